@@ -1,0 +1,61 @@
+#pragma once
+// The exact n-ary mesh Boolean: operands as vertex and face matrices in, the boundary of
+// the combined solid out. Exact arithmetic inside; result coordinates rounded once.
+// Nothing in this header depends on the geometry kernel.
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <Eigen/Core>
+
+namespace carvexsketchup {
+namespace exact {
+
+typedef Eigen::Matrix<double, Eigen::Dynamic, 3, Eigen::RowMajor> VertexMatrix;
+typedef Eigen::Matrix<int, Eigen::Dynamic, 3, Eigen::RowMajor> FaceMatrix;
+typedef Eigen::VectorXi BirthVector;
+
+enum class BooleanType { Union, Intersect, Minus, Xor };
+
+// Parses an operation name without regard to case: "union", "intersection" (or "intersect"),
+// "difference" (or "minus"), "symmetric difference" (or "xor"). False for anything else.
+bool string_to_boolean_type(const std::string& name, BooleanType& type);
+
+// The winding-number rule: given the winding number of a region with respect to each operand,
+// whether the region lies inside the result.
+typedef std::function<bool(const std::vector<int>& winding)> WindingRule;
+// The keep rule: given whether the region on the front side and on the back side of a face
+// lies inside the result, whether the face is kept (and 1 for kept as is, -1 for kept reversed,
+// 0 for dropped).
+typedef std::function<int(bool inside_front, bool inside_back)> KeepRule;
+
+void boolean_type_to_rules(BooleanType type, WindingRule& winding, KeepRule& keep);
+
+// Raised when an operand is not a closed, consistently oriented surface, or the input is
+// otherwise unusable. The message names the operand.
+class not_solid : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The n-ary Boolean. V[i], F[i] are the vertices and triangles of operand i. Triangles with
+// two corners on one index take no part. Out: result vertices VC, result triangles FC
+// (indices into VC, outward oriented), and for each result triangle h, J(h) is the row of its
+// birth triangle in the concatenation of all F[i] in order.
+void mesh_boolean(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& F,
+                  const WindingRule& winding, const KeepRule& keep,
+                  VertexMatrix& VC, FaceMatrix& FC, BirthVector& J);
+
+// Convenience: rules from a type.
+void mesh_boolean(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& F,
+                  BooleanType type, VertexMatrix& VC, FaceMatrix& FC, BirthVector& J);
+
+// Barycentric coordinates of each row of P with respect to the triangle (A, B, C), taken in
+// the triangle's plane: row i of L holds the three weights (summing to one).
+void barycentric_coordinates(const Eigen::MatrixXd& P, const Eigen::RowVector3d& A,
+                             const Eigen::RowVector3d& B, const Eigen::RowVector3d& C,
+                             Eigen::MatrixXd& L);
+
+}  // namespace exact
+}  // namespace carvexsketchup

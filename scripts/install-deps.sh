@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs every Debian package the project needs. Quick and quiet when all
+# of them are already there.
+set -euo pipefail
+
+packages=(
+  cmake ninja-build pkg-config g++ clang libclang-rt-14-dev
+  libgtest-dev libgmock-dev
+  libwxgtk3.2-dev
+  libcgal-dev libeigen3-dev libgmp-dev libmpfr-dev
+  libboost-dev libboost-thread-dev libboost-system-dev libboost-filesystem-dev
+  ruby ruby-dev
+  xvfb xauth
+  zlib1g-dev libpng-dev
+  python3 python3-pyftpdlib
+  imagemagick
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "install-deps: missing packages: ${missing[*]} (run as root to install)" >&2
+  exit 1
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
