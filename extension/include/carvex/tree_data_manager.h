@@ -1,0 +1,109 @@
+#pragma once
+// The registry of tree nodes of one model (identifiers, creation under the kind rules,
+// reading node records, moving nodes) and the project: the model's ordered tree roots and
+// their byte form, which is the whole content of the model's data blob.
+//
+// Project form, little-endian, no padding:
+//   i32 version (written as 1, not checked), i32 tree count (0 or below: none),
+//   then one node record (see tree_data.h) per tree with all its descendants.
+//
+// The bytes come from model files that users share, so reading trusts nothing: data that
+// ends early, a count that cannot fit in the bytes left, a node kind outside the three kinds,
+// nesting deeper than max_load_depth or an identifier that leaves no room for a next one
+// makes the read fail with an exception; the registry and the project are then unchanged.
+#include <istream>
+#include <map>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <boost/shared_ptr.hpp>
+
+#include "carvex/tree_data.h"
+
+namespace carvexsketchup {
+
+// Project data that is malformed in a way the parameter serialisation does not report itself
+// (which raises iface::truncated_data and iface::unknown_type).
+class project_data_error : public std::runtime_error {
+public:
+    explicit project_data_error(const std::string& detail);
+};
+
+class TreeDataManager {
+public:
+    // Deepest nesting a read accepts: a tree record is level 1.
+    static constexpr int max_load_depth = 256;
+
+    TreeDataManager();
+
+    // Empties the registry and restarts identifiers at 0; nodes held elsewhere stay alive.
+    void clear();
+
+    // Creates and registers a node: an operand under an operation, an operation under a tree
+    // or an operation (appended as the parent's last child), a tree without parent. Empty,
+    // with nothing changed, for any other request or when identifiers are exhausted.
+    TreeDataPtr createTreeData(TreeDataType type, TreeDataPtr parent);
+
+    // The next identifier; advances it.
+    int getNextID();
+
+    // Reads one node record with all its descendants, registers every node read and answers
+    // the root. On failure it raises and registers nothing.
+    TreeDataPtr loadTreeData(std::istream& in);
+
+    TreeDataPtr getTreeDataByID(int id) const;
+
+    // Detaches `child` from `parent`; the registry keeps it. False when it is not a child.
+    bool removeChild(TreeDataPtr parent, TreeDataPtr child) const;
+
+    // Attaches a detached node before position `index` (-1, or past the end: appended).
+    // False, nothing changed, for an empty parent or child, a child that still has a parent,
+    // an index below -1, or a child that is the parent or one of its ancestors.
+    bool insertChild(TreeDataPtr parent, TreeDataPtr child, int index) const;
+
+    // The node's position among its parent's children; -1 without parent.
+    int getChildIndex(TreeDataPtr node) const;
+
+    const std::map<int, TreeDataPtr>& getTreeDataMap() const { return m_treeData; }
+
+private:
+    friend class ProjectData;
+
+    TreeDataPtr readRecord(std::istream& in, int depth);
+
+    int m_nextID;
+    std::map<int, TreeDataPtr> m_treeData;
+};
+
+class ProjectData {
+public:
+    ProjectData();
+
+    // Appends a root; neither its kind nor duplicates are checked.
+    void addTree(TreeDataPtr tree);
+    // Removes the first root that is `tree`; its nodes stay registered.
+    void removeTree(TreeDataPtr tree);
+    void clear();
+    const std::vector<TreeDataPtr>& getTrees() const { return m_trees; }
+    bool isEmpty() const { return m_trees.empty(); }
+
+    // Replaces the roots by one new tree holding one operation over two operands, created
+    // through the registry (identifiers continue from its counter).
+    void makeDefault(boost::shared_ptr<TreeDataManager> manager);
+
+    // Replaces the roots by the trees read and registers their nodes in `manager`, as one
+    // step: every failure raises (iface::truncated_data, iface::unknown_type,
+    // project_data_error) and leaves the roots and the registry as they were.
+    bool load(std::istream& in, boost::shared_ptr<TreeDataManager> manager);
+
+    // Writes the project form. Nothing is written when a node's parameters cannot be
+    // (iface::unknown_type passes out).
+    void save(std::ostream& out) const;
+
+private:
+    std::vector<TreeDataPtr> m_trees;
+};
+
+}  // namespace carvexsketchup

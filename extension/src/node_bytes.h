@@ -1,0 +1,70 @@
+#pragma once
+// Fixed-width integers of the project and node records, and what a reader may still expect
+// from its stream. Private to the node and project readers and writers.
+#include <cstdint>
+#include <istream>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include <framework/serialization.h>
+
+namespace carvexsketchup {
+namespace detail {
+
+// Smallest node record: version, kind, identifier, an empty parameter map, a child count.
+constexpr std::uint64_t min_node_record_bytes = 5 * 4;
+
+inline void writeInt32(std::ostream& out, std::int32_t v) {
+    const std::uint32_t u = static_cast<std::uint32_t>(v);
+    const char b[4] = {static_cast<char>(u & 0xff), static_cast<char>((u >> 8) & 0xff),
+                       static_cast<char>((u >> 16) & 0xff), static_cast<char>((u >> 24) & 0xff)};
+    out.write(b, 4);
+}
+
+// Raises iface::truncated_data when the stream ends inside the field.
+inline std::int32_t readInt32(std::istream& in, const char* field) {
+    unsigned char b[4];
+    in.read(reinterpret_cast<char*>(b), 4);
+    if (in.gcount() != 4)
+        throw iface::truncated_data(std::string("the project data ends inside ") + field);
+    const std::uint32_t u = static_cast<std::uint32_t>(b[0]) |
+                            (static_cast<std::uint32_t>(b[1]) << 8) |
+                            (static_cast<std::uint32_t>(b[2]) << 16) |
+                            (static_cast<std::uint32_t>(b[3]) << 24);
+    return u <= 0x7fffffffu ? static_cast<std::int32_t>(u) : -static_cast<std::int32_t>(~u) - 1;
+}
+
+// Bytes left in a seekable stream; nothing when the stream cannot tell. The read position
+// is left where it was.
+inline std::optional<std::uint64_t> remainingBytes(std::istream& in) {
+    std::streambuf* buf = in.rdbuf();
+    if (!buf || !in.good())
+        return std::nullopt;
+    const std::streampos bad(std::streamoff(-1));
+    const std::streampos here = buf->pubseekoff(0, std::ios_base::cur, std::ios_base::in);
+    if (here == bad)
+        return std::nullopt;
+    const std::streampos end = buf->pubseekoff(0, std::ios_base::end, std::ios_base::in);
+    if (buf->pubseekpos(here, std::ios_base::in) == bad) {
+        in.setstate(std::ios_base::badbit);
+        return std::uint64_t(0);
+    }
+    if (end == bad || end < here)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(end - here);
+}
+
+// Refuses a count of records that cannot fit in what the stream has left.
+inline void checkRecordCount(std::istream& in, std::int32_t count, const char* what) {
+    if (count <= 0)
+        return;
+    const std::optional<std::uint64_t> left = remainingBytes(in);
+    if (left && static_cast<std::uint64_t>(count) > *left / min_node_record_bytes)
+        throw iface::truncated_data(std::to_string(count) + " " + what +
+                                    " cannot fit in the " + std::to_string(*left) +
+                                    " bytes that remain");
+}
+
+}  // namespace detail
+}  // namespace carvexsketchup

@@ -1,0 +1,189 @@
+#include "carvex/tree_data_manager.h"
+
+#include <climits>
+#include <sstream>
+#include <utility>
+
+#include "node_bytes.h"
+
+namespace carvexsketchup {
+
+project_data_error::project_data_error(const std::string& detail)
+    : std::runtime_error("invalid project data: " + detail) {}
+
+// ---- TreeDataManager ----
+
+TreeDataManager::TreeDataManager() : m_nextID(0) {}
+
+void TreeDataManager::clear() {
+    m_treeData.clear();
+    m_nextID = 0;
+}
+
+TreeDataPtr TreeDataManager::createTreeData(TreeDataType type, TreeDataPtr parent) {
+    bool allowed = false;
+    switch (type) {
+        case TREE_DATA_TREE:
+            allowed = !parent;
+            break;
+        case TREE_DATA_OPERATION:
+            allowed = parent && (parent->getType() == TREE_DATA_TREE ||
+                                 parent->getType() == TREE_DATA_OPERATION);
+            break;
+        case TREE_DATA_OPERAND:
+            allowed = parent && parent->getType() == TREE_DATA_OPERATION;
+            break;
+    }
+    // INT_MAX is never handed out, so that the counter can always move past an identifier.
+    if (!allowed || m_nextID == INT_MAX)
+        return TreeDataPtr();
+
+    TreeDataPtr node(new TreeData(type, getNextID()));
+    if (parent) {
+        node->m_parent = parent;
+        parent->m_children.push_back(node);
+    }
+    m_treeData[node->getID()] = node;
+    return node;
+}
+
+int TreeDataManager::getNextID() {
+    const int id = m_nextID;
+    if (m_nextID < INT_MAX)
+        ++m_nextID;
+    return id;
+}
+
+TreeDataPtr TreeDataManager::loadTreeData(std::istream& in) {
+    // Read into a copy of the registry so that a failure registers nothing.
+    TreeDataManager scratch(*this);
+    TreeDataPtr root = scratch.readRecord(in, 1);
+    *this = std::move(scratch);
+    return root;
+}
+
+TreeDataPtr TreeDataManager::readRecord(std::istream& in, int depth) {
+    if (depth > max_load_depth)
+        throw project_data_error("trees nest deeper than " + std::to_string(max_load_depth) +
+                                 " levels");
+    TreeDataPtr node(new TreeData());
+    if (!node->load(in))
+        throw project_data_error("a node has a kind other than tree, operation or operand");
+    const int id = node->getID();
+    if (id == INT_MAX)
+        throw project_data_error("a node has the identifier " + std::to_string(id));
+
+    m_treeData[id] = node;
+    if (id >= m_nextID)
+        m_nextID = id + 1;
+
+    const std::int32_t count = detail::readInt32(in, "a child count");
+    detail::checkRecordCount(in, count, "child records");
+    for (std::int32_t i = 0; i < count; ++i) {
+        TreeDataPtr child = readRecord(in, depth + 1);
+        child->m_parent = node;
+        node->m_children.push_back(child);
+    }
+    return node;
+}
+
+TreeDataPtr TreeDataManager::getTreeDataByID(int id) const {
+    const auto it = m_treeData.find(id);
+    return it == m_treeData.end() ? TreeDataPtr() : it->second;
+}
+
+bool TreeDataManager::removeChild(TreeDataPtr parent, TreeDataPtr child) const {
+    if (!parent || !child)
+        return false;
+    return parent->removeChild(child);
+}
+
+bool TreeDataManager::insertChild(TreeDataPtr parent, TreeDataPtr child, int index) const {
+    if (!parent || !child || child->getParent() || index < -1)
+        return false;
+    // A node put below itself would make the tree a cycle.
+    for (TreeDataPtr p = parent; p; p = p->getParent())
+        if (p == child)
+            return false;
+
+    std::vector<TreeDataPtr>& children = parent->m_children;
+    if (index == -1 || static_cast<size_t>(index) >= children.size())
+        children.push_back(child);
+    else
+        children.insert(children.begin() + index, child);
+    child->m_parent = parent;
+    return true;
+}
+
+int TreeDataManager::getChildIndex(TreeDataPtr node) const {
+    if (!node)
+        return -1;
+    const TreeDataPtr parent = node->getParent();
+    if (!parent)
+        return -1;
+    const std::vector<TreeDataPtr>& children = parent->getChildren();
+    for (size_t i = 0; i < children.size(); ++i)
+        if (children[i] == node)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// ---- ProjectData ----
+
+ProjectData::ProjectData() = default;
+
+void ProjectData::addTree(TreeDataPtr tree) { m_trees.push_back(tree); }
+
+void ProjectData::removeTree(TreeDataPtr tree) {
+    for (auto it = m_trees.begin(); it != m_trees.end(); ++it) {
+        if (*it == tree) {
+            m_trees.erase(it);
+            return;
+        }
+    }
+}
+
+void ProjectData::clear() { m_trees.clear(); }
+
+void ProjectData::makeDefault(boost::shared_ptr<TreeDataManager> manager) {
+    if (!manager)
+        throw std::invalid_argument("a default project needs a node registry");
+    TreeDataPtr tree = manager->createTreeData(TREE_DATA_TREE, TreeDataPtr());
+    TreeDataPtr operation = manager->createTreeData(TREE_DATA_OPERATION, tree);
+    manager->createTreeData(TREE_DATA_OPERAND, operation);
+    manager->createTreeData(TREE_DATA_OPERAND, operation);
+    m_trees.clear();
+    if (tree)
+        m_trees.push_back(tree);
+}
+
+bool ProjectData::load(std::istream& in, boost::shared_ptr<TreeDataManager> manager) {
+    if (!manager)
+        throw std::invalid_argument("loading a project needs a node registry");
+    // Everything is read into copies and taken over only when the whole project was read.
+    TreeDataManager scratch(*manager);
+    std::vector<TreeDataPtr> trees;
+
+    detail::readInt32(in, "the project version");
+    const std::int32_t count = detail::readInt32(in, "the tree count");
+    detail::checkRecordCount(in, count, "tree records");
+    for (std::int32_t i = 0; i < count; ++i)
+        trees.push_back(scratch.readRecord(in, 1));
+
+    *manager = std::move(scratch);
+    m_trees.swap(trees);
+    return true;
+}
+
+void ProjectData::save(std::ostream& out) const {
+    // Built apart first: a node that cannot be written leaves the output as it was.
+    std::ostringstream buffer(std::ios_base::out | std::ios_base::binary);
+    detail::writeInt32(buffer, 1);
+    detail::writeInt32(buffer, static_cast<std::int32_t>(m_trees.size()));
+    for (const TreeDataPtr& tree : m_trees)
+        tree->save(buffer);
+    const std::string bytes = buffer.str();
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace carvexsketchup
