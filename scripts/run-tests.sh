@@ -19,6 +19,6 @@ cmake --build build-asan -j"$jobs" --target test_ci test_framework
 
 echo "== fuzzing"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCARVEX_FUZZ=ON -DCARVEX_WITH_CGAL=OFF >/dev/null
-cmake --build build-fuzz -j"$jobs"
+cmake --build build-fuzz -j"$jobs" --target fuzzers
 scripts/run-fuzzers.sh build-fuzz "${FUZZ_SECONDS:-30}"
 echo "== all tests passed"
