@@ -1,0 +1,180 @@
+# The stand-in's own control panel: the `Host` module.
+#
+# The modeller's API (Sketchup, UI, Geom) is what the extension sees. `Host` is what a test or a
+# demo script sees: the log of every call made into the API, the facts the host reports about
+# itself (version, edition), the errors the host caught in callbacks, and free-form notes that a
+# scenario hands back to its test.
+
+require 'json'
+
+module Host
+  DEFAULT_VERSION = '17.0.18899'
+
+  class << self
+    # Every call made into the host's API, in order, as [receiver, method, args]: the receiver is
+    # the module (Sketchup, UI, Dir) or the host object, the method a Symbol, args an Array.
+    def calls
+      @calls ||= []
+    end
+
+    def record(receiver, method, args = [])
+      calls << [receiver, method, args.dup]
+    end
+
+    # The argument lists of every call of `method` on `receiver`.
+    def calls_to(receiver, method)
+      calls.select { |r, m, _| r.equal?(receiver) && m == method }.map { |_, _, args| args }
+    end
+
+    # Makes each named method of `owner` log its calls in Host.calls before it runs.
+    # Instance methods: Host.record_calls(Sketchup::Model, :path).
+    # Module functions: Host.record_calls(UI.singleton_class, :start_timer).
+    def record_calls(owner, *names)
+      recorder = Module.new do
+        names.each do |name|
+          define_method(name) do |*args, &block|
+            Host.record(self, name, args)
+            super(*args, &block)
+          end
+        end
+      end
+      owner.prepend(recorder)
+    end
+
+    # Host version text answered by Sketchup.version; env HOST_VERSION sets it for a whole process.
+    def version
+      @version ||= ENV.fetch('HOST_VERSION', '').empty? ? DEFAULT_VERSION : ENV['HOST_VERSION']
+    end
+
+    attr_writer :version
+
+    # Whether the host is the professional edition (Sketchup.is_pro?); env HOST_PRO=0/false/no
+    # makes it the free edition, anything else or nothing the professional one.
+    def pro?
+      @pro = !%w[0 false no].include?(ENV.fetch('HOST_PRO', '').downcase) if @pro.nil?
+      @pro
+    end
+
+    attr_writer :pro
+
+    # The user's documents folder as the extension's toolkit finds it on Linux (wxStandardPaths
+    # with GTK): the XDG_DOCUMENTS_DIR line of user-dirs.dirs in $XDG_CONFIG_HOME (or ~/.config),
+    # "$HOME" in it replaced by the home folder; without that file or line, the home folder itself.
+    # The XDG_DOCUMENTS_DIR environment variable is not consulted.
+    def documents_folder
+      home = ENV.fetch('HOME', '')
+      config = ENV.fetch('XDG_CONFIG_HOME', '')
+      config = File.join(home, '.config') if config.empty?
+      dirs_file = File.join(config, 'user-dirs.dirs')
+      if File.file?(dirs_file)
+        File.foreach(dirs_file) do |line|
+          next unless (m = line.match(/^\s*XDG_DOCUMENTS_DIR\s*=\s*"?([^"\n]*)"?/))
+          return m[1].sub('$HOME', home)
+        end
+      end
+      home
+    end
+
+    # Errors raised inside callbacks that the host ran (timer blocks, observers, tools). The host
+    # reports and swallows them, as the modeller prints them to its Ruby console.
+    def errors
+      @errors ||= []
+    end
+
+    # Runs one callback the way the host does: an error is reported on stderr and kept in
+    # Host.errors, and the caller goes on. Answers the callback's result, or nil after an error.
+    def guarded(what)
+      yield
+    rescue StandardError, ScriptError => e
+      errors << e
+      warn "host: error in #{what}: #{e.class}: #{e.message}"
+      warn e.backtrace.first(5).map { |l| "    #{l}" } if e.backtrace
+      nil
+    end
+
+    # Calls `callback` with `args` on each observer that answers it.
+    def notify(observers, callback, *args)
+      observers.dup.each do |observer|
+        next unless observer.respond_to?(callback)
+        guarded("#{label(observer)}.#{callback}") { observer.public_send(callback, *args) }
+      end
+    end
+
+    # Values that a scenario hands back to its test through the report.
+    def notes
+      @notes ||= {}
+    end
+
+    def note(key, value)
+      notes[key.to_s] = value
+    end
+
+    # Forgets everything recorded and every fact that was set; an in-process test starts with it.
+    # Other files of the stand-in add their own state to it through `on_reset`.
+    def reset!
+      @calls = []
+      @errors = []
+      @notes = {}
+      @version = nil
+      @pro = nil
+      resetters.each(&:call)
+    end
+
+    def on_reset(&block)
+      resetters << block
+    end
+
+    # What happened in this process, in plain JSON values: calls with receivers and objects
+    # written as labels ("Sketchup", "UI", "#<Sketchup::Model>", "Point3d(1, 2, 3)").
+    def report
+      {
+        'version' => version,
+        'pro' => pro?,
+        'documents_folder' => documents_folder,
+        'calls' => calls.map { |r, m, args| [label(r), m.to_s, plain(args)] },
+        'errors' => errors.map { |e| "#{e.class}: #{e.message}" },
+        'notes' => plain(notes)
+      }.merge(report_sections.to_h { |name, section| [name, plain(section.call)] })
+    end
+
+    # Other files add what they keep (timers, message boxes, ...) to the report through this.
+    def report_section(name, &block)
+      report_sections[name] = block
+    end
+
+    def write_report(path)
+      File.write(path, JSON.pretty_generate(report))
+    end
+
+    def label(object)
+      case object
+      when Module then object.name || object.inspect
+      when nil, true, false, Numeric, String, Symbol then object.inspect
+      else
+        own_inspect = object.method(:inspect).owner != Kernel
+        own_inspect ? object.inspect : "#<#{object.class.name}>"
+      end
+    end
+
+    def plain(value)
+      case value
+      when nil, true, false, Integer, String then value
+      when Float then value.finite? ? value : value.to_s
+      when Symbol then value.to_s
+      when Array then value.map { |v| plain(v) }
+      when Hash then value.to_h { |k, v| [k.to_s, plain(v)] }
+      else label(value)
+      end
+    end
+
+    private
+
+    def resetters
+      @resetters ||= []
+    end
+
+    def report_sections
+      @report_sections ||= {}
+    end
+  end
+end

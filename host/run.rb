@@ -1,0 +1,135 @@
+# Runs an extension inside the host stand-in, as the modeller would.
+#
+#   ruby host/run.rb [EXTENSION.so] [--seconds N] [--script FILE]... [--report FILE] [--quiet]
+#
+# Loads the stand-in, requires the extension by its path (which calls its Init_ function), loads
+# each script in order (a script drives the host through `Host` and the API, and may run the loop
+# and quit itself), runs the host's loop for N seconds (default 2) unless the host already quit,
+# and then quits the host, which tells the application observers onQuit. Finally it prints what
+# happened; --report also writes the stand-in's report (calls, errors, notes, ...) as JSON.
+#
+# Exit status: 0 when everything ran, 1 when the extension could not be loaded, a script failed
+# or the host caught errors in callbacks, 2 for a wrong command line.
+
+require_relative 'sketchup'
+
+module Host
+  class Launcher
+    MODULE_NAME = 'CarvexLite'
+
+    Options = Struct.new(:extension, :seconds, :scripts, :report, :quiet)
+
+    def self.usage
+      'usage: ruby host/run.rb [EXTENSION.so] [--seconds N] [--script FILE]... [--report FILE] [--quiet]'
+    end
+
+    def self.parse(argv)
+      options = Options.new(nil, 2.0, [], nil, false)
+      args = argv.dup
+      until args.empty?
+        arg = args.shift
+        case arg
+        when '--seconds' then options.seconds = Float(args.shift || raise(ArgumentError, '--seconds needs a number'))
+        when '--script' then options.scripts << (args.shift || raise(ArgumentError, '--script needs a file'))
+        when '--report' then options.report = args.shift || raise(ArgumentError, '--report needs a file')
+        when '--quiet' then options.quiet = true
+        when /\A-/ then raise ArgumentError, "unknown option #{arg}"
+        else
+          raise ArgumentError, 'only one extension can be given' if options.extension
+
+          options.extension = arg
+        end
+      end
+      options
+    end
+
+    def initialize(options)
+      @options = options
+      @failures = []
+    end
+
+    def run
+      at_exit { Host.write_report(@options.report) } if @options.report
+      load_extension if @options.extension
+      @options.scripts.each { |script| run_script(script) }
+      Host.run_loop(seconds: @options.seconds) unless Host.quitting?
+      Host.quit
+      summarise unless @options.quiet
+      @failures.empty? && Host.errors.empty? ? 0 : 1
+    end
+
+    private
+
+    def load_extension
+      path = File.expand_path(@options.extension)
+      started = Host.clock
+      require path
+      @load_seconds = Host.clock - started
+    rescue StandardError, ScriptError => e
+      fail_with("could not load the extension #{path}", e)
+    end
+
+    def run_script(script)
+      load File.expand_path(script)
+    rescue StandardError, ScriptError => e
+      fail_with("script #{script} failed", e)
+    end
+
+    def fail_with(what, error)
+      @failures << "#{what}: #{error.class}: #{error.message}"
+      warn "host: #{@failures.last}"
+      warn error.backtrace.first(8).map { |l| "    #{l}" } if error.backtrace
+    end
+
+    def summarise
+      puts "host: version #{Host.version} (#{Host.pro? ? 'professional' : 'free'} edition)"
+      if @options.extension
+        loaded = @load_seconds ? format('loaded in %.2f s', @load_seconds) : 'NOT loaded'
+        puts "extension: #{File.expand_path(@options.extension)} #{loaded}"
+      end
+      summarise_module
+      summarise_log_file
+      puts "timers: #{Host.calls_to(UI, :start_timer).size} started, #{Host.timers.ids.size} still running"
+      puts "status texts: #{Host.status_texts.size}, message boxes: #{Host.messageboxes.size}, " \
+           "opened pages: #{Host.opened_urls.size}"
+      puts "quit: onQuit sent to #{Host.app_observers.size} application observer(s)"
+      puts "host calls: #{Host.calls.size}#{call_counts}"
+      puts "errors: #{(@failures + Host.errors.map { |e| "#{e.class}: #{e.message}" }).join('; ').then { |t| t.empty? ? 'none' : t }}"
+    end
+
+    def summarise_module
+      if Object.const_defined?(MODULE_NAME)
+        functions = Object.const_get(MODULE_NAME).singleton_methods(false).sort
+        puts "module #{MODULE_NAME}: defined, #{functions.size} module functions: #{functions.join(', ')}"
+      else
+        puts "module #{MODULE_NAME}: not defined"
+      end
+    end
+
+    def summarise_log_file
+      log_file = File.join(Host.documents_folder, MODULE_NAME, 'tmp', "#{MODULE_NAME}.log")
+      if File.file?(log_file)
+        puts "log file: #{log_file} (#{File.foreach(log_file).count} lines)"
+      else
+        puts "log file: #{log_file} (missing)"
+      end
+    end
+
+    def call_counts
+      counts = Host.calls.map { |r, m, _| "#{Host.label(r)}.#{m}" }.tally
+      return '' if counts.empty?
+
+      ' (' + counts.sort_by { |name, n| [-n, name] }.map { |name, n| "#{name} x#{n}" }.join(', ') + ')'
+    end
+  end
+end
+
+if $PROGRAM_NAME == __FILE__
+  begin
+    options = Host::Launcher.parse(ARGV)
+  rescue ArgumentError => e
+    warn "#{e.message}\n#{Host::Launcher.usage}"
+    exit 2
+  end
+  exit Host::Launcher.new(options).run
+end
