@@ -1,8 +1,10 @@
 # Runs an extension inside the host stand-in, as the modeller would.
 #
-#   ruby host/run.rb [EXTENSION.so] [--seconds N] [--script FILE]... [--report FILE] [--quiet]
+#   ruby host/run.rb [EXTENSION.so] [--seconds N] [--setup FILE]... [--script FILE]...
+#                    [--report FILE] [--quiet]
 #
-# Loads the stand-in, requires the extension by its path (which calls its Init_ function), loads
+# Loads the stand-in, loads each setup script (what the host holds before the extension starts:
+# an open model, preset message box answers, ...), requires the extension by its path (which calls its Init_ function), loads
 # each script in order (a script drives the host through `Host` and the API, and may run the loop
 # and quit itself), runs the host's loop for N seconds (default 2) unless the host already quit,
 # and then quits the host, which tells the application observers onQuit. Finally it prints what
@@ -17,19 +19,21 @@ module Host
   class Launcher
     MODULE_NAME = 'CarvexLite'
 
-    Options = Struct.new(:extension, :seconds, :scripts, :report, :quiet)
+    Options = Struct.new(:extension, :seconds, :setups, :scripts, :report, :quiet)
 
     def self.usage
-      'usage: ruby host/run.rb [EXTENSION.so] [--seconds N] [--script FILE]... [--report FILE] [--quiet]'
+      'usage: ruby host/run.rb [EXTENSION.so] [--seconds N] [--setup FILE]... [--script FILE]... ' \
+        '[--report FILE] [--quiet]'
     end
 
     def self.parse(argv)
-      options = Options.new(nil, 2.0, [], nil, false)
+      options = Options.new(nil, 2.0, [], [], nil, false)
       args = argv.dup
       until args.empty?
         arg = args.shift
         case arg
         when '--seconds' then options.seconds = Float(args.shift || raise(ArgumentError, '--seconds needs a number'))
+        when '--setup' then options.setups << (args.shift || raise(ArgumentError, '--setup needs a file'))
         when '--script' then options.scripts << (args.shift || raise(ArgumentError, '--script needs a file'))
         when '--report' then options.report = args.shift || raise(ArgumentError, '--report needs a file')
         when '--quiet' then options.quiet = true
@@ -50,6 +54,7 @@ module Host
 
     def run
       at_exit { Host.write_report(@options.report) } if @options.report
+      @options.setups.each { |script| run_script(script) }
       load_extension if @options.extension
       @options.scripts.each { |script| run_script(script) }
       Host.run_loop(seconds: @options.seconds) unless Host.quitting?
