@@ -1,0 +1,242 @@
+// The host adapter: the only translation unit of the framework that talks to the Ruby C API
+// directly. Everything here that may raise a Ruby error runs under `protect`.
+#include "framework/host_interface.h"
+
+#include <ruby.h>
+#include <ruby/encoding.h>
+
+#include <cstdio>
+#include <mutex>
+#include <utility>
+
+static_assert(sizeof(VALUE) == sizeof(uintptr_t), "host values are machine words");
+static_assert(iface::host_nil == Qnil, "host nil is Ruby nil");
+static_assert(iface::host_true == Qtrue, "host true is Ruby true");
+static_assert(iface::host_false == Qfalse, "host false is Ruby false");
+
+namespace iface {
+
+// ---- ruby_error ----
+
+struct ruby_error::holder {
+    VALUE value;
+    explicit holder(VALUE v) : value(v) { rb_gc_register_address(&value); }
+    ~holder() { rb_gc_unregister_address(&value); }
+    holder(const holder&) = delete;
+    holder& operator=(const holder&) = delete;
+};
+
+ruby_error::ruby_error(VALUE exception, const std::string& description)
+    : std::runtime_error(description), m_holder(std::make_shared<holder>(exception)) {}
+
+VALUE ruby_error::exception() const { return m_holder->value; }
+
+namespace {
+
+// "Class: message" of an exception, without letting anything raise.
+VALUE describe_body(VALUE exception) {
+    VALUE klass = rb_class_name(rb_obj_class(exception));
+    VALUE message = rb_funcall(exception, rb_intern("message"), 0);
+    VALUE text = rb_str_dup(rb_obj_as_string(klass));
+    rb_str_cat_cstr(text, ": ");
+    rb_str_append(text, rb_obj_as_string(message));
+    return text;
+}
+
+std::string describe(VALUE exception) {
+    int state = 0;
+    VALUE text = rb_protect(describe_body, exception, &state);
+    if (state) {
+        rb_set_errinfo(Qnil);
+        return "Ruby error";
+    }
+    return std::string(RSTRING_PTR(text), static_cast<size_t>(RSTRING_LEN(text)));
+}
+
+[[noreturn]] void throw_pending() {
+    VALUE exception = rb_errinfo();
+    rb_set_errinfo(Qnil);
+    if (NIL_P(exception))  // a non-local exit without an exception object (throw, break)
+        exception = rb_exc_new_cstr(rb_eRuntimeError, "non-local exit through the extension");
+    throw ruby_error(exception, describe(exception));
+}
+
+VALUE call_function(VALUE pointer) {
+    return (*reinterpret_cast<const std::function<VALUE()>*>(pointer))();
+}
+
+std::mutex g_reporter_mutex;
+failure_reporter g_reporter;
+
+}  // namespace
+
+VALUE protect(VALUE (*call)(VALUE), VALUE argument) {
+    int state = 0;
+    VALUE result = rb_protect(call, argument, &state);
+    if (state)
+        throw_pending();
+    return result;
+}
+
+VALUE protect(const std::function<VALUE()>& call) {
+    return protect(call_function, reinterpret_cast<VALUE>(&call));
+}
+
+ruby_error type_error(const std::string& message) {
+    VALUE exception = protect([&] { return rb_exc_new_cstr(rb_eTypeError, message.c_str()); });
+    return ruby_error(exception, "TypeError: " + message);
+}
+
+void raise_exception(VALUE exception) { rb_exc_raise(exception); }
+
+void set_failure_reporter(failure_reporter reporter) {
+    std::lock_guard<std::mutex> lock(g_reporter_mutex);
+    g_reporter = std::move(reporter);
+}
+
+void report_failure(const std::string& entry, const std::string& what) {
+    failure_reporter reporter;
+    {
+        std::lock_guard<std::mutex> lock(g_reporter_mutex);
+        reporter = g_reporter;
+    }
+    try {
+        if (reporter) {
+            reporter(entry, what);
+            return;
+        }
+    } catch (...) {
+    }
+    std::fprintf(stderr, "%s failed: %s\n", entry.c_str(), what.c_str());
+}
+
+// ---- Values ----
+
+bool is_string(VALUE v) { return RB_TYPE_P(v, T_STRING); }
+bool is_array(VALUE v) { return RB_TYPE_P(v, T_ARRAY); }
+
+VALUE str_new(const std::string& utf8) {
+    return protect([&] { return rb_utf8_str_new(utf8.data(), static_cast<long>(utf8.size())); });
+}
+
+VALUE str_new_enc(const std::string& text, const std::string& encoding) {
+    return protect([&] {
+        VALUE s = rb_str_new(text.data(), static_cast<long>(text.size()));
+        rb_enc_associate_index(s, rb_enc_find_index(encoding.c_str()));
+        return s;
+    });
+}
+
+std::string to_string(VALUE string) {
+    VALUE checked = protect([&] {
+        VALUE s = string;
+        rb_string_value_cstr(&s);  // raises TypeError for a non-String, ArgumentError on a NUL
+        return s;
+    });
+    return std::string(RSTRING_PTR(checked), static_cast<size_t>(RSTRING_LEN(checked)));
+}
+
+std::string to_s(VALUE value) { return to_string(protect([&] { return rb_obj_as_string(value); })); }
+
+long long to_int64(VALUE integer) {
+    long long v = 0;
+    protect([&] {
+        v = NUM2LL(integer);
+        return Qnil;
+    });
+    return v;
+}
+
+int to_int32(VALUE integer) {
+    int v = 0;
+    protect([&] {
+        v = NUM2INT(integer);
+        return Qnil;
+    });
+    return v;
+}
+
+unsigned int to_uint32(VALUE integer) {
+    unsigned int v = 0;
+    protect([&] {
+        v = NUM2UINT(integer);
+        return Qnil;
+    });
+    return v;
+}
+
+double to_double(VALUE number) {
+    double v = 0;
+    protect([&] {
+        v = NUM2DBL(number);
+        return Qnil;
+    });
+    return v;
+}
+
+VALUE int_new(long long v) { return protect([&] { return LL2NUM(v); }); }
+VALUE float_new(double v) { return protect([&] { return DBL2NUM(v); }); }
+
+VALUE array_new(const std::vector<VALUE>& elements) {
+    return protect([&] {
+        return rb_ary_new_from_values(static_cast<long>(elements.size()), elements.data());
+    });
+}
+
+long array_length(VALUE array) {
+    long n = 0;
+    protect([&] {
+        n = RARRAY_LEN(rb_Array(array));
+        return Qnil;
+    });
+    return n;
+}
+
+VALUE array_at(VALUE array, long index) {
+    return protect([&] { return rb_ary_entry(rb_Array(array), index); });
+}
+
+// ---- Calls ----
+
+VALUE call(VALUE receiver, const char* method, const std::vector<VALUE>& arguments) {
+    return protect([&] {
+        return rb_funcallv(receiver, rb_intern(method), static_cast<int>(arguments.size()),
+                           arguments.data());
+    });
+}
+
+VALUE call(VALUE receiver, const char* method, std::initializer_list<VALUE> arguments) {
+    return call(receiver, method, std::vector<VALUE>(arguments));
+}
+
+VALUE eval(const std::string& text) {
+    int state = 0;
+    VALUE result = rb_eval_string_protect(text.c_str(), &state);
+    if (state)
+        throw_pending();
+    return result;
+}
+
+VALUE top_constant(const char* name) {
+    return protect([&] { return rb_const_get(rb_cObject, rb_intern(name)); });
+}
+
+VALUE class_variable(VALUE module, const char* name) {
+    return protect([&] { return rb_cvar_get(module, rb_intern(name)); });
+}
+
+// ---- Definitions ----
+
+VALUE define_module(const std::string& name) {
+    return protect([&] { return rb_define_module(name.c_str()); });
+}
+
+void define_module_function(VALUE module, const char* name, void* function, int arity) {
+    protect([&] {
+        (::rb_define_module_function)(module, name,
+                                      reinterpret_cast<VALUE (*)(ANYARGS)>(function), arity);
+        return Qnil;
+    });
+}
+
+}  // namespace iface
