@@ -27,7 +27,10 @@ void observer_class(std::ostringstream& out, const std::string& module, const ch
 
 }  // namespace
 
-std::string glue_ruby_text(const std::string& module) {
+// The texts name the module from the top level: Ruby evaluates them in the scope of the Ruby
+// frame that called into the extension, where a bare name could open a new nested module.
+std::string glue_ruby_text(const std::string& name) {
+    const std::string module = "::" + name;
     std::ostringstream out;
     out << "module " << module << "\n";
     observer_class(out, module, "AppObserver",
@@ -96,6 +99,6 @@ std::string glue_ruby_text(const std::string& module) {
     return out.str();
 }
 
-std::string stop_timer_ruby_text(const std::string& module) {
-    return "module " + module + "\n  UI.stop_timer(@@timer_id)\nend\n";
+std::string stop_timer_ruby_text(const std::string& name) {
+    return "module ::" + name + "\n  UI.stop_timer(@@timer_id)\nend\n";
 }
