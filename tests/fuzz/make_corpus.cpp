@@ -11,6 +11,12 @@
 
 #include "framework/serialization.h"
 
+#include <boost/make_shared.hpp>
+
+#include "carvex/tree_data.h"
+#include "carvex/tree_data_manager.h"
+#include "ci/math/vec.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -77,6 +83,39 @@ bool write_any_map_seeds(const fs::path& root) {
     return ok;
 }
 
+// Seeds for fuzz_project: projects of every shape the project tests use.
+bool write_project_seeds(const fs::path& root) {
+    using namespace carvexsketchup;
+    const fs::path dir = make_family_dir(root, "project");
+    auto write_project = [&](const std::string& name, const ProjectData& project) {
+        std::ostringstream out(std::ios::binary);
+        project.save(out);
+        return write_seed(dir, name, out.str());
+    };
+    bool ok = true;
+
+    auto manager = boost::make_shared<TreeDataManager>();
+    ProjectData project;
+    ok = write_project("empty", project) && ok;
+    project.makeDefault(manager);
+    ok = write_project("default", project) && ok;
+
+    // Nested operations, a wide operation, a named and coloured operand, a second tree.
+    TreeDataPtr parent = manager->getTreeDataByID(1);
+    for (int i = 0; i < 12; ++i)
+        parent = manager->createTreeData(TREE_DATA_OPERATION, parent);
+    for (int i = 0; i < 8; ++i)
+        manager->createTreeData(TREE_DATA_OPERAND, parent);
+    TreeDataPtr operand = manager->createTreeData(TREE_DATA_OPERAND, parent);
+    any_map params = operand->getParams();
+    params["name"] = std::wstring(L"\u00c9tag\u00e8re");
+    params["color"] = ci::math::vec4<float>(1.f, 0.5f, 0.25f, 1.f);
+    operand->setParams(params);
+    project.addTree(manager->createTreeData(TREE_DATA_TREE, TreeDataPtr()));
+    ok = write_project("mixed", project) && ok;
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -88,6 +127,7 @@ int main(int argc, char** argv) {
         const fs::path root = argv[1];
         bool ok = true;
         ok = write_any_map_seeds(root) && ok;
+        ok = write_project_seeds(root) && ok;
         return ok ? 0 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_corpus: %s\n", e.what());
