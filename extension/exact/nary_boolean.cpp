@@ -1,0 +1,198 @@
+// The parts of the exact Boolean that need no geometry kernel: operation names, the
+// winding-number and keep rules, input checks and barycentric coordinates.
+#include "carvex/nary_boolean.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <sstream>
+
+#include "operand_check.h"
+
+namespace carvexsketchup {
+namespace exact {
+
+bool string_to_boolean_type(const std::string& name, BooleanType& type) {
+    std::string s(name);
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (s == "union") {
+        type = BooleanType::Union;
+    } else if (s == "intersection" || s == "intersect") {
+        type = BooleanType::Intersect;
+    } else if (s == "difference" || s == "minus") {
+        type = BooleanType::Minus;
+    } else if (s == "symmetric difference" || s == "symmetric_difference" || s == "xor") {
+        type = BooleanType::Xor;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void boolean_type_to_rules(BooleanType type, WindingRule& winding, KeepRule& keep) {
+    switch (type) {
+    case BooleanType::Union:
+        winding = [](const std::vector<int>& w) {
+            return std::any_of(w.begin(), w.end(), [](int x) { return x > 0; });
+        };
+        break;
+    case BooleanType::Intersect:
+        winding = [](const std::vector<int>& w) {
+            return !w.empty() && std::all_of(w.begin(), w.end(), [](int x) { return x > 0; });
+        };
+        break;
+    case BooleanType::Minus:
+        winding = [](const std::vector<int>& w) {
+            return !w.empty() && w[0] > 0 &&
+                   std::none_of(w.begin() + 1, w.end(), [](int x) { return x > 0; });
+        };
+        break;
+    case BooleanType::Xor:
+        winding = [](const std::vector<int>& w) {
+            return std::count_if(w.begin(), w.end(), [](int x) { return x > 0; }) % 2 == 1;
+        };
+        break;
+    }
+    keep = [](bool inside_front, bool inside_back) {
+        if (inside_front == inside_back) return 0;
+        return inside_back ? 1 : -1;
+    };
+}
+
+namespace {
+
+bool operand_is_empty(const FaceMatrix& F) {
+    for (Eigen::Index r = 0; r < F.rows(); ++r)
+        if (detail::is_proper_face(F, r)) return false;
+    return true;
+}
+
+bool boxes_overlap(const VertexMatrix& A, const VertexMatrix& B) {
+    const Eigen::RowVector3d amin = A.colwise().minCoeff(), amax = A.colwise().maxCoeff();
+    const Eigen::RowVector3d bmin = B.colwise().minCoeff(), bmax = B.colwise().maxCoeff();
+    for (int k = 0; k < 3; ++k)
+        if (amax[k] < bmin[k] || bmax[k] < amin[k]) return false;
+    return true;
+}
+
+}  // namespace
+
+void mesh_boolean(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& F,
+                  BooleanType type, VertexMatrix& VC, FaceMatrix& FC, BirthVector& J) {
+    detail::check_operands(V, F);
+    // An intersection with an empty operand, or with two operands whose boxes are apart,
+    // is empty; so is a difference whose first operand is empty.
+    bool empty_result = false;
+    if (type == BooleanType::Intersect) {
+        for (size_t i = 0; i < F.size() && !empty_result; ++i)
+            empty_result = operand_is_empty(F[i]);
+        for (size_t i = 0; i < F.size() && !empty_result; ++i)
+            for (size_t j = i + 1; j < F.size() && !empty_result; ++j)
+                empty_result = !boxes_overlap(V[i], V[j]);
+    } else if (type == BooleanType::Minus) {
+        empty_result = F.empty() || operand_is_empty(F[0]);
+    }
+    if (empty_result) {
+        VC.resize(0, 3);
+        FC.resize(0, 3);
+        J.resize(0);
+        return;
+    }
+    WindingRule winding;
+    KeepRule keep;
+    boolean_type_to_rules(type, winding, keep);
+    detail::run_boolean(V, F, winding, keep, VC, FC, J);
+}
+
+void mesh_boolean(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& F,
+                  const WindingRule& winding, const KeepRule& keep,
+                  VertexMatrix& VC, FaceMatrix& FC, BirthVector& J) {
+    detail::check_operands(V, F);
+    detail::run_boolean(V, F, winding, keep, VC, FC, J);
+}
+
+void barycentric_coordinates(const Eigen::MatrixXd& P, const Eigen::RowVector3d& A,
+                             const Eigen::RowVector3d& B, const Eigen::RowVector3d& C,
+                             Eigen::MatrixXd& L) {
+    L.resize(P.rows(), 3);
+    const Eigen::RowVector3d e0 = B - A, e1 = C - A;
+    const double d00 = e0.dot(e0), d01 = e0.dot(e1), d11 = e1.dot(e1);
+    const double denom = d00 * d11 - d01 * d01;
+    for (Eigen::Index i = 0; i < P.rows(); ++i) {
+        if (!(std::abs(denom) > 0.0)) {
+            // A triangle without area has no weights of its own: share them evenly.
+            L.row(i).setConstant(1.0 / 3.0);
+            continue;
+        }
+        const Eigen::RowVector3d e2 = P.row(i).leftCols<3>() - A;
+        const double d20 = e2.dot(e0), d21 = e2.dot(e1);
+        const double v = (d11 * d20 - d01 * d21) / denom;
+        const double w = (d00 * d21 - d01 * d20) / denom;
+        L(i, 0) = 1.0 - v - w;
+        L(i, 1) = v;
+        L(i, 2) = w;
+    }
+}
+
+namespace detail {
+
+void check_operands(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& F) {
+    if (V.size() != F.size()) {
+        std::ostringstream m;
+        m << "mesh_boolean: " << V.size() << " vertex matrices but " << F.size()
+          << " face matrices";
+        throw not_solid(m.str());
+    }
+    for (size_t i = 0; i < V.size(); ++i) {
+        if (!V[i].allFinite()) {
+            std::ostringstream m;
+            m << "operand " << i << " is not solid: it has a vertex that is not a finite point";
+            throw not_solid(m.str());
+        }
+        const Eigen::Index n = V[i].rows();
+        std::vector<std::uint64_t> half;  // directed edges a->b as (a << 32 | b)
+        half.reserve(static_cast<size_t>(F[i].rows()) * 3);
+        for (Eigen::Index r = 0; r < F[i].rows(); ++r) {
+            for (int c = 0; c < 3; ++c) {
+                const int v = F[i](r, c);
+                if (v < 0 || v >= n) {
+                    std::ostringstream m;
+                    m << "operand " << i << " is not solid: triangle " << r
+                      << " refers to vertex " << v << ", which does not exist";
+                    throw not_solid(m.str());
+                }
+            }
+            if (!is_proper_face(F[i], r)) continue;
+            for (int c = 0; c < 3; ++c) {
+                const std::uint64_t a = static_cast<std::uint32_t>(F[i](r, c));
+                const std::uint64_t b = static_cast<std::uint32_t>(F[i](r, (c + 1) % 3));
+                half.push_back(a << 32 | b);
+            }
+        }
+        std::sort(half.begin(), half.end());
+        // Each directed edge must be matched by as many edges running the other way.
+        for (size_t k = 0; k < half.size();) {
+            size_t e = k;
+            while (e < half.size() && half[e] == half[k]) ++e;
+            const std::uint64_t a = half[k] >> 32, b = half[k] & 0xffffffffu;
+            const std::uint64_t rev = b << 32 | a;
+            const auto range = std::equal_range(half.begin(), half.end(), rev);
+            const size_t forward = e - k, backward = static_cast<size_t>(range.second - range.first);
+            if (forward != backward) {
+                std::ostringstream m;
+                m << "operand " << i
+                  << " is not solid: its surface is open or not consistently oriented at the edge"
+                  << " between vertices " << a << " and " << b << " (" << forward
+                  << " triangle(s) one way, " << backward << " the other)";
+                throw not_solid(m.str());
+            }
+            k = e;
+        }
+    }
+}
+
+}  // namespace detail
+}  // namespace exact
+}  // namespace carvexsketchup

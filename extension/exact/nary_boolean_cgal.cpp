@@ -1,0 +1,703 @@
+// The exact n-ary mesh Boolean on CGAL's exact kernel. This is the one source file of the
+// project that includes CGAL.
+//
+// Stages, each a function below:
+//   prepare   - input vertices are interned by exact identity, triangles get global rows;
+//   conform   - every triangle is cut by the triangles of other operands (and by far-apart
+//               triangles of its own operand) that it meets: one constrained triangulation per
+//               cut triangle, in its own plane, with crossing constraints allowed;
+//   patches   - conformed faces of one operand joined across edges that lie on no other surface;
+//   classify  - one exact winding-number query per patch gives the winding vector in front of
+//               and behind its faces, and the rules decide whether and how the patch is kept;
+//   assemble  - kept faces are written with their birth rows; only constructed vertices are
+//               rounded, once, to the nearest double.
+#include <CGAL/Constrained_triangulation_2.h>
+#include <CGAL/Constrained_triangulation_face_base_2.h>
+#include <CGAL/Exact_predicates_exact_constructions_kernel.h>
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Interval_nt.h>
+#include <CGAL/Triangulation_data_structure_2.h>
+#include <CGAL/Triangulation_vertex_base_with_info_2.h>
+#include <CGAL/box_intersection_d.h>
+#include <CGAL/intersections.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <numeric>
+#include <stdexcept>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "operand_check.h"
+
+namespace carvexsketchup {
+namespace exact {
+namespace detail {
+namespace {
+
+typedef CGAL::Epeck K;
+typedef CGAL::Epick Ki;
+typedef K::FT FT;
+typedef K::Point_3 P3;
+typedef K::Point_2 P2;
+typedef FT::Exact_type ET;
+typedef CGAL::Interval_nt<true> IT;
+typedef std::array<double, 3> D3;
+
+// ---------------------------------------------------------------------------------------
+// Rounding
+
+// The double nearest to x (ties to even), from x's exact value.
+double round_to_nearest(const FT& x) {
+    const std::pair<double, double> approx = CGAL::to_interval(x);
+    if (approx.first == approx.second) return approx.first;
+    const ET& e = x.exact();
+    std::pair<double, double> r = CGAL::to_interval(e);
+    double lo = r.first, hi = r.second;
+    if (lo == hi) return lo;
+    // Narrow to two neighbouring doubles, should the interval be wider than that.
+    while (std::nextafter(lo, hi) != hi) {
+        const double mid = lo / 2 + hi / 2;
+        if (!(mid > lo && mid < hi)) break;
+        const int s = CGAL::compare(e, ET(mid));
+        if (s == 0) return mid;
+        (s < 0 ? hi : lo) = mid;
+    }
+    const ET half = (ET(lo) + ET(hi)) / 2;
+    const int s = CGAL::compare(e, half);
+    if (s < 0) return lo;
+    if (s > 0) return hi;
+    std::uint64_t bits;
+    std::memcpy(&bits, &lo, sizeof bits);
+    return (bits & 1u) == 0 ? lo : hi;
+}
+
+// ---------------------------------------------------------------------------------------
+// Vertices by exact identity
+
+struct D3Hash {
+    size_t operator()(const D3& c) const {
+        std::uint64_t h = 1469598103934665603ull;
+        for (double d : c) {
+            std::uint64_t b;
+            std::memcpy(&b, &d, sizeof b);
+            h = (h ^ b) * 1099511628211ull;
+            h ^= h >> 29;
+        }
+        return static_cast<size_t>(h);
+    }
+};
+
+// Every distinct exact point gets one id. Input points are doubles already; constructed
+// points keep their exact value and are keyed by their correctly rounded coordinates.
+class VertexStore {
+public:
+    int add_input(const D3& c) {
+        const D3 key = normalised(c);
+        auto it = head_.find(key);
+        if (it != head_.end()) {
+            for (int id = it->second; id >= 0; id = next_[id])
+                if (slot_[id] < 0 || exact_[slot_[id]] == P3(key[0], key[1], key[2])) return id;
+        }
+        return append(key, nullptr, it);
+    }
+
+    int add_constructed(const P3& p) {
+        const D3 key = normalised(D3{round_to_nearest(p.x()), round_to_nearest(p.y()),
+                                     round_to_nearest(p.z())});
+        auto it = head_.find(key);
+        if (it != head_.end()) {
+            for (int id = it->second; id >= 0; id = next_[id])
+                if (point(id) == p) return id;
+        }
+        return append(key, &p, it);
+    }
+
+    P3 point(int id) const {
+        return slot_[id] < 0 ? P3(coords_[id][0], coords_[id][1], coords_[id][2])
+                             : exact_[slot_[id]];
+    }
+    const D3& coords(int id) const { return coords_[id]; }
+    bool is_input(int id) const { return slot_[id] < 0; }
+    int size() const { return static_cast<int>(coords_.size()); }
+
+private:
+    static D3 normalised(const D3& c) { return D3{c[0] + 0.0, c[1] + 0.0, c[2] + 0.0}; }
+
+    int append(const D3& key, const P3* exact,
+               std::unordered_map<D3, int, D3Hash>::iterator it) {
+        const int id = static_cast<int>(coords_.size());
+        coords_.push_back(key);
+        if (exact) {
+            slot_.push_back(static_cast<int>(exact_.size()));
+            exact_.push_back(*exact);
+        } else {
+            slot_.push_back(-1);
+        }
+        if (it == head_.end()) {
+            next_.push_back(-1);
+            head_.emplace(key, id);
+        } else {
+            next_.push_back(it->second);
+            it->second = id;
+        }
+        return id;
+    }
+
+    std::vector<D3> coords_;
+    std::vector<int> slot_;  // index into exact_, or -1 for an input point
+    std::vector<P3> exact_;
+    std::vector<int> next_;
+    std::unordered_map<D3, int, D3Hash> head_;
+};
+
+// ---------------------------------------------------------------------------------------
+// Prepared input
+
+struct InputTriangle {
+    int v[3];
+    int op;
+    bool active;  // takes part in the Boolean (three distinct, not collinear corners)
+};
+
+struct Prepared {
+    VertexStore store;
+    std::vector<InputTriangle> tris;  // indexed by global row
+    std::vector<std::array<double, 6>> op_box;
+    std::vector<bool> op_empty;
+    int operands = 0;
+};
+
+bool share_vertex(const InputTriangle& a, const InputTriangle& b) {
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            if (a.v[i] == b.v[j]) return true;
+    return false;
+}
+
+Ki::Point_3 epick_point(const D3& c) { return Ki::Point_3(c[0], c[1], c[2]); }
+
+void prepare(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& F, Prepared& in) {
+    in.operands = static_cast<int>(V.size());
+    in.op_box.assign(V.size(), {HUGE_VAL, HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL, -HUGE_VAL});
+    in.op_empty.assign(V.size(), true);
+    size_t rows = 0;
+    for (const FaceMatrix& f : F) rows += static_cast<size_t>(f.rows());
+    in.tris.reserve(rows);
+    for (size_t i = 0; i < V.size(); ++i) {
+        std::vector<int> ids(static_cast<size_t>(V[i].rows()), -1);
+        for (Eigen::Index r = 0; r < F[i].rows(); ++r) {
+            InputTriangle t;
+            t.op = static_cast<int>(i);
+            t.active = is_proper_face(F[i], r);
+            for (int c = 0; c < 3; ++c) {
+                const int local = F[i](r, c);
+                int& id = ids[static_cast<size_t>(local)];
+                if (id < 0 && t.active)
+                    id = in.store.add_input(D3{V[i](local, 0), V[i](local, 1), V[i](local, 2)});
+                t.v[c] = id;
+            }
+            if (t.active) {
+                t.active = t.v[0] != t.v[1] && t.v[1] != t.v[2] && t.v[2] != t.v[0] &&
+                           !CGAL::collinear(epick_point(in.store.coords(t.v[0])),
+                                            epick_point(in.store.coords(t.v[1])),
+                                            epick_point(in.store.coords(t.v[2])));
+            }
+            if (t.active) {
+                in.op_empty[i] = false;
+                std::array<double, 6>& b = in.op_box[i];
+                for (int c = 0; c < 3; ++c) {
+                    const D3& p = in.store.coords(t.v[c]);
+                    for (int k = 0; k < 3; ++k) {
+                        b[k] = std::min(b[k], p[k]);
+                        b[k + 3] = std::max(b[k + 3], p[k]);
+                    }
+                }
+            }
+            in.tris.push_back(t);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Conform
+
+struct Conformed {
+    std::vector<std::array<int, 3>> face;  // store ids, oriented like the birth triangle
+    std::vector<int> birth;                // global row of the birth triangle
+    std::unordered_set<std::uint64_t> cut_edges;  // edges lying on another surface
+};
+
+std::uint64_t edge_key(int a, int b) {
+    if (a > b) std::swap(a, b);
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32 |
+           static_cast<std::uint32_t>(b);
+}
+
+// What cuts one triangle: segments (a, b) and single points (a, a), as store ids.
+typedef std::unordered_map<int, std::vector<std::pair<int, int>>> CutMap;
+
+typedef CGAL::Box_intersection_d::Box_with_info_d<double, 3, int> Box;
+
+std::vector<std::pair<int, int>> overlapping_pairs(const Prepared& in) {
+    std::vector<Box> boxes;
+    for (size_t t = 0; t < in.tris.size(); ++t) {
+        const InputTriangle& tri = in.tris[t];
+        if (!tri.active) continue;
+        CGAL::Bbox_3 b = epick_point(in.store.coords(tri.v[0])).bbox() +
+                         epick_point(in.store.coords(tri.v[1])).bbox() +
+                         epick_point(in.store.coords(tri.v[2])).bbox();
+        boxes.emplace_back(b, static_cast<int>(t));
+    }
+    std::vector<std::pair<int, int>> pairs;
+    auto report = [&](const Box& a, const Box& b) {
+        const InputTriangle& ta = in.tris[static_cast<size_t>(a.info())];
+        const InputTriangle& tb = in.tris[static_cast<size_t>(b.info())];
+        // Neighbours in one operand meet only where they share corners.
+        if (ta.op == tb.op && share_vertex(ta, tb)) return;
+        const Ki::Triangle_3 A(epick_point(in.store.coords(ta.v[0])),
+                               epick_point(in.store.coords(ta.v[1])),
+                               epick_point(in.store.coords(ta.v[2])));
+        const Ki::Triangle_3 B(epick_point(in.store.coords(tb.v[0])),
+                               epick_point(in.store.coords(tb.v[1])),
+                               epick_point(in.store.coords(tb.v[2])));
+        if (!CGAL::do_intersect(A, B)) return;  // exact: the corners are doubles
+        pairs.emplace_back(std::min(a.info(), b.info()), std::max(a.info(), b.info()));
+    };
+    CGAL::box_self_intersection_d(boxes.begin(), boxes.end(), report);
+    std::sort(pairs.begin(), pairs.end());
+    return pairs;
+}
+
+K::Triangle_3 exact_triangle(const Prepared& in, const InputTriangle& t) {
+    return K::Triangle_3(in.store.point(t.v[0]), in.store.point(t.v[1]), in.store.point(t.v[2]));
+}
+
+void add_cut(CutMap& cuts, int ta, int tb, int a, int b) {
+    cuts[ta].emplace_back(a, b);
+    cuts[tb].emplace_back(a, b);
+}
+
+void intersect_pairs(Prepared& in, const std::vector<std::pair<int, int>>& pairs, CutMap& cuts) {
+    for (const auto& pr : pairs) {
+        const auto res = CGAL::intersection(exact_triangle(in, in.tris[pr.first]),
+                                            exact_triangle(in, in.tris[pr.second]));
+        if (!res) continue;
+        if (const P3* p = boost::get<P3>(&*res)) {
+            const int id = in.store.add_constructed(*p);
+            add_cut(cuts, pr.first, pr.second, id, id);
+        } else if (const K::Segment_3* s = boost::get<K::Segment_3>(&*res)) {
+            add_cut(cuts, pr.first, pr.second, in.store.add_constructed(s->source()),
+                    in.store.add_constructed(s->target()));
+        } else if (const K::Triangle_3* t = boost::get<K::Triangle_3>(&*res)) {
+            int id[3];
+            for (int c = 0; c < 3; ++c) id[c] = in.store.add_constructed(t->vertex(c));
+            for (int c = 0; c < 3; ++c) add_cut(cuts, pr.first, pr.second, id[c], id[(c + 1) % 3]);
+        } else if (const std::vector<P3>* poly = boost::get<std::vector<P3>>(&*res)) {
+            std::vector<int> id;
+            for (const P3& p : *poly) id.push_back(in.store.add_constructed(p));
+            for (size_t c = 0; c < id.size(); ++c)
+                add_cut(cuts, pr.first, pr.second, id[c], id[(c + 1) % id.size()]);
+        }
+    }
+}
+
+struct VInfo {
+    int id = -1;
+};
+typedef CGAL::Triangulation_vertex_base_with_info_2<VInfo, K> CtVb;
+typedef CGAL::Constrained_triangulation_face_base_2<K> CtFb;
+typedef CGAL::Triangulation_data_structure_2<CtVb, CtFb> CtTds;
+typedef CGAL::Constrained_triangulation_2<K, CtTds, CGAL::Exact_intersections_tag> CT;
+
+// Triangulates triangle t with everything that cuts it, in the plane of t projected along
+// the axis where its normal is largest; crossing points are lifted back onto the plane.
+void triangulate_cut_triangle(Prepared& in, int t, const std::vector<std::pair<int, int>>& items,
+                              Conformed& out) {
+    const InputTriangle& tri = in.tris[static_cast<size_t>(t)];
+    const P3 a = in.store.point(tri.v[0]), b = in.store.point(tri.v[1]),
+             c = in.store.point(tri.v[2]);
+    const K::Vector_3 n = CGAL::cross_product(b - a, c - a);
+    const Ki::Vector_3 na = CGAL::cross_product(epick_point(in.store.coords(tri.v[1])) -
+                                                    epick_point(in.store.coords(tri.v[0])),
+                                                epick_point(in.store.coords(tri.v[2])) -
+                                                    epick_point(in.store.coords(tri.v[0])));
+    int k = 0;
+    for (int i = 1; i < 3; ++i)
+        if (std::abs(na[i]) > std::abs(na[k])) k = i;
+    if (CGAL::sign(n.cartesian(k)) == CGAL::ZERO)
+        for (int i = 0; i < 3; ++i)
+            if (CGAL::sign(n.cartesian(i)) != CGAL::ZERO) k = i;
+    const int k1 = (k + 1) % 3, k2 = (k + 2) % 3;
+    const bool flip = CGAL::sign(n.cartesian(k)) == CGAL::NEGATIVE;
+
+    CT ct;
+    std::unordered_map<int, CT::Vertex_handle> handle;
+    auto insert = [&](int id) {
+        auto it = handle.find(id);
+        if (it != handle.end()) return it->second;
+        const P3 p = in.store.point(id);
+        CT::Vertex_handle vh = ct.insert(P2(p.cartesian(k1), p.cartesian(k2)));
+        if (vh->info().id < 0) {
+            vh->info().id = id;
+        } else if (vh->info().id != id) {
+            throw std::logic_error("mesh_boolean: two points of a cut triangle share a projection");
+        }
+        handle.emplace(id, vh);
+        return vh;
+    };
+    for (int i = 0; i < 3; ++i) insert(tri.v[i]);
+    for (const auto& it : items) {
+        insert(it.first);
+        insert(it.second);
+    }
+    for (const auto& it : items)
+        if (it.first != it.second) ct.insert_constraint(handle[it.first], handle[it.second]);
+
+    // Crossings of constraints are new vertices: lift them onto the plane of t.
+    const FT d = n.x() * a.x() + n.y() * a.y() + n.z() * a.z();
+    for (auto v = ct.finite_vertices_begin(); v != ct.finite_vertices_end(); ++v) {
+        if (v->info().id >= 0) continue;
+        const FT u = v->point().x(), w = v->point().y();
+        const FT h = (d - n.cartesian(k1) * u - n.cartesian(k2) * w) / n.cartesian(k);
+        FT xyz[3];
+        xyz[k] = h;
+        xyz[k1] = u;
+        xyz[k2] = w;
+        v->info().id = in.store.add_constructed(P3(xyz[0], xyz[1], xyz[2]));
+    }
+    for (auto f = ct.finite_faces_begin(); f != ct.finite_faces_end(); ++f) {
+        std::array<int, 3> ids{f->vertex(0)->info().id, f->vertex(1)->info().id,
+                               f->vertex(2)->info().id};
+        if (flip) std::swap(ids[1], ids[2]);
+        out.face.push_back(ids);
+        out.birth.push_back(t);
+    }
+    for (auto e = ct.finite_edges_begin(); e != ct.finite_edges_end(); ++e) {
+        if (!ct.is_constrained(*e)) continue;
+        const int i = e->second;
+        out.cut_edges.insert(edge_key(e->first->vertex(CT::cw(i))->info().id,
+                                      e->first->vertex(CT::ccw(i))->info().id));
+    }
+}
+
+void conform(Prepared& in, Conformed& out) {
+    const std::vector<std::pair<int, int>> pairs = overlapping_pairs(in);
+    CutMap cuts;
+    intersect_pairs(in, pairs, cuts);
+    out.face.reserve(in.tris.size() + cuts.size() * 8);
+    out.birth.reserve(out.face.capacity());
+    for (size_t t = 0; t < in.tris.size(); ++t) {
+        const InputTriangle& tri = in.tris[t];
+        if (!tri.active) continue;
+        auto it = cuts.find(static_cast<int>(t));
+        if (it == cuts.end()) {
+            out.face.push_back({tri.v[0], tri.v[1], tri.v[2]});
+            out.birth.push_back(static_cast<int>(t));
+        } else {
+            triangulate_cut_triangle(in, static_cast<int>(t), it->second, out);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Patches
+
+struct UnionFind {
+    std::vector<int> parent;
+    explicit UnionFind(size_t n) : parent(n) { std::iota(parent.begin(), parent.end(), 0); }
+    int find(int x) {
+        while (parent[static_cast<size_t>(x)] != x) {
+            int& p = parent[static_cast<size_t>(x)];
+            p = parent[static_cast<size_t>(p)];
+            x = p;
+        }
+        return x;
+    }
+    void join(int a, int b) {
+        a = find(a);
+        b = find(b);
+        if (a != b) parent[static_cast<size_t>(std::max(a, b))] = std::min(a, b);
+    }
+};
+
+// Faces of one operand sharing an edge that lies on no other surface, used by exactly two
+// faces of that operand, are in one patch. The winding vector is constant on each side of a
+// patch.
+std::vector<int> patches(const Prepared& in, const Conformed& cf) {
+    struct Rec {
+        std::uint64_t key;
+        int op;
+        int face;
+        bool operator<(const Rec& o) const { return key != o.key ? key < o.key : op < o.op; }
+    };
+    std::vector<Rec> rec;
+    rec.reserve(cf.face.size() * 3);
+    for (size_t f = 0; f < cf.face.size(); ++f) {
+        const int op = in.tris[static_cast<size_t>(cf.birth[f])].op;
+        for (int c = 0; c < 3; ++c)
+            rec.push_back({edge_key(cf.face[f][c], cf.face[f][(c + 1) % 3]), op, static_cast<int>(f)});
+    }
+    std::sort(rec.begin(), rec.end());
+    UnionFind uf(cf.face.size());
+    for (size_t i = 0; i < rec.size();) {
+        size_t e = i + 1;
+        while (e < rec.size() && rec[e].key == rec[i].key && rec[e].op == rec[i].op) ++e;
+        if (e - i == 2 && !cf.cut_edges.count(rec[i].key)) uf.join(rec[i].face, rec[i + 1].face);
+        i = e;
+    }
+    std::vector<int> label(cf.face.size());
+    for (size_t f = 0; f < cf.face.size(); ++f) label[f] = uf.find(static_cast<int>(f));
+    return label;
+}
+
+// ---------------------------------------------------------------------------------------
+// Classify
+
+// Sign of an expression evaluated first on intervals, then exactly when the interval
+// cannot decide.
+template <class Expr>
+int exact_sign(const Expr& expr) {
+    const CGAL::Uncertain<CGAL::Sign> s = CGAL::sign(expr(IT()));
+    if (CGAL::is_certain(s)) return static_cast<int>(CGAL::get_certain(s));
+    return static_cast<int>(CGAL::sign(expr(ET())));
+}
+
+int sign_of_difference(double a, double b) { return a < b ? -1 : (a > b ? 1 : 0); }
+
+// A point inside a conformed face, the normal of that face, and the ray along +axis used to
+// count crossings. The query point is moved off the face by an infinitesimal step along the
+// normal (to the front or the back), then by smaller infinitesimal steps along the two other
+// axes, so that the ray meets no edge, vertex or plane of any triangle in a degenerate way.
+struct WindingQuery {
+    ET ce[3], ne[3];
+    IT ci[3], ni[3];
+    int k, k1, k2;
+
+    const ET* c(ET) const { return ce; }
+    const IT* c(IT) const { return ci; }
+    const ET* n(ET) const { return ne; }
+    const IT* n(IT) const { return ni; }
+};
+
+struct SideCount {
+    std::vector<int> front, back;
+    int min_birth = -1;  // lowest birth row of the triangles on which the query point lies
+};
+
+// Adds the crossings of the perturbed rays with triangle g to the counts of its operand.
+void count_crossings(const WindingQuery& q, const D3& a, const D3& b, const D3& c, int op,
+                     int birth, SideCount& out) {
+    const int k = q.k, k1 = q.k1, k2 = q.k2;
+    const int sigma = static_cast<int>(CGAL::orientation(Ki::Point_2(a[k1], a[k2]),
+                                                         Ki::Point_2(b[k1], b[k2]),
+                                                         Ki::Point_2(c[k1], c[k2])));
+    if (sigma == 0) return;  // seen edge-on, no perturbed ray crosses it
+    const D3* corner[3] = {&a, &b, &c};
+    int o0[3], od[3], oe[3];
+    for (int e = 0; e < 3; ++e) {
+        const D3& p = *corner[e];
+        const D3& r = *corner[(e + 1) % 3];
+        o0[e] = exact_sign([&](auto nt) -> decltype(nt) {
+            typedef decltype(nt) NT;
+            const NT* C = q.c(nt);
+            return (NT(r[k1]) - NT(p[k1])) * (C[k2] - NT(p[k2])) -
+                   (NT(r[k2]) - NT(p[k2])) * (C[k1] - NT(p[k1]));
+        });
+        if (o0[e] != 0 && o0[e] != sigma) return;  // strictly outside the projection
+        od[e] = exact_sign([&](auto nt) -> decltype(nt) {
+            typedef decltype(nt) NT;
+            const NT* N = q.n(nt);
+            return N[k1] * (NT(p[k2]) - NT(r[k2])) + N[k2] * (NT(r[k1]) - NT(p[k1]));
+        });
+        oe[e] = sign_of_difference(p[k2], r[k2]);
+        if (oe[e] == 0) oe[e] = sign_of_difference(r[k1], p[k1]);
+    }
+    // Side of g's plane: n_g . (C - a), then the perturbation terms.
+    auto ng = [&](auto nt, int axis) -> decltype(nt) {
+        typedef decltype(nt) NT;
+        const int i1 = (axis + 1) % 3, i2 = (axis + 2) % 3;
+        return (NT(b[i1]) - NT(a[i1])) * (NT(c[i2]) - NT(a[i2])) -
+               (NT(b[i2]) - NT(a[i2])) * (NT(c[i1]) - NT(a[i1]));
+    };
+    const int pv = exact_sign([&](auto nt) -> decltype(nt) {
+        typedef decltype(nt) NT;
+        const NT* C = q.c(nt);
+        return ng(nt, 0) * (C[0] - NT(a[0])) + ng(nt, 1) * (C[1] - NT(a[1])) +
+               ng(nt, 2) * (C[2] - NT(a[2]));
+    });
+    const int pd = exact_sign([&](auto nt) -> decltype(nt) {
+        typedef decltype(nt) NT;
+        const NT* N = q.n(nt);
+        return ng(nt, 0) * N[0] + ng(nt, 1) * N[1] + ng(nt, 2) * N[2];
+    });
+    int pe = exact_sign([&](auto nt) -> decltype(nt) { return ng(nt, k1); });
+    if (pe == 0) pe = exact_sign([&](auto nt) -> decltype(nt) { return ng(nt, k2); });
+
+    if (pv == 0 && o0[0] != -sigma && o0[1] != -sigma && o0[2] != -sigma) {
+        // The query point lies on g: g is a coplanar piece of the same place.
+        if (out.min_birth < 0 || birth < out.min_birth) out.min_birth = birth;
+    }
+    for (int s = 1; s >= -1; s -= 2) {
+        bool inside = true;
+        for (int e = 0; e < 3 && inside; ++e) {
+            const int side = o0[e] != 0 ? o0[e] : (od[e] != 0 ? s * od[e] : oe[e]);
+            inside = side == sigma;
+        }
+        if (!inside) continue;
+        const int side3 = pv != 0 ? pv : (pd != 0 ? s * pd : pe);
+        if (side3 == 0) throw std::logic_error("mesh_boolean: degenerate winding-number query");
+        if (side3 == -sigma) (s > 0 ? out.front : out.back)[static_cast<size_t>(op)] += sigma;
+    }
+    (void)k;
+}
+
+struct OperandTriangles {
+    std::vector<int> rows;
+    std::vector<std::array<double, 6>> box;
+};
+
+ET exact_of(const VertexStore& store, int id, int axis) {
+    if (store.is_input(id)) return ET(store.coords(id)[static_cast<size_t>(axis)]);
+    return store.point(id).cartesian(axis).exact();
+}
+
+SideCount winding_around(const Prepared& in, const std::vector<OperandTriangles>& ops,
+                         const std::array<int, 3>& face, int birth) {
+    WindingQuery q;
+    const InputTriangle& bt = in.tris[static_cast<size_t>(birth)];
+    const D3& a = in.store.coords(bt.v[0]);
+    const D3& b = in.store.coords(bt.v[1]);
+    const D3& c = in.store.coords(bt.v[2]);
+    double best = -1;
+    for (int axis = 0; axis < 3; ++axis) {
+        const int i1 = (axis + 1) % 3, i2 = (axis + 2) % 3;
+        q.ne[axis] = (ET(b[i1]) - ET(a[i1])) * (ET(c[i2]) - ET(a[i2])) -
+                     (ET(b[i2]) - ET(a[i2])) * (ET(c[i1]) - ET(a[i1]));
+        q.ni[axis] = (IT(b[i1]) - IT(a[i1])) * (IT(c[i2]) - IT(a[i2])) -
+                     (IT(b[i2]) - IT(a[i2])) * (IT(c[i1]) - IT(a[i1]));
+        const double mag = std::abs(CGAL::to_double(q.ne[axis]));
+        if (mag > best) {
+            best = mag;
+            q.k = axis;
+        }
+    }
+    q.k1 = (q.k + 1) % 3;
+    q.k2 = (q.k + 2) % 3;
+    for (int axis = 0; axis < 3; ++axis) {
+        q.ce[axis] = (exact_of(in.store, face[0], axis) + exact_of(in.store, face[1], axis) +
+                      exact_of(in.store, face[2], axis)) / 3;
+        const std::pair<double, double> iv = CGAL::to_interval(q.ce[axis]);
+        q.ci[axis] = IT(iv.first, iv.second);
+    }
+    SideCount out;
+    out.front.assign(static_cast<size_t>(in.operands), 0);
+    out.back.assign(static_cast<size_t>(in.operands), 0);
+    const int k = q.k, k1 = q.k1, k2 = q.k2;
+    for (int op = 0; op < in.operands; ++op) {
+        if (in.op_empty[static_cast<size_t>(op)]) continue;
+        const std::array<double, 6>& ob = in.op_box[static_cast<size_t>(op)];
+        bool outside = false;
+        for (int axis = 0; axis < 3; ++axis)
+            outside = outside || q.ci[axis].sup() < ob[axis] || q.ci[axis].inf() > ob[axis + 3];
+        if (outside) continue;
+        const OperandTriangles& ot = ops[static_cast<size_t>(op)];
+        for (size_t i = 0; i < ot.rows.size(); ++i) {
+            const std::array<double, 6>& tb = ot.box[i];
+            if (tb[k + 3] < q.ci[k].inf()) continue;
+            if (tb[k1] > q.ci[k1].sup() || tb[k1 + 3] < q.ci[k1].inf()) continue;
+            if (tb[k2] > q.ci[k2].sup() || tb[k2 + 3] < q.ci[k2].inf()) continue;
+            const InputTriangle& g = in.tris[static_cast<size_t>(ot.rows[i])];
+            count_crossings(q, in.store.coords(g.v[0]), in.store.coords(g.v[1]),
+                            in.store.coords(g.v[2]), op, ot.rows[i], out);
+        }
+    }
+    return out;
+}
+
+// For each patch (by its label): 1 keep as is, -1 keep reversed, 0 drop.
+std::vector<signed char> classify(const Prepared& in, const Conformed& cf,
+                                  const std::vector<int>& label, const WindingRule& winding,
+                                  const KeepRule& keep) {
+    std::vector<OperandTriangles> ops(static_cast<size_t>(in.operands));
+    for (size_t t = 0; t < in.tris.size(); ++t) {
+        const InputTriangle& tri = in.tris[t];
+        if (!tri.active) continue;
+        std::array<double, 6> b{HUGE_VAL, HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+        for (int c = 0; c < 3; ++c) {
+            const D3& p = in.store.coords(tri.v[c]);
+            for (int k = 0; k < 3; ++k) {
+                b[k] = std::min(b[k], p[k]);
+                b[k + 3] = std::max(b[k + 3], p[k]);
+            }
+        }
+        ops[static_cast<size_t>(tri.op)].rows.push_back(static_cast<int>(t));
+        ops[static_cast<size_t>(tri.op)].box.push_back(b);
+    }
+    std::vector<signed char> decision(cf.face.size(), 0);
+    for (size_t f = 0; f < cf.face.size(); ++f) {
+        if (label[f] != static_cast<int>(f)) continue;  // patch roots only
+        const SideCount sc = winding_around(in, ops, cf.face[f], cf.birth[f]);
+        if (sc.min_birth >= 0 && sc.min_birth < cf.birth[f]) continue;  // a lower piece speaks
+        decision[f] = static_cast<signed char>(keep(winding(sc.front), winding(sc.back)));
+    }
+    return decision;
+}
+
+// ---------------------------------------------------------------------------------------
+// Assemble
+
+void assemble(const Prepared& in, const Conformed& cf, const std::vector<int>& label,
+              const std::vector<signed char>& decision, VertexMatrix& VC, FaceMatrix& FC,
+              BirthVector& J) {
+    std::vector<int> index(static_cast<size_t>(in.store.size()), -1);
+    std::vector<int> used;
+    size_t kept = 0;
+    for (size_t f = 0; f < cf.face.size(); ++f)
+        if (decision[static_cast<size_t>(label[f])] != 0) ++kept;
+    FC.resize(static_cast<Eigen::Index>(kept), 3);
+    J.resize(static_cast<Eigen::Index>(kept));
+    Eigen::Index row = 0;
+    for (size_t f = 0; f < cf.face.size(); ++f) {
+        const signed char d = decision[static_cast<size_t>(label[f])];
+        if (d == 0) continue;
+        std::array<int, 3> v = cf.face[f];
+        if (d < 0) std::swap(v[1], v[2]);
+        for (int c = 0; c < 3; ++c) {
+            int& ix = index[static_cast<size_t>(v[c])];
+            if (ix < 0) {
+                ix = static_cast<int>(used.size());
+                used.push_back(v[c]);
+            }
+            FC(row, c) = ix;
+        }
+        J(row) = cf.birth[f];
+        ++row;
+    }
+    VC.resize(static_cast<Eigen::Index>(used.size()), 3);
+    for (size_t i = 0; i < used.size(); ++i) {
+        const D3& p = in.store.coords(used[i]);
+        VC.row(static_cast<Eigen::Index>(i)) << p[0], p[1], p[2];
+    }
+}
+
+}  // namespace
+
+void run_boolean(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& F,
+                 const WindingRule& winding, const KeepRule& keep,
+                 VertexMatrix& VC, FaceMatrix& FC, BirthVector& J) {
+    Prepared in;
+    prepare(V, F, in);
+    Conformed cf;
+    conform(in, cf);
+    const std::vector<int> label = patches(in, cf);
+    const std::vector<signed char> decision = classify(in, cf, label, winding, keep);
+    assemble(in, cf, label, decision, VC, FC, J);
+}
+
+}  // namespace detail
+}  // namespace exact
+}  // namespace carvexsketchup

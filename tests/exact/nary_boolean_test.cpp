@@ -1,0 +1,343 @@
+// The exact n-ary Boolean: results checked against exact volumes and areas, closedness,
+// shells, and the birth faces of every result triangle.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "exact/mesh_fixtures.h"
+
+namespace {
+
+using namespace carvex_test;
+namespace ex = carvexsketchup::exact;
+
+Result run(const std::vector<Operand>& ops, ex::BooleanType type) {
+    std::vector<VertexMatrix> V;
+    std::vector<FaceMatrix> F;
+    for (const Operand& o : ops) {
+        V.push_back(o.V);
+        F.push_back(o.F);
+    }
+    Result r;
+    ex::mesh_boolean(V, F, type, r.V, r.F, r.J);
+    return r;
+}
+
+std::vector<Operand> boxes_to_operands(const std::vector<Box3>& boxes) {
+    std::vector<Operand> ops;
+    for (const Box3& b : boxes) ops.push_back(box_mesh(b));
+    return ops;
+}
+
+// Every result triangle lies in the plane of its birth triangle and inside it; no result
+// vertex is repeated; no triangle is degenerate.
+void expect_births_hold(const Result& r, const std::vector<Operand>& ops) {
+    std::vector<const Operand*> owner;
+    std::vector<int> local;
+    for (const Operand& o : ops)
+        for (Eigen::Index f = 0; f < o.F.rows(); ++f) {
+            owner.push_back(&o);
+            local.push_back(static_cast<int>(f));
+        }
+    ASSERT_EQ(r.J.size(), r.F.rows());
+    for (Eigen::Index h = 0; h < r.F.rows(); ++h) {
+        ASSERT_GE(r.J(h), 0);
+        ASSERT_LT(r.J(h), static_cast<int>(owner.size()));
+        const Operand& o = *owner[static_cast<size_t>(r.J(h))];
+        const int f = local[static_cast<size_t>(r.J(h))];
+        const Eigen::RowVector3d a = o.V.row(o.F(f, 0)), b = o.V.row(o.F(f, 1)),
+                                 c = o.V.row(o.F(f, 2));
+        const Eigen::RowVector3d p0 = r.V.row(r.F(h, 0)), p1 = r.V.row(r.F(h, 1)),
+                                 p2 = r.V.row(r.F(h, 2));
+        const Eigen::RowVector3d centroid = (p0 + p1 + p2) / 3;
+        const Eigen::Vector3d n = (b - a).cross(c - a).normalized();
+        EXPECT_NEAR(n.dot((centroid - a).transpose()), 0.0, 1e-9) << "face " << h;
+        Eigen::MatrixXd L;
+        ex::barycentric_coordinates(centroid, a, b, c, L);
+        EXPECT_GE(L.minCoeff(), -1e-9) << "face " << h << " lies outside its birth triangle";
+        EXPECT_GT((p1 - p0).cross(p2 - p0).norm(), 0.0) << "face " << h << " is degenerate";
+    }
+    std::set<std::array<double, 3>> seen;
+    for (Eigen::Index v = 0; v < r.V.rows(); ++v)
+        EXPECT_TRUE(seen.insert({r.V(v, 0), r.V(v, 1), r.V(v, 2)}).second)
+            << "vertex " << v << " repeated";
+}
+
+const ex::BooleanType kAllTypes[] = {ex::BooleanType::Union, ex::BooleanType::Intersect,
+                                     ex::BooleanType::Minus, ex::BooleanType::Xor};
+
+const char* type_name(ex::BooleanType t) {
+    switch (t) {
+    case ex::BooleanType::Union: return "union";
+    case ex::BooleanType::Intersect: return "intersection";
+    case ex::BooleanType::Minus: return "difference";
+    case ex::BooleanType::Xor: return "symmetric difference";
+    }
+    return "?";
+}
+
+struct BoxCase {
+    const char* name;
+    std::vector<Box3> boxes;
+};
+
+// Configurations of boxes: overlapping, touching, nested, coplanar, identical.
+const BoxCase kBoxCases[] = {
+    {"two overlapping", {{{0, 0, 0}, {2, 2, 2}}, {{1, 1, 1}, {3, 3, 3}}}},
+    {"three overlapping",
+     {{{0, 0, 0}, {2, 2, 2}}, {{1, 0.5, 0.5}, {3, 2.5, 2.5}}, {{0.5, 1, -0.5}, {2.5, 3, 1.5}}}},
+    {"touching faces", {{{0, 0, 0}, {1, 1, 1}}, {{1, 0.5, 0.25}, {2, 1.5, 0.75}}}},
+    {"touching along an edge", {{{0, 0, 0}, {1, 1, 1}}, {{1, 1, 0}, {2, 2, 1}}}},
+    {"touching at a vertex", {{{0, 0, 0}, {1, 1, 1}}, {{1, 1, 1}, {2, 2, 2}}}},
+    {"nested", {{{0, 0, 0}, {3, 3, 3}}, {{1, 1, 1}, {2, 2, 2}}}},
+    {"coplanar sides", {{{0, 0, 0}, {2, 2, 2}}, {{1, 0, 0}, {3, 2, 2}}}},
+    {"coplanar bottoms cut by a third",
+     {{{0, 0, 0}, {2, 2, 1}}, {{1, 1, 0}, {3, 3, 1}}, {{0.5, 0.5, -1}, {2.5, 1.5, 0.5}}}},
+    {"identical", {{{0, 0, 0}, {1, 1, 1}}, {{0, 0, 0}, {1, 1, 1}}}},
+    {"apart", {{{0, 0, 0}, {1, 1, 1}}, {{2, 0, 0}, {3, 1, 1}}}},
+    {"eight on a lattice",
+     {{{0, 0, 0}, {1, 1, 1}}, {{0.5, 0, 0}, {1.5, 1, 1}}, {{0, 0.5, 0}, {1, 1.5, 1}},
+      {{0.5, 0.5, 0}, {1.5, 1.5, 1}}, {{0, 0, 0.5}, {1, 1, 1.5}}, {{0.5, 0, 0.5}, {1.5, 1, 1.5}},
+      {{0, 0.5, 0.5}, {1, 1.5, 1.5}}, {{0.5, 0.5, 0.5}, {1.5, 1.5, 1.5}}}},
+};
+
+TEST(MeshBoolean, BoxConfigurationsMatchTheCellOracle) {
+    for (const BoxCase& bc : kBoxCases) {
+        const std::vector<Operand> ops = boxes_to_operands(bc.boxes);
+        for (ex::BooleanType type : kAllTypes) {
+            SCOPED_TRACE(std::string(bc.name) + " / " + type_name(type));
+            ex::WindingRule rule;
+            ex::KeepRule keep;
+            ex::boolean_type_to_rules(type, rule, keep);
+            const BoxOracle want = box_oracle(bc.boxes, rule);
+            const Result r = run(ops, type);
+            EXPECT_NEAR(signed_volume(r.V, r.F), want.volume, 1e-9 * (1 + want.volume));
+            EXPECT_NEAR(surface_area(r.V, r.F), want.area, 1e-9 * (1 + want.area));
+            EXPECT_TRUE(is_closed(r.F));
+            expect_births_hold(r, ops);
+        }
+    }
+}
+
+// The oracle and the checks above can tell the operations apart: without this a Boolean
+// that returned its first operand could pass the cases where all results coincide.
+TEST(MeshBoolean, ControlOracleSeparatesTheOperations) {
+    const std::vector<Box3> boxes = kBoxCases[1].boxes;
+    std::vector<double> volumes;
+    for (ex::BooleanType type : kAllTypes) {
+        ex::WindingRule rule;
+        ex::KeepRule keep;
+        ex::boolean_type_to_rules(type, rule, keep);
+        volumes.push_back(box_oracle(boxes, rule).volume);
+    }
+    std::sort(volumes.begin(), volumes.end());
+    EXPECT_EQ(std::unique(volumes.begin(), volumes.end()), volumes.end());
+    // The first operand alone is not the union.
+    const Result first = run({box_mesh(boxes[0])}, ex::BooleanType::Union);
+    ex::WindingRule rule;
+    ex::KeepRule keep;
+    ex::boolean_type_to_rules(ex::BooleanType::Union, rule, keep);
+    EXPECT_GT(std::abs(signed_volume(first.V, first.F) - box_oracle(boxes, rule).volume), 1.0);
+    // An open surface is seen as open.
+    FaceMatrix open = box_mesh(boxes[0]).F.topRows(11);
+    EXPECT_FALSE(is_closed(open));
+}
+
+TEST(MeshBoolean, ShellsAndBirthsOfSpecialConfigurations) {
+    struct Case {
+        int box_case;
+        ex::BooleanType type;
+        int shells;
+        size_t faces;  // 0: not checked
+    };
+    const Case cases[] = {
+        {0, ex::BooleanType::Union, 1, 0},
+        {0, ex::BooleanType::Xor, 1, 0},
+        {5, ex::BooleanType::Minus, 2, 0},       // the cavity is a second shell
+        {5, ex::BooleanType::Union, 1, 12},      // the inner box disappears entirely
+        {8, ex::BooleanType::Union, 1, 12},      // one copy of each coincident face
+        {8, ex::BooleanType::Intersect, 1, 12},
+        {8, ex::BooleanType::Minus, 0, 0},
+        {8, ex::BooleanType::Xor, 0, 0},
+        {9, ex::BooleanType::Union, 2, 24},      // apart: the concatenation
+        {9, ex::BooleanType::Intersect, 0, 0},
+        {3, ex::BooleanType::Union, 1, 0},       // touching along an edge: one non-manifold shell
+        {4, ex::BooleanType::Intersect, 0, 0},   // touching at a vertex: nothing in common
+    };
+    for (const Case& c : cases) {
+        const BoxCase& bc = kBoxCases[c.box_case];
+        SCOPED_TRACE(std::string(bc.name) + " / " + type_name(c.type));
+        const std::vector<Operand> ops = boxes_to_operands(bc.boxes);
+        const Result r = run(ops, c.type);
+        EXPECT_EQ(shell_count(r.F, r.V.rows()), c.shells);
+        if (c.faces) EXPECT_EQ(static_cast<size_t>(r.F.rows()), c.faces);
+        if (c.box_case == 8 && r.F.rows() > 0) EXPECT_LT(r.J.maxCoeff(), 12);  // lowest birth
+    }
+    // The cavity of the nested difference: faces born of the inner box, facing inward.
+    const std::vector<Operand> nested = boxes_to_operands(kBoxCases[5].boxes);
+    const Result r = run(nested, ex::BooleanType::Minus);
+    FaceMatrix cavity(0, 3);
+    for (Eigen::Index h = 0; h < r.F.rows(); ++h) {
+        if (r.J(h) < 12) continue;
+        cavity.conservativeResize(cavity.rows() + 1, 3);
+        cavity.row(cavity.rows() - 1) = r.F.row(h);
+    }
+    EXPECT_EQ(cavity.rows(), 12);
+    EXPECT_NEAR(signed_volume(r.V, cavity), -1.0, 1e-12);
+}
+
+TEST(MeshBoolean, TurnedPrismsInGeneralPosition) {
+    // A unit-height square prism and a diamond prism raised by half: exact volumes by hand.
+    const Operand square = prism_mesh({{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}, 0, 1);
+    const Operand diamond = prism_mesh({{1.25, 0}, {0, 1.25}, {-1.25, 0}, {0, -1.25}}, 0.5, 1.5);
+    const double common = (4 - 4 * 0.75 * 0.75 / 2) * 0.5;
+    struct Case {
+        ex::BooleanType type;
+        double volume;
+    };
+    const Case cases[] = {{ex::BooleanType::Union, 4 + 3.125 - common},
+                          {ex::BooleanType::Intersect, common},
+                          {ex::BooleanType::Minus, 4 - common},
+                          {ex::BooleanType::Xor, 4 + 3.125 - 2 * common}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(type_name(c.type));
+        const Result r = run({square, diamond}, c.type);
+        EXPECT_NEAR(signed_volume(r.V, r.F), c.volume, 1e-12);
+        EXPECT_TRUE(is_closed(r.F));
+        expect_births_hold(r, {square, diamond});
+    }
+}
+
+TEST(MeshBoolean, CollapsedTrianglesTakeNoPartAndAreNobodysBirth) {
+    Operand a = box_mesh({{0, 0, 0}, {2, 2, 2}});
+    Operand padded = a;
+    padded.F.resize(13, 3);
+    padded.F << 0, 0, 1, a.F;  // row 0: two corners on one index
+    const Operand b = box_mesh({{1, 1, 1}, {3, 3, 3}});
+    const Result plain = run({a, b}, ex::BooleanType::Union);
+    const Result r = run({padded, b}, ex::BooleanType::Union);
+    EXPECT_NEAR(signed_volume(r.V, r.F), 15.0, 1e-12);
+    EXPECT_EQ(r.F.rows(), plain.F.rows());
+    EXPECT_GT(r.J.minCoeff(), 0);
+    EXPECT_EQ(r.J, (plain.J.array() + 1).matrix());
+    expect_births_hold(r, {padded, b});
+}
+
+TEST(MeshBoolean, SelfOverlappingOperandCountsByWindingNumber) {
+    // Operand 0 is two overlapping boxes in one mesh; its overlap has winding number 2.
+    const Operand twice = concatenate(box_mesh({{0, 0, 0}, {2, 2, 2}}), box_mesh({{1, 1, 1}, {3, 3, 3}}));
+    const Operand other = box_mesh({{2.5, 2.5, 2.5}, {4, 4, 4}});
+    const Result u = run({twice, other}, ex::BooleanType::Union);
+    EXPECT_NEAR(signed_volume(u.V, u.F), 15.0 + 3.375 - 0.125, 1e-12);
+    EXPECT_TRUE(is_closed(u.F));
+    const Result d = run({other, twice}, ex::BooleanType::Minus);
+    EXPECT_NEAR(signed_volume(d.V, d.F), 3.375 - 0.125, 1e-12);
+}
+
+TEST(MeshBoolean, NotSolidOperandsAreRefusedByNumber) {
+    const Operand good = box_mesh({{0, 0, 0}, {1, 1, 1}});
+    Operand open = box_mesh({{0.5, 0.5, 0.5}, {2, 2, 2}});
+    open.F.conservativeResize(11, 3);
+    Operand flipped = box_mesh({{0.5, 0.5, 0.5}, {2, 2, 2}});
+    std::swap(flipped.F(3, 1), flipped.F(3, 2));
+    Operand bad_index = good;
+    bad_index.F(0, 0) = 8;
+    Operand nan = good;
+    nan.V(2, 1) = std::nan("");
+    struct Case {
+        const char* name;
+        std::vector<Operand> ops;
+        const char* operand;
+    };
+    const Case cases[] = {{"open", {good, open}, "operand 1"},
+                          {"misoriented", {good, good, flipped}, "operand 2"},
+                          {"index out of range", {bad_index, good}, "operand 0"},
+                          {"not finite", {good, nan}, "operand 1"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (ex::BooleanType type : kAllTypes) {
+            try {
+                run(c.ops, type);
+                ADD_FAILURE() << "no exception for " << type_name(type);
+            } catch (const ex::not_solid& e) {
+                EXPECT_NE(std::string(e.what()).find(c.operand), std::string::npos) << e.what();
+            }
+        }
+    }
+}
+
+TEST(MeshBoolean, EmptyOperandsAndEmptyResults) {
+    const Operand a = box_mesh({{0, 0, 0}, {1, 1, 1}});
+    const Operand empty{VertexMatrix(0, 3), FaceMatrix(0, 3)};
+    EXPECT_NEAR(signed_volume(run({a, empty}, ex::BooleanType::Union).V,
+                              run({a, empty}, ex::BooleanType::Union).F), 1.0, 1e-12);
+    EXPECT_EQ(run({a, empty}, ex::BooleanType::Intersect).F.rows(), 0);
+    EXPECT_EQ(run({empty, a}, ex::BooleanType::Minus).F.rows(), 0);
+    const Result none = run({empty, empty}, ex::BooleanType::Union);
+    EXPECT_EQ(none.F.rows(), 0);
+    EXPECT_EQ(none.V.rows(), 0);
+    EXPECT_EQ(none.J.size(), 0);
+}
+
+TEST(MeshBooleanNames, MatchedWithoutRegardToCase) {
+    struct Case {
+        const char* name;
+        bool ok;
+        ex::BooleanType type;
+    };
+    const Case cases[] = {
+        {"union", true, ex::BooleanType::Union},
+        {"Union", true, ex::BooleanType::Union},
+        {"INTERSECTION", true, ex::BooleanType::Intersect},
+        {"intersect", true, ex::BooleanType::Intersect},
+        {"Difference", true, ex::BooleanType::Minus},
+        {"minus", true, ex::BooleanType::Minus},
+        {"Symmetric Difference", true, ex::BooleanType::Xor},
+        {"symmetric_difference", true, ex::BooleanType::Xor},
+        {"XOR", true, ex::BooleanType::Xor},
+        {"", false, ex::BooleanType::Union},
+        {"unions", false, ex::BooleanType::Union},
+        {"symmetricdifference", false, ex::BooleanType::Union},
+    };
+    for (const Case& c : cases) {
+        ex::BooleanType t = ex::BooleanType::Union;
+        EXPECT_EQ(ex::string_to_boolean_type(c.name, t), c.ok) << c.name;
+        if (c.ok) EXPECT_EQ(t, c.type) << c.name;
+    }
+}
+
+TEST(MeshBooleanRules, ThirdOperandCounts) {
+    struct Case {
+        ex::BooleanType type;
+        std::vector<int> w;
+        bool inside;
+    };
+    const Case cases[] = {
+        {ex::BooleanType::Union, {0, 0, 1}, true},     {ex::BooleanType::Union, {0, 0, 0}, false},
+        {ex::BooleanType::Intersect, {1, 1, 0}, false}, {ex::BooleanType::Intersect, {1, 2, 1}, true},
+        {ex::BooleanType::Minus, {1, 0, 1}, false},     {ex::BooleanType::Minus, {2, 0, 0}, true},
+        {ex::BooleanType::Xor, {1, 1, 1}, true},        {ex::BooleanType::Xor, {1, 1, 0}, false},
+    };
+    for (const Case& c : cases) {
+        ex::WindingRule rule;
+        ex::KeepRule keep;
+        ex::boolean_type_to_rules(c.type, rule, keep);
+        EXPECT_EQ(rule(c.w), c.inside) << type_name(c.type);
+        EXPECT_EQ(keep(false, true), 1);
+        EXPECT_EQ(keep(true, false), -1);
+        EXPECT_EQ(keep(true, true), 0);
+    }
+}
+
+TEST(BarycentricCoordinates, WeightsInTheTrianglePlane) {
+    const Eigen::RowVector3d a(0, 0, 0), b(2, 0, 0), c(0, 2, 0);
+    Eigen::MatrixXd P(3, 3);
+    P << 0, 0, 0, 1, 1, 0, 0.5, 0.5, 7;  // the last point lies above the plane
+    Eigen::MatrixXd L;
+    ex::barycentric_coordinates(P, a, b, c, L);
+    EXPECT_TRUE(L.row(0).isApprox(Eigen::RowVector3d(1, 0, 0)));
+    EXPECT_TRUE(L.row(1).isApprox(Eigen::RowVector3d(0, 0.5, 0.5)));
+    EXPECT_TRUE(L.row(2).isApprox(Eigen::RowVector3d(0.5, 0.25, 0.25)));
+}
+
+}  // namespace
