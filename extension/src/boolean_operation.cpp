@@ -1,0 +1,320 @@
+#include "carvex/boolean_operation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+#include <Eigen/Geometry>
+
+#include "framework/host_value.h"
+
+namespace carvexsketchup {
+
+namespace {
+
+// Welding tolerance between the vertices of one operand.
+const double weldTolerance = 1e-8;
+// A result vertex this close (on every axis) to a corner of its birth triangle takes that
+// corner's front UV exactly rather than the interpolated one.
+const double cornerSnapTolerance = 1e-5;
+
+// a lies within e of b: neither orders before the other on this number.
+inline bool within(double a, double b, double e) { return a >= b - e && a <= b + e; }
+
+// Grid coordinate of one number, clamped so that absurd coordinates share the outermost cells
+// (the tolerance test still decides) and a NaN, which matches nothing, lands somewhere defined.
+long long gridCoordinate(double value, double cellSize) {
+    const double limit = 4.0e18;
+    const double c = std::floor(value / cellSize);
+    if (!(c > -limit))
+        return c != c ? 0 : (long long)(-limit);
+    if (c > limit)
+        return (long long)limit;
+    return (long long)c;
+}
+
+void checkOperand(const MeshPtr& mesh, std::size_t k) {
+    if (!mesh)
+        throw std::invalid_argument("boolean operation: operand " + std::to_string(k) + " is null");
+    try {
+        mesh->validate();
+    } catch (const std::invalid_argument& e) {
+        throw std::invalid_argument("boolean operation: operand " + std::to_string(k) + ": " + e.what());
+    }
+}
+
+Point vertexOf(const std::vector<double>& array, std::size_t vertex) {
+    return Point(array[3 * vertex], array[3 * vertex + 1], array[3 * vertex + 2]);
+}
+
+}  // namespace
+
+bool point_compare_t::same(const Point& a, const Point& b) const {
+    return within(a.x(), b.x(), tolerance) && within(a.y(), b.y(), tolerance) &&
+           within(a.z(), b.z(), tolerance);
+}
+
+bool point_pair_compare_t::same(const PointPair& a, const PointPair& b) const {
+    for (int i = 0; i < 3; ++i) {
+        if (!within(a.first[i], b.first[i], tolerance) || !within(a.second[i], b.second[i], tolerance))
+            return false;
+    }
+    return true;
+}
+
+std::size_t PointGrid::CellHash::operator()(const Cell& c) const {
+    std::size_t h = std::hash<long long>()(c.x);
+    h ^= std::hash<long long>()(c.y) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    h ^= std::hash<long long>()(c.z) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    return h;
+}
+
+PointGrid::PointGrid(point_compare_t compare) : m_compare(compare), m_cellSize(2 * compare.tolerance) {
+    if (!(compare.tolerance > 0) || !std::isfinite(m_cellSize))
+        throw std::invalid_argument("point grid: the tolerance must be positive and finite");
+}
+
+PointGrid::Cell PointGrid::cellOf(const Point& p) const {
+    return Cell{gridCoordinate(p.x(), m_cellSize), gridCoordinate(p.y(), m_cellSize),
+                gridCoordinate(p.z(), m_cellSize)};
+}
+
+long PointGrid::find(const Point& p, const std::vector<Point>& points) const {
+    const Cell centre = cellOf(p);
+    long best = -1;
+    for (long long dx = -1; dx <= 1; ++dx) {
+        for (long long dy = -1; dy <= 1; ++dy) {
+            for (long long dz = -1; dz <= 1; ++dz) {
+                const auto cell = m_cells.find(Cell{centre.x + dx, centre.y + dy, centre.z + dz});
+                if (cell == m_cells.end())
+                    continue;
+                for (unsigned index : cell->second) {
+                    if ((best < 0 || long(index) < best) && m_compare.same(p, points[index]))
+                        best = long(index);
+                }
+            }
+        }
+    }
+    return best;
+}
+
+void PointGrid::insert(const Point& p, unsigned index) { m_cells[cellOf(p)].push_back(index); }
+
+unsigned addVertex(const Point& p, PointGrid& grid, std::vector<Point>& points) {
+    const long found = grid.find(p, points);
+    if (found >= 0)
+        return unsigned(found);
+    const unsigned index = unsigned(points.size());
+    grid.insert(p, index);
+    points.push_back(p);
+    return index;
+}
+
+void toExactMesh(MeshList meshes, ExactMesh& out) {
+    out.vertices.clear();
+    out.faces.clear();
+    out.birthFaces.resize(0);
+    for (std::size_t k = 0; k < meshes.size(); ++k) {
+        checkOperand(meshes[k], k);
+        const Mesh& mesh = *meshes[k];
+        for (double coordinate : mesh.positions) {
+            if (!std::isfinite(coordinate))
+                throw std::invalid_argument("boolean operation: operand " + std::to_string(k) +
+                                            " has a vertex position that is not a finite number");
+        }
+
+        // A fresh grid per operand: vertices of different operands are never welded.
+        PointGrid grid{point_compare_t(weldTolerance)};
+        std::vector<Point> points;
+        std::vector<unsigned> welded(mesh.vertexCount());
+        for (std::size_t v = 0; v < welded.size(); ++v)
+            welded[v] = addVertex(vertexOf(mesh.positions, v), grid, points);
+
+        exact::VertexMatrix V(Eigen::Index(points.size()), 3);
+        for (std::size_t i = 0; i < points.size(); ++i)
+            V.row(Eigen::Index(i)) << points[i].x(), points[i].y(), points[i].z();
+
+        const std::size_t triangles = mesh.triangleCount();
+        exact::FaceMatrix F(Eigen::Index(triangles), 3);
+        for (std::size_t t = 0; t < triangles; ++t) {
+            for (int c = 0; c < 3; ++c)
+                F(Eigen::Index(t), c) = int(welded[mesh.triangles[3 * t + c]]);
+        }
+        out.vertices.push_back(std::move(V));
+        out.faces.push_back(std::move(F));
+    }
+}
+
+void fromExactMesh(const ExactMesh& result, const MeshList& operands, const MeshPtr& mesh) {
+    if (!mesh)
+        throw std::invalid_argument("boolean operation: no mesh to fill");
+    *mesh = Mesh();
+    if (result.vertices.size() != 1 || result.faces.size() != 1)
+        return;
+    const exact::VertexMatrix& VC = result.vertices[0];
+    const exact::FaceMatrix& FC = result.faces[0];
+    const exact::BirthVector& J = result.birthFaces;
+    const Eigen::Index vertexCount = VC.rows();
+    const Eigen::Index faceCount = FC.rows();
+    for (Eigen::Index h = 0; h < faceCount; ++h) {
+        for (int c = 0; c < 3; ++c) {
+            if (FC(h, c) < 0 || FC(h, c) >= vertexCount)
+                throw std::invalid_argument("boolean operation: result face " + std::to_string(h) +
+                                            " refers to a vertex that does not exist");
+        }
+    }
+
+    // Range table over the operands that took part: ends[r] is one past the last input face of
+    // operand rangeOperand[r], an index into the full list.
+    std::vector<long long> ends;
+    std::vector<std::size_t> rangeOperand;
+    long long total = 0;
+    for (std::size_t k = 0; k < operands.size(); ++k) {
+        if (!operands[k] || operands[k]->isEmpty())
+            continue;
+        checkOperand(operands[k], k);
+        total += (long long)operands[k]->triangleCount();
+        ends.push_back(total);
+        rangeOperand.push_back(k);
+    }
+
+    Mesh& out = *mesh;
+    out.positions.resize(std::size_t(vertexCount) * 3);
+    for (Eigen::Index v = 0; v < vertexCount; ++v) {
+        for (int axis = 0; axis < 3; ++axis)
+            out.positions[std::size_t(v) * 3 + axis] = VC(v, axis);
+        out.extendBounds(VC(v, 0), VC(v, 1), VC(v, 2));
+    }
+    out.frontUVs.assign(out.positions.size(), 0.0);
+    out.backUVs.assign(out.positions.size(), 0.0);
+    out.normals.assign(out.positions.size(), 0.0);
+    out.triangles.resize(std::size_t(faceCount) * 3);
+    for (Eigen::Index h = 0; h < faceCount; ++h) {
+        for (int c = 0; c < 3; ++c)
+            out.triangles[std::size_t(h) * 3 + c] = uint32_t(FC(h, c));
+    }
+    out.frontMaterials.assign(std::size_t(faceCount), uint64_t(iface::host_nil));
+    out.backMaterials.assign(std::size_t(faceCount), uint64_t(iface::host_nil));
+
+    // Per result vertex: the (front UV, back UV) pairs seen so far and the vertex carrying each.
+    const point_pair_compare_t pairCompare;
+    std::vector<std::vector<std::pair<PointPair, uint32_t>>> attributes(static_cast<std::size_t>(vertexCount));
+
+    for (Eigen::Index h = 0; h < faceCount; ++h) {
+        if (h >= J.size() || J(h) < 0)
+            continue;
+        const long long birth = J(h);
+        const auto range = std::upper_bound(ends.begin(), ends.end(), birth);
+        if (range == ends.end())
+            continue;
+        const std::size_t r = std::size_t(range - ends.begin());
+        const Mesh& operand = *operands[rangeOperand[r]];
+        const std::size_t f = std::size_t(birth - (*range - (long long)operand.triangleCount()));
+
+        out.frontMaterials[std::size_t(h)] = operand.frontMaterials[f];
+        out.backMaterials[std::size_t(h)] = operand.backMaterials[f];
+
+        uint32_t k[3];
+        Eigen::RowVector3d corner[3];
+        for (int c = 0; c < 3; ++c) {
+            k[c] = operand.triangles[3 * f + c];
+            const Point p = vertexOf(operand.positions, k[c]);
+            corner[c] << p.x(), p.y(), p.z();
+        }
+        uint32_t R[3];
+        Eigen::MatrixXd P(3, 3);
+        for (int c = 0; c < 3; ++c) {
+            R[c] = uint32_t(FC(h, c));
+            P.row(c) = VC.row(R[c]);
+        }
+
+        // Weights of each result corner over the birth triangle. On a triangle of zero area they
+        // are undefined: the corners then take the first corner's UVs.
+        Eigen::MatrixXd L = Eigen::MatrixXd::Zero(3, 3);
+        L.col(0).setOnes();
+        if ((corner[1] - corner[0]).cross(corner[2] - corner[0]).squaredNorm() > 0) {
+            Eigen::MatrixXd weights;
+            exact::barycentric_coordinates(P, corner[0], corner[1], corner[2], weights);
+            if (weights.rows() == 3 && weights.cols() == 3 && weights.allFinite())
+                L = weights;
+        }
+
+        for (int c = 0; c < 3; ++c) {
+            PointPair uv(Point(0, 0, 0), Point(0, 0, 0));
+            for (int j = 0; j < 3; ++j) {
+                for (int i = 0; i < 3; ++i) {
+                    uv.first[i] += L(c, j) * operand.frontUVs[3 * std::size_t(k[j]) + i];
+                    uv.second[i] += L(c, j) * operand.backUVs[3 * std::size_t(k[j]) + i];
+                }
+            }
+            for (int j = 0; j < 3; ++j) {
+                const Eigen::RowVector3d d = (P.row(c) - corner[j]).cwiseAbs();
+                if (d.maxCoeff() < cornerSnapTolerance)
+                    uv.first = vertexOf(operand.frontUVs, k[j]);
+            }
+
+            std::vector<std::pair<PointPair, uint32_t>>& seen = attributes[R[c]];
+            uint32_t index = 0;
+            bool found = false;
+            for (const auto& entry : seen) {
+                if (pairCompare.same(entry.first, uv)) {
+                    index = entry.second;
+                    found = true;
+                    break;
+                }
+            }
+            if (!found) {
+                if (seen.empty()) {
+                    index = R[c];
+                } else {
+                    index = uint32_t(out.vertexCount());
+                    out.cloneVertexAtEnd(R[c]);
+                }
+                for (int i = 0; i < 3; ++i) {
+                    out.frontUVs[3 * std::size_t(index) + i] = uv.first[i];
+                    out.backUVs[3 * std::size_t(index) + i] = uv.second[i];
+                }
+                seen.emplace_back(uv, index);
+            }
+            out.triangles[3 * std::size_t(h) + c] = index;
+        }
+    }
+}
+
+MeshPtr booleanOperation(const std::string& name, const MeshList& meshes) {
+    MeshList kept;
+    for (const MeshPtr& mesh : meshes) {
+        if (mesh && !mesh->isEmpty())
+            kept.push_back(mesh);
+    }
+    if (kept.size() == 1)
+        return kept.front();
+    if (kept.empty())
+        return std::make_shared<Mesh>();
+
+    exact::BooleanType type;
+    if (!exact::string_to_boolean_type(name, type))
+        return std::make_shared<Mesh>();
+
+    ExactMesh input;
+    toExactMesh(kept, input);
+
+    exact::WindingRule winding;
+    exact::KeepRule keep;
+    exact::boolean_type_to_rules(type, winding, keep);
+
+    ExactMesh result;
+    result.vertices.resize(1);
+    result.faces.resize(1);
+    exact::mesh_boolean(input.vertices, input.faces, winding, keep, result.vertices[0], result.faces[0],
+                        result.birthFaces);
+
+    MeshPtr mesh = std::make_shared<Mesh>();
+    fromExactMesh(result, meshes, mesh);
+    return mesh;
+}
+
+}  // namespace carvexsketchup
