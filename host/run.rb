@@ -41,9 +41,12 @@ module Host
         else
           raise ArgumentError, 'only one extension can be given' if options.extension
 
-          options.extension = arg
+          options.extension = File.expand_path(arg)
         end
       end
+      options.scripts.map! { |script| File.expand_path(script) }
+      options.setups.map! { |script| File.expand_path(script) }
+      options.report &&= File.expand_path(options.report)
       options
     end
 
@@ -66,16 +69,15 @@ module Host
     private
 
     def load_extension
-      path = File.expand_path(@options.extension)
       started = Host.clock
-      require path
+      require @options.extension
       @load_seconds = Host.clock - started
     rescue StandardError, ScriptError => e
-      fail_with("could not load the extension #{path}", e)
+      fail_with("could not load the extension #{@options.extension}", e)
     end
 
     def run_script(script)
-      load File.expand_path(script)
+      load script
     rescue StandardError, ScriptError => e
       fail_with("script #{script} failed", e)
     end
@@ -90,7 +92,7 @@ module Host
       puts "host: version #{Host.version} (#{Host.pro? ? 'professional' : 'free'} edition)"
       if @options.extension
         loaded = @load_seconds ? format('loaded in %.2f s', @load_seconds) : 'NOT loaded'
-        puts "extension: #{File.expand_path(@options.extension)} #{loaded}"
+        puts "extension: #{@options.extension} #{loaded}"
       end
       summarise_module
       summarise_log_file
