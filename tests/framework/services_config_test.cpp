@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "framework/services_config.h"
+
+namespace {
+
+TEST(ServicesConfig, ReadsKeysTrimsAndSkipsComments) {
+    std::istringstream in(
+        "# delivered with the product\n"
+        "\n"
+        "  service_host =  127.0.0.1:8080  \r\n"
+        "crash_upload_host=upload.example\n"
+        "crash_upload_user = carvex\n"
+        "crash_upload_password = a=b=c\n");  // only the first '=' separates
+    const iface::services_config c = iface::parse_services_config(in);
+    EXPECT_EQ(c.service_host, "127.0.0.1:8080");
+    EXPECT_EQ(c.crash_upload_host, "upload.example");
+    EXPECT_EQ(c.crash_upload_user, "carvex");
+    EXPECT_EQ(c.crash_upload_password, "a=b=c");
+    EXPECT_TRUE(c.problems.empty());
+}
+
+TEST(ServicesConfig, ReportsBadLinesAndKeepsTheRest) {
+    std::istringstream in(
+        "service_host = first\n"
+        "no separator here\n"
+        "colour = blue\n"
+        "service_host = second\n");
+    const iface::services_config c = iface::parse_services_config(in);
+    EXPECT_EQ(c.service_host, "second");
+    ASSERT_EQ(c.problems.size(), 2u);
+    EXPECT_NE(c.problems[0].find("line 2"), std::string::npos);
+    EXPECT_NE(c.problems[1].find("colour"), std::string::npos);
+}
+
+TEST(ServicesConfig, MissingFileGivesEmptyValuesAndAProblem) {
+    const iface::services_config c = iface::read_services_config("/nonexistent/services.conf");
+    EXPECT_TRUE(c.service_host.empty());
+    EXPECT_EQ(c.problems.size(), 1u);
+}
+
+TEST(ServicesConfig, PathBesideTheLibraryUnlessTheEnvironmentNamesOne) {
+    unsetenv(iface::services_config_variable);
+    EXPECT_EQ(iface::services_config_path("/opt/ext"), "/opt/ext/services.conf");
+    setenv(iface::services_config_variable, "", 1);
+    EXPECT_EQ(iface::services_config_path("/opt/ext"), "/opt/ext/services.conf");
+    setenv(iface::services_config_variable, "/tmp/test.conf", 1);
+    EXPECT_EQ(iface::services_config_path("/opt/ext"), "/tmp/test.conf");
+    unsetenv(iface::services_config_variable);
+}
+
+TEST(ServicesConfig, TheDeliveredFileIsComplete) {
+    const iface::services_config c =
+        iface::read_services_config((std::filesystem::path(__FILE__).parent_path().parent_path()
+                                         .parent_path() / "resources" / "services.conf")
+                                        .string());
+    EXPECT_TRUE(c.problems.empty());
+    EXPECT_FALSE(c.service_host.empty());
+    EXPECT_FALSE(c.crash_upload_host.empty());
+    EXPECT_FALSE(c.crash_upload_user.empty());
+    EXPECT_EQ(c.crash_upload_password.size(), 12u);
+}
+
+}  // namespace
