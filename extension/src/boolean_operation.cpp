@@ -235,7 +235,9 @@ void fromExactMesh(const ExactMesh& result, const MeshList& operands, const Mesh
         // are undefined: the corners then take the first corner's UVs.
         Eigen::MatrixXd L = Eigen::MatrixXd::Zero(3, 3);
         L.col(0).setOnes();
-        if ((corner[1] - corner[0]).cross(corner[2] - corner[0]).squaredNorm() > 0) {
+        const Eigen::RowVector3d e0 = corner[1] - corner[0], e1 = corner[2] - corner[0];
+        const double gram = e0.dot(e0) * e1.dot(e1) - e0.dot(e1) * e0.dot(e1);
+        if (gram > 0 && e0.cross(e1).squaredNorm() > 0) {
             Eigen::MatrixXd weights;
             exact::barycentric_coordinates(P, corner[0], corner[1], corner[2], weights);
             if (weights.rows() == 3 && weights.cols() == 3 && weights.allFinite())
