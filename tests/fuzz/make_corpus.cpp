@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/blob.h"
 #include "framework/serialization.h"
 
 #include <boost/make_shared.hpp>
@@ -116,6 +117,46 @@ bool write_project_seeds(const fs::path& root) {
     return ok;
 }
 
+// Seeds for fuzz_blob: stored forms of small blobs in the fuzz target's dictionary layout.
+bool write_blob_seeds(const fs::path& root) {
+    const fs::path dir = make_family_dir(root, "blob");
+    auto le = [](std::string& out, std::uint32_t v, int n) {
+        for (int i = 0; i < n; ++i)
+            out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+    };
+    auto layout = [&le](const iface::stored_blob& stored, std::int32_t version) {
+        std::string out;
+        le(out, stored.empty() ? 0u : 7u, 1);
+        le(out, static_cast<std::uint32_t>(version), 1);
+        le(out, static_cast<std::uint32_t>(stored.buffer_size), 4);
+        le(out, static_cast<std::uint32_t>(stored.compressed_size), 4);
+        le(out, static_cast<std::uint32_t>(stored.chunks.size()), 1);
+        for (const auto& chunk : stored.chunks) {
+            le(out, 0, 1);
+            le(out, static_cast<std::uint32_t>(chunk.size()), 4);
+            for (std::size_t k = 0; k < chunk.size(); ++k)
+                le(out, static_cast<std::uint32_t>(chunk[k]), k == 0 ? 4 : 3);
+        }
+        return out;
+    };
+    std::vector<unsigned char> text(400);
+    for (std::size_t i = 0; i < text.size(); ++i)
+        text[i] = static_cast<unsigned char>("carvex tree "[i % 12]);
+    const std::vector<std::pair<std::string, std::vector<unsigned char>>> blobs = {
+        {"empty", {}},
+        {"one_byte", {0x2a}},
+        {"four_bytes", {1, 2, 3, 4}},
+        {"text", text},
+    };
+    bool ok = true;
+    for (const auto& [name, blob] : blobs) {
+        const iface::stored_blob stored = iface::encode_blob(blob);
+        ok = write_seed(dir, name, layout(stored, iface::blob_serialization_version)) && ok;
+    }
+    ok = write_seed(dir, "text_v1", layout(iface::encode_blob(text), 1)) && ok;
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -128,6 +169,7 @@ int main(int argc, char** argv) {
         bool ok = true;
         ok = write_any_map_seeds(root) && ok;
         ok = write_project_seeds(root) && ok;
+        ok = write_blob_seeds(root) && ok;
         return ok ? 0 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_corpus: %s\n", e.what());
