@@ -103,10 +103,9 @@ std::string remove_dot_segments(const std::string& path) {
     return result.empty() ? "/" : result;
 }
 
-// Splits a target into its path and the query with its '?'; an empty path becomes "/".
+// A request target always starts with '/': "" and "?q" become "/" and "/?q", "a" becomes "/a".
 std::string normalise_target(const std::string& target) {
-    if (target.empty() || target.front() == '?') return "/" + target;
-    if (target.front() != '/') return "/" + target;
+    if (target.empty() || target.front() != '/') return "/" + target;
     return target;
 }
 
