@@ -21,6 +21,10 @@ module Sketchup
     true
   end
 
+  def self.remove_observer(observer)
+    !Host.app_observers.delete(observer).nil?
+  end
+
   # Text in the host's status bar; the stand-in keeps every text shown, in order.
   def self.status_text=(text)
     Host.status_texts << text
@@ -37,7 +41,7 @@ module Sketchup
   end
 end
 
-Host.record_calls(Sketchup.singleton_class, :version, :is_pro?, :active_model, :add_observer,
+Host.record_calls(Sketchup.singleton_class, :version, :is_pro?, :active_model, :add_observer, :remove_observer,
                   :status_text=, :status_text, :quit)
 
 # The extension makes its own folder Ruby's current directory; the log shows which.
@@ -55,27 +59,52 @@ module Host
       @status_texts ||= []
     end
 
+    # The models open in the host's windows, in the order they were opened.
+    def models
+      @models ||= []
+    end
+
     # The host side: File > New. The new empty model becomes the active one; the application
     # observers hear onNewModel with it.
     def new_model
-      self.active_model = Sketchup::Model.new
-      notify(app_observers, :onNewModel, active_model)
-      active_model
+      model = Sketchup::Model.new
+      models << model
+      self.active_model = model
+      notify(app_observers, :onNewModel, model)
+      model
     end
 
-    # The host side: File > Open. The opened model becomes the active one; the application
-    # observers hear onOpenModel with it.
+    # The host side: File > Open of a file that Model#save wrote, in this process or an earlier
+    # one. The opened model becomes the active one; the application observers hear onOpenModel.
     def open_model(path)
-      self.active_model = Sketchup::Model.new(path)
-      notify(app_observers, :onOpenModel, active_model)
-      active_model
+      model = ModelFile.read(path)
+      models << model
+      self.active_model = model
+      notify(app_observers, :onOpenModel, model)
+      model
     end
 
     # The host side: switching to another open model's window.
     def activate_model(model)
+      raise ArgumentError, 'that model is closed' unless model.valid?
+
       self.active_model = model
       notify(app_observers, :onActivateModel, model)
       model
+    end
+
+    # The host side: closing a model's window. The model becomes invalid; when it was the active
+    # one, no model is active until another is activated, opened or made.
+    def close_model(model)
+      models.delete(model)
+      model.host_close
+      self.active_model = nil if active_model.equal?(model)
+      nil
+    end
+
+    # The host side: File > Save (or Save As with a path) of the active model.
+    def save_active_model(path = nil)
+      active_model.save(path || active_model.path)
     end
 
     # Quitting the application, as the host does it: every application observer hears onQuit
@@ -101,6 +130,7 @@ module Host
 
   on_reset do
     @active_model = nil
+    @models = []
     @app_observers = []
     @status_texts = []
     @quitting = false
@@ -110,4 +140,6 @@ module Host
   report_section('status_texts') { status_texts }
   report_section('quit') { quit? }
   report_section('app_observers') { app_observers }
+  # Undo operations of every open model: finished ones as [name, "commit" or "abort"].
+  report_section('operations') { models.flat_map(&:operations) }
 end

@@ -1,8 +1,9 @@
-# Entities of a model: the entity class hierarchy, attribute dictionaries, and the collections a
-# model holds (entities, layers, materials).
+# Entities of a model: the entity base classes, attribute dictionaries, and the collections a
+# model holds (entities, layers, materials, definitions). Faces, edges, groups, component
+# instances and definitions are in drawing_elements.rb.
 #
-# Every class that the extension looks up by name exists here; the ones it only names stay small
-# until a test needs more of them.
+# Changes made through the API tell no observer, so that a test decides what the user did; the
+# host-side actions of observers.rb change the model and tell the observers, as the host does.
 
 module Host
   # Entity ids are unique within the process, as the host's are within a session.
@@ -10,36 +11,66 @@ module Host
     @next_entity_id = (@next_entity_id || 0) + 1
   end
 
+  # The host keeps its own copy of an attribute value: changing an Array after set_attribute, or
+  # one that get_attribute answered, changes nothing in the model.
+  def self.attribute_value(value)
+    case value
+    when nil, true, false, Integer, Float then value
+    when String then value.dup
+    when Array then value.map { |v| attribute_value(v) }
+    when Geom::Point3d then Geom::Point3d.new(value.to_a)
+    when Geom::Vector3d then Geom::Vector3d.new(value.to_a)
+    else raise TypeError, "an attribute value cannot be a #{value.class}"
+    end
+  end
+
   # Named attribute dictionaries of an entity or a model. The methods reach the dictionaries
   # through private helpers, so that one call of the API is logged once.
   module Attributes
+    # nil while the entity has no dictionary, as the host answers.
     def attribute_dictionaries
-      dictionaries
+      host_check_valid
+      dictionaries.count.zero? ? nil : dictionaries
     end
 
     # The dictionary called `name`; nil when it is missing, unless `create` asks for a new one.
     def attribute_dictionary(name, create = false)
+      host_check_valid
       find_dictionary(name, create)
     end
 
     def get_attribute(dictionary, key, default = nil)
+      host_check_valid
       dict = find_dictionary(dictionary, false)
       dict&.key?(key) ? dict.value(key) : default
     end
 
     def set_attribute(dictionary, key, value)
+      host_check_valid
       find_dictionary(dictionary, true).store(key, value)
     end
 
     # Deletes one key, or the whole dictionary when no key is given.
     def delete_attribute(dictionary, key = nil)
+      host_check_valid
       return !dictionaries.remove(dictionary).nil? if key.nil?
 
       dict = find_dictionary(dictionary, false)
       dict ? !dict.delete_key(key).nil? : false
     end
 
+    # The host side: every dictionary as { name => { key => value } }.
+    def host_attributes
+      dictionaries.to_h { |dict| [dict.name, dict.to_h] }
+    end
+
+    def host_set_attributes(attributes)
+      attributes.each { |name, values| values.each { |key, value| find_dictionary(name, true).store(key, value) } }
+    end
+
     private
+
+    def host_check_valid; end
 
     def dictionaries
       @attribute_dictionaries ||= Sketchup::AttributeDictionaries.new
@@ -72,6 +103,13 @@ module Sketchup
       !@valid
     end
 
+    # The model the entity belongs to, through its parents.
+    def model
+      owner = @parent
+      owner = owner.parent while owner.is_a?(Entity)
+      owner.is_a?(Model) ? owner : nil
+    end
+
     def typename
       self.class.name.split('::').last
     end
@@ -79,27 +117,96 @@ module Sketchup
     def inspect
       "#<#{self.class.name} #{@entityID}>"
     end
-  end
 
-  class Drawingelement < Entity
-    attr_writer :visible
+    # The host side: the entity is gone from the model.
+    def host_delete
+      @valid = false
+      self
+    end
 
-    def visible?
-      @visible != false
+    private
+
+    # The host refuses calls on an entity that was deleted.
+    def host_check_valid
+      raise TypeError, "reference to deleted #{typename}" unless @valid
     end
   end
 
-  class Group < Drawingelement; end
-  class ComponentInstance < Drawingelement; end
-  class Face < Drawingelement; end
-  class Edge < Drawingelement; end
+  # An entity that is drawn: faces, edges, groups, component instances and definitions.
+  class Drawingelement < Entity
+    def initialize
+      super
+      @hidden = false
+      @material = nil
+      @layer = nil
+    end
+
+    def visible? = !@hidden
+    def hidden? = @hidden
+
+    def hidden=(hidden)
+      @hidden = hidden ? true : false
+    end
+
+    # visible = false hides, as hidden = true does.
+    def visible=(visible)
+      self.hidden = !visible
+    end
+
+    def material = @material
+    def host_material = @material
+
+    def host_set_material(material)
+      @material = material
+    end
+
+    # A Material, the name of one of the model's materials, or nil for the default material.
+    def material=(material)
+      @material = Host.find_material(model, material)
+    end
+
+    # The entity's layer; the model's first layer when none was given.
+    def layer
+      @layer || model&.layers&.at(0)
+    end
+
+    def layer=(layer)
+      @layer = layer.is_a?(String) ? model.layers.add(layer) : layer
+    end
+
+    # The box around the element in its parent's coordinates.
+    def bounds
+      host_check_valid
+      Geom::BoundingBox.new.add(host_points(Geom::Transformation.new))
+    end
+
+    # Removes the element from the entities that hold it.
+    def erase!
+      host_check_valid
+      @parent.entities.host_remove(self)
+      true
+    end
+
+    # The host side: the element's points under `transformation` (for boxes and export).
+    def host_points(_transformation) = []
+  end
+
   class ConstructionPoint < Drawingelement; end
   class SectionPlane < Drawingelement; end
   class Image < Drawingelement; end
-  class ComponentDefinition < Drawingelement; end
   class DefinitionList < Entity; end
-  class Vertex < Entity; end
-  class Material < Entity; end
+
+  class Material < Entity
+    attr_accessor :name, :color
+
+    def initialize(name)
+      super()
+      @name = name
+    end
+
+    def display_name = @name
+    def inspect = "#<Sketchup::Material #{@entityID} #{@name}>"
+  end
 
   class Layer < Entity
     attr_reader :name
@@ -115,7 +222,7 @@ module Sketchup
     end
   end
 
-  # A named dictionary of attribute values.
+  # A named dictionary of attribute values. Keys are texts.
   class AttributeDictionary < Entity
     include Enumerable
 
@@ -132,16 +239,23 @@ module Sketchup
       store(key, value)
     end
 
-    def value(key) = @values[key]
+    def value(key) = Host.attribute_value(@values[key.to_s])
+
     def store(key, value)
-      @values[key] = value
+      @values[key.to_s] = Host.attribute_value(value)
+      value
     end
 
-    def key?(key) = @values.key?(key)
+    def key?(key) = @values.key?(key.to_s)
     def keys = @values.keys
+    def values = @values.values.map { |v| Host.attribute_value(v) }
     def size = @values.size
-    def delete_key(key) = @values.delete(key)
-    def each(&block) = @values.each(&block)
+    alias length size
+    alias count size
+    def delete_key(key) = @values.delete(key.to_s)
+    def each(&block) = @values.each { |k, v| block.call(k, Host.attribute_value(v)) }
+    alias each_pair each
+    def to_h = @values.transform_values { |v| Host.attribute_value(v) }
   end
 
   # The attribute dictionaries of one entity or model, by name.
@@ -160,36 +274,187 @@ module Sketchup
     def add(name) = (@dictionaries[name] = AttributeDictionary.new(name))
     def remove(name) = @dictionaries.delete(name.is_a?(AttributeDictionary) ? name.name : name)
     def count = @dictionaries.size
+    alias size count
+    alias length count
     def each(&block) = @dictionaries.each_value(&block)
   end
 
-  # An ordered collection of a model's entities, reached by index.
+  # An ordered collection of entities: the model's own, or those of a component definition (a
+  # group's definition included). Faces added to one collection share their vertices and edges:
+  # two faces with a common side hold one Edge, whose `faces` are both.
   class Entities
     include Host::Observable
     include Enumerable
 
-    attr_reader :model
+    # The model, or the component definition whose entities these are.
+    attr_reader :parent
 
-    def initialize(model = nil)
-      @model = model
+    def initialize(parent = nil)
+      @parent = parent
       @items = []
+      @vertices = {}
+      @edges = {}
     end
 
+    def model = @parent.is_a?(Model) ? @parent : @parent&.model
+
     def count = @items.size
+    alias size count
+    alias length count
     def at(index) = @items[index]
     def [](index) = @items[index]
     def each(&block) = @items.each(&block)
     def to_a = @items.dup
 
+    # A new empty group in this collection.
+    def add_group(*entities)
+      raise ArgumentError, 'the stand-in makes empty groups only' unless entities.empty?
+
+      insert(Group.new(model.definitions.host_new_definition(group: true)))
+    end
+
+    # A new instance of `definition` placed by `transformation`.
+    def add_instance(definition, transformation = Geom::Transformation.new)
+      insert(ComponentInstance.new(definition, Geom::Transformation.new(transformation)))
+    end
+
+    # add_face(p1, p2, p3, ...) or add_face([p1, p2, ...]); points are Point3d or [x, y, z]. The
+    # face's normal follows the order of the points (right-hand rule). The stand-in also takes the
+    # holes of the face: add_face(points, holes: [[q1, q2, q3], ...]).
+    def add_face(*points, holes: [])
+      points = points.first if points.size == 1 && points.first.is_a?(Array) && !points.first.first.is_a?(Numeric)
+      host_new_face([points] + holes)
+    end
+
+    # An edge on its own, from p1 to p2.
+    def add_line(p1, p2)
+      host_edge(Geom::Point3d.new(p1.to_a), Geom::Point3d.new(p2.to_a))
+    end
+
+    # Removes every entity.
+    def clear!
+      @items.dup.each { |e| host_remove(e) }
+      true
+    end
+
+    def erase_entities(*entities)
+      entities.flatten.each { |e| host_remove(e) if @items.include?(e) }
+      nil
+    end
+
+    # One face per polygon of the mesh, with the given materials on its two sides; neighbouring
+    # faces share their edges. Polygons without area are left out. A polygon edge marked hidden
+    # (negative point number) is hidden or softened as the flags say (PolygonMesh constants).
+    # Texture coordinates that the mesh gives every corner of a polygon position the texture.
+    def fill_from_mesh(mesh, _weld_vertices = true, flags = 0, front = nil, back = nil)
+      front = Host.find_material(model, front)
+      back = Host.find_material(model, back)
+      mesh.polygons.each do |polygon|
+        points = polygon.map { |n| mesh.point_at(n.abs) }
+        next unless Host.polygon_area(points) > Host::POSITION_GRID**2
+
+        face = host_new_face([points])
+        face.host_set_materials(front, back)
+        [true, false].each do |side|
+          next unless polygon.all? { |n| mesh.uv_set?(n.abs, side) }
+
+          face.host_position_texture(polygon.map { |n| [mesh.point_at(n.abs), mesh.uv_at(n.abs, side)] }, side)
+        end
+        mark_edges(polygon, points, flags)
+      end
+      true
+    end
+
+    def inspect = '#<Sketchup::Entities>'
+
     # The host side: puts an entity in the collection and tells the observers.
     def host_add(entity)
-      @items << entity
-      entity.parent = self
+      insert(entity)
       notify(:onElementAdded, self, entity)
       entity
     end
 
-    def inspect = '#<Sketchup::Entities>'
+    # The host side: takes an entity out of the collection (erasing an edge erases its faces).
+    def host_remove(entity)
+      return unless @items.delete(entity)
+
+      case entity
+      when Face then entity.edges.each { |e| e.host_forget_face(entity) }
+      when Edge
+        entity.faces.each { |f| host_remove(f) }
+        @edges.delete(edge_key(*entity.vertices.map(&:position)))
+      when Group, ComponentInstance then entity.host_unplace
+      end
+      entity.host_delete
+    end
+
+    # The host side: a new face from loops of points, the outer boundary first, then the holes.
+    # Its new edges come first in the collection, then the face; `append_edges` false leaves the
+    # new edges out of the order (a model file puts them where it lists them).
+    def host_new_face(loops, append_edges: true)
+      loops = loops.map { |l| Host.clean_loop(l.map { |p| Geom::Point3d.new(p.to_a) }) }
+      normal = Host.check_face_loops(loops)
+      vertex_loops = loops.map { |l| l.map { |p| host_vertex(p) } }
+      face = Face.new(vertex_loops, normal)
+      face.parent = @parent
+      vertex_loops.each do |l|
+        l.each_with_index do |v, i|
+          w = l[(i + 1) % l.size]
+          edge = host_edge(v.position, w.position, append: append_edges)
+          edge.host_add_face(face)
+          face.host_add_edge(edge)
+        end
+      end
+      insert(face)
+    end
+
+    # The host side: the edge between two points, made when missing.
+    def host_edge(p1, p2, append: true)
+      key = edge_key(p1, p2)
+      return @edges[key] if @edges[key]
+
+      edge = Edge.new(host_vertex(p1), host_vertex(p2))
+      edge.parent = @parent
+      @edges[key] = edge
+      append ? insert(edge) : edge
+    end
+
+    # The host side: puts an entity made for this collection in its order, unless it is there.
+    def host_include(entity)
+      @items.include?(entity) ? entity : insert(entity)
+    end
+
+    # The host side: edges made without being put in the order go at the end.
+    def host_append_missing_edges
+      (@edges.values - @items).each { |e| insert(e) }
+    end
+
+    def host_vertex(point)
+      @vertices[Host.position_key(point)] ||= Vertex.new(point, @parent)
+    end
+
+    private
+
+    def insert(entity)
+      @items << entity
+      entity.parent = @parent
+      entity
+    end
+
+    def edge_key(p1, p2) = [Host.position_key(p1), Host.position_key(p2)].sort
+
+    def mark_edges(polygon, points, flags)
+      polygon.each_with_index do |n, i|
+        next unless n.negative?
+
+        edge = @edges[edge_key(points[i], points[(i + 1) % points.size])]
+        edge.hidden = true if flags & Geom::PolygonMesh::HIDE_BASED_ON_INDEX != 0
+        next unless flags & Geom::PolygonMesh::SOFTEN_BASED_ON_INDEX != 0
+
+        edge.soft = true
+        edge.smooth = true if flags & Geom::PolygonMesh::SMOOTH_SOFT_EDGES != 0
+      end
+    end
   end
 
   class Layers
@@ -202,10 +467,19 @@ module Sketchup
     end
 
     def count = @layers.size
+    alias size count
+    alias length count
 
     # By index or by name.
     def [](key) = key.is_a?(String) ? @layers.find { |l| l.name == key } : @layers[key]
+    def at(index) = @layers[index]
     def each(&block) = @layers.each(&block)
+
+    # The layer of that name, made when missing.
+    def add(name)
+      self[name] || (@layers << Layer.new(name)).last
+    end
+
     def inspect = '#<Sketchup::Layers>'
   end
 
@@ -218,19 +492,123 @@ module Sketchup
     end
 
     def count = @materials.size
+    alias size count
+    alias length count
     def at(index) = @materials[index]
-    def [](index) = @materials[index]
+
+    # By index or by name.
+    def [](key) = key.is_a?(String) ? @materials.find { |m| m.name == key } : @materials[key]
     def each(&block) = @materials.each(&block)
+
+    # A new material; a name in use already gets a number appended, as the host does.
+    def add(name)
+      unique = Host.unique_name(name, @materials.map(&:name))
+      (@materials << Material.new(unique)).last
+    end
+
+    # The host side: the material is gone; faces that had it get the default material.
+    def host_remove(material)
+      @materials.delete(material)
+      material.host_delete
+    end
+
     def inspect = '#<Sketchup::Materials>'
+  end
+
+  # The component definitions of a model, those behind groups included.
+  class DefinitionList
+    include Enumerable
+
+    def initialize(model)
+      super()
+      @model = model
+      @parent = model
+      @definitions = []
+    end
+
+    def count = @definitions.size
+    alias size count
+    alias length count
+    def at(index) = @definitions[index]
+
+    # By index or by name.
+    def [](key) = key.is_a?(String) ? @definitions.find { |d| d.name == key } : @definitions[key]
+    def each(&block) = @definitions.each(&block)
+
+    # A new empty component definition.
+    def add(name) = host_new_definition(name: name)
+
+    def host_new_definition(name: nil, group: false)
+      name ||= group ? 'Group' : 'Component'
+      unique = Host.unique_name(group ? "#{name}##{count + 1}" : name, @definitions.map(&:name))
+      definition = ComponentDefinition.new(unique, group: group)
+      definition.parent = self
+      (@definitions << definition).last
+    end
+
+    def host_remove(definition)
+      @definitions.delete(definition)
+      definition.host_delete
+    end
+
+    def inspect = '#<Sketchup::DefinitionList>'
+  end
+end
+
+module Host
+  # A material for an entity: a Material, the name of a material of the model, or nil.
+  def self.find_material(model, material)
+    case material
+    when nil, Sketchup::Material then material
+    when String then model&.materials&.[](material) || raise(ArgumentError, "no material #{material.inspect}")
+    else raise TypeError, "a material cannot be a #{material.class}"
+    end
+  end
+
+  def self.unique_name(name, taken)
+    return name unless taken.include?(name)
+
+    (1..).lazy.map { |n| "#{name}#{n}" }.find { |candidate| !taken.include?(candidate) }
+  end
+
+  def self.polygon_area(points) = newell_normal(points).length / 2.0
+
+  # A loop without repeated neighbours.
+  def self.clean_loop(points)
+    points = points.chunk_while { |a, b| position_key(a) == position_key(b) }.map(&:first)
+    points.pop while points.size > 1 && position_key(points.first) == position_key(points.last)
+    points
+  end
+
+  # Checks that the loops make a plane face; answers its unit normal (from the outer loop).
+  def self.check_face_loops(loops)
+    raise ArgumentError, 'a face needs at least 3 distinct points' if loops.first.size < 3
+    raise ArgumentError, 'a hole needs at least 3 distinct points' if loops.drop(1).any? { |l| l.size < 3 }
+
+    normal = newell_normal(loops.first)
+    raise ArgumentError, 'the points of a face lie on one line' if normal.length <= POSITION_GRID**2
+
+    normal = normal.normalize
+    base = loops.first.first
+    off = loops.flatten.map { |p| normal.dot(p - base).abs }.max
+    raise ArgumentError, 'the points of a face are not in one plane' if off > 1e-6 * [1.0, bounds_size(loops.flatten)].max
+
+    normal
+  end
+
+  def self.bounds_size(points)
+    box = Geom::BoundingBox.new.add(points)
+    [box.width, box.height, box.depth].max
   end
 end
 
 Host.record_calls(Sketchup::Entity, :entityID, :valid?, :get_attribute, :set_attribute, :delete_attribute,
                   :attribute_dictionary, :attribute_dictionaries, :parent)
-Host.record_calls(Sketchup::Drawingelement, :visible?)
+Host.record_calls(Sketchup::Drawingelement, :visible?, :bounds, :material, :layer)
 Host.record_calls(Sketchup::Layer, :visible?, :name)
+Host.record_calls(Sketchup::Material, :name)
 Host.record_calls(Sketchup::AttributeDictionary, :[], :[]=)
 Host.record_calls(Sketchup::AttributeDictionaries, :[], :delete)
-Host.record_calls(Sketchup::Entities, :count, :at, :[])
+Host.record_calls(Sketchup::Entities, :count, :at, :[], :add_group, :clear!, :fill_from_mesh)
 Host.record_calls(Sketchup::Layers, :count, :[])
 Host.record_calls(Sketchup::Materials, :count, :at, :[])

@@ -1,4 +1,5 @@
-# Geometry of the host: points, vectors and transformations (the Geom module).
+# Geometry of the host: points, vectors, transformations and bounding boxes (the Geom module).
+# Polygon meshes and the triangulation of faces are in polygon_mesh.rb.
 #
 # A transformation is a 4 x 4 matrix acting on column vectors. Its `to_a` lists the 16 numbers
 # column after column, the host's order: element 4c + r is row r, column c, so the translation
@@ -17,10 +18,13 @@ module Geom
       [x, y, z]
     end
 
+    def [](index) = to_a.fetch(index)
+
     def ==(other)
       other.respond_to?(:to_a) && to_a == other.to_a.first(3)
     end
 
+    # Point - Vector is a point, Point - Point the vector between them.
     def -(other)
       other.is_a?(Vector3d) ? Point3d.new(x - other.x, y - other.y, z - other.z) : Vector3d.new(x - other.x, y - other.y, z - other.z)
     end
@@ -32,6 +36,9 @@ module Geom
     def distance(other)
       (self - other).length
     end
+
+    def vector_to(other) = other - self
+    def transform(transformation) = transformation * self
 
     def inspect
       "Point3d(#{x}, #{y}, #{z})"
@@ -51,9 +58,16 @@ module Geom
       [x, y, z]
     end
 
+    def [](index) = to_a.fetch(index)
+
     def ==(other)
       other.respond_to?(:to_a) && to_a == other.to_a.first(3)
     end
+
+    def +(other) = Vector3d.new(x + other.x, y + other.y, z + other.z)
+    def -(other) = Vector3d.new(x - other.x, y - other.y, z - other.z)
+    def reverse = Vector3d.new(-x, -y, -z)
+    def scale(factor) = Vector3d.new(x * factor, y * factor, z * factor)
 
     def length
       Math.sqrt(dot(self))
@@ -77,6 +91,8 @@ module Geom
       Math.atan2(cross(other).length, dot(other))
     end
 
+    def transform(transformation) = transformation * self
+
     def inspect
       "Vector3d(#{x}, #{y}, #{z})"
     end
@@ -93,6 +109,7 @@ module Geom
         case arg
         when nil then IDENTITY.map(&:to_f)
         when Point3d, Vector3d then translation_values(arg)
+        when Transformation then arg.to_a
         when Array
           raise ArgumentError, "Transformation needs 16 numbers, got #{arg.size}" unless arg.size == 16
 
@@ -100,6 +117,35 @@ module Geom
         else raise TypeError, "cannot make a Transformation from #{arg.class}"
         end
     end
+
+    # Shorthands for tests and scripts.
+    def self.translation(vector) = new(Vector3d.new(vector.to_a))
+
+    # scaling(s), scaling(sx, sy, sz) or scaling(point, sx, sy, sz) about that point. A negative
+    # factor mirrors.
+    def self.scaling(*args)
+      centre = args.first.is_a?(Point3d) ? args.shift : Point3d.new
+      sx, sy, sz = args.size == 1 ? [args[0]] * 3 : args
+      scale = new([sx, 0, 0, 0, 0, sy, 0, 0, 0, 0, sz, 0, 0, 0, 0, 1])
+      about(centre, scale)
+    end
+
+    # Rotation by `angle` radians about the axis through `point` (right-hand rule).
+    def self.rotation(point, axis, angle)
+      a = axis.normalize
+      c = Math.cos(angle)
+      s = Math.sin(angle)
+      t = 1 - c
+      rows = [[t * a.x * a.x + c, t * a.x * a.y - s * a.z, t * a.x * a.z + s * a.y],
+              [t * a.x * a.y + s * a.z, t * a.y * a.y + c, t * a.y * a.z - s * a.x],
+              [t * a.x * a.z - s * a.y, t * a.y * a.z + s * a.x, t * a.z * a.z + c]]
+      about(point, new(Array.new(16) { |k| k % 4 < 3 && k / 4 < 3 ? rows[k % 4][k / 4] : (k == 15 ? 1 : 0) }))
+    end
+
+    def self.about(point, linear)
+      new(point) * linear * new(Vector3d.new(-point.x, -point.y, -point.z))
+    end
+    private_class_method :about
 
     def to_a
       @values.dup
@@ -114,6 +160,8 @@ module Geom
       Point3d.new(self[0, 3], self[1, 3], self[2, 3])
     end
 
+    # The axes are the unit directions of the first three columns and the scales their lengths,
+    # so that axis times scale gives the column back, mirrors included.
     def xaxis = column_axis(0).normalize
     def yaxis = column_axis(1).normalize
     def zaxis = column_axis(2).normalize
@@ -125,8 +173,36 @@ module Geom
       @values == IDENTITY
     end
 
+    # Determinant of the upper-left 3 x 3 block: negative for a mirroring transformation.
+    def determinant
+      column_axis(0).dot(column_axis(1).cross(column_axis(2)))
+    end
+
+    def ==(other)
+      other.is_a?(Transformation) && to_a == other.to_a
+    end
+
+    # The inverse of an affine transformation; raises ArgumentError when there is none.
+    def inverse
+      det = determinant
+      raise ArgumentError, 'the transformation cannot be inverted' if det.abs < 1e-300
+
+      c0, c1, c2 = (0..2).map { |c| column_axis(c) }
+      # Rows of the inverse of the 3 x 3 block are the cross products of its columns over det.
+      rows = [c1.cross(c2), c2.cross(c0), c0.cross(c1)].map { |v| v.scale(1.0 / det) }
+      t = column_axis(3)
+      values = Array.new(16, 0.0)
+      rows.each_with_index do |row, r|
+        values[r], values[4 + r], values[8 + r] = row.to_a
+        values[12 + r] = -row.dot(t)
+      end
+      values[15] = 1.0
+      Transformation.new(values)
+    end
+
     # Transformation * Transformation composes (the right one acts first);
-    # Transformation * Point3d or Vector3d transforms (a vector ignores the translation).
+    # Transformation * Point3d or Vector3d transforms (a vector ignores the translation);
+    # an Array of three numbers is taken as a point.
     def *(other)
       case other
       when Transformation
@@ -135,6 +211,7 @@ module Geom
         Point3d.new(*(0..2).map { |r| self[r, 0] * other.x + self[r, 1] * other.y + self[r, 2] * other.z + self[r, 3] })
       when Vector3d
         Vector3d.new(*(0..2).map { |r| self[r, 0] * other.x + self[r, 1] * other.y + self[r, 2] * other.z })
+      when Array then self * Point3d.new(other)
       else raise TypeError, "cannot multiply a Transformation by #{other.class}"
       end
     end
@@ -153,6 +230,50 @@ module Geom
     def translation_values(point)
       IDENTITY.map(&:to_f).tap { |v| v[12], v[13], v[14] = point.x.to_f, point.y.to_f, point.z.to_f }
     end
+  end
+
+  # An axis-aligned box. An empty box has its minimum above its maximum.
+  class BoundingBox
+    EMPTY = 1.0e30
+
+    attr_reader :min, :max
+
+    def initialize
+      clear
+    end
+
+    def clear
+      @min = Point3d.new(EMPTY, EMPTY, EMPTY)
+      @max = Point3d.new(-EMPTY, -EMPTY, -EMPTY)
+      self
+    end
+
+    # Adds points, arrays of three numbers or other boxes.
+    def add(*things)
+      things.flatten(1).each do |thing|
+        if thing.is_a?(BoundingBox)
+          add(thing.min, thing.max) unless thing.empty?
+        else
+          p = thing.is_a?(Point3d) ? thing : Point3d.new(thing.to_a)
+          @min = Point3d.new(*@min.to_a.zip(p.to_a).map(&:min))
+          @max = Point3d.new(*@max.to_a.zip(p.to_a).map(&:max))
+        end
+      end
+      self
+    end
+
+    def empty? = @min.x > @max.x
+    def valid? = !empty?
+    def width = empty? ? 0.0 : @max.x - @min.x
+    def height = empty? ? 0.0 : @max.y - @min.y
+    def depth = empty? ? 0.0 : @max.z - @min.z
+
+    def center
+      Point3d.new(*@min.to_a.zip(@max.to_a).map { |a, b| (a + b) / 2.0 })
+    end
+
+    def inspect = empty? ? 'BoundingBox(empty)' : "BoundingBox(#{@min.to_a} .. #{@max.to_a})"
+    alias to_s inspect
   end
 
   def self.three_numbers(args, what)

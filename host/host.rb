@@ -18,7 +18,18 @@ module Host
     end
 
     def record(receiver, method, args = [])
-      calls << [receiver, method, args.dup]
+      calls << [receiver, method, args.dup] unless @quiet
+    end
+
+    # Runs the block without logging the API calls it makes: for the host's own work (reading and
+    # writing files, copying, exporting), which the extension did not ask for. Observers that the
+    # block tells are logged again.
+    def quietly
+      quiet = @quiet
+      @quiet = true
+      yield
+    ensure
+      @quiet = quiet
     end
 
     # The argument lists of every call of `method` on `receiver`.
@@ -94,10 +105,14 @@ module Host
 
     # Calls `callback` with `args` on each observer that answers it.
     def notify(observers, callback, *args)
+      quiet = @quiet
+      @quiet = false
       observers.dup.each do |observer|
         next unless observer.respond_to?(callback)
         guarded("#{label(observer)}.#{callback}") { observer.public_send(callback, *args) }
       end
+    ensure
+      @quiet = quiet
     end
 
     # Values that a scenario hands back to its test through the report.
@@ -113,6 +128,7 @@ module Host
     # Other files of the stand-in add their own state to it through `on_reset`.
     def reset!
       @calls = []
+      @quiet = false
       @errors = []
       @notes = {}
       @version = nil

@@ -1,0 +1,237 @@
+# Model files of the stand-in: a model saved as plain JSON, so that a later host process can open
+# it and a person can read it.
+#
+#   { "format": "host stand-in model", "version": 1,
+#     "attributes": { dictionary: { key: value } },
+#     "layers":     [ { "name", "visible" } ],
+#     "materials":  [ { "name", "color" } ],
+#     "definitions": [ { "name", "entities": [...] } ],      component definitions
+#     "entities":   [ ... ] }                                 the model's own entities, in order
+#
+# An entity is an object with its "type" and, when they are not the defaults, "layer" and
+# "material" (numbers into the lists above), "hidden" and "attributes":
+#   Face               "loops" (outer loop, then holes: lists of [x, y, z]), "back_material",
+#                      "uv_front", "uv_back" (texture positions, six numbers)
+#   Edge               "points", "soft", "smooth"
+#   Group              "name", "transformation" (16 numbers, the host's order), "entities"
+#                      (its own definition's), "definition_attributes"
+#   ComponentInstance  "name", "transformation", "definition" (a number into "definitions")
+# Attribute values are JSON values; points and vectors are { "Point3d": [x, y, z] } and
+# { "Vector3d": [x, y, z] }.
+
+require 'json'
+
+module Host
+  module ModelFile
+    FORMAT = 'host stand-in model'
+    VERSION = 1
+
+    def self.write(model, path)
+      File.write(path, "#{layout(Host.quietly { Writer.new(model).model })}\n")
+    end
+
+    # JSON with one line per entity, layer or material.
+    def self.layout(value, indent = '')
+      inner = "#{indent}  "
+      return JSON.generate(value, allow_nan: true) unless holds_records?(value)
+
+      case value
+      when Hash
+        "{\n#{value.map { |k, v| "#{inner}#{JSON.generate(k.to_s)}: #{layout(v, inner)}" }.join(",\n")}\n#{indent}}"
+      when Array then "[\n#{value.map { |v| "#{inner}#{layout(v, inner)}" }.join(",\n")}\n#{indent}]"
+      end
+    end
+
+    # Whether a value holds a list of objects (entities, layers, materials) at any depth.
+    def self.holds_records?(value)
+      case value
+      when Hash then value.each_value.any? { |v| holds_records?(v) }
+      when Array then value.any? { |v| v.is_a?(Hash) || holds_records?(v) }
+      else false
+      end
+    end
+
+    # A new model read from a file written by `write`.
+    def self.read(path)
+      data = JSON.parse(File.read(path), allow_nan: true)
+      raise ArgumentError, "#{path} is not a model file of the host stand-in" unless data.is_a?(Hash) && data['format'] == FORMAT
+
+      model = Sketchup::Model.new(File.expand_path(path))
+      Host.quietly { Reader.new(model).model(data) }
+      model
+    end
+
+    def self.plain_value(value)
+      case value
+      when Array then value.map { |v| plain_value(v) }
+      when Geom::Point3d, Geom::Vector3d then { value.class.name.split('::').last => value.to_a }
+      else value
+      end
+    end
+
+    def self.host_value(value)
+      case value
+      when Array then value.map { |v| host_value(v) }
+      when Hash
+        kind, numbers = value.first
+        kind == 'Point3d' ? Geom::Point3d.new(numbers) : Geom::Vector3d.new(numbers)
+      else value
+      end
+    end
+
+    # Turns a model's contents into plain values.
+    class Writer
+      def initialize(model)
+        @model = model
+        @layers = model.layers.each_with_index.to_h
+        @materials = model.materials.each_with_index.to_h
+        @definitions = model.definitions.reject(&:group?).each_with_index.to_h
+      end
+
+      def model
+        {
+          'format' => FORMAT, 'version' => VERSION,
+          'attributes' => attributes(@model),
+          'layers' => @model.layers.map { |l| { 'name' => l.name, 'visible' => l.visible? }.merge(own_attributes(l)) },
+          'materials' => @model.materials.map { |m| { 'name' => m.name, 'color' => m.color }.merge(own_attributes(m)) },
+          'definitions' => @definitions.keys.map do |d|
+            { 'name' => d.name, 'entities' => entities(d.entities) }.merge(own_attributes(d))
+          end,
+          'entities' => entities(@model.entities)
+        }
+      end
+
+      def entities(collection) = collection.map { |e| entity(e) }.compact
+
+      # nil for an entity the file does not keep (guides, images, section planes).
+      def entity(e)
+        record = { 'type' => e.typename }
+        case e
+        when Sketchup::Face
+          record['loops'] = e.host_loops.map { |l| l.map(&:to_a) }
+          record['back_material'] = @materials[e.back_material] if e.back_material
+          record['uv_front'] = e.host_texture_position(true) if e.host_texture_position(true)
+          record['uv_back'] = e.host_texture_position(false) if e.host_texture_position(false)
+        when Sketchup::Edge
+          record['points'] = e.vertices.map { |v| v.position.to_a }
+          record['soft'] = true if e.soft?
+          record['smooth'] = true if e.smooth?
+        when Sketchup::Group
+          record['name'] = e.name
+          record['transformation'] = e.transformation.to_a
+          record['entities'] = entities(e.host_definition.entities)
+          definition_attributes = attributes(e.host_definition)
+          record['definition_attributes'] = definition_attributes unless definition_attributes.empty?
+        when Sketchup::ComponentInstance
+          record['name'] = e.name
+          record['transformation'] = e.transformation.to_a
+          record['definition'] = @definitions.fetch(e.host_definition)
+        else return nil
+        end
+        record['material'] = @materials[e.material] if e.material
+        layer = @layers[e.layer]
+        record['layer'] = layer if layer&.positive?
+        record['hidden'] = true if e.hidden?
+        record.merge(own_attributes(e))
+      end
+
+      private
+
+      def attributes(entity)
+        entity.host_attributes.transform_values { |values| values.transform_values { |v| ModelFile.plain_value(v) } }
+      end
+
+      def own_attributes(entity)
+        values = attributes(entity)
+        values.empty? ? {} : { 'attributes' => values }
+      end
+    end
+
+    # Builds a model's contents from plain values.
+    class Reader
+      def initialize(model)
+        @model = model
+        @layers = model.layers.to_a
+        @materials = model.materials.to_a
+        @definitions = model.definitions.reject(&:group?)
+      end
+
+      def model(data)
+        set_attributes(@model, data['attributes'])
+        data.fetch('layers', []).each_with_index do |record, i|
+          layer = i.zero? ? @model.layers.at(0) : @model.layers.add(record['name'])
+          layer.visible = record['visible'] != false
+          set_attributes(layer, record['attributes'])
+        end
+        @layers = @model.layers.to_a
+        data.fetch('materials', []).each do |record|
+          material = @model.materials.add(record['name'])
+          material.color = record['color']
+          set_attributes(material, record['attributes'])
+        end
+        @materials = @model.materials.to_a
+        # Every definition exists before any is filled: instances may refer to later ones.
+        definitions = data.fetch('definitions', [])
+        @definitions = definitions.map { |record| @model.definitions.add(record['name']) }
+        definitions.zip(@definitions).each do |record, definition|
+          set_attributes(definition, record['attributes'])
+          add_entities(record['entities'], definition.entities)
+        end
+        add_entities(data.fetch('entities', []), @model.entities)
+      end
+
+      def add_entities(records, entities)
+        records.each { |record| add_entity(record, entities) }
+        entities.host_append_missing_edges
+      end
+
+      def add_entity(record, entities)
+        entity =
+          case record['type']
+          when 'Face' then face(record, entities)
+          when 'Edge'
+            edge = entities.host_edge(*record['points'].map { |p| Geom::Point3d.new(p) }, append: false)
+            entities.host_include(edge)
+            edge.soft = record['soft']
+            edge.smooth = record['smooth']
+            edge
+          when 'Group'
+            group = entities.add_group
+            add_entities(record['entities'], group.host_definition.entities)
+            set_attributes(group.host_definition, record['definition_attributes'])
+            place(group, record)
+          when 'ComponentInstance'
+            place(entities.add_instance(@definitions.fetch(record['definition'])), record)
+          else raise ArgumentError, "unknown entity type #{record['type'].inspect} in a model file"
+          end
+        entity.material = @materials[record['material']] if record['material']
+        entity.layer = @layers[record['layer']] if record['layer']
+        entity.hidden = record['hidden']
+        set_attributes(entity, record['attributes'])
+        entity
+      end
+
+      private
+
+      def face(record, entities)
+        face = entities.host_new_face(record['loops'].map { |l| l.map { |p| Geom::Point3d.new(p) } }, append_edges: false)
+        face.back_material = @materials[record['back_material']] if record['back_material']
+        face.host_set_texture_position(true, record['uv_front'])
+        face.host_set_texture_position(false, record['uv_back'])
+        face
+      end
+
+      def place(element, record)
+        element.transformation = Geom::Transformation.new(record['transformation'])
+        element.name = record['name'].to_s
+        element
+      end
+
+      def set_attributes(entity, attributes)
+        (attributes || {}).each do |name, values|
+          values.each { |key, value| entity.set_attribute(name, key, ModelFile.host_value(value)) }
+        end
+      end
+    end
+  end
+end

@@ -1,0 +1,97 @@
+# What a user does in the host's window, as a test or demo script plays it: each action changes
+# the model the way the host's own tools do and then tells the observers what the host tells
+# them. (Changes made through the API tell no observer; see entities.rb.)
+
+module Host
+  class << self
+    # The user deletes an entity: it leaves its collection, and the collection's observers hear
+    # onElementRemoved with its id.
+    def erase(entity)
+      entities = entity.parent.entities
+      id = entity.entityID
+      entities.host_remove(entity)
+      fire_entity_removed(entities, id)
+    end
+
+    # The user moves (rotates, scales, mirrors) a group or component instance.
+    def move(element, transformation)
+      quietly { element.transformation = transformation }
+      fire_entity_modified(element.parent.entities, element)
+    end
+
+    # The user paints an entity with a material (nil: the default material).
+    def paint(entity, material)
+      quietly { entity.material = material }
+      fire_entity_modified(entity.parent.entities, entity)
+    end
+
+    # The user copies a group (with a definition of its own) or a component instance (sharing its
+    # definition), with its name, material, layer and attributes, and places the copy by
+    # `transformation` (the original's place when nil). Observers hear onElementAdded.
+    def copy(element, transformation = nil)
+      entities = element.parent.entities
+      copy = quietly do
+        model = entities.model
+        record = ModelFile::Writer.new(model).entity(element)
+        record['transformation'] = Geom::Transformation.new(transformation).to_a if transformation
+        ModelFile::Reader.new(model).add_entity(record, entities)
+      end
+      fire_entity_added(entities, copy)
+      copy
+    end
+
+    # The user shows or hides a layer; the layers observers hear onLayerChanged.
+    def set_layer_visible(layer, visible)
+      layers = active_model.layers
+      layer.visible = visible
+      fire_layer_changed(layers, layer)
+    end
+
+    # The user deletes a material: what was painted with it gets the default material, and the
+    # materials observers hear onMaterialRemove.
+    def remove_material(material, model = active_model)
+      everything = quietly { model.entities.to_a + model.definitions.flat_map { |d| d.entities.to_a } }
+      everything.each do |entity|
+        next unless entity.is_a?(Sketchup::Drawingelement)
+
+        entity.host_set_material(nil) if entity.host_material.equal?(material)
+        entity.host_set_materials(entity.host_material, nil) if entity.is_a?(Sketchup::Face) && entity.host_back_material.equal?(material)
+      end
+      model.materials.host_remove(material)
+      fire_material_remove(model.materials, material)
+    end
+
+    # Says what lies under the point (x, y) of the model's view, for the pick helper.
+    def place_for_pick(entity, x, y, model = active_model)
+      model.active_view.host_pickables[[x, y]] = entity
+    end
+
+    # The user clicks at (x, y) in the view with the active tool: the tool is asked for its
+    # cursor, then gets onLButtonDown and onLButtonUp, each only when it defines them.
+    def click(x, y, flags = 0, model = active_model)
+      view = model.active_view
+      tool_event(model, :onSetCursor)
+      tool_event(model, :onLButtonDown, flags, x, y, view)
+      tool_event(model, :onLButtonUp, flags, x, y, view)
+    end
+
+    # The view is drawn, or another tool suspends the active one for a while, or the user opens
+    # the context menu (a fresh menu, answered).
+    def draw_view(model = active_model) = tool_event(model, :draw, model.active_view)
+    def suspend_tool(model = active_model) = tool_event(model, :suspend, model.active_view)
+    def resume_tool(model = active_model) = tool_event(model, :resume, model.active_view)
+
+    def open_context_menu(model = active_model)
+      Sketchup::Menu.new('Context').tap { |menu| tool_event(model, :getMenu, menu) }
+    end
+
+    private
+
+    def tool_event(model, method, *args)
+      tool = model.selected_tool
+      return unless tool.respond_to?(method)
+
+      guarded("#{label(tool)}.#{method}") { tool.public_send(method, *args) }
+    end
+  end
+end
