@@ -22,12 +22,17 @@
 #include <CGAL/intersections.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <numeric>
 #include <stdexcept>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -46,6 +51,22 @@ typedef K::Point_2 P2;
 typedef FT::Exact_type ET;
 typedef CGAL::Interval_nt<true> IT;
 typedef std::array<double, 3> D3;
+
+// Stage times on standard error when CARVEX_EXACT_TIMES is set (for the benchmark).
+class StageClock {
+public:
+    StageClock() : on_(std::getenv("CARVEX_EXACT_TIMES") != nullptr), t_(std::chrono::steady_clock::now()) {}
+    void stage(const char* name) {
+        if (!on_) return;
+        const auto now = std::chrono::steady_clock::now();
+        std::fprintf(stderr, "exact %s=%.3f\n", name, std::chrono::duration<double>(now - t_).count());
+        t_ = now;
+    }
+
+private:
+    bool on_;
+    std::chrono::steady_clock::time_point t_;
+};
 
 // ---------------------------------------------------------------------------------------
 // Rounding
@@ -240,35 +261,106 @@ std::uint64_t edge_key(int a, int b) {
 // What cuts one triangle: segments (a, b) and single points (a, a), as store ids.
 typedef std::unordered_map<int, std::vector<std::pair<int, int>>> CutMap;
 
-typedef CGAL::Box_intersection_d::Box_with_info_d<double, 3, int> Box;
+// Boxes in single precision, rounded outward, with the triangle as handle: half the size of
+// double boxes, which matters for the box sort over millions of triangles.
+typedef CGAL::Box_intersection_d::Box_with_handle_d<float, 3, const InputTriangle*> Box;
 
-std::vector<std::pair<int, int>> overlapping_pairs(const Prepared& in) {
-    std::vector<Box> boxes;
-    for (size_t t = 0; t < in.tris.size(); ++t) {
-        const InputTriangle& tri = in.tris[t];
-        if (!tri.active) continue;
-        CGAL::Bbox_3 b = epick_point(in.store.coords(tri.v[0])).bbox() +
-                         epick_point(in.store.coords(tri.v[1])).bbox() +
-                         epick_point(in.store.coords(tri.v[2])).bbox();
-        boxes.emplace_back(b, static_cast<int>(t));
+Box triangle_box(const Prepared& in, const InputTriangle& t) {
+    float lo[3], hi[3];
+    for (int k = 0; k < 3; ++k) {
+        double a = in.store.coords(t.v[0])[k], b = a;
+        for (int c = 1; c < 3; ++c) {
+            a = std::min(a, in.store.coords(t.v[c])[k]);
+            b = std::max(b, in.store.coords(t.v[c])[k]);
+        }
+        lo[k] = static_cast<float>(a);
+        hi[k] = static_cast<float>(b);
+        if (static_cast<double>(lo[k]) > a) lo[k] = std::nextafter(lo[k], -HUGE_VALF);
+        if (static_cast<double>(hi[k]) < b) hi[k] = std::nextafter(hi[k], HUGE_VALF);
     }
-    std::vector<std::pair<int, int>> pairs;
-    auto report = [&](const Box& a, const Box& b) {
-        const InputTriangle& ta = in.tris[static_cast<size_t>(a.info())];
-        const InputTriangle& tb = in.tris[static_cast<size_t>(b.info())];
-        // Neighbours in one operand meet only where they share corners.
-        if (ta.op == tb.op && share_vertex(ta, tb)) return;
-        const Ki::Triangle_3 A(epick_point(in.store.coords(ta.v[0])),
-                               epick_point(in.store.coords(ta.v[1])),
-                               epick_point(in.store.coords(ta.v[2])));
-        const Ki::Triangle_3 B(epick_point(in.store.coords(tb.v[0])),
-                               epick_point(in.store.coords(tb.v[1])),
-                               epick_point(in.store.coords(tb.v[2])));
-        if (!CGAL::do_intersect(A, B)) return;  // exact: the corners are doubles
-        pairs.emplace_back(std::min(a.info(), b.info()), std::max(a.info(), b.info()));
+    return Box(lo, hi, &t);
+}
+
+bool boxes_meet(const std::array<double, 6>& a, const std::array<double, 6>& b) {
+    for (int k = 0; k < 3; ++k)
+        if (a[k] > b[k + 3] || b[k] > a[k + 3]) return false;
+    return true;
+}
+
+// Pairs of triangles that intersect (exact test on the double corners): across operands, and
+// within one operand between triangles that share no corner. The search within operands runs
+// on a second thread.
+std::vector<std::pair<int, int>> overlapping_pairs(const Prepared& in) {
+    const InputTriangle* base = in.tris.data();
+    std::vector<std::vector<Box>> boxes(static_cast<size_t>(in.operands));
+    for (const InputTriangle& t : in.tris)
+        if (t.active) boxes[static_cast<size_t>(t.op)].push_back(triangle_box(in, t));
+
+    auto reporter = [&](std::vector<std::pair<int, int>>& pairs) {
+        return [&in, base, &pairs](const Box& a, const Box& b) {
+            const InputTriangle& ta = *a.handle();
+            const InputTriangle& tb = *b.handle();
+            // Neighbours in one operand meet only where they share corners.
+            if (ta.op == tb.op && share_vertex(ta, tb)) return;
+            const Ki::Triangle_3 A(epick_point(in.store.coords(ta.v[0])),
+                                   epick_point(in.store.coords(ta.v[1])),
+                                   epick_point(in.store.coords(ta.v[2])));
+            const Ki::Triangle_3 B(epick_point(in.store.coords(tb.v[0])),
+                                   epick_point(in.store.coords(tb.v[1])),
+                                   epick_point(in.store.coords(tb.v[2])));
+            if (!CGAL::do_intersect(A, B)) return;  // exact: the corners are doubles
+            const int ia = static_cast<int>(&ta - base), ib = static_cast<int>(&tb - base);
+            pairs.emplace_back(std::min(ia, ib), std::max(ia, ib));
+        };
     };
-    CGAL::box_self_intersection_d(boxes.begin(), boxes.end(), report);
+
+    std::vector<std::pair<int, int>> own;
+    std::exception_ptr self_failure;
+    std::thread self_search([&]() {
+        try {
+            std::vector<Box> copy;
+            for (const std::vector<Box>& b : boxes) {
+                copy = b;
+                CGAL::box_self_intersection_d(copy.begin(), copy.end(), reporter(own));
+            }
+        } catch (...) {
+            self_failure = std::current_exception();
+        }
+    });
+    std::vector<std::pair<int, int>> pairs;
+    try {
+        for (int i = 0; i < in.operands; ++i) {
+            for (int j = i + 1; j < in.operands; ++j) {
+                const std::array<double, 6>& bi = in.op_box[static_cast<size_t>(i)];
+                const std::array<double, 6>& bj = in.op_box[static_cast<size_t>(j)];
+                if (in.op_empty[static_cast<size_t>(i)] || in.op_empty[static_cast<size_t>(j)] ||
+                    !boxes_meet(bi, bj))
+                    continue;
+                // Only triangles inside the common box can meet.
+                auto within = [](const std::vector<Box>& src, const std::array<double, 6>& o) {
+                    std::vector<Box> out;
+                    for (const Box& b : src) {
+                        bool meets = true;
+                        for (int k = 0; k < 3 && meets; ++k)
+                            meets = b.min_coord(k) <= o[k + 3] && b.max_coord(k) >= o[k];
+                        if (meets) out.push_back(b);
+                    }
+                    return out;
+                };
+                std::vector<Box> a = within(boxes[static_cast<size_t>(i)], bj);
+                std::vector<Box> b = within(boxes[static_cast<size_t>(j)], bi);
+                CGAL::box_intersection_d(a.begin(), a.end(), b.begin(), b.end(), reporter(pairs));
+            }
+        }
+    } catch (...) {
+        self_search.join();
+        throw;
+    }
+    self_search.join();
+    if (self_failure) std::rethrow_exception(self_failure);
+    pairs.insert(pairs.end(), own.begin(), own.end());
     std::sort(pairs.begin(), pairs.end());
+    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
     return pairs;
 }
 
@@ -384,10 +476,12 @@ void triangulate_cut_triangle(Prepared& in, int t, const std::vector<std::pair<i
     }
 }
 
-void conform(Prepared& in, Conformed& out) {
+void conform(Prepared& in, Conformed& out, StageClock& clock) {
     const std::vector<std::pair<int, int>> pairs = overlapping_pairs(in);
+    clock.stage("pairs");
     CutMap cuts;
     intersect_pairs(in, pairs, cuts);
+    clock.stage("intersections");
     out.face.reserve(in.tris.size() + cuts.size() * 8);
     out.birth.reserve(out.face.capacity());
     for (size_t t = 0; t < in.tris.size(); ++t) {
@@ -689,13 +783,19 @@ void assemble(const Prepared& in, const Conformed& cf, const std::vector<int>& l
 void run_boolean(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& F,
                  const WindingRule& winding, const KeepRule& keep,
                  VertexMatrix& VC, FaceMatrix& FC, BirthVector& J) {
+    StageClock clock;
     Prepared in;
     prepare(V, F, in);
+    clock.stage("prepare");
     Conformed cf;
-    conform(in, cf);
+    conform(in, cf, clock);
+    clock.stage("conform");
     const std::vector<int> label = patches(in, cf);
+    clock.stage("patches");
     const std::vector<signed char> decision = classify(in, cf, label, winding, keep);
+    clock.stage("classify");
     assemble(in, cf, label, decision, VC, FC, J);
+    clock.stage("assemble");
 }
 
 }  // namespace detail
