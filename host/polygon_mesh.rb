@@ -249,15 +249,18 @@ module Host
       p[0].between?([a[0], b[0]].min, [a[0], b[0]].max) && p[1].between?([a[1], b[1]].min, [a[1], b[1]].max)
     end
 
+    # Cuts off ears until one triangle is left. Every point of the ring stays a corner of some
+    # triangle, points on a straight stretch of the boundary included, so that a neighbouring face
+    # that ends there meets this one without a crack.
     def self.clip_ears(ring, coords, eps)
       ring = ring.dup
       triangles = []
       while ring.size > 3
-        k = ring.each_index.find { |i| straight?(ring, i, coords, eps) || ear?(ring, i, coords, eps) }
+        k = ring.each_index.find { |i| ear?(ring, i, coords, eps, strict: true) } ||
+            ring.each_index.find { |i| ear?(ring, i, coords, eps, strict: false) }
         raise ArgumentError, 'the face cannot be triangulated' unless k
 
-        a, b, c = neighbours(ring, k)
-        triangles << [a, b, c] unless straight?(ring, k, coords, eps)
+        triangles << neighbours(ring, k)
         ring.delete_at(k)
       end
       triangles << ring if ring.size == 3 && cross(*ring.map { |i| coords[i] }) > eps
@@ -266,22 +269,19 @@ module Host
 
     def self.neighbours(ring, k) = [ring[k - 1], ring[k], ring[(k + 1) % ring.size]]
 
-    # A vertex on the straight line between its neighbours adds no triangle; it is dropped.
-    def self.straight?(ring, k, coords, eps)
-      a, b, c = neighbours(ring, k).map { |i| coords[i] }
-      cross(a, b, c).abs <= eps && (b[0] - a[0]) * (c[0] - b[0]) + (b[1] - a[1]) * (c[1] - b[1]) > 0
-    end
-
-    def self.ear?(ring, k, coords, eps)
+    # A convex corner whose triangle holds no other point of the ring; `strict` also refuses a
+    # point on the triangle's sides (the second choice when no corner passes that test).
+    def self.ear?(ring, k, coords, eps, strict:)
       corners = neighbours(ring, k).map { |i| coords[i] }
       return false unless cross(*corners) > eps
 
       a, b, c = corners
+      limit = strict ? 0 : eps
       ring.none? do |i|
         p = coords[i]
         next false if corners.include?(p)
 
-        cross(a, b, p) >= 0 && cross(b, c, p) >= 0 && cross(c, a, p) >= 0
+        cross(a, b, p) >= limit && cross(b, c, p) >= limit && cross(c, a, p) >= limit
       end
     end
   end
