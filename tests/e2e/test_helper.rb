@@ -25,6 +25,7 @@
 ENV['MT_CPU'] ||= '4' # scenarios that run in parallel each start a host process
 require 'minitest/autorun'
 require 'fileutils'
+require 'io/wait'
 require 'json'
 require 'rbconfig'
 require 'tmpdir'
