@@ -7,10 +7,6 @@
 
 #include "framework/host_interface.h"
 
-#ifdef __WXGTK__
-#include <dlfcn.h>
-#endif
-
 wxIMPLEMENT_APP_NO_MAIN(MyApp);
 
 namespace {
@@ -27,25 +23,6 @@ public:
 private:
     wxEventLoopBase* m_saved;
 };
-
-#ifdef __WXGTK__
-// wxWidgets' GTK idle handling hooks the widget class's "event" signal, which exists only once
-// the widget class has been initialised. In a program whose windows are not created yet, the
-// hook would fail on the first idle pass; referencing the class once makes the signal exist.
-// GTK is already loaded by wxWidgets; it is reached by name to need no GTK headers here.
-void initialise_gtk_widget_class() {
-    void* gtk = dlopen("libgtk-3.so.0", RTLD_LAZY | RTLD_NOLOAD);
-    if (!gtk)
-        return;
-    using get_type_t = unsigned long (*)();
-    using class_ref_t = void* (*)(unsigned long);
-    auto get_type = reinterpret_cast<get_type_t>(dlsym(gtk, "gtk_widget_get_type"));
-    auto class_ref = reinterpret_cast<class_ref_t>(dlsym(gtk, "g_type_class_ref"));
-    if (get_type && class_ref)
-        class_ref(get_type());  // kept for the life of the process
-    dlclose(gtk);
-}
-#endif
 
 }  // namespace
 
@@ -71,12 +48,14 @@ MyApp::~MyApp() {
     }
 }
 
+// The forwards go to the platform's wxApp, which starts the native toolkit (GTK here) and fails
+// when it cannot, for example without a display.
 bool MyApp::Initialize(int& argc, wxChar** argv) {
     wxSocketBase::Initialize();
-    return wxAppBase::Initialize(argc, argv);
+    return wxApp::Initialize(argc, argv);
 }
 
-int MyApp::OnExit() { return wxAppBase::OnExit(); }
+int MyApp::OnExit() { return wxApp::OnExit(); }
 
 void MyApp::OnEventLoopExit(wxEventLoopBase*) {}
 
@@ -86,14 +65,7 @@ void MyApp::HandleEvent(wxEvtHandler* handler, wxEventFunction func, wxEvent& ev
 
 bool MyApp::OnExceptionInMainLoop() { throw; }
 
-bool MyApp::OnInitGui() {
-    const bool ok = wxAppBase::OnInitGui();
-#ifdef __WXGTK__
-    if (ok)
-        initialise_gtk_widget_class();
-#endif
-    return ok;
-}
+bool MyApp::OnInitGui() { return wxApp::OnInitGui(); }
 
 void MyApp::OnIdleTimer(wxTimerEvent&) {
     // The tick arrives from the host's run loop, which cannot take a C++ exception: a failure
