@@ -298,7 +298,7 @@ module Host
 end
 
 Host.record_calls(Sketchup::Edge, :faces, :soft=, :smooth=)
-Host.record_calls(Sketchup::Face, :mesh, :back_material, :normal)
+Host.record_calls(Sketchup::Face, :mesh, :back_material, :normal, :back_material=, :position_material)
 Host.record_calls(Sketchup::ComponentDefinition, :entities, :instances)
 Host.record_calls(Sketchup::Group, :definition, :entities, :transformation, :transformation=, :name, :name=)
 Host.record_calls(Sketchup::ComponentInstance, :definition, :transformation, :transformation=, :name, :name=)

@@ -103,10 +103,12 @@ module Sketchup
       !@valid
     end
 
+    def host_parent = @parent
+
     # The model the entity belongs to, through its parents.
     def model
       owner = @parent
-      owner = owner.parent while owner.is_a?(Entity)
+      owner = owner.host_parent while owner.is_a?(Entity)
       owner.is_a?(Model) ? owner : nil
     end
 
@@ -333,7 +335,7 @@ module Sketchup
 
     # Removes every entity.
     def clear!
-      @items.dup.each { |e| host_remove(e) }
+      host_clear
       true
     end
 
@@ -372,6 +374,10 @@ module Sketchup
       insert(entity)
       notify(:onElementAdded, self, entity)
       entity
+    end
+
+    def host_clear
+      @items.dup.each { |e| host_remove(e) }
     end
 
     # The host side: takes an entity out of the collection (erasing an edge erases its faces).
@@ -546,8 +552,10 @@ module Sketchup
       (@definitions << definition).last
     end
 
+    # The host side: a definition leaves the model with everything in it.
     def host_remove(definition)
       @definitions.delete(definition)
+      definition.entities.host_clear
       definition.host_delete
     end
 
@@ -604,11 +612,12 @@ end
 
 Host.record_calls(Sketchup::Entity, :entityID, :valid?, :get_attribute, :set_attribute, :delete_attribute,
                   :attribute_dictionary, :attribute_dictionaries, :parent)
-Host.record_calls(Sketchup::Drawingelement, :visible?, :bounds, :material, :layer)
+Host.record_calls(Sketchup::Drawingelement, :visible?, :bounds, :material, :layer, :material=, :layer=, :hidden=, :erase!)
 Host.record_calls(Sketchup::Layer, :visible?, :name)
 Host.record_calls(Sketchup::Material, :name)
 Host.record_calls(Sketchup::AttributeDictionary, :[], :[]=)
 Host.record_calls(Sketchup::AttributeDictionaries, :[], :delete)
-Host.record_calls(Sketchup::Entities, :count, :at, :[], :add_group, :clear!, :fill_from_mesh)
+Host.record_calls(Sketchup::Entities, :count, :at, :[], :add_group, :add_instance, :add_face, :add_line, :clear!,
+                  :erase_entities, :fill_from_mesh)
 Host.record_calls(Sketchup::Layers, :count, :[])
 Host.record_calls(Sketchup::Materials, :count, :at, :[])

@@ -22,8 +22,8 @@ module Host
     end
 
     # Runs the block without logging the API calls it makes: for the host's own work (reading and
-    # writing files, copying, exporting), which the extension did not ask for. Observers that the
-    # block tells are logged again.
+    # writing files, copying, exporting), which the extension did not ask for. What the observers
+    # that the block tells do is logged again.
     def quietly
       quiet = @quiet
       @quiet = true
@@ -37,15 +37,17 @@ module Host
       calls.select { |r, m, _| r.equal?(receiver) && m == method }.map { |_, _, args| args }
     end
 
-    # Makes each named method of `owner` log its calls in Host.calls before it runs.
+    # Makes each named method of `owner` log its calls in Host.calls before it runs. The API calls
+    # that the method itself makes are the host's own work and are not logged; the extension's
+    # code that it runs (observers, tools, timers: see `guarded`) is logged again.
     # Instance methods: Host.record_calls(Sketchup::Model, :path).
     # Module functions: Host.record_calls(UI.singleton_class, :start_timer).
     def record_calls(owner, *names)
       recorder = Module.new do
         names.each do |name|
-          define_method(name) do |*args, &block|
-            Host.record(self, name, args)
-            super(*args, &block)
+          define_method(name) do |*args, **options, &block|
+            Host.record(self, name, options.empty? ? args : args + [options])
+            Host.quietly { super(*args, **options, &block) }
           end
         end
       end
@@ -95,24 +97,24 @@ module Host
     # Runs one callback the way the host does: an error is reported on stderr and kept in
     # Host.errors, and the caller goes on. Answers the callback's result, or nil after an error.
     def guarded(what)
+      quiet = @quiet
+      @quiet = false
       yield
     rescue StandardError, ScriptError => e
       errors << e
       warn "host: error in #{what}: #{e.class}: #{e.message}"
       warn e.backtrace.first(5).map { |l| "    #{l}" } if e.backtrace
       nil
+    ensure
+      @quiet = quiet
     end
 
     # Calls `callback` with `args` on each observer that answers it.
     def notify(observers, callback, *args)
-      quiet = @quiet
-      @quiet = false
       observers.dup.each do |observer|
         next unless observer.respond_to?(callback)
         guarded("#{label(observer)}.#{callback}") { observer.public_send(callback, *args) }
       end
-    ensure
-      @quiet = quiet
     end
 
     # Values that a scenario hands back to its test through the report.
