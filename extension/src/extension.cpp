@@ -10,7 +10,10 @@ Extension::Extension() = default;
 Extension::~Extension() = default;
 
 void Extension::init() {
-    wxInitAllImageHandlers();
+    {
+        wxLogNull quiet;  // the framework has registered the PNG handler already
+        wxInitAllImageHandlers();
+    }
     wxLog::EnableLogging(false);
 }
 
