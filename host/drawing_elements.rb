@@ -147,9 +147,8 @@ module Sketchup
     private
 
     def plane_coordinates(point)
-      xaxis, yaxis = Host.plane_axes(@normal)
-      v = Geom::Vector3d.new(point.to_a)
-      [xaxis.dot(v), yaxis.dot(v)]
+      xaxis, yaxis = @axes ||= Host.plane_axes(@normal)
+      [xaxis.x * point.x + xaxis.y * point.y + xaxis.z * point.z, yaxis.x * point.x + yaxis.y * point.y + yaxis.z * point.z]
     end
   end
 

@@ -345,7 +345,8 @@ module Sketchup
     end
 
     # One face per polygon of the mesh, with the given materials on its two sides; neighbouring
-    # faces share their edges. Polygons without area are left out. A polygon edge marked hidden
+    # faces share their edges. Polygons that make no face (no area, corners that coincide) are
+    # left out. A polygon edge marked hidden
     # (negative point number) is hidden or softened as the flags say (PolygonMesh constants).
     # Texture coordinates that the mesh gives every corner of a polygon position the texture.
     def fill_from_mesh(mesh, _weld_vertices = true, flags = 0, front = nil, back = nil)
@@ -353,9 +354,11 @@ module Sketchup
       back = Host.find_material(model, back)
       mesh.polygons.each do |polygon|
         points = polygon.map { |n| mesh.point_at(n.abs) }
-        next unless Host.polygon_area(points) > Host::POSITION_GRID**2
-
-        face = host_new_face([points])
+        face = begin
+          host_new_face([points])
+        rescue ArgumentError
+          next # no face can be made of it
+        end
         face.host_set_materials(front, back)
         [true, false].each do |side|
           next unless polygon.all? { |n| mesh.uv_set?(n.abs, side) }
@@ -599,7 +602,7 @@ module Host
     normal = normal.normalize
     base = loops.first.first
     off = loops.flatten.map { |p| normal.dot(p - base).abs }.max
-    raise ArgumentError, 'the points of a face are not in one plane' if off > 1e-6 * [1.0, bounds_size(loops.flatten)].max
+    raise ArgumentError, 'the points of a face are not in one plane' if off > 1e-6 && off > 1e-6 * bounds_size(loops.flatten)
 
     normal
   end

@@ -163,6 +163,8 @@ module Host
     # triangles as triples of numbers into loops.flatten (from 0), counter-clockwise seen from
     # the side `normal` points to, whatever the direction of the loops given.
     def self.triangulate(loops, normal)
+      return Result.new([[0, 1, 2]], [[0, 1], [1, 2], [2, 0]]) if loops.size == 1 && loops.first.size == 3
+
       xaxis, yaxis = Host.plane_axes(normal)
       all = loops.flatten
       coords = all.map { |p| [xaxis.dot(p - all.first), yaxis.dot(p - all.first)] }
