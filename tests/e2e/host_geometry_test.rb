@@ -183,11 +183,14 @@ class HostGeometryTest < Minitest::Test
     mesh
   end
 
-  def test_fill_from_mesh_makes_faces_that_share_their_edges
+  def test_fill_from_mesh_makes_faces_that_share_their_edges_and_leaves_out_flat_polygons
     red = @model.materials.add('red')
     blue = @model.materials.add('blue')
     group = @model.entities.add_group
-    assert group.entities.fill_from_mesh(box_mesh, 0, 11, red, blue)
+    mesh = box_mesh
+    mesh.add_polygon(1, 2, 1) # two corners in one point
+    mesh.add_polygon(P.new(0, 0, 0), P.new(1, 0, 0), P.new(2, 0, 0)) # on one line
+    assert group.entities.fill_from_mesh(mesh, 0, 11, red, blue)
 
     faces = group.entities.grep(Sketchup::Face)
     edges = group.entities.grep(Sketchup::Edge)
