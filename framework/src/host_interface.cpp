@@ -6,7 +6,6 @@
 #include <ruby/encoding.h>
 
 #include <cstdio>
-#include <mutex>
 #include <utility>
 
 static_assert(sizeof(VALUE) == sizeof(uintptr_t), "host values are machine words");
@@ -65,9 +64,6 @@ VALUE call_function(VALUE pointer) {
     return (*reinterpret_cast<const std::function<VALUE()>*>(pointer))();
 }
 
-std::mutex g_reporter_mutex;
-failure_reporter g_reporter;
-
 }  // namespace
 
 VALUE protect(VALUE (*call)(VALUE), VALUE argument) {
@@ -88,27 +84,6 @@ ruby_error type_error(const std::string& message) {
 }
 
 void raise_exception(VALUE exception) { rb_exc_raise(exception); }
-
-void set_failure_reporter(failure_reporter reporter) {
-    std::lock_guard<std::mutex> lock(g_reporter_mutex);
-    g_reporter = std::move(reporter);
-}
-
-void report_failure(const std::string& entry, const std::string& what) {
-    failure_reporter reporter;
-    {
-        std::lock_guard<std::mutex> lock(g_reporter_mutex);
-        reporter = g_reporter;
-    }
-    try {
-        if (reporter) {
-            reporter(entry, what);
-            return;
-        }
-    } catch (...) {
-    }
-    std::fprintf(stderr, "%s failed: %s\n", entry.c_str(), what.c_str());
-}
 
 // ---- Values ----
 

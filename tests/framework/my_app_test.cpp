@@ -1,0 +1,198 @@
+// The embedded wxWidgets application's pump, on a real GTK display. Without DISPLAY the test
+// starts a private Xvfb server for its process; without Xvfb it is skipped.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <wx/evtloop.h>
+#include <wx/debug.h>
+#include <wx/init.h>
+
+#include "framework/my_app.h"
+
+namespace {
+
+// A private X server for this process, started on first use.
+class private_display {
+public:
+    static bool ensure() {
+        static private_display display;
+        return display.m_ok;
+    }
+
+private:
+    private_display() {
+        const char* current = std::getenv("DISPLAY");
+        if (current && *current) {
+            m_ok = true;
+            return;
+        }
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
+                   "640x480x24", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        char c;
+        while (m_pid > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        if (number.empty())
+            return;
+        setenv("DISPLAY", (":" + number).c_str(), 1);
+        m_ok = true;
+    }
+    ~private_display() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+    pid_t m_pid = -1;
+    bool m_ok = false;
+};
+
+// What reached the handlers; the idle handler asks for more idle time `more_requests` times.
+struct probe {
+    int idle_events = 0;
+    int more_requests = 0;
+    std::vector<std::string> trace;
+};
+
+// A wxWidgets assertion ends the test process instead of opening a dialog.
+void abort_on_assert(const wxString& file, int line, const wxString& func, const wxString& cond,
+                     const wxString& msg) {
+    std::fprintf(stderr, "wxWidgets assertion failed: %s (%s) in %s at %s:%d\n",
+                 static_cast<const char*>(cond.utf8_str()), static_cast<const char*>(msg.utf8_str()),
+                 static_cast<const char*>(func.utf8_str()), static_cast<const char*>(file.utf8_str()),
+                 line);
+    std::abort();
+}
+
+class Pump : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        wxSetAssertHandler(abort_on_assert);
+        if (!private_display::ensure())
+            return;
+        static char name[] = "pump-test";
+        static char* argv[] = {name, nullptr};
+        int argc = 1;
+        s_ready = wxInitialize(argc, argv);
+    }
+
+    void SetUp() override {
+        if (!s_ready)
+            GTEST_SKIP() << "no display for wxWidgets";
+        app().eventLoopExit();  // nothing left over from an earlier test
+        app().Bind(wxEVT_IDLE, &Pump::on_idle, this);
+    }
+
+    void TearDown() override {
+        if (s_ready)
+            app().Unbind(wxEVT_IDLE, &Pump::on_idle, this);
+    }
+
+    static MyApp& app() { return wxGetApp(); }
+
+    void on_idle(wxIdleEvent& event) {
+        ++m_probe.idle_events;
+        m_probe.trace.push_back("idle");
+        if (m_probe.more_requests > 0) {
+            --m_probe.more_requests;
+            event.RequestMore();
+        }
+        event.Skip();
+    }
+
+    static bool s_ready;
+    probe m_probe;
+};
+
+bool Pump::s_ready = false;
+
+TEST_F(Pump, OnePassRunsIdleUntilNoMoreIsAskedThenTheQueue) {
+    struct asked {
+        int more;
+        int idle_events;
+    };
+    for (const asked& c : {asked{0, 1}, asked{1, 2}, asked{3, 4}}) {
+        m_probe = probe();
+        m_probe.more_requests = c.more;
+        app().CallAfter([this] { m_probe.trace.push_back("queued"); });
+        app().eventLoopIteration();
+        EXPECT_EQ(m_probe.idle_events, c.idle_events) << "more requested " << c.more;
+        ASSERT_FALSE(m_probe.trace.empty());
+        EXPECT_EQ(m_probe.trace.back(), "queued") << "queued events follow the idle processing";
+    }
+}
+
+TEST_F(Pump, ACallQueuedByAHandlerRunsAfterTheHandlerNeverInsideIt) {
+    std::vector<std::string> order;
+    app().CallAfter([&] {
+        order.push_back("handler begins");
+        app().CallAfter([&] { order.push_back("queued call"); });
+        order.push_back("handler ends");
+    });
+    EXPECT_TRUE(order.empty()) << "nothing runs before a pass";
+    app().eventLoopIteration();
+    app().eventLoopIteration();
+    EXPECT_EQ(order, (std::vector<std::string>{"handler begins", "handler ends", "queued call"}));
+}
+
+TEST_F(Pump, TheActiveLoopIsRestoredAfterAPassAndAfterAFailure) {
+    wxGUIEventLoop modal;  // stands for the loop of a modal dialog
+    wxEventLoopBase::SetActive(&modal);
+    wxEventLoopBase* seen_inside = &modal;
+    app().CallAfter([&] { seen_inside = wxEventLoopBase::GetActive(); });
+    app().eventLoopIteration();
+    EXPECT_EQ(seen_inside, nullptr) << "no loop is active during the pass";
+    EXPECT_EQ(wxEventLoopBase::GetActive(), &modal);
+
+    app().CallAfter([] { throw std::runtime_error("handler failed"); });
+    EXPECT_THROW(app().eventLoopIteration(), std::runtime_error);
+    EXPECT_EQ(wxEventLoopBase::GetActive(), &modal);
+    wxEventLoopBase::SetActive(nullptr);
+}
+
+TEST_F(Pump, TheFinalDrainRunsUntilARoundFindsTheQueueEmpty) {
+    int depth = 0;
+    std::function<void()> chain = [&] {
+        if (++depth < 5)
+            app().CallAfter(chain);
+    };
+    app().CallAfter(chain);
+    app().eventLoopExit();
+    EXPECT_EQ(depth, 5);
+    EXPECT_FALSE(app().HasPendingEvents());
+
+    app().eventLoopExit();  // nothing queued: returns after one round
+    EXPECT_EQ(depth, 5);
+}
+
+TEST_F(Pump, ATimerTickThatFailsIsReportedAndDoesNotLeaveTheHandler) {
+    app().CallAfter([] { throw std::runtime_error("tick failed"); });
+    wxTimer timer;
+    wxTimerEvent tick(timer);
+    EXPECT_NO_THROW(app().OnIdleTimer(tick));
+    EXPECT_FALSE(app().HasPendingEvents());
+}
+
+}  // namespace
