@@ -242,21 +242,30 @@ class StartupTest < E2E::Test
     assert_equal 42, result.notes['probe']
   end
 
+  # The process's signal dispositions as the C library reports them (the handler word of each
+  # struct sigaction), read before and after the extension loads.
+  SIGNAL_HANDLERS = <<~RUBY
+    require 'fiddle'
+    def signal_handlers
+      sigaction = Fiddle::Function.new(Fiddle.dlopen(nil)['sigaction'],
+                                       [Fiddle::TYPE_INT, Fiddle::TYPE_VOIDP, Fiddle::TYPE_VOIDP], Fiddle::TYPE_INT)
+      ((1..31).to_a - [9, 19]).to_h do |signal|
+        buffer = Fiddle::Pointer.malloc(256, Fiddle::RUBY_FREE)
+        sigaction.call(signal, nil, buffer)
+        [signal.to_s, buffer[0, 8].unpack1('Q')]
+      end
+    end
+  RUBY
+
   def test_host_process_state_survives_the_start_up
+    setup = SIGNAL_HANDLERS + "Host.note('before', signal_handlers)\n"
     script = <<~RUBY
-      reader, writer = IO.pipe
-      reader.close
-      Host.note('broken_pipe', begin
-        writer.write('x')
-        'written'
-      rescue Errno::EPIPE
-        'EPIPE'
-      end)
+      Host.note('after', signal_handlers)
       Host.note('float', format('%.2f', 1.5))
     RUBY
-    result = run_ext(script, env: { 'LANG' => 'C.UTF-8', 'LC_ALL' => 'C.UTF-8' })
+    result = run_ext(script, setup: setup, env: { 'LANG' => 'C.UTF-8', 'LC_ALL' => 'C.UTF-8' })
     assert result.success?, result.describe
-    assert_equal 'EPIPE', result.notes['broken_pipe'], 'Ruby keeps its SIGPIPE handling'
+    assert_equal result.notes['before'], result.notes['after'], 'signal handlers as Ruby set them'
     assert_equal '1.50', result.notes['float']
   end
 
