@@ -15,13 +15,20 @@ namespace {
 // is left.
 class no_active_loop {
 public:
-    no_active_loop() : m_saved(wxEventLoopBase::GetActive()) { wxEventLoopBase::SetActive(nullptr); }
-    ~no_active_loop() { wxEventLoopBase::SetActive(m_saved); }
+    explicit no_active_loop(int& depth) : m_saved(wxEventLoopBase::GetActive()), m_depth(depth) {
+        wxEventLoopBase::SetActive(nullptr);
+        ++m_depth;
+    }
+    ~no_active_loop() {
+        --m_depth;
+        wxEventLoopBase::SetActive(m_saved);
+    }
     no_active_loop(const no_active_loop&) = delete;
     no_active_loop& operator=(const no_active_loop&) = delete;
 
 private:
     wxEventLoopBase* m_saved;
+    int& m_depth;
 };
 
 }  // namespace
@@ -63,7 +70,18 @@ void MyApp::HandleEvent(wxEvtHandler* handler, wxEventFunction func, wxEvent& ev
     wxAppConsoleBase::HandleEvent(handler, func, event);
 }
 
-bool MyApp::OnExceptionInMainLoop() { throw; }
+bool MyApp::OnExceptionInMainLoop() {
+    if (m_pump_depth > 0)
+        throw;
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        iface::report_failure("window event", e.what());
+    } catch (...) {
+        iface::report_failure("window event", "unknown exception");
+    }
+    return true;
+}
 
 bool MyApp::OnInitGui() { return wxApp::OnInitGui(); }
 
@@ -81,7 +99,7 @@ void MyApp::OnIdleTimer(wxTimerEvent&) {
 
 void MyApp::eventLoopIteration() {
     ++m_passes;
-    no_active_loop scope;
+    no_active_loop scope(m_pump_depth);
     while (!Pending()) {
         if (!ProcessIdle())
             break;
@@ -91,7 +109,7 @@ void MyApp::eventLoopIteration() {
 }
 
 void MyApp::eventLoopExit() {
-    no_active_loop scope;
+    no_active_loop scope(m_pump_depth);
     for (;;) {
         bool done_something = false;
         if (HasPendingEvents()) {

@@ -17,6 +17,7 @@
 #include <wx/debug.h>
 #include <wx/init.h>
 
+#include "framework/host_interface.h"
 #include "framework/my_app.h"
 
 namespace {
@@ -185,6 +186,22 @@ TEST_F(Pump, TheFinalDrainRunsUntilARoundFindsTheQueueEmpty) {
 
     app().eventLoopExit();  // nothing queued: returns after one round
     EXPECT_EQ(depth, 5);
+}
+
+TEST_F(Pump, AFailureOutsideThePumpIsReportedAndEventsGoOn) {
+    std::vector<std::string> reported;
+    iface::set_failure_reporter([&](const std::string& entry, const std::string& what) {
+        reported.push_back(entry + ": " + what);
+    });
+    bool go_on = false;
+    try {
+        throw std::runtime_error("button handler failed");
+    } catch (...) {
+        go_on = app().OnExceptionInMainLoop();
+    }
+    iface::set_failure_reporter({});
+    EXPECT_TRUE(go_on);
+    EXPECT_EQ(reported, std::vector<std::string>{"window event: button handler failed"});
 }
 
 TEST_F(Pump, ATimerTickThatFailsIsReportedAndDoesNotLeaveTheHandler) {

@@ -18,6 +18,10 @@ public:
     int OnExit() override;
     void OnEventLoopExit(wxEventLoopBase* loop) override;
     void HandleEvent(wxEvtHandler* handler, wxEventFunction func, wxEvent& event) const override;
+    // Inside a pass or the drain: throws the exception again, so that it leaves the pump and
+    // reaches whoever ran it. Elsewhere (a native event that the host's loop dispatched to one
+    // of the extension's windows) nothing above could take it: it is reported, and event
+    // processing goes on.
     bool OnExceptionInMainLoop() override;
     bool OnInitGui() override;
 
@@ -37,6 +41,7 @@ public:
 private:
     wxTimer* m_timer = nullptr;
     unsigned long m_passes = 0;
+    int m_pump_depth = 0;  // passes or drains running now
 };
 
 wxDECLARE_APP(MyApp);
