@@ -108,6 +108,33 @@ void assert_handler(const wxString& file, int line, const wxString& func, const 
     std::abort();
 }
 
+#ifdef _WIN32
+// The Windows build pumps wxWidgets whenever the host's UI thread is about to go idle.
+HHOOK g_idle_hook = nullptr;
+
+LRESULT CALLBACK foreground_idle_hook(int code, WPARAM wparam, LPARAM lparam) {
+    if (code >= 0 && wxTheApp)
+        wxGetApp().eventLoopIteration();
+    return CallNextHookEx(g_idle_hook, code, wparam, lparam);
+}
+
+HMODULE own_module() {
+    HMODULE module = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                           GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCSTR>(&foreground_idle_hook), &module);
+    return module;
+}
+
+BOOL CALLBACK enable_host_window(HWND window, LPARAM enable) {
+    wchar_t title[512] = {0};
+    GetWindowTextW(window, title, 512);
+    if (std::wstring(title).find(L"SketchUp") != std::wstring::npos)
+        EnableWindow(window, enable != 0);
+    return TRUE;
+}
+#endif
+
 std::string service_url(const std::string& host, const std::string& page,
                         const std::string& product, const std::string& version) {
     return "http://" + host + "/" + page + "?pn=" + product + "&pv=" + version;
@@ -138,7 +165,13 @@ SketchUpExtension::SketchUpExtension()
 
 SketchUpExtension::~SketchUpExtension() = default;
 
-void SketchUpExtension::enableSketchUpWindows(bool) {}
+void SketchUpExtension::enableSketchUpWindows(bool enable) {
+#ifdef _WIN32
+    EnumWindows(enable_host_window, enable ? 1 : 0);
+#else
+    (void)enable;
+#endif
+}
 
 // ---- Start-up ----
 
@@ -146,6 +179,9 @@ void SketchUpExtension::init_instance() { dll_init(); }
 
 void SketchUpExtension::dll_init() {
     const std::string folder = library_folder();
+#ifdef _WIN32
+    wxSetInstance(own_module());
+#endif
 
     if (!start_window_system(m_module_name)) {
         iface::show_message_box(
@@ -155,6 +191,10 @@ void SketchUpExtension::dll_init() {
             box_style);
         return;
     }
+#ifdef _WIN32
+    g_idle_hook = SetWindowsHookExW(WH_FOREGROUNDIDLE, foreground_idle_hook, nullptr,
+                                    GetCurrentThreadId());
+#endif
     if (test_mode())
         install_test_seams();
     m_extension_folder = folder;
@@ -259,11 +299,21 @@ void SketchUpExtension::dll_cleanup() {
     cleanup();
     cleanup_models();
     save_settings();
+#ifdef _WIN32
+    if (g_idle_hook) {
+        UnhookWindowsHookEx(g_idle_hook);
+        g_idle_hook = nullptr;
+    }
+#endif
     if (wxTheApp)
         wxGetApp().eventLoopExit();
-    // A newer host keeps the window system for its own use of the shared toolkit.
+#ifdef _WIN32
+    wxUninitialize();
+#else
+    // With a newer host the window system stays initialised until the process ends.
     if (m_host_version[0] <= 16)
         wxUninitialize();
+#endif
 }
 
 void SketchUpExtension::save_settings() {
