@@ -21,7 +21,11 @@
 #include <CGAL/box_intersection_d.h>
 #include <CGAL/intersections.h>
 
+#include <gmpxx.h>
+
 #include <algorithm>
+#include <climits>
+#include <type_traits>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -142,6 +146,7 @@ public:
                              : exact_[slot_[id]];
     }
     const D3& coords(int id) const { return coords_[id]; }
+    std::vector<D3> all_coords() const { return coords_; }
     bool is_input(int id) const { return slot_[id] < 0; }
     int size() const { return static_cast<int>(coords_.size()); }
 
@@ -287,80 +292,87 @@ bool boxes_meet(const std::array<double, 6>& a, const std::array<double, 6>& b) 
     return true;
 }
 
-// Pairs of triangles that intersect (exact test on the double corners): across operands, and
-// within one operand between triangles that share no corner. The search within operands runs
-// on a second thread.
-std::vector<std::pair<int, int>> overlapping_pairs(const Prepared& in) {
-    const InputTriangle* base = in.tris.data();
+// Reports pairs of triangles that intersect (exact test on the double corners). Reads only
+// the input coordinates given, so that it can run while the store grows.
+class PairReporter {
+public:
+    PairReporter(const std::vector<D3>& coords, const InputTriangle* base,
+                 std::vector<std::pair<int, int>>& pairs)
+        : coords_(&coords), base_(base), pairs_(&pairs) {}
+    void operator()(const Box& a, const Box& b) const {
+        const InputTriangle& ta = *a.handle();
+        const InputTriangle& tb = *b.handle();
+        // Neighbours in one operand meet only where they share corners.
+        if (ta.op == tb.op && share_vertex(ta, tb)) return;
+        if (!CGAL::do_intersect(triangle(ta), triangle(tb))) return;  // exact: doubles
+        const int ia = static_cast<int>(&ta - base_), ib = static_cast<int>(&tb - base_);
+        pairs_->emplace_back(std::min(ia, ib), std::max(ia, ib));
+    }
+
+private:
+    Ki::Triangle_3 triangle(const InputTriangle& t) const {
+        const std::vector<D3>& c = *coords_;
+        return Ki::Triangle_3(epick_point(c[static_cast<size_t>(t.v[0])]),
+                              epick_point(c[static_cast<size_t>(t.v[1])]),
+                              epick_point(c[static_cast<size_t>(t.v[2])]));
+    }
+    const std::vector<D3>* coords_;
+    const InputTriangle* base_;
+    std::vector<std::pair<int, int>>* pairs_;
+};
+
+std::vector<std::vector<Box>> operand_boxes(const Prepared& in) {
     std::vector<std::vector<Box>> boxes(static_cast<size_t>(in.operands));
     for (const InputTriangle& t : in.tris)
         if (t.active) boxes[static_cast<size_t>(t.op)].push_back(triangle_box(in, t));
+    return boxes;
+}
 
-    auto reporter = [&](std::vector<std::pair<int, int>>& pairs) {
-        return [&in, base, &pairs](const Box& a, const Box& b) {
-            const InputTriangle& ta = *a.handle();
-            const InputTriangle& tb = *b.handle();
-            // Neighbours in one operand meet only where they share corners.
-            if (ta.op == tb.op && share_vertex(ta, tb)) return;
-            const Ki::Triangle_3 A(epick_point(in.store.coords(ta.v[0])),
-                                   epick_point(in.store.coords(ta.v[1])),
-                                   epick_point(in.store.coords(ta.v[2])));
-            const Ki::Triangle_3 B(epick_point(in.store.coords(tb.v[0])),
-                                   epick_point(in.store.coords(tb.v[1])),
-                                   epick_point(in.store.coords(tb.v[2])));
-            if (!CGAL::do_intersect(A, B)) return;  // exact: the corners are doubles
-            const int ia = static_cast<int>(&ta - base), ib = static_cast<int>(&tb - base);
-            pairs.emplace_back(std::min(ia, ib), std::max(ia, ib));
-        };
-    };
-
-    std::vector<std::pair<int, int>> own;
-    std::exception_ptr self_failure;
-    std::thread self_search([&]() {
-        try {
-            std::vector<Box> copy;
-            for (const std::vector<Box>& b : boxes) {
-                copy = b;
-                CGAL::box_self_intersection_d(copy.begin(), copy.end(), reporter(own));
-            }
-        } catch (...) {
-            self_failure = std::current_exception();
-        }
-    });
+// Intersecting pairs of triangles of different operands.
+std::vector<std::pair<int, int>> pairs_across(const Prepared& in, const std::vector<D3>& coords,
+                                              const std::vector<std::vector<Box>>& boxes) {
     std::vector<std::pair<int, int>> pairs;
-    try {
-        for (int i = 0; i < in.operands; ++i) {
-            for (int j = i + 1; j < in.operands; ++j) {
-                const std::array<double, 6>& bi = in.op_box[static_cast<size_t>(i)];
-                const std::array<double, 6>& bj = in.op_box[static_cast<size_t>(j)];
-                if (in.op_empty[static_cast<size_t>(i)] || in.op_empty[static_cast<size_t>(j)] ||
-                    !boxes_meet(bi, bj))
-                    continue;
-                // Only triangles inside the common box can meet.
-                auto within = [](const std::vector<Box>& src, const std::array<double, 6>& o) {
-                    std::vector<Box> out;
-                    for (const Box& b : src) {
-                        bool meets = true;
-                        for (int k = 0; k < 3 && meets; ++k)
-                            meets = b.min_coord(k) <= o[k + 3] && b.max_coord(k) >= o[k];
-                        if (meets) out.push_back(b);
-                    }
-                    return out;
-                };
-                std::vector<Box> a = within(boxes[static_cast<size_t>(i)], bj);
-                std::vector<Box> b = within(boxes[static_cast<size_t>(j)], bi);
-                CGAL::box_intersection_d(a.begin(), a.end(), b.begin(), b.end(), reporter(pairs));
-            }
+    const PairReporter report(coords, in.tris.data(), pairs);
+    // Only triangles inside the common box of two operands can meet.
+    auto within = [](const std::vector<Box>& src, const std::array<double, 6>& o) {
+        std::vector<Box> out;
+        for (const Box& b : src) {
+            bool meets = true;
+            for (int k = 0; k < 3 && meets; ++k)
+                meets = b.min_coord(k) <= o[k + 3] && b.max_coord(k) >= o[k];
+            if (meets) out.push_back(b);
         }
-    } catch (...) {
-        self_search.join();
-        throw;
+        return out;
+    };
+    for (int i = 0; i < in.operands; ++i) {
+        for (int j = i + 1; j < in.operands; ++j) {
+            const std::array<double, 6>& bi = in.op_box[static_cast<size_t>(i)];
+            const std::array<double, 6>& bj = in.op_box[static_cast<size_t>(j)];
+            if (in.op_empty[static_cast<size_t>(i)] || in.op_empty[static_cast<size_t>(j)] ||
+                !boxes_meet(bi, bj))
+                continue;
+            std::vector<Box> a = within(boxes[static_cast<size_t>(i)], bj);
+            std::vector<Box> b = within(boxes[static_cast<size_t>(j)], bi);
+            // A larger cutoff than the default scans small groups directly; faster here.
+            const std::ptrdiff_t cutoff =
+                std::max<std::ptrdiff_t>(10, 2 * static_cast<std::ptrdiff_t>(std::sqrt(double(a.size() + b.size()))));
+            CGAL::box_intersection_d(a.begin(), a.end(), b.begin(), b.end(), report, cutoff);
+        }
     }
-    self_search.join();
-    if (self_failure) std::rethrow_exception(self_failure);
-    pairs.insert(pairs.end(), own.begin(), own.end());
-    std::sort(pairs.begin(), pairs.end());
-    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+    return pairs;
+}
+
+// Intersecting pairs of triangles of one operand that share no corner (the operand passes
+// through itself).
+std::vector<std::pair<int, int>> pairs_within(const Prepared& in, const std::vector<D3>& coords,
+                                              std::vector<std::vector<Box>> boxes) {
+    std::vector<std::pair<int, int>> pairs;
+    const PairReporter report(coords, in.tris.data(), pairs);
+    for (std::vector<Box>& b : boxes) {
+        const std::ptrdiff_t cutoff =
+            std::max<std::ptrdiff_t>(10, 2 * static_cast<std::ptrdiff_t>(std::sqrt(double(b.size()))));
+        CGAL::box_self_intersection_d(b.begin(), b.end(), report, cutoff);
+    }
     return pairs;
 }
 
@@ -368,34 +380,179 @@ K::Triangle_3 exact_triangle(const Prepared& in, const InputTriangle& t) {
     return K::Triangle_3(in.store.point(t.v[0]), in.store.point(t.v[1]), in.store.point(t.v[2]));
 }
 
-void add_cut(CutMap& cuts, int ta, int tb, int a, int b) {
-    cuts[ta].emplace_back(a, b);
-    cuts[tb].emplace_back(a, b);
+// Points where an edge of one triangle crosses the plane of another, by their making: the
+// same crossing is met again from the triangles on either side of the edge.
+struct CrossingKey {
+    int a, b, plane;
+    bool operator==(const CrossingKey& o) const { return a == o.a && b == o.b && plane == o.plane; }
+};
+struct CrossingKeyHash {
+    size_t operator()(const CrossingKey& k) const {
+        std::uint64_t h = static_cast<std::uint32_t>(k.a) * 0x9E3779B97F4A7C15ull;
+        h ^= (static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.b)) + 0x7F4A7C15ull) * 0xC2B2AE3D27D4EB4Full;
+        h ^= static_cast<std::uint32_t>(k.plane) * 0x165667B19E3779F9ull;
+        return static_cast<size_t>(h ^ (h >> 31));
+    }
+};
+
+static_assert(std::is_same<ET, mpq_class>::value, "the exact kernel is expected to use GMP rationals");
+
+// The point where segment ab crosses the plane through p0, p1, p2 (a and b strictly on either
+// side), with its exact value made directly in integers: every double is an integer multiple
+// of the smallest unit among them, so the crossing is a quotient of two integer polynomials.
+// This is much cheaper than evaluating the same construction through the lazy kernel.
+P3 edge_crosses_plane(const D3& a, const D3& b, const D3& p0, const D3& p1, const D3& p2) {
+    const D3* pts[5] = {&a, &b, &p0, &p1, &p2};
+    int emin = INT_MAX;
+    for (const D3* p : pts)
+        for (double d : *p)
+            if (d != 0) {
+                int e;
+                std::frexp(d, &e);
+                emin = std::min(emin, e - 53);
+            }
+    if (emin == INT_MAX) emin = 0;
+    mpz_class z[5][3];
+    for (int i = 0; i < 5; ++i)
+        for (int k = 0; k < 3; ++k) {
+            const double d = (*pts[i])[static_cast<size_t>(k)];
+            if (d == 0) continue;
+            int e;
+            const double m = std::ldexp(std::frexp(d, &e), 53);  // an integer below 2^53
+            z[i][k] = m;
+            z[i][k] <<= static_cast<mp_bitcnt_t>(e - 53 - emin);
+        }
+    mpz_class u[3], v[3], n[3], da = 0, db = 0;
+    for (int k = 0; k < 3; ++k) {
+        u[k] = z[3][k] - z[2][k];
+        v[k] = z[4][k] - z[2][k];
+    }
+    for (int k = 0; k < 3; ++k) n[k] = u[(k + 1) % 3] * v[(k + 2) % 3] - u[(k + 2) % 3] * v[(k + 1) % 3];
+    for (int k = 0; k < 3; ++k) {
+        da += n[k] * (z[0][k] - z[2][k]);
+        db += n[k] * (z[1][k] - z[2][k]);
+    }
+    const mpz_class den = da - db;
+    FT c[3];
+    for (int k = 0; k < 3; ++k) {
+        mpq_class q(mpz_class(z[1][k] * da - z[0][k] * db), den);
+        q.canonicalize();
+        if (emin > 0)
+            mpq_mul_2exp(q.get_mpq_t(), q.get_mpq_t(), static_cast<mp_bitcnt_t>(emin));
+        else if (emin < 0)
+            mpq_div_2exp(q.get_mpq_t(), q.get_mpq_t(), static_cast<mp_bitcnt_t>(-emin));
+        c[k] = FT(q);
+    }
+    return P3(c[0], c[1], c[2]);
 }
 
-void intersect_pairs(Prepared& in, const std::vector<std::pair<int, int>>& pairs, CutMap& cuts) {
-    for (const auto& pr : pairs) {
-        const auto res = CGAL::intersection(exact_triangle(in, in.tris[pr.first]),
-                                            exact_triangle(in, in.tris[pr.second]));
-        if (!res) continue;
+class Intersector {
+public:
+    Intersector(Prepared& in, CutMap& cuts) : in_(in), cuts_(cuts) {}
+
+    void run(int ta, int tb) {
+        if (!generic(ta, tb)) general(ta, tb);
+    }
+
+private:
+    struct Crossing {
+        int id;
+        P3 p;
+    };
+
+    Ki::Point_3 corner(int t, int c) const {
+        return epick_point(in_.store.coords(in_.tris[static_cast<size_t>(t)].v[c]));
+    }
+
+    // The point where edge (a, b) (store ids of input points) crosses the plane of triangle t,
+    // which separates a and b strictly.
+    const Crossing& crossing(int a, int b, int t) {
+        if (a > b) std::swap(a, b);
+        const CrossingKey key{a, b, t};
+        auto it = cache_.find(key);
+        if (it != cache_.end()) return it->second;
+        const InputTriangle& tri = in_.tris[static_cast<size_t>(t)];
+        const P3 p = edge_crosses_plane(in_.store.coords(a), in_.store.coords(b),
+                                        in_.store.coords(tri.v[0]), in_.store.coords(tri.v[1]),
+                                        in_.store.coords(tri.v[2]));
+        Crossing c{in_.store.add_constructed(p), p};
+        return cache_.emplace(key, c).first->second;
+    }
+
+    // Both triangles cross each other's plane with no corner on it: the intersection is the
+    // overlap of the two chords on the common line, or nothing.
+    bool generic(int ta, int tb) {
+        int oa[3], ob[3];
+        const Ki::Point_3 A[3] = {corner(ta, 0), corner(ta, 1), corner(ta, 2)};
+        const Ki::Point_3 B[3] = {corner(tb, 0), corner(tb, 1), corner(tb, 2)};
+        for (int i = 0; i < 3; ++i) {
+            oa[i] = static_cast<int>(CGAL::orientation(B[0], B[1], B[2], A[i]));
+            ob[i] = static_cast<int>(CGAL::orientation(A[0], A[1], A[2], B[i]));
+            if (oa[i] == 0 || ob[i] == 0) return false;
+        }
+        auto lone = [](const int* o) {
+            return o[0] == o[1] ? 2 : (o[0] == o[2] ? 1 : 0);
+        };
+        if ((oa[0] == oa[1] && oa[1] == oa[2]) || (ob[0] == ob[1] && ob[1] == ob[2])) return true;
+        const InputTriangle& TA = in_.tris[static_cast<size_t>(ta)];
+        const InputTriangle& TB = in_.tris[static_cast<size_t>(tb)];
+        const int ia = lone(oa), ib = lone(ob);
+        const Crossing* chord_a[2] = {&crossing(TA.v[ia], TA.v[(ia + 1) % 3], tb),
+                                      &crossing(TA.v[ia], TA.v[(ia + 2) % 3], tb)};
+        const Crossing* chord_b[2] = {&crossing(TB.v[ib], TB.v[(ib + 1) % 3], ta),
+                                      &crossing(TB.v[ib], TB.v[(ib + 2) % 3], ta)};
+        // Order the four points along the common line, by the coordinate where it moves most.
+        const Ki::Vector_3 na = CGAL::cross_product(A[1] - A[0], A[2] - A[0]);
+        const Ki::Vector_3 nb = CGAL::cross_product(B[1] - B[0], B[2] - B[0]);
+        const Ki::Vector_3 d = CGAL::cross_product(na, nb);
+        int k = 0;
+        for (int i = 1; i < 3; ++i)
+            if (std::abs(d[i]) > std::abs(d[k])) k = i;
+        auto cmp = [k](const Crossing* x, const Crossing* y) {
+            if (x->id == y->id) return 0;
+            return static_cast<int>(CGAL::compare(x->p.cartesian(k), y->p.cartesian(k)));
+        };
+        if (std::abs(d[k]) == 0 || (cmp(chord_a[0], chord_a[1]) == 0 && chord_a[0]->id != chord_a[1]->id))
+            return false;  // the line runs (nearly) across that axis: leave it to the general path
+        if (cmp(chord_a[0], chord_a[1]) > 0) std::swap(chord_a[0], chord_a[1]);
+        if (cmp(chord_b[0], chord_b[1]) > 0) std::swap(chord_b[0], chord_b[1]);
+        const Crossing* lo = cmp(chord_a[0], chord_b[0]) >= 0 ? chord_a[0] : chord_b[0];
+        const Crossing* hi = cmp(chord_a[1], chord_b[1]) <= 0 ? chord_a[1] : chord_b[1];
+        const int order = cmp(lo, hi);
+        if (order > 0) return true;  // the chords do not overlap
+        add(ta, tb, lo->id, order == 0 ? lo->id : hi->id);
+        return true;
+    }
+
+    void general(int ta, int tb) {
+        const auto res = CGAL::intersection(exact_triangle(in_, in_.tris[static_cast<size_t>(ta)]),
+                                            exact_triangle(in_, in_.tris[static_cast<size_t>(tb)]));
+        if (!res) return;
         if (const P3* p = boost::get<P3>(&*res)) {
-            const int id = in.store.add_constructed(*p);
-            add_cut(cuts, pr.first, pr.second, id, id);
+            const int id = in_.store.add_constructed(*p);
+            add(ta, tb, id, id);
         } else if (const K::Segment_3* s = boost::get<K::Segment_3>(&*res)) {
-            add_cut(cuts, pr.first, pr.second, in.store.add_constructed(s->source()),
-                    in.store.add_constructed(s->target()));
+            add(ta, tb, in_.store.add_constructed(s->source()), in_.store.add_constructed(s->target()));
         } else if (const K::Triangle_3* t = boost::get<K::Triangle_3>(&*res)) {
             int id[3];
-            for (int c = 0; c < 3; ++c) id[c] = in.store.add_constructed(t->vertex(c));
-            for (int c = 0; c < 3; ++c) add_cut(cuts, pr.first, pr.second, id[c], id[(c + 1) % 3]);
+            for (int c = 0; c < 3; ++c) id[c] = in_.store.add_constructed(t->vertex(c));
+            for (int c = 0; c < 3; ++c) add(ta, tb, id[c], id[(c + 1) % 3]);
         } else if (const std::vector<P3>* poly = boost::get<std::vector<P3>>(&*res)) {
             std::vector<int> id;
-            for (const P3& p : *poly) id.push_back(in.store.add_constructed(p));
-            for (size_t c = 0; c < id.size(); ++c)
-                add_cut(cuts, pr.first, pr.second, id[c], id[(c + 1) % id.size()]);
+            for (const P3& p : *poly) id.push_back(in_.store.add_constructed(p));
+            for (size_t c = 0; c < id.size(); ++c) add(ta, tb, id[c], id[(c + 1) % id.size()]);
         }
     }
-}
+
+    void add(int ta, int tb, int a, int b) {
+        cuts_[ta].emplace_back(a, b);
+        cuts_[tb].emplace_back(a, b);
+    }
+
+    Prepared& in_;
+    CutMap& cuts_;
+    std::unordered_map<CrossingKey, Crossing, CrossingKeyHash> cache_;
+};
 
 struct VInfo {
     int id = -1;
@@ -477,11 +634,35 @@ void triangulate_cut_triangle(Prepared& in, int t, const std::vector<std::pair<i
 }
 
 void conform(Prepared& in, Conformed& out, StageClock& clock) {
-    const std::vector<std::pair<int, int>> pairs = overlapping_pairs(in);
-    clock.stage("pairs");
+    // The search for an operand passing through itself rarely finds anything and costs as
+    // much as the search across operands: it runs on a second thread meanwhile.
+    const std::vector<D3> coords = in.store.all_coords();
+    std::vector<std::vector<Box>> boxes = operand_boxes(in);
+    std::vector<std::pair<int, int>> own;
+    std::exception_ptr own_failure;
+    std::thread own_search([&in, &coords, &own, &own_failure, copy = boxes]() mutable {
+        try {
+            own = pairs_within(in, coords, std::move(copy));
+        } catch (...) {
+            own_failure = std::current_exception();
+        }
+    });
     CutMap cuts;
-    intersect_pairs(in, pairs, cuts);
-    clock.stage("intersections");
+    Intersector intersector(in, cuts);
+    try {
+        const std::vector<std::pair<int, int>> across = pairs_across(in, coords, boxes);
+        clock.stage("pairs");
+        for (const auto& pr : across) intersector.run(pr.first, pr.second);
+        clock.stage("intersections");
+    } catch (...) {
+        own_search.join();
+        throw;
+    }
+    own_search.join();
+    if (own_failure) std::rethrow_exception(own_failure);
+    std::sort(own.begin(), own.end());
+    for (const auto& pr : own) intersector.run(pr.first, pr.second);
+    clock.stage("own intersections");
     out.face.reserve(in.tris.size() + cuts.size() * 8);
     out.birth.reserve(out.face.capacity());
     for (size_t t = 0; t < in.tris.size(); ++t) {
@@ -523,25 +704,38 @@ struct UnionFind {
 // patch.
 std::vector<int> patches(const Prepared& in, const Conformed& cf) {
     struct Rec {
-        std::uint64_t key;
+        int other;  // the larger vertex of the edge
         int op;
         int face;
-        bool operator<(const Rec& o) const { return key != o.key ? key < o.key : op < o.op; }
     };
-    std::vector<Rec> rec;
-    rec.reserve(cf.face.size() * 3);
+    // Edges bucketed by their smaller vertex (a counting sort), then sorted within buckets.
+    std::vector<int> start(static_cast<size_t>(in.store.size()) + 1, 0);
+    for (const std::array<int, 3>& f : cf.face)
+        for (int c = 0; c < 3; ++c) ++start[static_cast<size_t>(std::min(f[c], f[(c + 1) % 3])) + 1];
+    std::partial_sum(start.begin(), start.end(), start.begin());
+    std::vector<Rec> rec(cf.face.size() * 3);
+    std::vector<int> fill(start.begin(), start.end() - 1);
     for (size_t f = 0; f < cf.face.size(); ++f) {
         const int op = in.tris[static_cast<size_t>(cf.birth[f])].op;
-        for (int c = 0; c < 3; ++c)
-            rec.push_back({edge_key(cf.face[f][c], cf.face[f][(c + 1) % 3]), op, static_cast<int>(f)});
+        for (int c = 0; c < 3; ++c) {
+            const int a = cf.face[f][c], b = cf.face[f][(c + 1) % 3];
+            rec[static_cast<size_t>(fill[static_cast<size_t>(std::min(a, b))]++)] =
+                Rec{std::max(a, b), op, static_cast<int>(f)};
+        }
     }
-    std::sort(rec.begin(), rec.end());
     UnionFind uf(cf.face.size());
-    for (size_t i = 0; i < rec.size();) {
-        size_t e = i + 1;
-        while (e < rec.size() && rec[e].key == rec[i].key && rec[e].op == rec[i].op) ++e;
-        if (e - i == 2 && !cf.cut_edges.count(rec[i].key)) uf.join(rec[i].face, rec[i + 1].face);
-        i = e;
+    for (size_t v = 0; v + 1 < start.size(); ++v) {
+        const auto first = rec.begin() + start[v], last = rec.begin() + start[v + 1];
+        std::sort(first, last, [](const Rec& x, const Rec& y) {
+            return x.other != y.other ? x.other < y.other : x.op < y.op;
+        });
+        for (auto i = first; i != last;) {
+            auto e = i + 1;
+            while (e != last && e->other == i->other && e->op == i->op) ++e;
+            if (e - i == 2 && !cf.cut_edges.count(edge_key(static_cast<int>(v), i->other)))
+                uf.join(i->face, (i + 1)->face);
+            i = e;
+        }
     }
     std::vector<int> label(cf.face.size());
     for (size_t f = 0; f < cf.face.size(); ++f) label[f] = uf.find(static_cast<int>(f));
