@@ -1,0 +1,212 @@
+// The host adapter and the Ruby utility functions against the real interpreter, run inside this
+// test process, with the host stand-in loaded for the functions that talk to a model.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "framework/host_interface.h"
+#include "framework/ruby_utils.h"
+
+extern "C" {
+void ruby_init(void);
+void* ruby_options(int argc, char** argv);
+}
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool under_sanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool under_sanitizer = true;
+#else
+constexpr bool under_sanitizer = false;
+#endif
+#else
+constexpr bool under_sanitizer = false;
+#endif
+
+const std::string source_root =
+    std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().string();
+
+class HostAdapter : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (under_sanitizer)
+            return;  // the interpreter's conservative collector and the sanitizer do not mix
+        ruby_init();
+        // Loads the interpreter's own Ruby-defined core methods and the load path; the empty
+        // script is never run.
+        static char name[] = "host_adapter_test", no_gems[] = "--disable-gems", e[] = "-e", empty[] = "";
+        static char* argv[] = {name, no_gems, e, empty, nullptr};
+        ruby_options(4, argv);
+        iface::eval("require '" + source_root + "/host/sketchup'");
+        s_ready = true;
+    }
+    void SetUp() override {
+        if (!s_ready)
+            GTEST_SKIP() << "no embedded interpreter under the address sanitizer";
+        iface::eval("Host.reset!");
+    }
+    // Ruby's answer to `text` as a String.
+    static std::string ruby(const std::string& text) { return iface::to_s(iface::eval(text)); }
+
+    static bool s_ready;
+};
+
+bool HostAdapter::s_ready = false;
+
+struct destructor_probe {
+    bool& ran;
+    ~destructor_probe() { ran = true; }
+};
+
+TEST_F(HostAdapter, ARubyErrorBecomesACppExceptionCarryingTheRubyException) {
+    bool destroyed = false;
+    try {
+        destructor_probe probe{destroyed};
+        iface::call(iface::top_constant("Integer"), "sqrt", {iface::int_new(-4)});
+        FAIL() << "no exception";
+    } catch (const iface::ruby_error& e) {
+        EXPECT_TRUE(destroyed) << "C++ frames unwound normally";
+        EXPECT_EQ(std::string(e.what()), "Math::DomainError: Numerical argument is out of domain - \"isqrt\"");
+        EXPECT_EQ(iface::to_s(iface::call(iface::call(e.exception(), "class"), "name")),
+                  "Math::DomainError");
+    }
+    EXPECT_EQ(ruby("$!.inspect"), "nil") << "the error is no longer pending in Ruby";
+}
+
+TEST_F(HostAdapter, ConversionErrorsAreRubyErrors) {
+    struct failing {
+        const char* name;
+        std::function<void()> call;
+        const char* error_class;
+    };
+    const std::vector<failing> cases = {
+        {"text with a zero byte", [] { iface::to_string(iface::eval("\"a\\0b\"")); }, "ArgumentError"},
+        {"text of a number", [] { iface::to_string(iface::int_new(3)); }, "TypeError"},
+        {"32-bit integer out of range", [] { iface::to_int32(iface::int_new(1LL << 40)); }, "RangeError"},
+        {"missing method", [] { iface::call(iface::host_nil, "no_such_method"); }, "NoMethodError"},
+        {"syntax error", [] { iface::eval("def ("); }, "SyntaxError"},
+    };
+    for (const failing& c : cases) {
+        try {
+            c.call();
+            ADD_FAILURE() << c.name << ": no exception";
+        } catch (const iface::ruby_error& e) {
+            EXPECT_EQ(std::string(e.what()).substr(0, std::string(c.error_class).size() + 1),
+                      std::string(c.error_class) + ":")
+                << c.name << ": " << e.what();
+        }
+    }
+}
+
+TEST_F(HostAdapter, ValuesRoundTrip) {
+    static_assert(iface::host_nil != iface::host_false, "distinct special values");
+    EXPECT_EQ(iface::eval("nil"), iface::host_nil);
+    EXPECT_EQ(iface::eval("true"), iface::host_true);
+    EXPECT_EQ(iface::eval("false"), iface::host_false);
+    EXPECT_EQ(iface::to_string(iface::str_new("gr\xc3\xbc\xc3\x9f")), "gr\xc3\xbc\xc3\x9f");
+    EXPECT_EQ(iface::to_s(iface::call(iface::str_new("x"), "encoding")), "UTF-8");
+    EXPECT_EQ(iface::to_s(iface::call(rb_enc_str_new_2("/tmp/x", "UTF-8"), "encoding")), "UTF-8");
+    EXPECT_EQ(iface::to_s(iface::call(rb_enc_str_new_2("abc", "ASCII-8BIT"), "encoding")), "ASCII-8BIT");
+    EXPECT_EQ(iface::to_int64(iface::int_new(-(1LL << 40))), -(1LL << 40));
+    EXPECT_EQ(iface::to_uint32(iface::int_new(4000000000LL)), 4000000000u);
+    EXPECT_TRUE(iface::is_string(iface::str_new("")));
+    EXPECT_FALSE(iface::is_string(iface::eval(":sym")));
+}
+
+// An entry as the module functions use it, reachable from Ruby.
+VALUE probe_entry(VALUE, VALUE what) {
+    return iface::entry("probe", iface::host_false, [what]() -> VALUE {
+        const std::string kind = iface::to_string(what);
+        if (kind == "c++")
+            throw std::runtime_error("failure of the extension's own code");
+        if (kind == "ruby")
+            iface::call(iface::host_nil, "no_such_method");
+        if (kind == "type")
+            throw iface::type_error("Expected string for client_name");
+        return iface::host_true;
+    });
+}
+
+TEST_F(HostAdapter, EntriesAnswerTheirFallbackForCppFailuresAndReRaiseRubyErrors) {
+    std::vector<std::string> reported;
+    iface::set_failure_reporter([&](const std::string& entry, const std::string& what) {
+        reported.push_back(entry + ": " + what);
+    });
+    const VALUE module = iface::define_module("AdapterProbe");
+    iface::define_module_function(module, "probe", &probe_entry);
+    EXPECT_EQ(ruby("AdapterProbe.method(:probe).arity"), "1");
+    EXPECT_EQ(ruby("AdapterProbe.probe('fine')"), "true");
+    EXPECT_EQ(ruby("AdapterProbe.probe('c++')"), "false");
+    EXPECT_EQ(ruby("begin; AdapterProbe.probe('ruby'); rescue NoMethodError => e; e.name; end"),
+              "no_such_method");
+    EXPECT_EQ(ruby("begin; AdapterProbe.probe('type'); rescue TypeError => e; e.message; end"),
+              "Expected string for client_name");
+    iface::set_failure_reporter({});
+    EXPECT_EQ(reported, std::vector<std::string>{"probe: failure of the extension's own code"});
+}
+
+TEST_F(HostAdapter, ActiveModelKeyAndPath) {
+    EXPECT_EQ(getActiveModelGUID(), "");
+    std::filesystem::path path("unchanged");
+    EXPECT_FALSE(getActiveModelPath(path));
+    EXPECT_EQ(path, "unchanged");
+
+    iface::eval("Host.new_model");
+    const std::string key = getActiveModelGUID();
+    EXPECT_FALSE(key.empty());
+    EXPECT_EQ(getActiveModelGUID(), key);
+    EXPECT_EQ(key, std::to_string(static_cast<unsigned long long>(getActiveModel())));
+    EXPECT_TRUE(getActiveModelPath(path));
+    EXPECT_TRUE(path.empty()) << "a model never saved has an empty path";
+
+    iface::eval("Host.active_model.host_path = 'C:\\\\models\\\\box.skp'");
+    ASSERT_TRUE(getActiveModelPath(path));
+    EXPECT_EQ(path.string(), "C:/models/box.skp");
+    std::filesystem::path folder;
+    ASSERT_TRUE(getActiveModelFolder(folder));
+    EXPECT_EQ(folder.string(), "C:/models");
+
+    iface::eval("Host.new_model");
+    EXPECT_NE(getActiveModelGUID(), key) << "another model object, another key";
+}
+
+TEST_F(HostAdapter, DictionariesAndIntegerAttributes) {
+    EXPECT_EQ(getDictionary("Carvex", true), iface::host_nil) << "no active model";
+    iface::eval("Host.new_model");
+    EXPECT_EQ(getDictionary("Carvex", false), iface::host_nil);
+    const VALUE dictionary = getDictionary("Carvex", true);
+    ASSERT_NE(dictionary, iface::host_nil);
+    iface::call(dictionary, "[]=", {iface::str_new("two"), iface::int_new(2)});
+    iface::call(dictionary, "[]=", {iface::str_new("big"), iface::int_new(3000000000LL)});
+    EXPECT_EQ(getIntAttribute(dictionary, "two"), 2);
+    EXPECT_EQ(getIntAttribute(dictionary, "missing"), 0);
+    EXPECT_EQ(getUIntAttribute(dictionary, "big"), 3000000000u);
+    EXPECT_THROW(getIntAttribute(dictionary, "big"), iface::ruby_error);
+
+    const VALUE model = getActiveModel();
+    std::string text;
+    setDictionaryAttribute(model, "CarvexSketchup", "name", iface::str_new("box"));
+    EXPECT_TRUE(getDictionaryAttribute(model, "CarvexSketchup", "name", text));
+    EXPECT_EQ(text, "box");
+    EXPECT_FALSE(getDictionaryAttribute(model, "CarvexSketchup", "missing", text));
+    deleteDictionary(model, "CarvexSketchup");
+    EXPECT_EQ(getDictionaryAttribute(model, "CarvexSketchup", "name"), iface::host_nil);
+}
+
+TEST_F(HostAdapter, ChunkArraysRoundTrip) {
+    const unsigned char bytes[] = {1, 2, 3, 4};
+    EXPECT_EQ(iface::to_s(iface::call(charBufferToArray(4, bytes), "inspect")), "[4, 197121, 4]");
+    EXPECT_EQ(iface::to_s(iface::call(charBufferToArray(0, nullptr), "inspect")), "[0, 0]");
+    unsigned char buffer[6] = {9, 9, 9, 9, 9, 9};
+    arrayToCharBuffer(iface::eval("[5, 197121, 4]"), buffer);
+    EXPECT_EQ(std::vector<unsigned char>(buffer, buffer + 6),
+              (std::vector<unsigned char>{1, 2, 3, 4, 0, 0}));
+}
+
+}  // namespace
