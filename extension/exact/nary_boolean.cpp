@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <numeric>
 #include <sstream>
 
 #include "operand_check.h"
@@ -152,8 +153,6 @@ void check_operands(const std::vector<VertexMatrix>& V, const std::vector<FaceMa
             throw not_solid(m.str());
         }
         const Eigen::Index n = V[i].rows();
-        std::vector<std::uint64_t> half;  // directed edges a->b as (a << 32 | b)
-        half.reserve(static_cast<size_t>(F[i].rows()) * 3);
         for (Eigen::Index r = 0; r < F[i].rows(); ++r) {
             for (int c = 0; c < 3; ++c) {
                 const int v = F[i](r, c);
@@ -164,31 +163,47 @@ void check_operands(const std::vector<VertexMatrix>& V, const std::vector<FaceMa
                     throw not_solid(m.str());
                 }
             }
+        }
+        // Edges bucketed by their smaller vertex; each must be used as often from a to b as
+        // from b to a.
+        struct Use {
+            int other;
+            int forward;  // 1 for a->b with a < b, 0 for the other way
+        };
+        std::vector<int> start(static_cast<size_t>(n) + 1, 0);
+        for (Eigen::Index r = 0; r < F[i].rows(); ++r) {
+            if (!is_proper_face(F[i], r)) continue;
+            for (int c = 0; c < 3; ++c)
+                ++start[static_cast<size_t>(std::min(F[i](r, c), F[i](r, (c + 1) % 3))) + 1];
+        }
+        std::partial_sum(start.begin(), start.end(), start.begin());
+        std::vector<Use> uses(static_cast<size_t>(start.back()));
+        std::vector<int> fill(start.begin(), start.end() - 1);
+        for (Eigen::Index r = 0; r < F[i].rows(); ++r) {
             if (!is_proper_face(F[i], r)) continue;
             for (int c = 0; c < 3; ++c) {
-                const std::uint64_t a = static_cast<std::uint32_t>(F[i](r, c));
-                const std::uint64_t b = static_cast<std::uint32_t>(F[i](r, (c + 1) % 3));
-                half.push_back(a << 32 | b);
+                const int a = F[i](r, c), b = F[i](r, (c + 1) % 3);
+                uses[static_cast<size_t>(fill[static_cast<size_t>(std::min(a, b))]++)] =
+                    Use{std::max(a, b), a < b ? 1 : 0};
             }
         }
-        std::sort(half.begin(), half.end());
-        // Each directed edge must be matched by as many edges running the other way.
-        for (size_t k = 0; k < half.size();) {
-            size_t e = k;
-            while (e < half.size() && half[e] == half[k]) ++e;
-            const std::uint64_t a = half[k] >> 32, b = half[k] & 0xffffffffu;
-            const std::uint64_t rev = b << 32 | a;
-            const auto range = std::equal_range(half.begin(), half.end(), rev);
-            const size_t forward = e - k, backward = static_cast<size_t>(range.second - range.first);
-            if (forward != backward) {
-                std::ostringstream m;
-                m << "operand " << i
-                  << " is not solid: its surface is open or not consistently oriented at the edge"
-                  << " between vertices " << a << " and " << b << " (" << forward
-                  << " triangle(s) one way, " << backward << " the other)";
-                throw not_solid(m.str());
+        for (size_t a = 0; a + 1 < start.size(); ++a) {
+            const auto first = uses.begin() + start[a], last = uses.begin() + start[a + 1];
+            std::sort(first, last, [](const Use& x, const Use& y) { return x.other < y.other; });
+            for (auto k = first; k != last;) {
+                auto e = k;
+                int forward = 0, backward = 0;
+                for (; e != last && e->other == k->other; ++e) (e->forward ? forward : backward)++;
+                if (forward != backward) {
+                    std::ostringstream m;
+                    m << "operand " << i
+                      << " is not solid: its surface is open or not consistently oriented at the"
+                      << " edge between vertices " << a << " and " << k->other << " (" << forward
+                      << " triangle(s) one way, " << backward << " the other)";
+                    throw not_solid(m.str());
+                }
+                k = e;
             }
-            k = e;
         }
     }
 }

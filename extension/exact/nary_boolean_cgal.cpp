@@ -120,49 +120,40 @@ struct D3Hash {
 // points keep their exact value and are keyed by their correctly rounded coordinates.
 class VertexStore {
 public:
-    int add_input(const D3& c) {
-        const D3 key = normalised(c);
-        auto it = head_.find(key);
-        if (it != head_.end()) {
-            for (int id = it->second; id >= 0; id = next_[id])
-                if (slot_[id] < 0 || exact_[slot_[id]] == P3(key[0], key[1], key[2])) return id;
+    // Sets all input points at once (before any constructed point): equal points get one
+    // id, ids follow the sorted order of the points. Answers the id of each given point.
+    std::vector<int> set_inputs(std::vector<D3> pts) {
+        for (D3& p : pts) p = normalised(p);
+        std::vector<int> order(pts.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(), [&pts](int a, int b) {
+            return pts[static_cast<size_t>(a)] < pts[static_cast<size_t>(b)];
+        });
+        std::vector<int> id(pts.size());
+        for (int i : order) {
+            const D3& p = pts[static_cast<size_t>(i)];
+            if (coords_.empty() || coords_.back() != p) coords_.push_back(p);
+            id[static_cast<size_t>(i)] = static_cast<int>(coords_.size()) - 1;
         }
-        return append(key, nullptr, it);
+        inputs_ = static_cast<int>(coords_.size());
+        return id;
     }
 
     int add_constructed(const P3& p) {
         const D3 key = normalised(D3{round_to_nearest(p.x()), round_to_nearest(p.y()),
                                      round_to_nearest(p.z())});
+        const auto in_end = coords_.begin() + inputs_;
+        const auto at = std::lower_bound(coords_.begin(), in_end, key);
+        if (at != in_end && *at == key && P3(key[0], key[1], key[2]) == p)
+            return static_cast<int>(at - coords_.begin());
         auto it = head_.find(key);
         if (it != head_.end()) {
-            for (int id = it->second; id >= 0; id = next_[id])
+            for (int id = it->second; id >= 0; id = next_[static_cast<size_t>(id - inputs_)])
                 if (point(id) == p) return id;
         }
-        return append(key, &p, it);
-    }
-
-    P3 point(int id) const {
-        return slot_[id] < 0 ? P3(coords_[id][0], coords_[id][1], coords_[id][2])
-                             : exact_[slot_[id]];
-    }
-    const D3& coords(int id) const { return coords_[id]; }
-    std::vector<D3> all_coords() const { return coords_; }
-    bool is_input(int id) const { return slot_[id] < 0; }
-    int size() const { return static_cast<int>(coords_.size()); }
-
-private:
-    static D3 normalised(const D3& c) { return D3{c[0] + 0.0, c[1] + 0.0, c[2] + 0.0}; }
-
-    int append(const D3& key, const P3* exact,
-               std::unordered_map<D3, int, D3Hash>::iterator it) {
         const int id = static_cast<int>(coords_.size());
         coords_.push_back(key);
-        if (exact) {
-            slot_.push_back(static_cast<int>(exact_.size()));
-            exact_.push_back(*exact);
-        } else {
-            slot_.push_back(-1);
-        }
+        exact_.push_back(p);
         if (it == head_.end()) {
             next_.push_back(-1);
             head_.emplace(key, id);
@@ -173,10 +164,23 @@ private:
         return id;
     }
 
-    std::vector<D3> coords_;
-    std::vector<int> slot_;  // index into exact_, or -1 for an input point
-    std::vector<P3> exact_;
-    std::vector<int> next_;
+    P3 point(int id) const {
+        return id < inputs_ ? P3(coords_[static_cast<size_t>(id)][0], coords_[static_cast<size_t>(id)][1],
+                                 coords_[static_cast<size_t>(id)][2])
+                            : exact_[static_cast<size_t>(id - inputs_)];
+    }
+    const D3& coords(int id) const { return coords_[static_cast<size_t>(id)]; }
+    std::vector<D3> all_coords() const { return coords_; }
+    bool is_input(int id) const { return id < inputs_; }
+    int size() const { return static_cast<int>(coords_.size()); }
+
+private:
+    static D3 normalised(const D3& c) { return D3{c[0] + 0.0, c[1] + 0.0, c[2] + 0.0}; }
+
+    std::vector<D3> coords_;  // input points (sorted) first, then constructed points
+    int inputs_ = 0;
+    std::vector<P3> exact_;   // exact values of the constructed points
+    std::vector<int> next_;   // chains of constructed points with equal rounded coordinates
     std::unordered_map<D3, int, D3Hash> head_;
 };
 
@@ -210,21 +214,34 @@ void prepare(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& 
     in.operands = static_cast<int>(V.size());
     in.op_box.assign(V.size(), {HUGE_VAL, HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL, -HUGE_VAL});
     in.op_empty.assign(V.size(), true);
+    // Input points used by some triangle, interned all at once.
+    std::vector<std::vector<int>> local(V.size());
+    std::vector<D3> pts;
+    for (size_t i = 0; i < V.size(); ++i) {
+        local[i].assign(static_cast<size_t>(V[i].rows()), -1);
+        for (Eigen::Index r = 0; r < F[i].rows(); ++r) {
+            if (!is_proper_face(F[i], r)) continue;
+            for (int c = 0; c < 3; ++c) {
+                const int v = F[i](r, c);
+                int& slot = local[i][static_cast<size_t>(v)];
+                if (slot >= 0) continue;
+                slot = static_cast<int>(pts.size());
+                pts.push_back(D3{V[i](v, 0), V[i](v, 1), V[i](v, 2)});
+            }
+        }
+    }
+    const std::vector<int> ids = in.store.set_inputs(std::move(pts));
     size_t rows = 0;
     for (const FaceMatrix& f : F) rows += static_cast<size_t>(f.rows());
     in.tris.reserve(rows);
     for (size_t i = 0; i < V.size(); ++i) {
-        std::vector<int> ids(static_cast<size_t>(V[i].rows()), -1);
         for (Eigen::Index r = 0; r < F[i].rows(); ++r) {
             InputTriangle t;
             t.op = static_cast<int>(i);
             t.active = is_proper_face(F[i], r);
             for (int c = 0; c < 3; ++c) {
-                const int local = F[i](r, c);
-                int& id = ids[static_cast<size_t>(local)];
-                if (id < 0 && t.active)
-                    id = in.store.add_input(D3{V[i](local, 0), V[i](local, 1), V[i](local, 2)});
-                t.v[c] = id;
+                const int slot = local[i][static_cast<size_t>(F[i](r, c))];
+                t.v[c] = slot < 0 ? -1 : ids[static_cast<size_t>(slot)];
             }
             if (t.active) {
                 t.active = t.v[0] != t.v[1] && t.v[1] != t.v[2] && t.v[2] != t.v[0] &&
