@@ -20,6 +20,21 @@
 #include "framework/host_interface.h"
 #include "framework/my_app.h"
 
+// Under the leak checker: what the system's GUI libraries keep for the life of the process once
+// the toolkit is up is theirs, not ours.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n"
+           "leak:libglib-2.0.so\n"
+           "leak:libgobject-2.0.so\n"
+           "leak:libgio-2.0.so\n"
+           "leak:libgtk-3.so\n"
+           "leak:libgdk-3.so\n"
+           "leak:libfontconfig.so\n"
+           "leak:libX11.so\n"
+           "leak:libatk-1.0.so\n"
+           "leak:libatk-bridge-2.0.so\n";
+}
+
 namespace {
 
 // A private X server for this process, started on first use.
