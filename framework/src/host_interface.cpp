@@ -96,8 +96,11 @@ VALUE str_new(const std::string& utf8) {
 
 VALUE str_new_enc(const std::string& text, const std::string& encoding) {
     return protect([&] {
+        const int index = rb_enc_find_index(encoding.c_str());
+        if (index < 0)
+            rb_raise(rb_eArgError, "unknown encoding name - %s", encoding.c_str());
         VALUE s = rb_str_new(text.data(), static_cast<long>(text.size()));
-        rb_enc_associate_index(s, rb_enc_find_index(encoding.c_str()));
+        rb_enc_associate_index(s, index);
         return s;
     });
 }

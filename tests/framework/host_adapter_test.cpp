@@ -91,6 +91,7 @@ TEST_F(HostAdapter, ConversionErrorsAreRubyErrors) {
         {"32-bit integer out of range", [] { iface::to_int32(iface::int_new(1LL << 40)); }, "RangeError"},
         {"missing method", [] { iface::call(iface::host_nil, "no_such_method"); }, "NoMethodError"},
         {"syntax error", [] { iface::eval("def ("); }, "SyntaxError"},
+        {"unknown encoding", [] { iface::str_new_enc("x", "NO-SUCH-CODE"); }, "ArgumentError"},
     };
     for (const failing& c : cases) {
         try {
