@@ -271,7 +271,14 @@ class StartupTest < E2E::Test
 
   def test_shutdown_is_clean_for_old_and_new_hosts
     %w[16.1.1451 17.0.18899].each do |version|
-      result = run_ext('Host.run_loop(seconds: 0.3)', version: version)
+      # After quit the host goes on dispatching native events: no tick may reach a toolkit that
+      # the shutdown took down (host 16) or one that it kept (host 17).
+      script = <<~RUBY
+        Host.run_loop(seconds: 0.3)
+        #{MODULE}.quit
+        30.times { Host::NativeEvents.pump; sleep 0.01 }
+      RUBY
+      result = run_ext(script, version: version)
       assert result.success?, "#{version}: #{result.describe}"
       assert_empty result.errors, version
       assert_equal EMPTY_SETTINGS, result.user_file('settings/settings.bin'), version
