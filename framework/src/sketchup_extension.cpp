@@ -25,6 +25,7 @@
 #include "framework/host_version.h"
 #include "framework/machine_id.h"
 #include "framework/my_app.h"
+#include "framework/ruby_utils.h"
 #include "framework/settings_file.h"
 #include "framework/ui_seams.h"
 #include "framework/web_logger.h"
@@ -246,7 +247,7 @@ void SketchUpExtension::dll_init() {
     m_module = iface::define_module(m_module_name);
     define_module_functions();
 
-    iface::call(iface::top_constant("Dir"), "chdir", {iface::str_new_enc(folder, "UTF-8")});
+    iface::call(iface::top_constant("Dir"), "chdir", {rb_enc_str_new_2(folder.c_str(), "UTF-8")});
 
     m_host_version =
         iface::parse_version_text(iface::to_s(iface::call(iface::top_constant("Sketchup"), "version")));
