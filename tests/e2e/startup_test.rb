@@ -30,6 +30,17 @@ class StartupTest < E2E::Test
     result.files.keys.select { |path| path.start_with?("#{MODULE}/") }.sort
   end
 
+  def test_the_module_exports_only_its_entry_and_takes_ruby_from_the_host
+    skip 'CARVEX_EXTENSION is not set' unless E2E.extension_path
+    path = E2E.extension_path
+    entry = "Init_#{File.basename(path, '.so')}"
+    symbols = `nm -D --defined-only #{path}`.lines.map { |l| l.split.last }
+    assert $?.success?, 'nm could read the module'
+    assert_equal [entry], symbols - %w[__bss_start _edata _end]
+    needed = `objdump -p #{path}`.lines.grep(/NEEDED/).map { |l| l.split.last }
+    refute needed.any? { |lib| lib.start_with?('libruby') }, needed.inspect
+  end
+
   def test_first_start_makes_folders_log_and_module_and_quits_cleanly
     script = <<~RUBY
       m = #{MODULE}
