@@ -35,31 +35,11 @@ inline std::int32_t readInt32(std::istream& in, const char* field) {
     return u <= 0x7fffffffu ? static_cast<std::int32_t>(u) : -static_cast<std::int32_t>(~u) - 1;
 }
 
-// Bytes left in a seekable stream; nothing when the stream cannot tell. The read position
-// is left where it was.
-inline std::optional<std::uint64_t> remainingBytes(std::istream& in) {
-    std::streambuf* buf = in.rdbuf();
-    if (!buf || !in.good())
-        return std::nullopt;
-    const std::streampos bad(std::streamoff(-1));
-    const std::streampos here = buf->pubseekoff(0, std::ios_base::cur, std::ios_base::in);
-    if (here == bad)
-        return std::nullopt;
-    const std::streampos end = buf->pubseekoff(0, std::ios_base::end, std::ios_base::in);
-    if (buf->pubseekpos(here, std::ios_base::in) == bad) {
-        in.setstate(std::ios_base::badbit);
-        return std::uint64_t(0);
-    }
-    if (end == bad || end < here)
-        return std::nullopt;
-    return static_cast<std::uint64_t>(end - here);
-}
-
 // Refuses a count of records that cannot fit in what the stream has left.
 inline void checkRecordCount(std::istream& in, std::int32_t count, const char* what) {
     if (count <= 0)
         return;
-    const std::optional<std::uint64_t> left = remainingBytes(in);
+    const std::optional<std::uint64_t> left = iface::detail::remaining(in);
     if (left && static_cast<std::uint64_t>(count) > *left / min_node_record_bytes)
         throw iface::truncated_data(std::to_string(count) + " " + what +
                                     " cannot fit in the " + std::to_string(*left) +
