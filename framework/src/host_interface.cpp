@@ -161,6 +161,24 @@ VALUE array_new(const std::vector<VALUE>& elements) {
     });
 }
 
+VALUE int_array_new(const std::vector<long long>& elements) {
+    return protect([&] {
+        VALUE array = rb_ary_new_capa(static_cast<long>(elements.size()));
+        for (long long v : elements)
+            rb_ary_push(array, LL2NUM(v));
+        return array;
+    });
+}
+
+VALUE float_array_new(const std::vector<double>& elements) {
+    return protect([&] {
+        VALUE array = rb_ary_new_capa(static_cast<long>(elements.size()));
+        for (double v : elements)
+            rb_ary_push(array, DBL2NUM(v));
+        return array;
+    });
+}
+
 long array_length(VALUE array) {
     long n = 0;
     protect([&] {
@@ -173,6 +191,46 @@ long array_length(VALUE array) {
 VALUE array_at(VALUE array, long index) {
     return protect([&] { return rb_ary_entry(rb_Array(array), index); });
 }
+
+bool is_integer(VALUE v) { return RB_INTEGER_TYPE_P(v); }
+
+namespace {
+VALUE bignum_to_ll(VALUE v) {
+    return reinterpret_cast<VALUE>(new long long(rb_big2ll(v)));
+}
+}  // namespace
+
+bool integer_value(VALUE v, long long& out) {
+    if (RB_FIXNUM_P(v)) {
+        out = FIX2LONG(v);
+        return true;
+    }
+    if (!RB_TYPE_P(v, T_BIGNUM))
+        return false;
+    int state = 0;
+    VALUE boxed = rb_protect(bignum_to_ll, v, &state);
+    if (state) {
+        rb_set_errinfo(Qnil);
+        return false;
+    }
+    long long* value = reinterpret_cast<long long*>(boxed);
+    out = *value;
+    delete value;
+    return true;
+}
+
+bool array_integer_at(VALUE array, long index, long long& out) {
+    if (!RB_TYPE_P(array, T_ARRAY) || index < 0 || index >= RARRAY_LEN(array))
+        return false;
+    return integer_value(RARRAY_AREF(array, index), out);
+}
+
+VALUE class_of(VALUE object) { return rb_class_of(object); }
+
+// ---- Garbage collector ----
+
+void gc_register(VALUE* address) { rb_gc_register_address(address); }
+void gc_unregister(VALUE* address) { rb_gc_unregister_address(address); }
 
 // ---- Calls ----
 
@@ -197,6 +255,10 @@ VALUE eval(const std::string& text) {
 
 VALUE top_constant(const char* name) {
     return protect([&] { return rb_const_get(rb_cObject, rb_intern(name)); });
+}
+
+VALUE const_get(VALUE module, const char* name) {
+    return protect([&] { return rb_const_get(module, rb_intern(name)); });
 }
 
 VALUE class_variable(VALUE module, const char* name) {

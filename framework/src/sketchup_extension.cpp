@@ -27,6 +27,8 @@
 #include "framework/my_app.h"
 #include "framework/ruby_utils.h"
 #include "framework/settings_file.h"
+#include "framework/sketchup_extension_model.h"
+#include "framework/sketchup_tool.h"
 #include "framework/ui_seams.h"
 #include "framework/web_logger.h"
 
@@ -252,6 +254,8 @@ void SketchUpExtension::dll_init() {
     m_host_version =
         iface::parse_version_text(iface::to_s(iface::call(iface::top_constant("Sketchup"), "version")));
 
+    fill_class_table();
+
     iface::eval(glue_ruby_text(m_module_name));
 
     const bool pro = iface::call(iface::top_constant("Sketchup"), "is_pro?") != iface::host_false;
@@ -269,7 +273,38 @@ std::string SketchUpExtension::init_event_params(bool pro) const {
 }
 
 void SketchUpExtension::define_module_functions() {
+    iface::define_module_function(m_module, "newModel", &SketchUpExtension::newModel);
+    iface::define_module_function(m_module, "openModel", &SketchUpExtension::openModel);
+    iface::define_module_function(m_module, "activateModel", &SketchUpExtension::activateModel);
     iface::define_module_function(m_module, "quit", &SketchUpExtension::quit);
+    iface::define_module_function(m_module, "deleteModel", &SketchUpExtension::deleteModel);
+    iface::define_module_function(m_module, "saveModel", &SketchUpExtension::saveModel);
+    iface::define_module_function(m_module, "preSaveModel", &SketchUpExtension::preSaveModel);
+    iface::define_module_function(m_module, "activePathChanged",
+                                  &SketchUpExtension::activePathChanged);
+    iface::define_module_function(m_module, "elementAdded", &SketchUpExtension::elementAdded);
+    iface::define_module_function(m_module, "elementModified", &SketchUpExtension::elementModified);
+    iface::define_module_function(m_module, "elementRemoved", &SketchUpExtension::elementRemoved);
+    iface::define_module_function(m_module, "activeSectionPlaneChanged",
+                                  &SketchUpExtension::activeSectionPlaneChanged);
+    iface::define_module_function(m_module, "layerChanged", &SketchUpExtension::layerChanged);
+    iface::define_module_function(m_module, "materialChange", &SketchUpExtension::materialChange);
+    iface::define_module_function(m_module, "materialRemove", &SketchUpExtension::materialRemove);
+    iface::define_module_function(m_module, "shadowInfoChanged",
+                                  &SketchUpExtension::shadowInfoChanged);
+    iface::define_module_function(m_module, "renderingOptionsChanged",
+                                  &SketchUpExtension::renderingOptionsChanged);
+    iface::define_module_function(m_module, "activeToolChanged",
+                                  &SketchUpExtension::activeToolChanged);
+    iface::define_module_function(m_module, "toolStateChanged",
+                                  &SketchUpExtension::toolStateChanged);
+    iface::define_module_function(m_module, "toolActivate", &SketchUpExtension::toolActivate);
+    iface::define_module_function(m_module, "toolDeactivate", &SketchUpExtension::toolDeactivate);
+    iface::define_module_function(m_module, "toolSuspend", &SketchUpExtension::toolSuspend);
+    iface::define_module_function(m_module, "toolResume", &SketchUpExtension::toolResume);
+    iface::define_module_function(m_module, "toolDraw", &SketchUpExtension::toolDraw);
+    iface::define_module_function(m_module, "toolGetMenu", &SketchUpExtension::toolGetMenu);
+    iface::define_module_function(m_module, "viewChanged", &SketchUpExtension::viewChanged);
     iface::define_module_function(m_module, "onTimer", &SketchUpExtension::onTimer);
     iface::define_module_function(m_module, "help", &SketchUpExtension::help);
     iface::define_module_function(m_module, "forums", &SketchUpExtension::forums);

@@ -88,8 +88,27 @@ double to_double(VALUE number);
 VALUE int_new(long long v);
 VALUE float_new(double v);
 VALUE array_new(const std::vector<VALUE>& elements);
+// A new Array of Integers.
+VALUE int_array_new(const std::vector<long long>& elements);
+// A new Array of Floats.
+VALUE float_array_new(const std::vector<double>& elements);
 long array_length(VALUE array);
 VALUE array_at(VALUE array, long index);
+bool is_integer(VALUE v);  // a Ruby Integer of any size
+// The value of an Integer within 64 bits; false (raising nothing) for anything else.
+bool integer_value(VALUE v, long long& out);
+// Element `index` of an Array as an Integer within 64 bits; false for a non-Array, an index out
+// of range or an element that is no such Integer. Raises nothing.
+bool array_integer_at(VALUE array, long index, long long& out);
+// The class of an object by the interpreter's own rule (its singleton class when it has one).
+VALUE class_of(VALUE object);
+
+// ---- Garbage collector ----
+
+// Keeps the object stored at `address` alive until `gc_unregister` of the same address; the
+// variable may be changed in between and keeps whatever it holds alive.
+void gc_register(VALUE* address);
+void gc_unregister(VALUE* address);
 
 // ---- Calls ----
 
@@ -100,6 +119,8 @@ VALUE call(VALUE receiver, const char* method, const std::vector<VALUE>& argumen
 VALUE eval(const std::string& text);
 // A constant of the top level (`Object`), such as the `Sketchup` module.
 VALUE top_constant(const char* name);
+// A constant of a module or class, found by the host's constant lookup.
+VALUE const_get(VALUE module, const char* name);
 // A class variable of a module or class.
 VALUE class_variable(VALUE module, const char* name);
 

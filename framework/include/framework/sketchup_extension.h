@@ -12,7 +12,13 @@
 #include <map>
 #include <string>
 
+#include <boost/multi_index/hashed_index.hpp>
+#include <boost/multi_index/global_fun.hpp>
+#include <boost/multi_index/ordered_index.hpp>
+#include <boost/multi_index/identity.hpp>
+#include <boost/multi_index_container.hpp>
 #include <boost/shared_ptr.hpp>
+#include <sml/mat.h>
 
 #include "ci/any_map.h"
 #include "framework/host_value.h"
@@ -24,9 +30,55 @@ class web_logger_t;
 }  // namespace iface
 
 class SketchUpExtensionModel;
+class SketchUpTool;
+class SketchUpToolInstance;
+
+SketchUpExtensionModel* tool_instance_model(SketchUpToolInstance* const& instance);
+VALUE tool_instance_ruby_tool(SketchUpToolInstance* const& instance);
+
+// Every live tool instance, found by itself, by its per-model object and by its Ruby `Tool`
+// object. Does not own the instances.
+struct tool_instance_by_model {};
+struct tool_instance_by_ruby_tool {};
+using tool_instance_registry = boost::multi_index_container<
+    SketchUpToolInstance*,
+    boost::multi_index::indexed_by<
+        boost::multi_index::hashed_unique<boost::multi_index::identity<SketchUpToolInstance*>>,
+        boost::multi_index::ordered_non_unique<
+            boost::multi_index::tag<tool_instance_by_model>,
+            boost::multi_index::global_fun<SketchUpToolInstance* const&, SketchUpExtensionModel*,
+                                           &tool_instance_model>>,
+        boost::multi_index::ordered_unique<
+            boost::multi_index::tag<tool_instance_by_ruby_tool>,
+            boost::multi_index::global_fun<SketchUpToolInstance* const&, VALUE,
+                                           &tool_instance_ruby_tool>>>>;
 
 class SketchUpExtension {
 public:
+    // The host classes of the class table.
+    enum RubyClass {
+        Sketchup = 0,
+        AttributeDictionary = 1,
+        Entity = 2,
+        Drawingelement = 3,
+        ComponentDefinition = 4,
+        ComponentInstance = 5,
+        DefinitionList = 6,
+        Group = 7,
+        Face = 8,
+        Edge = 9,
+        ConstructionPoint = 10,
+        SectionPlane = 11,
+        Model = 12,
+        Image = 13,
+        Transformation = 14,
+        Transformation2 = 15,
+        Point3d = 16,
+        Vector3d = 17,
+        Vertex = 18,
+        Material = 19,
+    };
+
     SketchUpExtension();
     virtual ~SketchUpExtension();
 
@@ -63,15 +115,45 @@ public:
     void dll_init();
     // The shutdown, run by "quit". A second call does nothing.
     void dll_cleanup();
-    // Calls `cleanup` on every per-model object and drops them all.
+    // Calls `cleanup` on every per-model object and drops them all, with their tool instances.
     void cleanup_models();
+    // `write_file` on every per-model object, in key order.
+    void write_all_files();
     // Writes the settings file.
     void save_settings();
     // Appends one line to the log file; never reports a failure.
     void log(const std::string& line);
 
     // The object of the host's active model, created when needed; null without an active model.
+    // A model it does not know yet first makes it drop the existing objects, each writing its
+    // blob into its own model while that model is still valid.
     SketchUpExtensionModel* active_model();
+
+    // ---- Class table and transformations ----
+
+    // Resolves the host classes into `m_classes`; a missing constant raises the host's NameError.
+    void fill_class_table();
+    VALUE rb_class(RubyClass kind) const;
+    // The object's class is exactly the table's class (no subclass, no singleton class).
+    bool is_of_class(VALUE object, RubyClass kind) const;
+    // As above, or the object answers true to `is_a?` with the table's class.
+    bool is_kind_of_class(VALUE object, RubyClass kind) const;
+    // The object's class name is `name`, in full or after the host's module prefix "Sketchup::".
+    bool is_of_class(VALUE object, const std::string& name) const;
+    std::string rb_class_name(VALUE object) const;
+    // The matrix (column-vector form) that maps points as the host transformation does.
+    sml::mat<double, 4, 4> convert_xform(VALUE transformation) const;
+    // A new host transformation that maps points as the matrix does.
+    VALUE convert_xform(const sml::mat<double, 4, 4>& matrix);
+
+    // ---- Tools ----
+
+    // Takes ownership of `tool`; throws std::runtime_error when the name is taken (the caller
+    // keeps the tool then).
+    void register_tool(SketchUpTool* tool);
+    void add_tool_instance(SketchUpToolInstance* instance);
+    void remove_tool_instance(SketchUpToolInstance* instance);
+    SketchUpToolInstance* tool_instance_by_tool(VALUE ruby_tool) const;
 
     // Enables or disables the host's top-level windows around the product's modal windows; does
     // nothing outside Windows.
@@ -82,7 +164,33 @@ public:
 
     // ---- Ruby module functions (receiver first, then one host value per argument) ----
 
+    static VALUE newModel(VALUE self, VALUE app);
+    static VALUE openModel(VALUE self, VALUE model);
+    static VALUE activateModel(VALUE self, VALUE model);
     static VALUE quit(VALUE self);
+    static VALUE deleteModel(VALUE self, VALUE model);
+    static VALUE saveModel(VALUE self, VALUE model);
+    static VALUE preSaveModel(VALUE self, VALUE model);
+    static VALUE activePathChanged(VALUE self, VALUE model);
+    static VALUE elementAdded(VALUE self, VALUE entities, VALUE entity);
+    static VALUE elementModified(VALUE self, VALUE entities, VALUE entity);
+    static VALUE elementRemoved(VALUE self, VALUE entities, VALUE entity_id);
+    static VALUE activeSectionPlaneChanged(VALUE self, VALUE entities);
+    static VALUE layerChanged(VALUE self, VALUE layers, VALUE layer);
+    static VALUE materialChange(VALUE self, VALUE materials, VALUE material);
+    static VALUE materialRemove(VALUE self, VALUE materials, VALUE material);
+    static VALUE shadowInfoChanged(VALUE self, VALUE shadow_info, VALUE type);
+    static VALUE renderingOptionsChanged(VALUE self, VALUE rendering_options, VALUE type);
+    static VALUE activeToolChanged(VALUE self, VALUE tools, VALUE tool_name, VALUE tool_id);
+    static VALUE toolStateChanged(VALUE self, VALUE tools, VALUE tool_name, VALUE tool_id,
+                                  VALUE tool_state);
+    static VALUE toolActivate(VALUE self, VALUE tool, VALUE view);
+    static VALUE toolDeactivate(VALUE self, VALUE tool, VALUE view);
+    static VALUE toolSuspend(VALUE self, VALUE tool, VALUE view);
+    static VALUE toolResume(VALUE self, VALUE tool, VALUE view);
+    static VALUE toolDraw(VALUE self, VALUE tool, VALUE view);
+    static VALUE toolGetMenu(VALUE self, VALUE tool, VALUE menu);
+    static VALUE viewChanged(VALUE self, VALUE model, VALUE view);
     static VALUE onTimer(VALUE self);
     static VALUE help(VALUE self);
     static VALUE forums(VALUE self);
@@ -104,6 +212,9 @@ public:
     std::array<std::int32_t, 3> m_version;
     bool m_api_initialised;
     std::map<std::string, boost::shared_ptr<SketchUpExtensionModel>> m_models;
+    std::map<RubyClass, VALUE> m_classes;
+    std::map<std::string, boost::shared_ptr<SketchUpTool>> m_tools;
+    tool_instance_registry m_tool_instance_registry;
     std::filesystem::path m_user_folder;
     std::filesystem::path m_tmp_folder;
     std::filesystem::path m_log_file;

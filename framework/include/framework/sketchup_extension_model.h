@@ -1,0 +1,137 @@
+#pragma once
+// The framework's object for one host model.
+//
+// A product derives its per-model controller from `SketchUpExtensionModel`, overrides the hooks
+// it needs and receives through them every callback the host delivers while that model is
+// active. The extension keeps at most one such object, the one of the host's active model; it
+// is made by `SketchUpExtension::active_model` through the product's `create_model` and dropped
+// when the active model changes, when the host makes or opens a model, and at quit.
+//
+// Construction attaches seven observers to the model and its parts (model, view, shadow info,
+// rendering options, materials, layers, tools); they are removed again when the object is
+// destroyed, so returning to a model never doubles its callbacks. The host model's Ruby object
+// is registered with the garbage collector for as long as this object lives: its key (the
+// object's identity) can never be taken by a new model while the framework still holds it.
+//
+// The model's data blob: `write_file` stores what `get_file_data` gives into the model's
+// dictionary, `read_file` hands the stored bytes to `set_file_data`. A stored blob that cannot
+// be read is logged, handed to nobody and left in the model: `write_file` does not replace it
+// until `get_file_data` gives something other than what it gave right after the failed read,
+// that is, until the user changed the project.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <boost/shared_ptr.hpp>
+
+#include "framework/host_value.h"
+#include "framework/sketchup_extension.h"
+
+class SketchUpToolInstance;
+
+class SketchUpExtensionModel {
+public:
+    explicit SketchUpExtensionModel(SketchUpExtension* extension);
+    virtual ~SketchUpExtensionModel();
+
+    SketchUpExtensionModel(const SketchUpExtensionModel&) = delete;
+    SketchUpExtensionModel& operator=(const SketchUpExtensionModel&) = delete;
+
+    // ---- Hooks, in this order; every default does nothing ----
+
+    virtual void init() {}
+    virtual void cleanup() {}
+    virtual void on_pre_save_model(VALUE model) {}
+    virtual void on_save_model(VALUE model) {}
+    virtual void on_delete_model(VALUE model) {}
+    virtual void on_active_path_changed(VALUE model) {}
+    virtual void on_element_added(VALUE entities, VALUE entity) {}
+    virtual void on_element_modified(VALUE entities, VALUE entity) {}
+    virtual void on_element_removed(VALUE entities, VALUE entity_id) {}
+    virtual void on_active_section_plane_changed(VALUE entities) {}
+    virtual void on_layer_changed(VALUE layers, VALUE layer) {}
+    virtual void on_material_change(VALUE materials, VALUE material) {}
+    virtual void on_material_remove(VALUE materials, VALUE material) {}
+    virtual void on_shadow_info_changed(VALUE shadow_info, VALUE type) {}
+    virtual void on_rendering_options_changed(VALUE rendering_options, VALUE type) {}
+    virtual void on_active_tool_changed(VALUE tools, VALUE tool_name, VALUE tool_id) {}
+    virtual void on_tool_state_changed(VALUE tools, VALUE tool_name, VALUE tool_id,
+                                       VALUE tool_state) {}
+    virtual void on_view_changed(VALUE view) {}
+    virtual void on_timer() {}
+    virtual void on_model_path_changed() {}
+    // The stored blob, exactly as `get_file_data` once gave it; never empty.
+    virtual void set_file_data(const std::vector<unsigned char>& data) {}
+    // Appends the blob to store to `data`.
+    virtual void get_file_data(std::vector<unsigned char>& data) {}
+
+    // ---- Framework steps ----
+
+    // Sends the "file" usage event with the model's file name and calls `init`.
+    void onInit();
+    // The per-model timer step: layer polling (host 14 and older), tool redraw, path polling,
+    // `on_timer`. Answers Ruby true.
+    VALUE onTimer();
+    // Stores the blob in the model (nothing when the model is no longer valid).
+    void write_file();
+    // Reads the blob stored in the model and hands it to `set_file_data`.
+    void read_file();
+    // True when the host model answers true to `valid?`.
+    bool model_valid() const;
+
+    // Exact class test against the extension's class table; a subclass does not match.
+    bool is_of_class(VALUE object, SketchUpExtension::RubyClass kind) const;
+    bool is_kind_of_class(VALUE object, SketchUpExtension::RubyClass kind) const;
+
+    // ---- Tools ----
+
+    // Selects the registered tool `name` in the host (nil when no tool has that name), making
+    // this model's instance of it when needed; answers the host's answer.
+    VALUE select_tool(const std::string& name);
+    // As `select_tool`, but selects nil when the instance is active.
+    VALUE toggle_tool(const std::string& name);
+
+    // ---- Ruby-shaped forwarders: the hook with the arguments, answering Ruby true ----
+
+    VALUE preSaveModel(VALUE self, VALUE model);
+    VALUE saveModel(VALUE self, VALUE model);
+    VALUE deleteModel(VALUE self, VALUE model);
+    VALUE activePathChanged(VALUE self, VALUE model);
+    VALUE elementAdded(VALUE self, VALUE entities, VALUE entity);
+    VALUE elementModified(VALUE self, VALUE entities, VALUE entity);
+    VALUE elementRemoved(VALUE self, VALUE entities, VALUE entity_id);
+    VALUE activeSectionPlaneChanged(VALUE self, VALUE entities);
+    VALUE layerChanged(VALUE self, VALUE layers, VALUE layer);
+    VALUE materialChange(VALUE self, VALUE materials, VALUE material);
+    VALUE materialRemove(VALUE self, VALUE materials, VALUE material);
+    VALUE shadowInfoChanged(VALUE self, VALUE shadow_info, VALUE type);
+    VALUE renderingOptionsChanged(VALUE self, VALUE rendering_options, VALUE type);
+    VALUE activeToolChanged(VALUE self, VALUE tools, VALUE tool_name, VALUE tool_id);
+    VALUE toolStateChanged(VALUE self, VALUE tools, VALUE tool_name, VALUE tool_id,
+                           VALUE tool_state);
+    VALUE viewChanged(VALUE self, VALUE view);
+
+    // ---- State ----
+
+    SketchUpExtension* m_extension;
+    VALUE m_model;  // registered with the garbage collector while this object lives
+    std::map<std::string, boost::shared_ptr<SketchUpToolInstance>> m_tool_instances;
+    SketchUpToolInstance* m_active_tool;
+    std::map<std::int32_t, bool> m_layer_visibility;
+    std::filesystem::path m_model_path;
+
+private:
+    void attach_observers();
+    void detach_observers();
+    SketchUpToolInstance* tool_instance(const std::string& name);
+
+    // [[host object, observer], ...] of the observers this object attached; registered with the
+    // garbage collector.
+    VALUE m_observers;
+    // Set when the stored blob could not be read: the blob stays in the model until
+    // `get_file_data` gives something other than `m_unread_baseline`.
+    bool m_blob_unreadable;
+    std::vector<unsigned char> m_unread_baseline;
+};

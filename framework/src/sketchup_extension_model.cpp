@@ -1,0 +1,211 @@
+// The per-model object: construction with its observers, their removal, the "file" event, the
+// timer step, class tests and the Ruby-shaped forwarders.
+#include "framework/sketchup_extension_model.h"
+
+#include <boost/locale/encoding_utf.hpp>
+
+#include "framework/host_interface.h"
+#include "framework/sketchup_tool.h"
+
+namespace {
+
+// The model's `path`, decoded from UTF-8 with malformed sequences dropped.
+std::filesystem::path model_path(VALUE model) {
+    const VALUE text = iface::call(model, "path");
+    if (iface::is_nil(text))
+        return std::filesystem::path();
+    return std::filesystem::u8path(boost::locale::conv::utf_to_utf<char>(iface::to_string(text)));
+}
+
+// Attaches one new observer of each per-model class of the module to the active model and its
+// parts, in order; answers the [host object, observer] pairs (empty without an active model).
+std::string attach_observers_text(const std::string& module_name) {
+    const std::string m = "::" + module_name + "::";
+    return "module ::" + module_name + "\n"
+           "  model = Sketchup.active_model\n"
+           "  pairs = []\n"
+           "  if model\n"
+           "    [[model, " + m + "ModelObserver],\n"
+           "     [model.active_view, " + m + "ViewObserver],\n"
+           "     [model.shadow_info, " + m + "ShadowInfoObserver],\n"
+           "     [model.rendering_options, " + m + "RenderingOptionsObserver],\n"
+           "     [model.materials, " + m + "MaterialsObserver],\n"
+           "     [model.layers, " + m + "LayersObserver],\n"
+           "     [model.tools, " + m + "ToolsObserver]].each do |object, klass|\n"
+           "      observer = klass.new\n"
+           "      object.add_observer(observer)\n"
+           "      pairs << [object, observer]\n"
+           "    end\n"
+           "  end\n"
+           "  pairs\n"
+           "end\n";
+}
+
+}  // namespace
+
+SketchUpExtensionModel::SketchUpExtensionModel(SketchUpExtension* extension)
+    : m_extension(extension),
+      m_model(iface::host_nil),
+      m_active_tool(nullptr),
+      m_observers(iface::host_nil),
+      m_blob_unreadable(false) {
+    iface::gc_register(&m_model);
+    iface::gc_register(&m_observers);
+    m_model = iface::call(iface::top_constant("Sketchup"), "active_model");
+    attach_observers();
+    if (!iface::is_nil(m_model))
+        m_model_path = model_path(m_model);
+}
+
+SketchUpExtensionModel::~SketchUpExtensionModel() {
+    // Instances go first: they refer to this object.
+    m_active_tool = nullptr;
+    m_tool_instances.clear();
+    try {
+        detach_observers();
+    } catch (const std::exception& e) {
+        iface::report_failure("removing the model's observers", e.what());
+    }
+    iface::gc_unregister(&m_observers);
+    iface::gc_unregister(&m_model);
+}
+
+void SketchUpExtensionModel::attach_observers() {
+    m_observers = iface::eval(attach_observers_text(m_extension->m_module_name));
+}
+
+// Each observer is removed on its own: one that the host refuses (a part of a deleted model)
+// does not keep the others attached.
+void SketchUpExtensionModel::detach_observers() {
+    if (!iface::is_array(m_observers))
+        return;
+    const VALUE pairs = m_observers;
+    m_observers = iface::host_nil;
+    std::string failures;
+    const long n = iface::array_length(pairs);
+    for (long i = 0; i < n; ++i) {
+        const VALUE pair = iface::array_at(pairs, i);
+        try {
+            iface::call(iface::array_at(pair, 0), "remove_observer", {iface::array_at(pair, 1)});
+        } catch (const iface::ruby_error& e) {
+            failures += std::string(failures.empty() ? "" : "; ") + e.what();
+        }
+    }
+    if (!failures.empty())
+        iface::report_failure("removing the model's observers", failures);
+}
+
+void SketchUpExtensionModel::onInit() {
+    m_extension->web_log("file", m_model_path.filename().u8string());
+    init();
+}
+
+VALUE SketchUpExtensionModel::onTimer() {
+    if (m_extension->m_host_version[0] <= 14u) {
+        const VALUE layers = iface::call(m_model, "layers");
+        const long count = static_cast<long>(iface::to_int64(iface::call(layers, "count")));
+        for (long i = 0; i < count; ++i) {
+            const VALUE layer = iface::call(layers, "[]", {iface::int_new(i)});
+            const bool visible = iface::is_true(iface::call(layer, "visible?"));
+            const std::int32_t id = iface::to_int32(iface::call(layer, "entityID"));
+            auto seen = m_layer_visibility.find(id);
+            if (seen == m_layer_visibility.end()) {
+                m_layer_visibility[id] = visible;
+            } else if (seen->second != visible) {
+                on_layer_changed(layers, layer);
+                m_layer_visibility[id] = visible;
+            }
+        }
+    }
+    if (m_active_tool && m_active_tool->auto_refresh())
+        iface::call(iface::call(m_model, "active_view"), "invalidate");
+    const std::filesystem::path path = model_path(m_model);
+    if (path != m_model_path) {
+        m_model_path = path;
+        on_model_path_changed();
+    }
+    on_timer();
+    return iface::host_true;
+}
+
+bool SketchUpExtensionModel::model_valid() const {
+    return iface::is_true(iface::call(m_model, "valid?"));
+}
+
+bool SketchUpExtensionModel::is_of_class(VALUE object, SketchUpExtension::RubyClass kind) const {
+    return m_extension->is_of_class(object, kind);
+}
+
+bool SketchUpExtensionModel::is_kind_of_class(VALUE object,
+                                              SketchUpExtension::RubyClass kind) const {
+    return m_extension->is_kind_of_class(object, kind);
+}
+
+// ---- Forwarders ----
+
+VALUE SketchUpExtensionModel::preSaveModel(VALUE, VALUE model) {
+    on_pre_save_model(model);
+    return iface::host_true;
+}
+VALUE SketchUpExtensionModel::saveModel(VALUE, VALUE model) {
+    on_save_model(model);
+    return iface::host_true;
+}
+VALUE SketchUpExtensionModel::deleteModel(VALUE, VALUE model) {
+    on_delete_model(model);
+    return iface::host_true;
+}
+VALUE SketchUpExtensionModel::activePathChanged(VALUE, VALUE model) {
+    on_active_path_changed(model);
+    return iface::host_true;
+}
+VALUE SketchUpExtensionModel::elementAdded(VALUE, VALUE entities, VALUE entity) {
+    on_element_added(entities, entity);
+    return iface::host_true;
+}
+VALUE SketchUpExtensionModel::elementModified(VALUE, VALUE entities, VALUE entity) {
+    on_element_modified(entities, entity);
+    return iface::host_true;
+}
+VALUE SketchUpExtensionModel::elementRemoved(VALUE, VALUE entities, VALUE entity_id) {
+    on_element_removed(entities, entity_id);
+    return iface::host_true;
+}
+VALUE SketchUpExtensionModel::activeSectionPlaneChanged(VALUE, VALUE entities) {
+    on_active_section_plane_changed(entities);
+    return iface::host_true;
+}
+VALUE SketchUpExtensionModel::layerChanged(VALUE, VALUE layers, VALUE layer) {
+    on_layer_changed(layers, layer);
+    return iface::host_true;
+}
+VALUE SketchUpExtensionModel::materialChange(VALUE, VALUE materials, VALUE material) {
+    on_material_change(materials, material);
+    return iface::host_true;
+}
+VALUE SketchUpExtensionModel::materialRemove(VALUE, VALUE materials, VALUE material) {
+    on_material_remove(materials, material);
+    return iface::host_true;
+}
+VALUE SketchUpExtensionModel::shadowInfoChanged(VALUE, VALUE shadow_info, VALUE type) {
+    on_shadow_info_changed(shadow_info, type);
+    return iface::host_true;
+}
+VALUE SketchUpExtensionModel::renderingOptionsChanged(VALUE, VALUE rendering_options, VALUE type) {
+    on_rendering_options_changed(rendering_options, type);
+    return iface::host_true;
+}
+VALUE SketchUpExtensionModel::activeToolChanged(VALUE, VALUE tools, VALUE tool_name,
+                                                VALUE tool_id) {
+    on_active_tool_changed(tools, tool_name, tool_id);
+    return iface::host_true;
+}
+VALUE SketchUpExtensionModel::toolStateChanged(VALUE, VALUE tools, VALUE tool_name, VALUE tool_id,
+                                               VALUE tool_state) {
+    on_tool_state_changed(tools, tool_name, tool_id, tool_state);
+    return iface::host_true;
+}
+VALUE SketchUpExtensionModel::viewChanged(VALUE, VALUE view) {
+    on_view_changed(view);
+    return iface::host_true;
+}
