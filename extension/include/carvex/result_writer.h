@@ -1,0 +1,66 @@
+#pragma once
+// Writing a node's result into the host model.
+//
+// Each node that shows its result owns one top-level group of the model, tagged in its attribute
+// dictionary "CarvexSketchup" under "GenerationID" with the node's id. The first write of a
+// result that has triangles adds that group beside the operands (moved along x and y by 1.3
+// times the result's width and depth); every later write finds it by its tag, empties it and
+// fills it again, leaving its place, its transformation and its tag alone. The group is named
+// after the node. Its faces come as one host polygon mesh per pair of front and back material,
+// each pair in a sub-group of its own when there are several, and the edges between faces whose
+// normals differ by less than the smoothing angle are softened and smoothed.
+//
+// The writer keeps no state: the link between node and group lives in the model.
+#include <string>
+
+#include "carvex/mesh.h"
+#include "carvex/solver.h"
+#include "framework/host_value.h"
+
+class SketchUpExtensionModel;
+
+namespace carvexsketchup {
+
+class SolverDataGenerator {
+public:
+    // Dictionary and key of the tag on result groups.
+    static const char* const dictionaryName;  // "CarvexSketchup"
+    static const char* const generationKey;   // "GenerationID"
+    // A new group is moved by this many times the result's width (x) and depth (y).
+    static const double placementFactor;
+
+    // The per-model object of the model to write into; not owned.
+    explicit SolverDataGenerator(SketchUpExtensionModel* model);
+
+    // Writes the result; `angle` is the smoothing angle in degrees. Answers false, having only
+    // emptied and renamed an existing group of the node, when the result has no triangles.
+    bool generate(const SolverDataPtr& result, double angle);
+    // The same for a mesh (null allowed), the node's id and its name.
+    bool generate(const Mesh* mesh, int generationID, const std::string& name, double angle);
+
+    // The node's result group, found by its tag and emptied, or new, tagged and placed when the
+    // result has triangles; named after the node. Nil when there is neither.
+    VALUE getGroup(const SolverDataPtr& result) const;
+    VALUE getGroup(const Mesh* mesh, int generationID, const std::string& name) const;
+
+    // Adds the triangles of one part (one material pair) to a host polygon mesh, with the
+    // texture coordinates of both sides on hosts that take them (14 and later).
+    void createPolygonMesh(const MeshPtr& part, VALUE polygonMesh) const;
+
+    // Softens and smooths each edge of the collection that bounds exactly two faces whose
+    // normals are less than `angle` degrees apart.
+    void smooth(VALUE entities, double angle) const;
+
+    // The first top-level entity of the model that is a group tagged with the id, or nil.
+    VALUE findGroup(int generationID) const;
+
+private:
+    // The model's materials whose entity ids are the raw values, nil for a value that is nil or
+    // that no material has.
+    void findMaterials(std::uint64_t frontValue, std::uint64_t backValue, VALUE& front,
+                       VALUE& back) const;
+
+    SketchUpExtensionModel* m_model;
+};
+
+}  // namespace carvexsketchup

@@ -1,0 +1,205 @@
+#include "carvex/result_writer.h"
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "framework/host_interface.h"
+#include "framework/sketchup_extension.h"
+#include "framework/sketchup_extension_model.h"
+
+namespace carvexsketchup {
+
+const char* const SolverDataGenerator::dictionaryName = "CarvexSketchup";
+const char* const SolverDataGenerator::generationKey = "GenerationID";
+const double SolverDataGenerator::placementFactor = 1.3;
+
+namespace {
+
+// A constant of the host's Geom module (PolygonMesh, Point3d, Transformation).
+VALUE geomClass(const char* name) {
+    return iface::call(iface::top_constant("Geom"), "const_get", {iface::str_new(name)});
+}
+
+VALUE newPoint(VALUE point3d, const std::vector<double>& array, std::size_t vertex) {
+    return iface::call(point3d, "new",
+                       {iface::float_new(array[3 * vertex]), iface::float_new(array[3 * vertex + 1]),
+                        iface::float_new(array[3 * vertex + 2])});
+}
+
+// Whether an attribute value names the generation: an Integer equal to it, or a finite Float
+// whose integer part is.
+bool isGeneration(VALUE value, int generationID) {
+    if (iface::is_nil(value))
+        return false;
+    if (iface::is_true(iface::call(value, "is_a?", {iface::top_constant("Integer")})))
+        return iface::is_true(iface::call(value, "==", {iface::int_new(generationID)}));
+    if (iface::is_true(iface::call(value, "is_a?", {iface::top_constant("Float")}))) {
+        const double d = iface::to_double(value);
+        return std::isfinite(d) && std::trunc(d) == double(generationID);
+    }
+    return false;
+}
+
+// The width (x) and depth (y) of the mesh's bounds; taken from its points when the bounds were
+// never set.
+void widthAndDepth(const Mesh& mesh, double& width, double& depth) {
+    std::array<double, 3> low = mesh.boundsMin, high = mesh.boundsMax;
+    if (!(low[0] <= high[0] && low[1] <= high[1]) || !std::isfinite(high[0] - low[0]) ||
+        !std::isfinite(high[1] - low[1])) {
+        Mesh box;
+        for (std::size_t v = 0; v < mesh.vertexCount(); ++v)
+            box.extendBounds(mesh.positions[3 * v], mesh.positions[3 * v + 1], mesh.positions[3 * v + 2]);
+        low = box.boundsMin;
+        high = box.boundsMax;
+    }
+    width = high[0] - low[0];
+    depth = high[1] - low[1];
+    if (!std::isfinite(width) || !std::isfinite(depth))
+        width = depth = 0;
+}
+
+}  // namespace
+
+SolverDataGenerator::SolverDataGenerator(SketchUpExtensionModel* model) : m_model(model) {}
+
+bool SolverDataGenerator::generate(const SolverDataPtr& result, double angle) {
+    return generate(result->getMesh().get(), result->getGenerationID(), result->getName(), angle);
+}
+
+VALUE SolverDataGenerator::getGroup(const SolverDataPtr& result) const {
+    return getGroup(result->getMesh().get(), result->getGenerationID(), result->getName());
+}
+
+bool SolverDataGenerator::generate(const Mesh* mesh, int generationID, const std::string& name,
+                                   double angle) {
+    VALUE group = getGroup(mesh, generationID, name);
+    if (!mesh || mesh->isEmpty())
+        return false;
+
+    VALUE polygonMeshClass = geomClass("PolygonMesh");
+    VALUE target = iface::call(group, "entities");
+    const std::vector<MeshPtr> parts = mesh->splitByMaterial();
+    for (const MeshPtr& part : parts) {
+        VALUE polygonMesh =
+            iface::call(polygonMeshClass, "new", {iface::int_new((long long)part->positions.size())});
+        VALUE front = iface::host_nil, back = iface::host_nil;
+        findMaterials(part->frontMaterials.front(), part->backMaterials.front(), front, back);
+        createPolygonMesh(part, polygonMesh);
+
+        VALUE entities = target;
+        if (parts.size() > 1)
+            entities = iface::call(iface::call(target, "add_group"), "entities");
+        iface::call(entities, "fill_from_mesh",
+                    {polygonMesh, iface::int_new(0), iface::int_new(11), front, back});
+        smooth(entities, angle);
+    }
+    return true;
+}
+
+VALUE SolverDataGenerator::findGroup(int generationID) const {
+    const SketchUpExtension& host = *m_model->m_extension;
+    VALUE entities = iface::call(m_model->m_model, "entities");
+    const long long count = iface::to_int64(iface::call(entities, "count"));
+    VALUE dictionary = iface::str_new(dictionaryName), key = iface::str_new(generationKey);
+    for (long long i = 0; i < count; ++i) {
+        VALUE entity = iface::call(entities, "at", {iface::int_new(i)});
+        // Only a group can hold a result; a tag copied onto anything else is left alone.
+        if (!host.is_kind_of_class(entity, SketchUpExtension::Group))
+            continue;
+        if (isGeneration(iface::call(entity, "get_attribute", {dictionary, key}), generationID))
+            return entity;
+    }
+    return iface::host_nil;
+}
+
+VALUE SolverDataGenerator::getGroup(const Mesh* mesh, int generationID, const std::string& name) const {
+    VALUE group = findGroup(generationID);
+    if (!iface::is_nil(group)) {
+        iface::call(iface::call(group, "entities"), "clear!");
+    } else {
+        if (!mesh || mesh->isEmpty())
+            return iface::host_nil;
+        group = iface::call(iface::call(m_model->m_model, "entities"), "add_group");
+        iface::call(group, "set_attribute",
+                    {iface::str_new(dictionaryName), iface::str_new(generationKey),
+                     iface::int_new(generationID)});
+        double width = 0, depth = 0;
+        widthAndDepth(*mesh, width, depth);
+        const double numbers[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0,
+                                    placementFactor * width, placementFactor * depth, 0, 1};
+        // Each Float goes into the Ruby Array as soon as it is made, where the collector sees it.
+        VALUE array = iface::array_new({});
+        for (double d : numbers) iface::call(array, "push", {iface::float_new(d)});
+        VALUE transformation = iface::call(geomClass("Transformation"), "new", {array});
+        iface::call(group, "transformation=", {transformation});
+    }
+    iface::call(group, "name=", {iface::str_new(name)});
+    return group;
+}
+
+void SolverDataGenerator::findMaterials(std::uint64_t frontValue, std::uint64_t backValue,
+                                        VALUE& front, VALUE& back) const {
+    front = back = iface::host_nil;
+    bool frontFound = frontValue == iface::host_nil, backFound = backValue == iface::host_nil;
+    if (frontFound && backFound)
+        return;
+    VALUE materials = iface::call(m_model->m_model, "materials");
+    const long long count = iface::to_int64(iface::call(materials, "count"));
+    for (long long i = 0; i < count && !(frontFound && backFound); ++i) {
+        VALUE material = iface::call(materials, "at", {iface::int_new(i)});
+        // Entity ids are small Integers, equal exactly when their raw values are.
+        const std::uint64_t id = iface::call(material, "entityID");
+        if (!frontFound && id == frontValue) {
+            front = material;
+            frontFound = true;
+        }
+        if (!backFound && id == backValue) {
+            back = material;
+            backFound = true;
+        }
+    }
+}
+
+void SolverDataGenerator::createPolygonMesh(const MeshPtr& part, VALUE polygonMesh) const {
+    const bool withUVs = m_model->m_extension->m_host_version[0] > 13;
+    VALUE point3d = geomClass("Point3d");
+    for (std::size_t t = 0; t < part->triangleCount(); ++t) {
+        VALUE corners[3];
+        for (int k = 0; k < 3; ++k) {
+            const std::size_t v = part->triangles[3 * t + k];
+            corners[k] = iface::call(polygonMesh, "add_point", {newPoint(point3d, part->positions, v)});
+            if (withUVs) {
+                iface::call(polygonMesh, "set_uv",
+                            {corners[k], newPoint(point3d, part->frontUVs, v), iface::host_true});
+                iface::call(polygonMesh, "set_uv",
+                            {corners[k], newPoint(point3d, part->backUVs, v), iface::host_false});
+            }
+        }
+        iface::call(polygonMesh, "add_polygon", {corners[0], corners[1], corners[2]});
+    }
+}
+
+void SolverDataGenerator::smooth(VALUE entities, double angle) const {
+    // 3.14, not pi: the threshold for 35 degrees is 0.6105555555555556 radians.
+    const double threshold = angle / 180.0 * 3.14;
+    const long long count = iface::to_int64(iface::call(entities, "count"));
+    for (long long i = 0; i < count; ++i) {
+        VALUE entity = iface::call(entities, "at", {iface::int_new(i)});
+        if (!m_model->is_of_class(entity, SketchUpExtension::Edge))
+            continue;
+        VALUE faces = iface::call(entity, "faces");
+        if (iface::array_length(faces) != 2)
+            continue;
+        VALUE first = iface::call(iface::array_at(faces, 0), "normal");
+        VALUE second = iface::call(iface::array_at(faces, 1), "normal");
+        const double between = iface::to_double(iface::call(first, "angle_between", {second}));
+        if (threshold > between) {
+            iface::call(entity, "smooth=", {iface::host_true});
+            iface::call(entity, "soft=", {iface::host_true});
+        }
+    }
+}
+
+}  // namespace carvexsketchup
