@@ -273,6 +273,9 @@ TEST(MeshBoolean, EmptyOperandsAndEmptyResults) {
                               run({a, empty}, ex::BooleanType::Union).F), 1.0, 1e-12);
     EXPECT_EQ(run({a, empty}, ex::BooleanType::Intersect).F.rows(), 0);
     EXPECT_EQ(run({empty, a}, ex::BooleanType::Minus).F.rows(), 0);
+    EXPECT_EQ(run({}, ex::BooleanType::Union).F.rows(), 0);
+    const Result alone = run({a}, ex::BooleanType::Minus);
+    EXPECT_NEAR(signed_volume(alone.V, alone.F), 1.0, 1e-12);
     const Result none = run({empty, empty}, ex::BooleanType::Union);
     EXPECT_EQ(none.F.rows(), 0);
     EXPECT_EQ(none.V.rows(), 0);
