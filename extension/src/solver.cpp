@@ -1,0 +1,208 @@
+#include "carvex/solver.h"
+
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+#include <utility>
+
+#include <boost/make_shared.hpp>
+
+#include "carvex/boolean_operation.h"
+#include "ci/param.h"
+
+namespace carvexsketchup {
+
+namespace {
+
+// The exact Boolean reads its operands and never changes them (it hands back one of them
+// unchanged when it is the only one left); only its list type is not const.
+MeshPtr exactBoolean(const std::string& operation, const ConstMeshList& meshes) {
+    MeshList operands;
+    operands.reserve(meshes.size());
+    for (const ConstMeshPtr& mesh : meshes) operands.push_back(std::const_pointer_cast<Mesh>(mesh));
+    return booleanOperation(operation, operands);
+}
+
+ConstMeshPtr computeMesh(const TreeData& node, const std::vector<SolverDataPtr>& childResults,
+                         const SolverFunctions& functions, VALUE element) {
+    switch (node.getType()) {
+    case TREE_DATA_TREE:
+        // The first active child's mesh object itself.
+        return childResults.empty() ? ConstMeshPtr() : childResults.front()->getMesh();
+    case TREE_DATA_OPERATION:
+        if (childResults.size() >= 2) {
+            std::string operation;
+            if (!ci::get_param("operation", node.getParams(), operation)) operation.clear();
+            ConstMeshList meshes;
+            meshes.reserve(childResults.size());
+            for (const SolverDataPtr& child : childResults) meshes.push_back(child->getMesh());
+            return functions.boolean(operation, meshes);
+        }
+        // Fewer than two operands: treated like an operand. Operations are never bound, so this
+        // is an empty mesh, not the single operand.
+        return functions.extract(element);
+    default:
+        return functions.extract(element);
+    }
+}
+
+}  // namespace
+
+SolverFunctions SolverFunctions::defaults(SketchUpExtensionModel* model) {
+    SolverFunctions functions;
+    functions.extract = [model](VALUE element) -> MeshPtr {
+        (void)model;
+        if (element == iface::host_nil) return std::make_shared<Mesh>();
+        throw std::runtime_error("mesh extraction is not available");
+    };
+    functions.boolean = exactBoolean;
+    return functions;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+SolverData::SolverData(TreeDataPtr node, const std::vector<SolverDataPtr>& childResults,
+                       const SolverFunctions& functions, VALUE element) {
+    if (!node) throw std::invalid_argument("SolverData: no node");
+    m_mesh = computeMesh(*node, childResults, functions, element);
+    m_generationID = node->getID();
+    m_name = node->getName();
+}
+
+SolverData::SolverData(TreeDataPtr node, const std::vector<SolverDataPtr>& childResults,
+                       SketchUpExtensionModel* model, VALUE element)
+    : SolverData(std::move(node), childResults, SolverFunctions::defaults(model), element) {}
+
+SolverData::SolverData(ConstMeshPtr mesh, int generationID, const std::string& name)
+    : m_mesh(std::move(mesh)), m_generationID(generationID), m_name(name) {}
+
+// ---------------------------------------------------------------------------------------------
+
+Solver::Solver(SketchUpExtensionModel* model, boost::function<bool(float)> progress)
+    : Solver(model, std::move(progress), SolverFunctions()) {}
+
+Solver::Solver(SketchUpExtensionModel* model, boost::function<bool(float)> progress,
+               SolverFunctions functions)
+    : m_extensionModel(model), m_progressCallback(std::move(progress)),
+      m_functions(std::move(functions)) {
+    // A call left out is the real one.
+    SolverFunctions defaults = SolverFunctions::defaults(model);
+    if (!m_functions.extract) m_functions.extract = defaults.extract;
+    if (!m_functions.boolean) m_functions.boolean = defaults.boolean;
+}
+
+std::vector<SolverDataPtr> Solver::solve(const std::vector<TreeDataPtr>& roots,
+                                         const ElementMap& elements) {
+    m_newFailures.clear();
+
+    // Every node of every tree counts, active or not.
+    unsigned long total = 0;
+    for (const TreeDataPtr& root : roots)
+        if (root) total += 1 + root->getTreeChildrenCount();
+
+    report(0.0f);
+    const float step = total == 0 ? 0.0f : 1.0f / static_cast<float>(total);
+    float progress = 0.0f;
+
+    std::vector<SolverDataPtr> shown;
+    for (const TreeDataPtr& root : roots) {
+        bool failed = false;
+        solve(root, shown, elements, progress, step, failed);
+    }
+
+    report(1.0f);
+    m_dirty = false;
+    return shown;
+}
+
+SolverDataPtr Solver::solve(const TreeDataPtr& node, std::vector<SolverDataPtr>& shown,
+                            const ElementMap& elements, float& progress, float step,
+                            bool& failed) {
+    failed = false;
+    if (!node || !node->active()) return SolverDataPtr();
+
+    const float subtree = static_cast<float>(node->getTreeChildrenCount() + 1) * step;
+
+    auto cached = m_results.find(node);
+    if (cached != m_results.end()) {
+        if (node->show()) shown.push_back(cached->second);
+        progress += subtree;
+        report(progress);
+        return cached->second;
+    }
+
+    // Failed before and not invalidated since: nothing has changed that could make it succeed.
+    if (m_failures.count(node) != 0) {
+        progress += subtree;
+        report(progress);
+        failed = true;
+        return SolverDataPtr();
+    }
+
+    std::vector<SolverDataPtr> childResults;
+    bool childFailed = false;
+    for (const TreeDataPtr& child : node->getChildren()) {
+        bool f = false;
+        SolverDataPtr result = solve(child, shown, elements, progress, step, f);
+        if (f)
+            childFailed = true;
+        else if (result)
+            childResults.push_back(result);
+    }
+
+    SolverDataPtr result;
+    if (childFailed) {
+        // Without all of its inputs the node has no result; it is tried again once the failed
+        // descendant is invalidated, which drops this node too.
+        failed = true;
+    } else {
+        auto bound = elements.find(node);
+        const VALUE element = bound == elements.end() ? iface::host_nil : bound->second;
+        std::string failure;
+        try {
+            result = boost::make_shared<SolverData>(node, childResults, m_functions, element);
+        } catch (const std::exception& e) {
+            failure = e.what();
+            if (failure.empty()) failure = "unknown failure";
+        } catch (...) {
+            failure = "unknown failure";
+        }
+        if (!result) {
+            m_failures[node] = failure;
+            m_newFailures.push_back(SolverFailure{node, failure});
+            failed = true;
+        }
+    }
+
+    progress += step;
+    report(progress);
+    if (!result) return SolverDataPtr();
+
+    m_results[node] = result;
+    if (node->show()) shown.push_back(result);
+    return result;
+}
+
+void Solver::report(float progress) {
+    // Single-precision sums may pass 1 slightly; the reports never go back.
+    if (m_progressCallback) m_progressCallback(std::min(progress, 1.0f));
+}
+
+bool Solver::hasFailed(const TreeDataPtr& node) const { return m_failures.count(node) != 0; }
+
+void Solver::invalidate() {
+    m_results.clear();
+    m_failures.clear();
+    m_dirty = true;
+}
+
+void Solver::invalidate(TreeDataPtr node) {
+    if (!node) return;
+    for (TreeDataPtr n = node; n; n = n->getParent()) {
+        m_results.erase(n);
+        m_failures.erase(n);
+    }
+    m_dirty = true;
+}
+
+}  // namespace carvexsketchup
