@@ -11,7 +11,7 @@ public:
 
     void init() override;
     void cleanup() override;
-    // The product's per-model controller; none yet, so the framework keeps no model objects.
+    // A minimal per-model object that keeps its blob as bytes, until the controller arrives.
     SketchUpExtensionModel* create_model() override;
 };
 
