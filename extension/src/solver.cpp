@@ -14,15 +14,6 @@ namespace carvexsketchup {
 
 namespace {
 
-// The exact Boolean reads its operands and never changes them (it hands back one of them
-// unchanged when it is the only one left); only its list type is not const.
-MeshPtr exactBoolean(const std::string& operation, const ConstMeshList& meshes) {
-    MeshList operands;
-    operands.reserve(meshes.size());
-    for (const ConstMeshPtr& mesh : meshes) operands.push_back(std::const_pointer_cast<Mesh>(mesh));
-    return booleanOperation(operation, operands);
-}
-
 ConstMeshPtr computeMesh(const TreeData& node, const std::vector<SolverDataPtr>& childResults,
                          const SolverFunctions& functions, VALUE element) {
     switch (node.getType()) {
@@ -48,15 +39,13 @@ ConstMeshPtr computeMesh(const TreeData& node, const std::vector<SolverDataPtr>&
 
 }  // namespace
 
-SolverFunctions SolverFunctions::defaults(SketchUpExtensionModel* model) {
-    SolverFunctions functions;
-    functions.extract = [model](VALUE element) -> MeshPtr {
-        (void)model;
-        if (element == iface::host_nil) return std::make_shared<Mesh>();
-        throw std::runtime_error("mesh extraction is not available");
-    };
-    functions.boolean = exactBoolean;
-    return functions;
+// The exact Boolean reads its operands and never changes them (it hands back one of them
+// unchanged when it is the only one left); only its list type is not const.
+MeshPtr SolverFunctions::exactBoolean(const std::string& operation, const ConstMeshList& meshes) {
+    MeshList operands;
+    operands.reserve(meshes.size());
+    for (const ConstMeshPtr& mesh : meshes) operands.push_back(std::const_pointer_cast<Mesh>(mesh));
+    return booleanOperation(operation, operands);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -69,26 +58,17 @@ SolverData::SolverData(TreeDataPtr node, const std::vector<SolverDataPtr>& child
     m_name = node->getName();
 }
 
-SolverData::SolverData(TreeDataPtr node, const std::vector<SolverDataPtr>& childResults,
-                       SketchUpExtensionModel* model, VALUE element)
-    : SolverData(std::move(node), childResults, SolverFunctions::defaults(model), element) {}
-
 SolverData::SolverData(ConstMeshPtr mesh, int generationID, const std::string& name)
     : m_mesh(std::move(mesh)), m_generationID(generationID), m_name(name) {}
 
 // ---------------------------------------------------------------------------------------------
 
-Solver::Solver(SketchUpExtensionModel* model, boost::function<bool(float)> progress)
-    : Solver(model, std::move(progress), SolverFunctions()) {}
-
 Solver::Solver(SketchUpExtensionModel* model, boost::function<bool(float)> progress,
                SolverFunctions functions)
     : m_extensionModel(model), m_progressCallback(std::move(progress)),
       m_functions(std::move(functions)) {
-    // A call left out is the real one.
-    SolverFunctions defaults = SolverFunctions::defaults(model);
-    if (!m_functions.extract) m_functions.extract = defaults.extract;
-    if (!m_functions.boolean) m_functions.boolean = defaults.boolean;
+    if (!m_functions.extract || !m_functions.boolean)
+        throw std::invalid_argument("Solver: extraction and Boolean calls must be set");
 }
 
 std::vector<SolverDataPtr> Solver::solve(const std::vector<TreeDataPtr>& roots,

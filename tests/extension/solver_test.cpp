@@ -494,7 +494,8 @@ TEST(SolverExactBoolean, OverlappingBoxes) {
         TreeDataPtr b = manager.createTreeData(TREE_DATA_OPERAND, op);
         setParam(op, "operation", c.first);
 
-        SolverFunctions f;  // the real Boolean
+        SolverFunctions f;
+        f.boolean = &SolverFunctions::exactBoolean;
         f.extract = [](VALUE e) { return e == 1 ? box(0, 0, 0, 2) : box(1, 1, 1, 2); };
         Solver solver(nullptr, [](float) { return true; }, f);
         std::vector<SolverDataPtr> shown = solver.solve({tree}, {{a, 1}, {b, 2}});

@@ -15,17 +15,16 @@
 // ancestors without trying again until the node or one of its descendants is invalidated.
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <boost/function.hpp>
 #include <boost/shared_ptr.hpp>
 
 #include "carvex/mesh.h"
+#include "carvex/mesh_extractor.h"
 #include "carvex/tree_data.h"
 #include "framework/host_value.h"
-
-// The framework's per-model object; the solver only hands it on to mesh extraction.
-class SketchUpExtensionModel;
 
 namespace carvexsketchup {
 
@@ -41,8 +40,10 @@ struct SolverFunctions {
     // The named Boolean over the meshes in order; never null.
     boost::function<MeshPtr(const std::string& operation, const ConstMeshList& meshes)> boolean;
 
-    // The real calls for the model.
+    // The real calls for the model: its mesh extractor and the exact Boolean.
     static SolverFunctions defaults(SketchUpExtensionModel* model);
+    // The exact Boolean over result meshes; it never changes its operands.
+    static MeshPtr exactBoolean(const std::string& operation, const ConstMeshList& meshes);
 };
 
 class SolverData;
@@ -61,7 +62,8 @@ public:
                const SolverFunctions& functions, VALUE element);
     // The same with the real extraction and Boolean of the model.
     SolverData(TreeDataPtr node, const std::vector<SolverDataPtr>& childResults,
-               SketchUpExtensionModel* model, VALUE element);
+               SketchUpExtensionModel* model, VALUE element)
+        : SolverData(node, childResults, SolverFunctions::defaults(model), element) {}
     // A result made elsewhere.
     SolverData(ConstMeshPtr mesh, int generationID, const std::string& name);
 
@@ -87,8 +89,9 @@ public:
     typedef std::map<TreeDataPtr, VALUE> ElementMap;
 
     // Empty cache, dirty. `progress` receives the fraction done, 0 to 1; its answer is ignored.
-    Solver(SketchUpExtensionModel* model, boost::function<bool(float)> progress);
-    // The same with other extraction and Boolean calls.
+    Solver(SketchUpExtensionModel* model, boost::function<bool(float)> progress)
+        : Solver(model, std::move(progress), SolverFunctions::defaults(model)) {}
+    // The same with other extraction and Boolean calls; both must be set (std::invalid_argument).
     Solver(SketchUpExtensionModel* model, boost::function<bool(float)> progress,
            SolverFunctions functions);
 
@@ -130,5 +133,14 @@ private:
     SolverFunctions m_functions;
     bool m_dirty = true;
 };
+
+// Inline, so that only the code that asks for the real calls links the host adapter; the solver
+// itself needs no host.
+inline SolverFunctions SolverFunctions::defaults(SketchUpExtensionModel* model) {
+    SolverFunctions functions;
+    functions.extract = [model](VALUE element) { return MeshExtractor(model).extract(element); };
+    functions.boolean = &SolverFunctions::exactBoolean;
+    return functions;
+}
 
 }  // namespace carvexsketchup
