@@ -124,7 +124,7 @@ VALUE probe_set_data(VALUE, VALUE bytes) {
         auto* model = extension ? dynamic_cast<MinimalModel*>(extension->active_model()) : nullptr;
         if (!model)
             return iface::host_false;
-        const std::string text = iface::to_s(bytes);
+        const std::string text = iface::to_bytes(bytes);
         model->m_data.assign(text.begin(), text.end());
         return iface::host_true;
     });

@@ -114,6 +114,15 @@ std::string to_string(VALUE string) {
     return std::string(RSTRING_PTR(checked), static_cast<size_t>(RSTRING_LEN(checked)));
 }
 
+std::string to_bytes(VALUE string) {
+    VALUE checked = protect([&] {
+        VALUE s = string;
+        StringValue(s);  // raises TypeError for a non-String
+        return s;
+    });
+    return std::string(RSTRING_PTR(checked), static_cast<size_t>(RSTRING_LEN(checked)));
+}
+
 std::string to_s(VALUE value) { return to_string(protect([&] { return rb_obj_as_string(value); })); }
 
 long long to_int64(VALUE integer) {

@@ -81,6 +81,7 @@ VALUE str_new(const std::string& utf8);                              // a new UT
 VALUE str_new_enc(const std::string& text, const std::string& encoding);  // tagged by name
 std::string to_string(VALUE string);  // text of a String; a zero byte raises ArgumentError
 std::string to_s(VALUE value);        // `value.to_s`
+std::string to_bytes(VALUE string);   // the bytes of a String, zero bytes included
 long long to_int64(VALUE integer);
 int to_int32(VALUE integer);              // out of range raises RangeError
 unsigned int to_uint32(VALUE integer);    // out of range raises RangeError
