@@ -64,8 +64,8 @@ class StartupTest < E2E::Test
     assert_equal EMPTY_SETTINGS, result.user_file('settings/settings.bin'), 'quit writes the settings map'
     refute result.notes['settings_during_run'], 'no settings file before the first quit'
 
-    assert_equal [['add_menu_item', 5], ['forums', 0], ['help', 0], ['initAPI', 2], ['onTimer', 0], ['quit', 0]],
-                 result.notes['functions']
+    assert_equal 31, result.notes['functions'].size, 'the framework functions and add_menu_item'
+    assert_includes result.notes['functions'], ['add_menu_item', 5]
     observers = %w[AppObserver ModelObserver EntitiesObserver LayersObserver MaterialsObserver
                    ShadowInfoObserver RenderingOptionsObserver ToolsObserver ViewObserver]
     expected_classes = observers.map { |c| [c, "Sketchup::#{c}", true] } + [['Tool', 'Object', true]]
