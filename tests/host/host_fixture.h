@@ -1,0 +1,168 @@
+#pragma once
+// A fresh model of the host stand-in for every test, with the framework's per-model object over
+// it, and small helpers to build solids in it and to measure meshes.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "carvex/mesh.h"
+#include "framework/host_interface.h"
+#include "framework/sketchup_extension.h"
+#include "framework/sketchup_extension_model.h"
+#include "support/embedded_ruby.h"
+
+namespace carvex_test {
+
+// The framework with no product: only the class table and the host version are used.
+class BareExtension : public SketchUpExtension {
+public:
+    SketchUpExtensionModel* create_model() override { return new SketchUpExtensionModel(this); }
+};
+
+// Ruby helpers for the tests: boxes with their fronts outwards, single triangles, objects that
+// answer a chosen set of methods.
+inline const char* host_test_ruby = R"RUBY(
+module CarvexLite
+  %w[ModelObserver ViewObserver ShadowInfoObserver RenderingOptionsObserver MaterialsObserver
+     LayersObserver ToolsObserver].each { |n| const_set(n, Class.new(Sketchup.const_get(n))) unless const_defined?(n) }
+end
+
+module HostTest
+  # The six faces of the box from lo to hi, fronts outwards.
+  def self.box(entities, lo, hi)
+    x0, y0, z0 = lo
+    x1, y1, z1 = hi
+    [[[x0, y0, z0], [x0, y1, z0], [x1, y1, z0], [x1, y0, z0]],
+     [[x0, y0, z1], [x1, y0, z1], [x1, y1, z1], [x0, y1, z1]],
+     [[x0, y0, z0], [x1, y0, z0], [x1, y0, z1], [x0, y0, z1]],
+     [[x0, y1, z0], [x0, y1, z1], [x1, y1, z1], [x1, y1, z0]],
+     [[x0, y0, z0], [x0, y0, z1], [x0, y1, z1], [x0, y1, z0]],
+     [[x1, y0, z0], [x1, y1, z0], [x1, y1, z1], [x1, y0, z1]]].map { |points| entities.add_face(points) }
+  end
+
+  def self.box_group(entities, lo, hi, transformation = nil)
+    group = entities.add_group
+    box(group.entities, lo, hi)
+    group.transformation = transformation if transformation
+    group
+  end
+
+  # A triangle at height z, front upwards.
+  def self.triangle(entities, z)
+    entities.add_face([[0, 0, z], [1, 0, z], [0, 1, z]])
+  end
+
+  # An object answering exactly the given methods with the given values.
+  def self.fake(answers)
+    object = Object.new
+    answers.each { |name, value| object.define_singleton_method(name) { |*_| value } }
+    object
+  end
+
+  def self.t = Geom::Transformation
+  def self.translation(x, y, z) = Geom::Transformation.translation([x, y, z])
+  def self.scaling(x, y, z) = Geom::Transformation.scaling(x, y, z)
+  def self.rotation_z(degrees) = Geom::Transformation.rotation(Geom::Point3d.new, Geom::Vector3d.new(0, 0, 1), degrees * Math::PI / 180)
+end
+)RUBY";
+
+class HostTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (s_extension)
+            return;
+        if (!start_ruby_with_stand_in("test_host"))
+            return;
+        iface::eval(host_test_ruby);
+        s_extension = new BareExtension();  // lives as long as the process
+        s_extension->fill_class_table();
+    }
+
+    void SetUp() override {
+        if (!s_extension)
+            GTEST_SKIP() << no_ruby_reason;
+        iface::eval("Host.reset!; Host.new_model");
+        setHostVersion(17);
+        m_perModel.reset(new SketchUpExtensionModel(s_extension));
+    }
+
+    void TearDown() override { m_perModel.reset(); }
+
+    // The host's major version, both as the extension read it and as the stand-in plays it.
+    static void setHostVersion(unsigned major) {
+        s_extension->m_host_version = {major, 0, 0};
+        iface::eval("Host.version = '" + std::to_string(major) + ".0.0'");
+    }
+
+    static VALUE rb(const std::string& code) { return iface::eval(code); }
+    static std::string text(const std::string& code) { return iface::to_s(iface::eval(code)); }
+    static double number(const std::string& code) { return iface::to_double(iface::eval(code)); }
+    // The raw value a mesh records for a material given by Ruby code (nil for none).
+    static std::uint64_t materialId(const std::string& code) {
+        return rb("(m = (" + code + ")) ? m.entityID : nil");
+    }
+
+    SketchUpExtensionModel* model() { return m_perModel.get(); }
+
+    static BareExtension* s_extension;
+    std::unique_ptr<SketchUpExtensionModel> m_perModel;
+};
+
+inline BareExtension* HostTest::s_extension = nullptr;
+
+// ---- Measures of meshes ----
+
+typedef std::array<double, 3> P3;
+
+inline P3 vertex(const carvexsketchup::Mesh& m, std::size_t v) {
+    return {m.positions[3 * v], m.positions[3 * v + 1], m.positions[3 * v + 2]};
+}
+
+inline P3 cross(const P3& a, const P3& b) {
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+inline P3 minus(const P3& a, const P3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+inline double dot(const P3& a, const P3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// Twice the area vector of triangle t, by its corner order.
+inline P3 triangleNormal(const carvexsketchup::Mesh& m, std::size_t t) {
+    const P3 a = vertex(m, m.triangles[3 * t]), b = vertex(m, m.triangles[3 * t + 1]),
+             c = vertex(m, m.triangles[3 * t + 2]);
+    return cross(minus(b, a), minus(c, a));
+}
+
+// Volume enclosed by the triangles, positive when they turn counter-clockwise seen from outside.
+inline double signedVolume(const carvexsketchup::Mesh& m) {
+    double six = 0;
+    for (std::size_t t = 0; t < m.triangleCount(); ++t) {
+        six += dot(vertex(m, m.triangles[3 * t]),
+                   cross(vertex(m, m.triangles[3 * t + 1]), vertex(m, m.triangles[3 * t + 2])));
+    }
+    return six / 6;
+}
+
+// Surface area by raw front material value.
+inline std::map<std::uint64_t, double> areaByFrontMaterial(const carvexsketchup::Mesh& m) {
+    std::map<std::uint64_t, double> area;
+    for (std::size_t t = 0; t < m.triangleCount(); ++t) {
+        const P3 n = triangleNormal(m, t);
+        area[m.frontMaterials[t]] += std::sqrt(dot(n, n)) / 2;
+    }
+    return area;
+}
+
+inline bool hasVertex(const carvexsketchup::Mesh& m, const P3& p, double tolerance = 1e-9) {
+    for (std::size_t v = 0; v < m.vertexCount(); ++v) {
+        const P3 q = vertex(m, v);
+        if (std::fabs(q[0] - p[0]) <= tolerance && std::fabs(q[1] - p[1]) <= tolerance &&
+            std::fabs(q[2] - p[2]) <= tolerance)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace carvex_test
