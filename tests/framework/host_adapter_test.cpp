@@ -9,6 +9,9 @@
 
 #include "framework/host_interface.h"
 #include "framework/ruby_utils.h"
+#include "framework/sketchup_extension.h"
+
+#include <cmath>
 
 extern "C" {
 void ruby_init(void);
@@ -211,3 +214,114 @@ TEST_F(HostAdapter, ChunkArraysRoundTrip) {
 }
 
 }  // namespace
+
+// ---- Class table and transformations of the extension object ----
+
+namespace {
+
+class TableExtension : public SketchUpExtension {
+public:
+    SketchUpExtensionModel* create_model() override { return nullptr; }
+};
+
+}  // namespace
+
+TEST_F(HostAdapter, ClassTableHoldsEveryHostClassAndTestsExactClassesAndKinds) {
+    TableExtension extension;
+    extension.fill_class_table();
+    ASSERT_EQ(extension.m_classes.size(), 20u);
+    EXPECT_EQ(extension.rb_class(SketchUpExtension::Transformation),
+              extension.rb_class(SketchUpExtension::Transformation2));
+    EXPECT_EQ(extension.rb_class(SketchUpExtension::Face), iface::eval("Sketchup::Face"));
+    EXPECT_EQ(extension.rb_class(SketchUpExtension::Point3d), iface::eval("Geom::Point3d"));
+
+    const VALUE group = iface::eval("Sketchup::Model.new.entities.add_group");
+    const VALUE single = iface::eval("g = Sketchup::Model.new.entities.add_group; def g.extra; end; g");
+    struct row {
+        VALUE object;
+        SketchUpExtension::RubyClass kind;
+        bool exact;
+        bool kind_of;
+    } rows[] = {
+        {iface::host_nil, SketchUpExtension::Group, false, false},
+        {group, SketchUpExtension::Group, true, true},
+        {group, SketchUpExtension::Drawingelement, false, true},
+        {group, SketchUpExtension::Face, false, false},
+        {single, SketchUpExtension::Group, false, true},  // a singleton class is not the class
+        {iface::int_new(3), SketchUpExtension::Entity, false, false},
+    };
+    for (const row& r : rows) {
+        EXPECT_EQ(extension.is_of_class(r.object, r.kind), r.exact) << r.kind;
+        EXPECT_EQ(extension.is_kind_of_class(r.object, r.kind), r.kind_of) << r.kind;
+    }
+}
+
+TEST_F(HostAdapter, ClassNameTestStripsOnlyTheHostsModulePrefix) {
+    TableExtension extension;
+    iface::eval("module Othermod; class Face; end; end");
+    struct row {
+        const char* object;
+        const char* name;
+        bool matches;
+    } rows[] = {
+        {"Sketchup::Model.new", "Model", true},
+        {"Sketchup::Model.new", "Sketchup::Model", true},
+        {"Geom::Transformation.new", "Transformation", false},
+        {"Geom::Transformation.new", "Geom::Transformation", true},
+        {"Othermod::Face.new", "Face", false},  // ten characters, but not the host's prefix
+        {"3", "Integer", true},
+        {"'short'", "ring", false},
+    };
+    for (const row& r : rows)
+        EXPECT_EQ(extension.is_of_class(iface::eval(r.object), r.name), r.matches)
+            << r.object << " / " << r.name;
+}
+
+TEST_F(HostAdapter, TransformationsMapPointsExactlyAsTheHostDoes) {
+    TableExtension extension;
+    extension.fill_class_table();
+    const char* transformations[] = {
+        "Geom::Transformation.new([1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1])",
+        "Geom::Transformation.translation([1, 2, 3]) * Geom::Transformation.scaling(2, 1, 1)",
+        "Geom::Transformation.rotation(Geom::Point3d.new(1, 2, 3), Geom::Vector3d.new(1, 1, 0), 0.7) * "
+        "Geom::Transformation.scaling(Geom::Point3d.new(4, 0, 0), 2, -3, 0.5)",
+    };
+    const double points[][3] = {{0, 0, 0}, {1, 0, 0}, {0.5, -2, 7}, {-3, 4, 1e3}};
+    for (const char* text : transformations) {
+        const VALUE t = iface::eval(text);
+        const sml::mat<double, 4, 4> m = extension.convert_xform(t);
+        for (const auto& p : points) {
+            const VALUE mapped = iface::call(
+                t, "*", {iface::call(iface::eval("Geom::Point3d"), "new",
+                                     {iface::float_new(p[0]), iface::float_new(p[1]), iface::float_new(p[2])})});
+            for (int r = 0; r < 3; ++r) {
+                const double expected = iface::to_double(iface::call(mapped, r == 0 ? "x" : r == 1 ? "y" : "z"));
+                const double got = m(r, 0) * p[0] + m(r, 1) * p[1] + m(r, 2) * p[2] + m(r, 3);
+                EXPECT_NEAR(got, expected, 1e-9 * (1 + std::abs(expected))) << text << " row " << r;
+            }
+        }
+        // Back to the host: a transformation that maps points the same way.
+        const VALUE back = extension.convert_xform(m);
+        EXPECT_EQ(iface::to_s(iface::call(iface::call(back, "class"), "name")), "Geom::Transformation");
+        const sml::mat<double, 4, 4> again = extension.convert_xform(back);
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                EXPECT_EQ(again(r, c), m(r, c)) << text;
+    }
+}
+
+TEST_F(HostAdapter, TransformationGivenByAxesAndScalesLeavesTheOriginUnscaled) {
+    TableExtension extension;
+    const VALUE t = iface::eval(
+        "Struct.new(:origin, :xaxis, :yaxis, :zaxis, :xscale, :yscale, :zscale).new("
+        "Geom::Point3d.new(1, 2, 3), Geom::Vector3d.new(1, 0, 0), Geom::Vector3d.new(0, 1, 0), "
+        "Geom::Vector3d.new(0, 0, 1), 2, 1, 1)");
+    const sml::mat<double, 4, 4> m = extension.convert_xform(t);
+    EXPECT_EQ(m(0, 0), 2.0);
+    EXPECT_EQ(m(1, 1), 1.0);
+    EXPECT_EQ(m(0, 3), 1.0);
+    EXPECT_EQ(m(1, 3), 2.0);
+    EXPECT_EQ(m(2, 3), 3.0);
+    EXPECT_EQ(m(3, 3), 1.0);
+    EXPECT_THROW(extension.convert_xform(iface::eval("Object.new")), std::runtime_error);
+}
