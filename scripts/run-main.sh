@@ -2,7 +2,8 @@
 # Installs what is needed, builds everything, and runs the main job: the host stand-in loads the
 # extension under a virtual display (xvfb-run), runs its loop for a few seconds and quits, as the
 # modeller would. Then it shows that the extension started: its folders, its log file, its
-# settings file and the functions of its Ruby module.
+# settings file and the functions of its Ruby module; and that a model saved with its data blob
+# and reopened in a new host process gets the same blob back.
 #
 #   scripts/run-main.sh [SECONDS]     (default 3)
 set -euo pipefail
@@ -45,3 +46,33 @@ echo "== log file (CarvexLite/tmp/CarvexLite.log)"
 cat "$folder/tmp/CarvexLite.log"
 echo "== settings file (CarvexLite/settings/settings.bin, written at quit)"
 od -A d -t x1 "$folder/settings/settings.bin"
+
+# A model opened, saved and reopened in a later host process with its data blob intact. Until the
+# product's controller arrives, each model's object keeps its blob as plain bytes, which the
+# minimal product's probe (CarvexLiteProbe) sets and shows.
+save="$home/save.rb"
+cat > "$save" <<'RUBY'
+model = Host.new_model
+CarvexLite.onTimer
+blob = (0..255).to_a.pack('C*') * 64 + 'the end'
+CarvexLiteProbe.set_data(blob)
+Host.save_active_model(File.join(Dir.home, 'model.skp'))
+dict = model.attribute_dictionary('Carvex').to_h
+puts "saved #{model.path}: blob of #{blob.bytesize} bytes, dictionary \"Carvex\": " +
+     dict.map { |k, v| v.is_a?(Array) ? "#{k} => [#{v.size} integers]" : "#{k} => #{v}" }.join(', ')
+File.write(File.join(Dir.home, 'blob.sha256'), Digest::SHA256.hexdigest(blob))
+RUBY
+reopen="$home/reopen.rb"
+cat > "$reopen" <<'RUBY'
+model = Host.open_model(File.join(Dir.home, 'model.skp'))
+CarvexLite.onTimer
+blob = CarvexLiteProbe.data.to_s
+same = Digest::SHA256.hexdigest(blob) == File.read(File.join(Dir.home, 'blob.sha256'))
+puts "reopened #{model.path}: blob of #{blob.bytesize} bytes handed back, #{same ? 'identical to the saved one' : 'DIFFERENT from the saved one'}"
+exit 1 unless same
+RUBY
+echo "== a model saved with its blob, then reopened in a new host process"
+HOME="$home" XDG_CONFIG_HOME="$home/config" NO_AT_BRIDGE=1 \
+  xvfb-run -a ruby -rdigest host/run.rb "$module" --script "$save" --seconds 0 --quiet
+HOME="$home" XDG_CONFIG_HOME="$home/config" NO_AT_BRIDGE=1 \
+  xvfb-run -a ruby -rdigest host/run.rb "$module" --script "$reopen" --seconds 0 --quiet
