@@ -238,6 +238,20 @@ VALUE class_of(VALUE object) { return rb_class_of(object); }
 
 // ---- Garbage collector ----
 
+namespace {
+bool g_interpreter_ending = false;
+void interpreter_ends(VALUE) { g_interpreter_ending = true; }
+}  // namespace
+
+bool interpreter_running() {
+    static const bool watched = [] {
+        rb_set_end_proc(interpreter_ends, Qnil);
+        return true;
+    }();
+    (void)watched;
+    return !g_interpreter_ending;
+}
+
 void gc_register(VALUE* address) { rb_gc_register_address(address); }
 void gc_unregister(VALUE* address) { rb_gc_unregister_address(address); }
 

@@ -49,6 +49,7 @@ SketchUpExtensionModel::SketchUpExtensionModel(SketchUpExtension* extension)
       m_active_tool(nullptr),
       m_observers(iface::host_nil),
       m_blob_unreadable(false) {
+    iface::interpreter_running();  // watches for the interpreter's end from now on
     iface::gc_register(&m_model);
     iface::gc_register(&m_observers);
     m_model = iface::call(iface::top_constant("Sketchup"), "active_model");
@@ -61,6 +62,10 @@ SketchUpExtensionModel::~SketchUpExtensionModel() {
     // Instances go first: they refer to this object.
     m_active_tool = nullptr;
     m_tool_instances.clear();
+    // Released by the process's exit after the interpreter ended: nothing of Ruby is left to
+    // touch.
+    if (!iface::interpreter_running())
+        return;
     try {
         detach_observers();
     } catch (const std::exception& e) {

@@ -113,6 +113,11 @@ class ModelObjectTest < E2E::Test
     assert_empty result.notes['reached_after']
   end
 
+  def test_leaving_the_process_without_quit_while_an_object_lives_ends_cleanly
+    result = run_host("Host.new_model\nCarvexLite.onTimer\nexit 0", env: { 'CARVEX_TEST_MODE' => '1' })
+    assert result.success?, result.describe
+  end
+
   def test_a_closed_model_is_left_without_writing_and_a_new_model_gets_a_fresh_object
     result = run_ext(<<~RUBY)
       a = Host.new_model

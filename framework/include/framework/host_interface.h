@@ -106,6 +106,11 @@ VALUE class_of(VALUE object);
 
 // ---- Garbage collector ----
 
+// False once the interpreter has begun to end (after its at-exit procedures): objects destroyed
+// later, by the process's own exit, must not call into Ruby any more. The first call arranges
+// the watch; the start-up makes it.
+bool interpreter_running();
+
 // Keeps the object stored at `address` alive until `gc_unregister` of the same address; the
 // variable may be changed in between and keeps whatever it holds alive.
 void gc_register(VALUE* address);
