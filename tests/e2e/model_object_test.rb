@@ -113,6 +113,26 @@ class ModelObjectTest < E2E::Test
     assert_empty result.notes['reached_after']
   end
 
+  def test_each_new_object_sends_the_file_event_with_the_models_file_name
+    script = <<~RUBY
+      Host.new_model
+      CarvexLite.onTimer
+      Host.save_active_model(File.join(Dir.home, 'saved.skp'))
+      Host.open_model(File.join(Dir.home, 'saved.skp'))
+      CarvexLite.onTimer
+    RUBY
+    with_http_server do |server|
+      Dir.mktmpdir('carvex-conf-') do |dir|
+        conf = File.join(dir, 'services.conf')
+        File.write(conf, "service_host = #{server.host}\n")
+        run_ext(script, env: { 'CARVEX_SERVICES_CONF' => conf })
+      end
+      requests = server.wait_for_requests(3)
+      events = requests.map { |r| r.match(%r{\AGET /log\.php\?et=(\w+)&.*&ep=(\S*) HTTP/1\.0\z})&.captures }
+      assert_equal [['file', ''], ['file', 'saved.skp']], events.drop(1), requests.inspect
+    end
+  end
+
   def test_leaving_the_process_without_quit_while_an_object_lives_ends_cleanly
     result = run_host("Host.new_model\nCarvexLite.onTimer\nexit 0", env: { 'CARVEX_TEST_MODE' => '1' })
     assert result.success?, result.describe
