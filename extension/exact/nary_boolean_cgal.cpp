@@ -3,8 +3,9 @@
 //
 // Stages, each a function below:
 //   prepare   - input vertices are interned by exact identity, triangles get global rows;
-//   conform   - every triangle is cut by the triangles of other operands (and by far-apart
-//               triangles of its own operand) that it meets: one constrained triangulation per
+//   conform   - every triangle is cut by the triangles of other operands, and by those of its
+//               own operand that cross or fold over it (neighbours included), wherever they
+//               meet beyond shared corners: one constrained triangulation per
 //               cut triangle, in its own plane, with crossing constraints allowed;
 //   patches   - conformed faces of one operand joined across edges that lie on no other surface;
 //   classify  - one exact winding-number query per patch gives the winding vector in front of
@@ -319,14 +320,70 @@ public:
     void operator()(const Box& a, const Box& b) const {
         const InputTriangle& ta = *a.handle();
         const InputTriangle& tb = *b.handle();
-        // Neighbours in one operand meet only where they share corners.
-        if (ta.op == tb.op && share_vertex(ta, tb)) return;
-        if (!CGAL::do_intersect(triangle(ta), triangle(tb))) return;  // exact: doubles
+        if (ta.op == tb.op && share_vertex(ta, tb)) {
+            // Neighbours in one operand meet where they share corners; only a fold or a
+            // crossing beyond them is a cut.
+            if (!neighbours_may_meet_elsewhere(ta, tb)) return;
+        } else if (!CGAL::do_intersect(triangle(ta), triangle(tb))) {
+            return;  // exact: doubles
+        }
         const int ia = static_cast<int>(&ta - base_), ib = static_cast<int>(&tb - base_);
         pairs_->emplace_back(std::min(ia, ib), std::max(ia, ib));
     }
 
 private:
+    Ki::Point_3 point(int id) const { return epick_point((*coords_)[static_cast<size_t>(id)]); }
+
+    // Two triangles sharing one or two corners. False when they certainly meet only in the
+    // shared corners (or the shared edge); true when they may meet elsewhere, which the exact
+    // intersection then settles. Exact predicates on the input doubles.
+    bool neighbours_may_meet_elsewhere(const InputTriangle& ta, const InputTriangle& tb) const {
+        // Corners ordered so that the shared ones come first, in the same order in both.
+        int a[3], b[3], shared = 0;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                if (ta.v[i] == tb.v[j]) {
+                    a[shared] = ta.v[i];
+                    b[shared] = tb.v[j];
+                    ++shared;
+                }
+        if (shared == 3) return true;  // the same corners twice: left to the exact test
+        int na = shared, nb = shared;
+        for (int i = 0; i < 3; ++i) {
+            if (std::find(a, a + shared, ta.v[i]) == a + shared) a[na++] = ta.v[i];
+            if (std::find(b, b + shared, tb.v[i]) == b + shared) b[nb++] = tb.v[i];
+        }
+        const Ki::Point_3 A[3] = {point(a[0]), point(a[1]), point(a[2])};
+        const Ki::Point_3 B[3] = {point(b[0]), point(b[1]), point(b[2])};
+        if (shared == 2) {
+            // A shared edge: only a fold meets beyond it, both third corners in one plane
+            // with the edge and on the same side of it.
+            return CGAL::orientation(A[0], A[1], A[2], B[2]) == CGAL::COPLANAR &&
+                   CGAL::coplanar_orientation(A[0], A[1], A[2], B[2]) == CGAL::POSITIVE;
+        }
+        // One shared corner v: when the free corners of one triangle lie strictly on one side
+        // of the other's plane, that triangle touches the plane at v alone.
+        auto apart = [](const Ki::Point_3* P, const Ki::Point_3* Q) {
+            const CGAL::Orientation o1 = CGAL::orientation(P[0], P[1], P[2], Q[1]);
+            return o1 != CGAL::COPLANAR && o1 == CGAL::orientation(P[0], P[1], P[2], Q[2]);
+        };
+        if (apart(A, B) || apart(B, A)) return false;
+        const bool coplanar = CGAL::orientation(A[0], A[1], A[2], B[1]) == CGAL::COPLANAR &&
+                              CGAL::orientation(A[0], A[1], A[2], B[2]) == CGAL::COPLANAR;
+        if (!coplanar) return true;  // a saddle: left to the exact test
+        // In one plane: the two angles at v overlap only if a side of one enters the other
+        // or runs along a side of the other.
+        auto within = [](const Ki::Point_3* P, const Ki::Point_3& x) {
+            const CGAL::Orientation s1 = CGAL::coplanar_orientation(P[0], P[1], P[2], x);
+            const CGAL::Orientation s2 = CGAL::coplanar_orientation(P[0], P[2], P[1], x);
+            if (s1 == CGAL::POSITIVE && s2 == CGAL::POSITIVE) return true;
+            // Along a side (collinear with it, on its side of v).
+            return (s1 == CGAL::COLLINEAR && CGAL::angle(P[1], P[0], x) == CGAL::ACUTE) ||
+                   (s2 == CGAL::COLLINEAR && CGAL::angle(P[2], P[0], x) == CGAL::ACUTE);
+        };
+        return within(A, B[1]) || within(A, B[2]) || within(B, A[1]) || within(B, A[2]);
+    }
+
     Ki::Triangle_3 triangle(const InputTriangle& t) const {
         const std::vector<D3>& c = *coords_;
         return Ki::Triangle_3(epick_point(c[static_cast<size_t>(t.v[0])]),
@@ -562,6 +619,16 @@ private:
     }
 
     void add(int ta, int tb, int a, int b) {
+        const InputTriangle& TA = in_.tris[static_cast<size_t>(ta)];
+        const InputTriangle& TB = in_.tris[static_cast<size_t>(tb)];
+        if (TA.op == TB.op) {
+            // Neighbours of one operand: their shared corners and edge are no cut.
+            auto shared = [&](int id) {
+                return (TA.v[0] == id || TA.v[1] == id || TA.v[2] == id) &&
+                       (TB.v[0] == id || TB.v[1] == id || TB.v[2] == id);
+            };
+            if (shared(a) && shared(b)) return;
+        }
         cuts_[ta].emplace_back(a, b);
         cuts_[tb].emplace_back(a, b);
     }

@@ -234,6 +234,72 @@ TEST(MeshBoolean, SelfOverlappingOperandCountsByWindingNumber) {
     EXPECT_NEAR(signed_volume(d.V, d.F), 3.375 - 0.125, 1e-12);
 }
 
+// The box [0,2]^3 with its top drawn as a fan of four triangles around an apex in the top
+// plane but outside the square: the triangle over the far side folds back over its
+// neighbours, whose winding numbers cancel it outside the square.
+Operand folded_box(double apex_x) {
+    const Operand box = box_mesh({{0, 0, 0}, {2, 2, 2}});
+    Operand m;
+    m.V.resize(box.V.rows() + 1, 3);
+    m.V << box.V, Eigen::RowVector3d(apex_x, 1, 2);
+    const int apex = static_cast<int>(box.V.rows());
+    std::vector<std::array<int, 3>> f;
+    for (Eigen::Index r = 0; r < box.F.rows(); ++r) {
+        bool top = true;
+        for (int c = 0; c < 3; ++c) top = top && box.V(box.F(r, c), 2) == 2;
+        if (!top) f.push_back({box.F(r, 0), box.F(r, 1), box.F(r, 2)});
+    }
+    // Top corners counter-clockwise seen from above.
+    const double corners[4][2] = {{0, 0}, {2, 0}, {2, 2}, {0, 2}};
+    int id[4];
+    for (int i = 0; i < 4; ++i)
+        for (Eigen::Index v = 0; v < box.V.rows(); ++v)
+            if (box.V(v, 0) == corners[i][0] && box.V(v, 1) == corners[i][1] && box.V(v, 2) == 2)
+                id[i] = static_cast<int>(v);
+    for (int i = 0; i < 4; ++i) f.push_back({apex, id[i], id[(i + 1) % 4]});
+    m.F.resize(static_cast<Eigen::Index>(f.size()), 3);
+    for (size_t r = 0; r < f.size(); ++r)
+        m.F.row(static_cast<Eigen::Index>(r)) << f[r][0], f[r][1], f[r][2];
+    return m;
+}
+
+TEST(MeshBoolean, FoldedNeighboursCountByWindingNumber) {
+    const std::vector<Box3> boxes = {{{0, 0, 0}, {2, 2, 2}}, {{1, 1, 1}, {3, 3, 3}}};
+    struct Case {
+        const char* name;
+        double apex_x;  // 1: the plain fan (control); 3: folded
+        bool with_second;
+    };
+    const Case cases[] = {{"plain fan alone", 1, false},
+                          {"folded fan alone", 3, false},
+                          {"folded fan far past the square", 7, false},
+                          {"plain fan with a box", 1, true},
+                          {"folded fan with a box", 3, true}};
+    for (const Case& c : cases) {
+        std::vector<Operand> ops = {folded_box(c.apex_x)};
+        std::vector<Box3> oracle_boxes = {boxes[0]};
+        if (c.with_second) {
+            ops.push_back(box_mesh(boxes[1]));
+            oracle_boxes.push_back(boxes[1]);
+        }
+        for (ex::BooleanType type : kAllTypes) {
+            SCOPED_TRACE(std::string(c.name) + " / " + type_name(type));
+            ex::WindingRule rule;
+            ex::KeepRule keep;
+            ex::boolean_type_to_rules(type, rule, keep);
+            const BoxOracle want = box_oracle(oracle_boxes, rule);
+            const Result r = run(ops, type);
+            EXPECT_NEAR(signed_volume(r.V, r.F), want.volume, 1e-9 * (1 + want.volume));
+            EXPECT_NEAR(surface_area(r.V, r.F), want.area, 1e-9 * (1 + want.area));
+            EXPECT_TRUE(is_closed(r.F));
+            expect_births_hold(r, ops);
+        }
+    }
+    // Control: the folded fan's triangles do overlap (more area than the box it bounds).
+    const Operand folded = folded_box(3);
+    EXPECT_GT(surface_area(folded.V, folded.F), 24.5);
+}
+
 TEST(MeshBoolean, NotSolidOperandsAreRefusedByNumber) {
     const Operand good = box_mesh({{0, 0, 0}, {1, 1, 1}});
     Operand open = box_mesh({{0.5, 0.5, 0.5}, {2, 2, 2}});
