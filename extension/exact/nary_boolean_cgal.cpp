@@ -23,8 +23,10 @@
 #include <CGAL/intersections.h>
 
 #include <gmpxx.h>
+#include <mpfr.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <climits>
 #include <type_traits>
 #include <chrono>
@@ -81,6 +83,19 @@ double round_to_nearest(const FT& x) {
     const std::pair<double, double> approx = CGAL::to_interval(x);
     if (approx.first == approx.second) return approx.first;
     const ET& e = x.exact();
+    {
+        // MPFR rounds once, correctly, at the precision of a double; below the normal range
+        // that would round twice, so tiny values take the slow path.
+        struct Scratch {
+            mpfr_t r;
+            Scratch() { mpfr_init2(r, 53); }
+            ~Scratch() { mpfr_clear(r); }
+        };
+        thread_local Scratch scratch;
+        mpfr_set_q(scratch.r, e.get_mpq_t(), MPFR_RNDN);
+        const double d = mpfr_get_d(scratch.r, MPFR_RNDN);
+        if (std::abs(d) >= DBL_MIN && std::isfinite(d)) return d;
+    }
     std::pair<double, double> r = CGAL::to_interval(e);
     double lo = r.first, hi = r.second;
     if (lo == hi) return lo;
@@ -840,16 +855,40 @@ int exact_sign(const Expr& expr) {
 
 int sign_of_difference(double a, double b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
+ET exact_of(const VertexStore& store, int id, int axis) {
+    if (store.is_input(id)) return ET(store.coords(id)[static_cast<size_t>(axis)]);
+    return store.point(id).cartesian(axis).exact();
+}
+
+IT interval_of(const VertexStore& store, int id, int axis) {
+    if (store.is_input(id)) return IT(store.coords(id)[static_cast<size_t>(axis)]);
+    const std::pair<double, double> iv = CGAL::to_interval(store.point(id).cartesian(axis));
+    return IT(iv.first, iv.second);
+}
+
 // A point inside a conformed face, the normal of that face, and the ray along +axis used to
 // count crossings. The query point is moved off the face by an infinitesimal step along the
 // normal (to the front or the back), then by smaller infinitesimal steps along the two other
 // axes, so that the ray meets no edge, vertex or plane of any triangle in a degenerate way.
 struct WindingQuery {
-    ET ce[3], ne[3];
+    ET ne[3];
     IT ci[3], ni[3];
     int k, k1, k2;
+    // The query point's corners; its exact value is made only when intervals cannot decide.
+    const VertexStore* store = nullptr;
+    std::array<int, 3> face{};
+    mutable bool have_exact = false;
+    mutable ET ce[3];
 
-    const ET* c(ET) const { return ce; }
+    const ET* c(ET) const {
+        if (!have_exact) {
+            for (int axis = 0; axis < 3; ++axis)
+                ce[axis] = (exact_of(*store, face[0], axis) + exact_of(*store, face[1], axis) +
+                            exact_of(*store, face[2], axis)) / 3;
+            have_exact = true;
+        }
+        return ce;
+    }
     const IT* c(IT) const { return ci; }
     const ET* n(ET) const { return ne; }
     const IT* n(IT) const { return ni; }
@@ -861,8 +900,9 @@ struct SideCount {
 };
 
 // Adds the crossings of the perturbed rays with triangle g to the counts of its operand.
+// inside_g: the query point is known to lie inside g (g is the birth triangle of its face).
 void count_crossings(const WindingQuery& q, const D3& a, const D3& b, const D3& c, int op,
-                     int birth, SideCount& out) {
+                     int birth, bool inside_g, SideCount& out) {
     const int k = q.k, k1 = q.k1, k2 = q.k2;
     const int sigma = static_cast<int>(CGAL::orientation(Ki::Point_2(a[k1], a[k2]),
                                                          Ki::Point_2(b[k1], b[k2]),
@@ -873,7 +913,7 @@ void count_crossings(const WindingQuery& q, const D3& a, const D3& b, const D3& 
     for (int e = 0; e < 3; ++e) {
         const D3& p = *corner[e];
         const D3& r = *corner[(e + 1) % 3];
-        o0[e] = exact_sign([&](auto nt) -> decltype(nt) {
+        o0[e] = inside_g ? sigma : exact_sign([&](auto nt) -> decltype(nt) {
             typedef decltype(nt) NT;
             const NT* C = q.c(nt);
             return (NT(r[k1]) - NT(p[k1])) * (C[k2] - NT(p[k2])) -
@@ -895,7 +935,7 @@ void count_crossings(const WindingQuery& q, const D3& a, const D3& b, const D3& 
         return (NT(b[i1]) - NT(a[i1])) * (NT(c[i2]) - NT(a[i2])) -
                (NT(b[i2]) - NT(a[i2])) * (NT(c[i1]) - NT(a[i1]));
     };
-    const int pv = exact_sign([&](auto nt) -> decltype(nt) {
+    const int pv = inside_g ? 0 : exact_sign([&](auto nt) -> decltype(nt) {
         typedef decltype(nt) NT;
         const NT* C = q.c(nt);
         return ng(nt, 0) * (C[0] - NT(a[0])) + ng(nt, 1) * (C[1] - NT(a[1])) +
@@ -932,11 +972,6 @@ struct OperandTriangles {
     std::vector<std::array<double, 6>> box;
 };
 
-ET exact_of(const VertexStore& store, int id, int axis) {
-    if (store.is_input(id)) return ET(store.coords(id)[static_cast<size_t>(axis)]);
-    return store.point(id).cartesian(axis).exact();
-}
-
 SideCount winding_around(const Prepared& in, const std::vector<OperandTriangles>& ops,
                          const std::array<int, 3>& face, int birth) {
     WindingQuery q;
@@ -959,12 +994,11 @@ SideCount winding_around(const Prepared& in, const std::vector<OperandTriangles>
     }
     q.k1 = (q.k + 1) % 3;
     q.k2 = (q.k + 2) % 3;
-    for (int axis = 0; axis < 3; ++axis) {
-        q.ce[axis] = (exact_of(in.store, face[0], axis) + exact_of(in.store, face[1], axis) +
-                      exact_of(in.store, face[2], axis)) / 3;
-        const std::pair<double, double> iv = CGAL::to_interval(q.ce[axis]);
-        q.ci[axis] = IT(iv.first, iv.second);
-    }
+    q.store = &in.store;
+    q.face = face;
+    for (int axis = 0; axis < 3; ++axis)
+        q.ci[axis] = (interval_of(in.store, face[0], axis) + interval_of(in.store, face[1], axis) +
+                      interval_of(in.store, face[2], axis)) / IT(3);
     SideCount out;
     out.front.assign(static_cast<size_t>(in.operands), 0);
     out.back.assign(static_cast<size_t>(in.operands), 0);
@@ -984,7 +1018,7 @@ SideCount winding_around(const Prepared& in, const std::vector<OperandTriangles>
             if (tb[k2] > q.ci[k2].sup() || tb[k2 + 3] < q.ci[k2].inf()) continue;
             const InputTriangle& g = in.tris[static_cast<size_t>(ot.rows[i])];
             count_crossings(q, in.store.coords(g.v[0]), in.store.coords(g.v[1]),
-                            in.store.coords(g.v[2]), op, ot.rows[i], out);
+                            in.store.coords(g.v[2]), op, ot.rows[i], ot.rows[i] == birth, out);
         }
     }
     return out;
