@@ -1043,10 +1043,43 @@ std::vector<signed char> classify(const Prepared& in, const Conformed& cf,
         ops[static_cast<size_t>(tri.op)].rows.push_back(static_cast<int>(t));
         ops[static_cast<size_t>(tri.op)].box.push_back(b);
     }
+    std::vector<int> roots;
+    for (size_t f = 0; f < cf.face.size(); ++f)
+        if (label[f] == static_cast<int>(f)) roots.push_back(static_cast<int>(f));
+    // The queries only read the prepared input (lazy exact values are made under a lock of
+    // their own): with many patches, a second thread takes every other one. The rules are
+    // applied afterwards, on this thread.
+    std::vector<SideCount> counts(roots.size());
+    auto query = [&](size_t first, size_t step) {
+        for (size_t i = first; i < roots.size(); i += step) {
+            const size_t f = static_cast<size_t>(roots[i]);
+            counts[i] = winding_around(in, ops, cf.face[f], cf.birth[f]);
+        }
+    };
+    if (roots.size() >= 256) {
+        std::exception_ptr failure;
+        std::thread second([&]() {
+            try {
+                query(1, 2);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+        try {
+            query(0, 2);
+        } catch (...) {
+            second.join();
+            throw;
+        }
+        second.join();
+        if (failure) std::rethrow_exception(failure);
+    } else {
+        query(0, 1);
+    }
     std::vector<signed char> decision(cf.face.size(), 0);
-    for (size_t f = 0; f < cf.face.size(); ++f) {
-        if (label[f] != static_cast<int>(f)) continue;  // patch roots only
-        const SideCount sc = winding_around(in, ops, cf.face[f], cf.birth[f]);
+    for (size_t i = 0; i < roots.size(); ++i) {
+        const size_t f = static_cast<size_t>(roots[i]);
+        const SideCount& sc = counts[i];
         if (sc.min_birth >= 0 && sc.min_birth < cf.birth[f]) continue;  // a lower piece speaks
         decision[f] = static_cast<signed char>(keep(winding(sc.front), winding(sc.back)));
     }
