@@ -654,17 +654,26 @@ private:
 };
 
 struct VInfo {
-    int id = -1;
+    int id = INT_MIN;  // INT_MIN: a crossing of constraints, made by the triangulation
 };
 typedef CGAL::Triangulation_vertex_base_with_info_2<VInfo, K> CtVb;
 typedef CGAL::Constrained_triangulation_face_base_2<K> CtFb;
 typedef CGAL::Triangulation_data_structure_2<CtVb, CtFb> CtTds;
 typedef CGAL::Constrained_triangulation_2<K, CtTds, CGAL::Exact_intersections_tag> CT;
 
+// The triangulation of one cut triangle before its new points have ids: a corner id c >= 0
+// is a store id, c < 0 is point -1 - c of `lifted`.
+struct CutTriangulation {
+    std::vector<std::array<int, 3>> face;  // oriented like the birth triangle
+    std::vector<std::pair<int, int>> constrained;
+    std::vector<P3> lifted;
+};
+
 // Triangulates triangle t with everything that cuts it, in the plane of t projected along
 // the axis where its normal is largest; crossing points are lifted back onto the plane.
-void triangulate_cut_triangle(Prepared& in, int t, const std::vector<std::pair<int, int>>& items,
-                              Conformed& out) {
+// Reads the store only, so that several triangles can be done at once.
+void triangulate_cut_triangle(const Prepared& in, int t,
+                              const std::vector<std::pair<int, int>>& items, CutTriangulation& out) {
     const InputTriangle& tri = in.tris[static_cast<size_t>(t)];
     const P3 a = in.store.point(tri.v[0]), b = in.store.point(tri.v[1]),
              c = in.store.point(tri.v[2]);
@@ -689,7 +698,7 @@ void triangulate_cut_triangle(Prepared& in, int t, const std::vector<std::pair<i
         if (it != handle.end()) return it->second;
         const P3 p = in.store.point(id);
         CT::Vertex_handle vh = ct.insert(P2(p.cartesian(k1), p.cartesian(k2)));
-        if (vh->info().id < 0) {
+        if (vh->info().id == VInfo().id) {
             vh->info().id = id;
         } else if (vh->info().id != id) {
             throw std::logic_error("mesh_boolean: two points of a cut triangle share a projection");
@@ -708,27 +717,83 @@ void triangulate_cut_triangle(Prepared& in, int t, const std::vector<std::pair<i
     // Crossings of constraints are new vertices: lift them onto the plane of t.
     const FT d = n.x() * a.x() + n.y() * a.y() + n.z() * a.z();
     for (auto v = ct.finite_vertices_begin(); v != ct.finite_vertices_end(); ++v) {
-        if (v->info().id >= 0) continue;
+        if (v->info().id != VInfo().id) continue;
         const FT u = v->point().x(), w = v->point().y();
         const FT h = (d - n.cartesian(k1) * u - n.cartesian(k2) * w) / n.cartesian(k);
         FT xyz[3];
         xyz[k] = h;
         xyz[k1] = u;
         xyz[k2] = w;
-        v->info().id = in.store.add_constructed(P3(xyz[0], xyz[1], xyz[2]));
+        out.lifted.emplace_back(xyz[0], xyz[1], xyz[2]);
+        v->info().id = -static_cast<int>(out.lifted.size());
     }
     for (auto f = ct.finite_faces_begin(); f != ct.finite_faces_end(); ++f) {
         std::array<int, 3> ids{f->vertex(0)->info().id, f->vertex(1)->info().id,
                                f->vertex(2)->info().id};
         if (flip) std::swap(ids[1], ids[2]);
         out.face.push_back(ids);
-        out.birth.push_back(t);
     }
     for (auto e = ct.finite_edges_begin(); e != ct.finite_edges_end(); ++e) {
         if (!ct.is_constrained(*e)) continue;
         const int i = e->second;
-        out.cut_edges.insert(edge_key(e->first->vertex(CT::cw(i))->info().id,
-                                      e->first->vertex(CT::ccw(i))->info().id));
+        out.constrained.emplace_back(e->first->vertex(CT::cw(i))->info().id,
+                                     e->first->vertex(CT::ccw(i))->info().id);
+    }
+}
+
+// Triangulates all cut triangles (on two threads when there are many), then gives the new
+// points their ids and writes the faces, in the order of the birth rows.
+void triangulate_cut_triangles(Prepared& in, const CutMap& cuts, Conformed& out) {
+    std::vector<int> cut_rows;
+    cut_rows.reserve(cuts.size());
+    for (const auto& c : cuts) cut_rows.push_back(c.first);
+    std::sort(cut_rows.begin(), cut_rows.end());
+    std::vector<CutTriangulation> done(cut_rows.size());
+    auto work = [&](size_t first, size_t step) {
+        for (size_t i = first; i < cut_rows.size(); i += step)
+            triangulate_cut_triangle(in, cut_rows[i], cuts.at(cut_rows[i]), done[i]);
+    };
+    if (cut_rows.size() >= 256) {
+        std::exception_ptr failure;
+        std::thread second([&]() {
+            try {
+                work(1, 2);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+        try {
+            work(0, 2);
+        } catch (...) {
+            second.join();
+            throw;
+        }
+        second.join();
+        if (failure) std::rethrow_exception(failure);
+    } else {
+        work(0, 1);
+    }
+    out.face.reserve(in.tris.size() + cuts.size() * 8);
+    out.birth.reserve(out.face.capacity());
+    size_t next_cut = 0;
+    std::vector<int> ids;
+    for (size_t t = 0; t < in.tris.size(); ++t) {
+        const InputTriangle& tri = in.tris[t];
+        if (!tri.active) continue;
+        if (next_cut == cut_rows.size() || cut_rows[next_cut] != static_cast<int>(t)) {
+            out.face.push_back({tri.v[0], tri.v[1], tri.v[2]});
+            out.birth.push_back(static_cast<int>(t));
+            continue;
+        }
+        const CutTriangulation& ct = done[next_cut++];
+        ids.clear();
+        for (const P3& p : ct.lifted) ids.push_back(in.store.add_constructed(p));
+        auto id_of = [&ids](int c) { return c >= 0 ? c : ids[static_cast<size_t>(-1 - c)]; };
+        for (const std::array<int, 3>& f : ct.face) {
+            out.face.push_back({id_of(f[0]), id_of(f[1]), id_of(f[2])});
+            out.birth.push_back(static_cast<int>(t));
+        }
+        for (const auto& e : ct.constrained) out.cut_edges.insert(edge_key(id_of(e.first), id_of(e.second)));
     }
 }
 
@@ -762,19 +827,7 @@ void conform(Prepared& in, Conformed& out, StageClock& clock) {
     std::sort(own.begin(), own.end());
     for (const auto& pr : own) intersector.run(pr.first, pr.second);
     clock.stage("own intersections");
-    out.face.reserve(in.tris.size() + cuts.size() * 8);
-    out.birth.reserve(out.face.capacity());
-    for (size_t t = 0; t < in.tris.size(); ++t) {
-        const InputTriangle& tri = in.tris[t];
-        if (!tri.active) continue;
-        auto it = cuts.find(static_cast<int>(t));
-        if (it == cuts.end()) {
-            out.face.push_back({tri.v[0], tri.v[1], tri.v[2]});
-            out.birth.push_back(static_cast<int>(t));
-        } else {
-            triangulate_cut_triangle(in, static_cast<int>(t), it->second, out);
-        }
-    }
+    triangulate_cut_triangles(in, cuts, out);
 }
 
 // ---------------------------------------------------------------------------------------
