@@ -2,6 +2,7 @@
 // test process, with the host stand-in loaded for the functions that talk to a model.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -10,48 +11,16 @@
 #include "framework/host_interface.h"
 #include "framework/ruby_utils.h"
 #include "framework/sketchup_extension.h"
-
-#include <cmath>
-
-extern "C" {
-void ruby_init(void);
-void* ruby_options(int argc, char** argv);
-}
+#include "support/embedded_ruby.h"
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool under_sanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool under_sanitizer = true;
-#else
-constexpr bool under_sanitizer = false;
-#endif
-#else
-constexpr bool under_sanitizer = false;
-#endif
-
-const std::string source_root =
-    std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().string();
-
 class HostAdapter : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (under_sanitizer)
-            return;  // the interpreter's conservative collector and the sanitizer do not mix
-        ruby_init();
-        // Loads the interpreter's own Ruby-defined core methods and the load path; the empty
-        // script is never run.
-        static char name[] = "host_adapter_test", no_gems[] = "--disable-gems", e[] = "-e", empty[] = "";
-        static char* argv[] = {name, no_gems, e, empty, nullptr};
-        ruby_options(4, argv);
-        iface::eval("require '" + source_root + "/host/sketchup'");
-        s_ready = true;
-    }
+    static void SetUpTestSuite() { s_ready = carvex_test::start_ruby_with_stand_in("host_adapter_test"); }
     void SetUp() override {
         if (!s_ready)
-            GTEST_SKIP() << "no embedded interpreter under the address sanitizer";
+            GTEST_SKIP() << carvex_test::no_ruby_reason;
         iface::eval("Host.reset!");
     }
     // Ruby's answer to `text` as a String.
