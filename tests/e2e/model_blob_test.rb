@@ -39,14 +39,9 @@ class ModelBlobTest < E2E::Test
     end
   RUBY
 
-  def run_ext(script, **options)
-    result = run_host(PRELUDE + script, env: { 'CARVEX_TEST_MODE' => '1' }, **options)
-    assert result.success?, result.describe
-    assert_empty result.errors
-    result
-  end
+  def run_ext(script, **options) = run_checked(PRELUDE + script, **options)
 
-  def test_small_blobs_are_laid_out_as_specified_and_come_back_exactly
+  def test_small_blobs_are_laid_out_in_the_expected_chunks_and_come_back_exactly
     result = run_ext(<<~RUBY)
       blobs = ["\\x01", "\\x01\\x02", "\\x01\\x02\\x03", "\\x01\\x02\\x03\\x04", "\\xff\\x00" * 700, (0..255).to_a.pack('C*') * 9]
       Host.note('cases', blobs.map do |blob|

@@ -21,12 +21,7 @@ class ModelObjectTest < E2E::Test
     end
   RUBY
 
-  def run_ext(script, **options)
-    result = run_host(PRELUDE + script, env: { 'CARVEX_TEST_MODE' => '1' }, **options)
-    assert result.success?, result.describe
-    assert_empty result.errors
-    result
-  end
+  def run_ext(script, **options) = run_checked(PRELUDE + script, **options)
 
   def test_one_object_for_the_active_model_made_once
     result = run_ext(<<~RUBY)

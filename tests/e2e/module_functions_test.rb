@@ -38,12 +38,7 @@ class ModuleFunctionsTest < E2E::Test
     ['viewChanged(nil, a.active_view)', 'on_view_changed', 'a.active_view']
   ].freeze
 
-  def run_ext(script, **options)
-    result = run_host("P = CarvexLiteProbe\n#{script}", env: { 'CARVEX_TEST_MODE' => '1' }, **options)
-    assert result.success?, result.describe
-    assert_empty result.errors
-    result
-  end
+  def run_ext(script, **options) = run_checked("P = CarvexLiteProbe\n#{script}", **options)
 
   def test_arities_and_answers_without_a_model
     calls = FUNCTIONS.reject { |name, _, _| name == 'quit' }.map do |name, arity, _|

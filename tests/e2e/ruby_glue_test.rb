@@ -4,12 +4,7 @@
 require_relative 'test_helper'
 
 class RubyGlueTest < E2E::Test
-  def run_ext(script)
-    result = run_host("P = CarvexLiteProbe\n#{script}", env: { 'CARVEX_TEST_MODE' => '1' })
-    assert result.success?, result.describe
-    assert_empty result.errors
-    result
-  end
+  def run_ext(script) = run_checked("P = CarvexLiteProbe\n#{script}")
 
   def test_menu_items_show_their_check_mark_and_call_the_named_function
     result = run_ext(<<~RUBY)

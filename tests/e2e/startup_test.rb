@@ -10,12 +10,6 @@ class StartupTest < E2E::Test
   AUTO_UPDATE_FALSE = [1, 11].pack('V2') + 'auto_update' + [2, 0].pack('V2')
   EMPTY_SETTINGS = [0].pack('V')
 
-  # Test mode: message boxes and pages go to the host's UI module (recorded, never modal), and a
-  # wxWidgets assertion aborts the process.
-  def run_ext(script = nil, env: {}, **options)
-    run_host(script, env: { 'CARVEX_TEST_MODE' => '1' }.merge(env), **options)
-  end
-
   # Runs the block with a configuration file that points the maker's services at `server`.
   def with_services(server)
     Dir.mktmpdir('carvex-conf-') do |dir|
@@ -55,7 +49,7 @@ class StartupTest < E2E::Test
       Host.note('on_timer', m.onTimer)
       Host.note('settings_during_run', File.exist?(File.join(Host.documents_folder, '#{MODULE}/settings/settings.bin')))
     RUBY
-    result = run_ext(script)
+    result = run_in_test_mode(script)
     assert result.success?, result.describe
     assert_empty result.errors
 
@@ -86,13 +80,13 @@ class StartupTest < E2E::Test
   end
 
   def test_settings_survive_a_restart_and_the_log_starts_afresh
-    first = run_ext(home_files: { "#{MODULE}/settings/settings.bin" => AUTO_UPDATE_FALSE,
-                                  "#{MODULE}/tmp/#{MODULE}.log" => "an old log\nof two lines\n" })
+    first = run_in_test_mode(home_files: { "#{MODULE}/settings/settings.bin" => AUTO_UPDATE_FALSE,
+                                           "#{MODULE}/tmp/#{MODULE}.log" => "an old log\nof two lines\n" })
     assert first.success?, first.describe
     assert_equal "#{MODULE} log\n", first.log_file
     assert_equal AUTO_UPDATE_FALSE, first.user_file('settings/settings.bin')
 
-    second = run_ext(home_files: { "#{MODULE}/settings/settings.bin" => first.user_file('settings/settings.bin') })
+    second = run_in_test_mode(home_files: { "#{MODULE}/settings/settings.bin" => first.user_file('settings/settings.bin') })
     assert second.success?, second.describe
     assert_equal AUTO_UPDATE_FALSE, second.user_file('settings/settings.bin')
   end
@@ -102,7 +96,7 @@ class StartupTest < E2E::Test
     script = <<~RUBY
       Host.note('during_run', File.binread(File.join(Host.documents_folder, '#{MODULE}/settings/settings.bin')))
     RUBY
-    result = run_ext(script, home_files: { "#{MODULE}/settings/settings.bin" => damaged })
+    result = run_in_test_mode(script, home_files: { "#{MODULE}/settings/settings.bin" => damaged })
     assert result.success?, result.describe
     assert_empty result.report['messageboxes'], 'unreadable settings show no message'
     assert_equal damaged, result.notes['during_run'].b
@@ -111,7 +105,7 @@ class StartupTest < E2E::Test
   end
 
   def test_documents_folder_from_the_user_dirs_setting
-    result = run_ext(documents: 'Documents')
+    result = run_in_test_mode(documents: 'Documents')
     assert result.success?, result.describe
     assert_equal "#{MODULE} log\n", result.user_file("tmp/#{MODULE}.log")
     assert result.file("Documents/#{MODULE}/settings/settings.bin")
@@ -129,7 +123,7 @@ class StartupTest < E2E::Test
       ]
     }
     cases.each do |name, (home_files, message)|
-      result = run_ext("Host.note('module', Object.const_defined?(:#{MODULE}))", home_files: home_files)
+      result = run_in_test_mode("Host.note('module', Object.const_defined?(:#{MODULE}))", home_files: home_files)
       assert result.success?, "#{name}: #{result.describe}"
       boxes = result.report['messageboxes']
       assert_equal 1, boxes.size, name
@@ -155,7 +149,7 @@ class StartupTest < E2E::Test
     with_http_server do |server|
       with_services(server) do |env|
         runs.each do |version, pro, _|
-          result = run_ext(version: version, pro: pro, env: env)
+          result = run_in_test_mode(version: version, pro: pro, env: env)
           assert result.success?, result.describe
         end
       end
@@ -189,7 +183,7 @@ class StartupTest < E2E::Test
     RUBY
     with_http_server do |server|
       with_services(server) do |env|
-        result = run_ext(script, env: env)
+        result = run_in_test_mode(script, env: env)
         assert result.success?, result.describe
         assert_equal 'NoMethodError', result.notes['before']
         assert_equal ['Expected string for client_name'] * 4 + ["client_name can't be empty"],
@@ -212,7 +206,7 @@ class StartupTest < E2E::Test
     script = "Host.note('answers', [#{MODULE}.help, #{MODULE}.forums])"
     with_http_server do |server|
       with_services(server) do |env|
-        result = run_ext(script, env: env)
+        result = run_in_test_mode(script, env: env)
         assert result.success?, result.describe
         assert_equal [true, true], result.notes['answers']
         assert_equal ["http://#{server.host}/help.php?pn=Carvex&pv=Lite",
@@ -229,7 +223,7 @@ class StartupTest < E2E::Test
       Host.note('answers', [first, m.quit, m.onTimer, m.help, m.forums, m.initAPI(42, nil), m.version])
       Host.note('timers', Host.timers.ids)
     RUBY
-    result = run_ext(script)
+    result = run_in_test_mode(script)
     assert result.success?, result.describe
     assert_equal [true, true, false, false, false, false, false], result.notes['answers']
     assert_empty result.notes['timers']
@@ -247,7 +241,7 @@ class StartupTest < E2E::Test
       Host.note('states', [menu.host_state('Checked'), menu.host_state('Unchecked')])
       menu.host_choose('Checked')
     RUBY
-    result = run_ext(script)
+    result = run_in_test_mode(script)
     assert result.success?, result.describe
     assert_equal [8, 0], result.notes['states'] # MF_CHECKED, MF_UNCHECKED
     assert_equal 42, result.notes['probe']
@@ -274,7 +268,7 @@ class StartupTest < E2E::Test
       Host.note('after', signal_handlers)
       Host.note('float', format('%.2f', 1.5))
     RUBY
-    result = run_ext(script, setup: setup, env: { 'LANG' => 'C.UTF-8', 'LC_ALL' => 'C.UTF-8' })
+    result = run_in_test_mode(script, setup: setup, env: { 'LANG' => 'C.UTF-8', 'LC_ALL' => 'C.UTF-8' })
     assert result.success?, result.describe
     assert_equal result.notes['before'], result.notes['after'], 'signal handlers as Ruby set them'
     assert_equal '1.50', result.notes['float']
@@ -289,7 +283,7 @@ class StartupTest < E2E::Test
         #{MODULE}.quit
         30.times { Host::NativeEvents.pump; sleep 0.01 }
       RUBY
-      result = run_ext(script, version: version)
+      result = run_in_test_mode(script, version: version)
       assert result.success?, "#{version}: #{result.describe}"
       assert_empty result.errors, version
       assert_equal EMPTY_SETTINGS, result.user_file('settings/settings.bin'), version
@@ -303,7 +297,7 @@ class StartupTest < E2E::Test
       end
     RUBY
     script = "Host.run_loop(seconds: 0.3); Host.note('on_timer', #{MODULE}.onTimer)"
-    result = run_ext(script, setup: setup)
+    result = run_in_test_mode(script, setup: setup)
     refute result.success?, 'the launcher reports the failed load'
     assert_match(/could not load the extension .*NotImplementedError: no edition here/, result.stderr)
     assert_equal false, result.notes['on_timer'], 'an unfinished start-up answers false'

@@ -143,6 +143,20 @@ module E2E
       end
     end
 
+    # run_host with the extension in test mode: message boxes and pages go to the host's UI module
+    # (recorded, never modal), a wxWidgets assertion aborts the process. `env` adds to that.
+    def run_in_test_mode(script = nil, env: {}, **options)
+      run_host(script, env: { 'CARVEX_TEST_MODE' => '1' }.merge(env), **options)
+    end
+
+    # run_in_test_mode for a scenario that must end well without Ruby errors; answers its Result.
+    def run_checked(script, **options)
+      result = run_in_test_mode(script, **options)
+      assert result.success?, result.describe
+      assert_empty result.errors
+      result
+    end
+
     # Starts the test HTTP server (tests/support/http_server.py, its options documented at the top
     # of that file) for the block and stops it afterwards: `with_http_server('--mode', 'slow') { |s| ... }`.
     def with_http_server(*options)

@@ -11,12 +11,7 @@ class ToolRegistryTest < E2E::Test
     def tool_events = P.events.map(&:first).select { |e| e.start_with?('tool_', 'create_') }
   RUBY
 
-  def run_ext(script)
-    result = run_host(PRELUDE + script, env: { 'CARVEX_TEST_MODE' => '1' })
-    assert result.success?, result.describe
-    assert_empty result.errors
-    result
-  end
+  def run_ext(script) = run_checked(PRELUDE + script)
 
   def test_selection_rules
     result = run_ext(<<~RUBY)
