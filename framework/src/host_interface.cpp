@@ -78,6 +78,21 @@ VALUE protect(const std::function<VALUE()>& call) {
     return protect(call_function, reinterpret_cast<VALUE>(&call));
 }
 
+namespace {
+
+// A C value read by Ruby C API calls that may raise, under `protect`.
+template <typename T, typename Compute>
+T protected_value(Compute compute) {
+    T value{};
+    protect([&] {
+        value = compute();
+        return Qnil;
+    });
+    return value;
+}
+
+}  // namespace
+
 ruby_error type_error(const std::string& message) {
     VALUE exception = protect([&] { return rb_exc_new_cstr(rb_eTypeError, message.c_str()); });
     return ruby_error(exception, "TypeError: " + message);
@@ -126,39 +141,19 @@ std::string to_bytes(VALUE string) {
 std::string to_s(VALUE value) { return to_string(protect([&] { return rb_obj_as_string(value); })); }
 
 long long to_int64(VALUE integer) {
-    long long v = 0;
-    protect([&] {
-        v = NUM2LL(integer);
-        return Qnil;
-    });
-    return v;
+    return protected_value<long long>([&] { return NUM2LL(integer); });
 }
 
 int to_int32(VALUE integer) {
-    int v = 0;
-    protect([&] {
-        v = NUM2INT(integer);
-        return Qnil;
-    });
-    return v;
+    return protected_value<int>([&] { return NUM2INT(integer); });
 }
 
 unsigned int to_uint32(VALUE integer) {
-    unsigned int v = 0;
-    protect([&] {
-        v = NUM2UINT(integer);
-        return Qnil;
-    });
-    return v;
+    return protected_value<unsigned int>([&] { return NUM2UINT(integer); });
 }
 
 double to_double(VALUE number) {
-    double v = 0;
-    protect([&] {
-        v = NUM2DBL(number);
-        return Qnil;
-    });
-    return v;
+    return protected_value<double>([&] { return NUM2DBL(number); });
 }
 
 VALUE int_new(long long v) { return protect([&] { return LL2NUM(v); }); }
@@ -189,12 +184,7 @@ VALUE float_array_new(const std::vector<double>& elements) {
 }
 
 long array_length(VALUE array) {
-    long n = 0;
-    protect([&] {
-        n = RARRAY_LEN(rb_Array(array));
-        return Qnil;
-    });
-    return n;
+    return protected_value<long>([&] { return RARRAY_LEN(rb_Array(array)); });
 }
 
 VALUE array_at(VALUE array, long index) {
