@@ -136,7 +136,6 @@ void MeshExtractor::extract(VALUE element, VALUE material, const Matrix& transfo
         if (!iface::is_nil(own))
             material = own;
     }
-    const Matrix normals = normalTransformation(placed);
 
     // Hosts up to 14 give a group no definition: its entities are read directly.
     if (instance || (group && host.m_host_version[0] > 14)) {
@@ -144,6 +143,7 @@ void MeshExtractor::extract(VALUE element, VALUE material, const Matrix& transfo
         return;
     }
 
+    const Matrix normals = normalTransformation(placed);
     VALUE entities = iface::call(element, "entities");
     const long long count = iface::to_int64(iface::call(entities, "count"));
     for (long long i = 0; i < count; ++i) {
