@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "support/mesh_measures.h"
+
 using namespace carvexsketchup;
 
 namespace {
@@ -68,17 +70,6 @@ const Box boxB{{1, 1, 1}, {3, 3, 3}, fixnum(3), nil,
 
 P3 at(const std::vector<double>& array, uint32_t vertex) {
     return {array[3 * vertex], array[3 * vertex + 1], array[3 * vertex + 2]};
-}
-
-double volume(const Mesh& m) {
-    double sum = 0;
-    for (std::size_t t = 0; t < m.triangleCount(); ++t) {
-        const P3 a = at(m.positions, m.triangles[3 * t]), b = at(m.positions, m.triangles[3 * t + 1]),
-                 c = at(m.positions, m.triangles[3 * t + 2]);
-        sum += a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
-               a[2] * (b[0] * c[1] - b[1] * c[0]);
-    }
-    return sum / 6;
 }
 
 // Which box a result face was cut from: every face lies in one side plane, at 0 or 2 for A and
@@ -144,7 +135,7 @@ TEST(BooleanOperationExact, TwoOverlappingBoxes) {
         MeshPtr result = booleanOperation(c.name, {a, b});
         ASSERT_TRUE(result);
         ASSERT_FALSE(result->isEmpty());
-        EXPECT_NEAR(volume(*result), c.volume, 1e-9);
+        EXPECT_NEAR(carvex_test::signedVolume(*result), c.volume, 1e-9);
         checkProvenance(*result);
         // Result vertices lie where the boxes put them.
         for (int axis = 0; axis < 3; ++axis) {
@@ -158,7 +149,7 @@ TEST(BooleanOperationExact, TwoOverlappingBoxes) {
 TEST(BooleanOperationExact, EmptyAndNullEntriesKeepLaterOperandsMaterials) {
     // The difference over (A, empty, null, B): B's faces inside A take B's materials.
     MeshPtr result = booleanOperation("difference", {boxMesh(boxA), std::make_shared<Mesh>(), MeshPtr(), boxMesh(boxB)});
-    EXPECT_NEAR(volume(*result), 7, 1e-9);
+    EXPECT_NEAR(carvex_test::signedVolume(*result), 7, 1e-9);
     checkProvenance(*result);
 }
 
@@ -182,10 +173,10 @@ TEST(BooleanOperationExact, ThreeOperandsAreCombinedInOrder) {
     boxC.max = {3, 3, 1};  // touches B's bottom, overlaps A in [1,2]x[1,2]x[0,1]
     // A minus B minus C: 8 - 1 - 1.
     MeshPtr result = booleanOperation("difference", {boxMesh(boxA), boxMesh(boxB), boxMesh(boxC)});
-    EXPECT_NEAR(volume(*result), 6, 1e-9);
+    EXPECT_NEAR(carvex_test::signedVolume(*result), 6, 1e-9);
     // A union of the three: 8 + 8 + 8 - 1 - 1.
     result = booleanOperation("union", {boxMesh(boxA), boxMesh(boxB), boxMesh(boxC)});
-    EXPECT_NEAR(volume(*result), 22, 1e-9);
+    EXPECT_NEAR(carvex_test::signedVolume(*result), 22, 1e-9);
 }
 
 TEST(BooleanOperationExact, AnOpenOperandIsRefused) {

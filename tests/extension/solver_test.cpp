@@ -17,6 +17,7 @@
 #include "carvex/solver.h"
 #include "carvex/tree_data.h"
 #include "carvex/tree_data_manager.h"
+#include "support/mesh_measures.h"
 
 using namespace carvexsketchup;
 
@@ -468,20 +469,8 @@ MeshPtr box(double x0, double y0, double z0, double size) {
     return m;
 }
 
-double volume(const Mesh& m) {
-    double v = 0;
-    for (std::size_t t = 0; t < m.triangleCount(); ++t) {
-        const double* a = &m.positions[3 * m.triangles[3 * t]];
-        const double* b = &m.positions[3 * m.triangles[3 * t + 1]];
-        const double* c = &m.positions[3 * m.triangles[3 * t + 2]];
-        v += a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
-             a[2] * (b[0] * c[1] - b[1] * c[0]);
-    }
-    return v / 6;
-}
-
 TEST(SolverExactBoolean, OverlappingBoxes) {
-    ASSERT_DOUBLE_EQ(volume(*box(0, 0, 0, 2)), 8.0);  // the oracle itself
+    ASSERT_DOUBLE_EQ(carvex_test::signedVolume(*box(0, 0, 0, 2)), 8.0);  // the oracle itself
 
     const std::vector<std::pair<std::string, double>> cases = {
         {"union", 15.0}, {"intersection", 1.0}, {"difference", 7.0}, {"symmetric difference", 14.0}};
@@ -502,7 +491,7 @@ TEST(SolverExactBoolean, OverlappingBoxes) {
 
         ASSERT_EQ(shown.size(), 1u);
         ASSERT_TRUE(shown[0]->getMesh());
-        EXPECT_NEAR(volume(*shown[0]->getMesh()), c.second, 1e-9);
+        EXPECT_NEAR(carvex_test::signedVolume(*shown[0]->getMesh()), c.second, 1e-9);
         EXPECT_TRUE(solver.getNewFailures().empty());
     }
 }
