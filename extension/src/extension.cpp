@@ -144,14 +144,23 @@ VALUE probe_register_tool(VALUE, VALUE name) {
     });
 }
 
-template <VALUE (SketchUpExtensionModel::*select)(const std::string&)>
-VALUE probe_select(VALUE, VALUE name) {
-    return iface::entry("CarvexLiteProbe.select_tool", iface::host_false, [name] {
+// Selects or toggles the named tool in the active model; `entry` names the function in reports.
+VALUE probe_select(const char* entry, VALUE (SketchUpExtensionModel::*select)(const std::string&),
+                   VALUE name) {
+    return iface::entry(entry, iface::host_false, [select, name] {
         SketchUpExtensionModel* model = SketchUpExtension::m_instance->active_model();
         if (!model)
             return iface::host_false;
         return (model->*select)(iface::to_string(name));
     });
+}
+
+VALUE probe_select_tool(VALUE, VALUE name) {
+    return probe_select("CarvexLiteProbe.select_tool", &SketchUpExtensionModel::select_tool, name);
+}
+
+VALUE probe_toggle_tool(VALUE, VALUE name) {
+    return probe_select("CarvexLiteProbe.toggle_tool", &SketchUpExtensionModel::toggle_tool, name);
 }
 
 void define_probe() {
@@ -163,10 +172,8 @@ void define_probe() {
     iface::define_module_function(probe, "set_data", &probe_set_data);
     iface::define_module_function(probe, "objects", &probe_objects);
     iface::define_module_function(probe, "register_tool", &probe_register_tool);
-    iface::define_module_function(probe, "select_tool",
-                                  &probe_select<&SketchUpExtensionModel::select_tool>);
-    iface::define_module_function(probe, "toggle_tool",
-                                  &probe_select<&SketchUpExtensionModel::toggle_tool>);
+    iface::define_module_function(probe, "select_tool", &probe_select_tool);
+    iface::define_module_function(probe, "toggle_tool", &probe_toggle_tool);
 }
 
 }  // namespace
