@@ -335,18 +335,14 @@ public:
     void operator()(const Box& a, const Box& b) const {
         const InputTriangle& ta = *a.handle();
         const InputTriangle& tb = *b.handle();
-        if (ta.op == tb.op && share_vertex(ta, tb)) {
-            // Neighbours in one operand meet where they share corners; only a fold or a
-            // crossing beyond them is a cut.
-            if (!neighbours_may_meet_elsewhere(ta, tb)) return;
-        } else if (!CGAL::do_intersect(triangle(ta), triangle(tb))) {
-            return;  // exact: doubles
-        }
+        // Neighbours in one operand are found by walking the triangles around each vertex
+        // (neighbour_pairs) rather than here.
+        if (ta.op == tb.op && share_vertex(ta, tb)) return;
+        if (!CGAL::do_intersect(triangle(ta), triangle(tb))) return;  // exact: doubles
         const int ia = static_cast<int>(&ta - base_), ib = static_cast<int>(&tb - base_);
         pairs_->emplace_back(std::min(ia, ib), std::max(ia, ib));
     }
 
-private:
     Ki::Point_3 point(int id) const { return epick_point((*coords_)[static_cast<size_t>(id)]); }
 
     // Two triangles sharing one or two corners. False when they certainly meet only in the
@@ -399,6 +395,7 @@ private:
         return within(A, B[1]) || within(A, B[2]) || within(B, A[1]) || within(B, A[2]);
     }
 
+private:
     Ki::Triangle_3 triangle(const InputTriangle& t) const {
         const std::vector<D3>& c = *coords_;
         return Ki::Triangle_3(epick_point(c[static_cast<size_t>(t.v[0])]),
@@ -461,6 +458,112 @@ std::vector<std::pair<int, int>> pairs_within(const Prepared& in, const std::vec
         const std::ptrdiff_t cutoff =
             std::max<std::ptrdiff_t>(10, 2 * static_cast<std::ptrdiff_t>(std::sqrt(double(b.size()))));
         CGAL::box_self_intersection_d(b.begin(), b.end(), report, cutoff);
+    }
+    return pairs;
+}
+
+// True when the triangles around vertex v (all of one operand) certainly meet each other only
+// in v and their shared edges: seen along the axis where their summed normal is largest, they
+// all turn the same way and their angles at v close up exactly once around v, so that the view
+// is one to one. Exact predicates on the input doubles; false when unsure.
+bool fan_is_flat(const Prepared& in, const std::vector<D3>& coords, int v, const int* fan, int m) {
+    if (m < 2 || m > 64) return false;
+    const D3& pv = coords[static_cast<size_t>(v)];
+    int from[64], to[64];
+    double sum[3] = {0, 0, 0};
+    const int op = in.tris[static_cast<size_t>(fan[0])].op;
+    for (int i = 0; i < m; ++i) {
+        const InputTriangle& t = in.tris[static_cast<size_t>(fan[i])];
+        if (t.op != op) return false;
+        const int c = t.v[0] == v ? 0 : (t.v[1] == v ? 1 : 2);
+        from[i] = t.v[(c + 1) % 3];
+        to[i] = t.v[(c + 2) % 3];
+        const D3& p = coords[static_cast<size_t>(from[i])];
+        const D3& q = coords[static_cast<size_t>(to[i])];
+        for (int k = 0; k < 3; ++k) {
+            const int k1 = (k + 1) % 3, k2 = (k + 2) % 3;
+            sum[k] += (p[k1] - pv[k1]) * (q[k2] - pv[k2]) - (p[k2] - pv[k2]) * (q[k1] - pv[k1]);
+        }
+    }
+    // The angles must close up: every side leaving v starts one angle and ends another.
+    {
+        int a[64], b[64];
+        std::copy(from, from + m, a);
+        std::copy(to, to + m, b);
+        std::sort(a, a + m);
+        std::sort(b, b + m);
+        if (!std::equal(a, a + m, b)) return false;
+        for (int i = 1; i < m; ++i)
+            if (a[i] == a[i - 1]) return false;
+    }
+    int k = 0;
+    for (int i = 1; i < 3; ++i)
+        if (std::abs(sum[i]) > std::abs(sum[k])) k = i;
+    const int k1 = (k + 1) % 3, k2 = (k + 2) % 3;
+    auto flat = [&](int id) {
+        const D3& p = coords[static_cast<size_t>(id)];
+        return Ki::Point_2(p[k1], p[k2]);
+    };
+    const Ki::Point_2 o = flat(v);
+    CGAL::Orientation turn = CGAL::COLLINEAR;
+    for (int i = 0; i < m; ++i) {
+        const CGAL::Orientation s = CGAL::orientation(o, flat(from[i]), flat(to[i]));
+        if (s == CGAL::COLLINEAR || (turn != CGAL::COLLINEAR && s != turn)) return false;
+        turn = s;
+    }
+    if (turn == CGAL::CLOCKWISE) std::swap(from, to);
+    // Angles containing the ray from v through the first side, each side counted with the
+    // angle it starts: exactly one when the angles go once around v.
+    // The side through the ray itself is settled by identity (an exact zero is the slow case
+    // of the filtered predicate).
+    const Ki::Point_2 r = flat(from[0]);
+    int count = 1;  // the first angle
+    for (int i = 1; i < m; ++i) {
+        if (to[i] == from[0]) continue;
+        if (CGAL::orientation(o, flat(from[i]), r) != CGAL::CLOCKWISE &&
+            CGAL::orientation(o, r, flat(to[i])) == CGAL::COUNTERCLOCKWISE)
+            ++count;
+    }
+    return count == 1;
+}
+
+// Pairs of triangles of one operand sharing one or two corners that may meet beyond them
+// (a fold or a crossing), found by walking the triangles around each vertex: every such pair
+// is looked at once, at the smallest vertex the two share.
+std::vector<std::pair<int, int>> neighbour_pairs(const Prepared& in, const std::vector<D3>& coords) {
+    std::vector<std::pair<int, int>> pairs;
+    const PairReporter report(coords, in.tris.data(), pairs);
+    // Triangles around each vertex, by a counting sort over the corners.
+    std::vector<int> start(coords.size() + 1, 0);
+    for (const InputTriangle& t : in.tris)
+        if (t.active)
+            for (int c = 0; c < 3; ++c) ++start[static_cast<size_t>(t.v[c]) + 1];
+    std::partial_sum(start.begin(), start.end(), start.begin());
+    std::vector<int> fan(static_cast<size_t>(start.back()));
+    std::vector<int> fill(start.begin(), start.end() - 1);
+    for (size_t r = 0; r < in.tris.size(); ++r) {
+        const InputTriangle& t = in.tris[r];
+        if (!t.active) continue;
+        for (int c = 0; c < 3; ++c) fan[static_cast<size_t>(fill[static_cast<size_t>(t.v[c])]++)] = static_cast<int>(r);
+    }
+    for (size_t v = 0; v + 1 < start.size(); ++v) {
+        const int first = start[v], last = start[v + 1];
+        if (fan_is_flat(in, coords, static_cast<int>(v), &fan[static_cast<size_t>(first)], last - first)) continue;
+        for (int i = first; i < last; ++i) {
+            const InputTriangle& ta = in.tris[static_cast<size_t>(fan[static_cast<size_t>(i)])];
+            for (int j = i + 1; j < last; ++j) {
+                const InputTriangle& tb = in.tris[static_cast<size_t>(fan[static_cast<size_t>(j)])];
+                if (ta.op != tb.op) continue;
+                // Looked at from the smallest shared vertex only.
+                bool smaller_shared = false;
+                for (int c = 0; c < 3 && !smaller_shared; ++c) {
+                    const int w = ta.v[c];
+                    smaller_shared = w < static_cast<int>(v) && (tb.v[0] == w || tb.v[1] == w || tb.v[2] == w);
+                }
+                if (smaller_shared || !report.neighbours_may_meet_elsewhere(ta, tb)) continue;
+                pairs.emplace_back(fan[static_cast<size_t>(i)], fan[static_cast<size_t>(j)]);
+            }
+        }
     }
     return pairs;
 }
@@ -799,7 +902,8 @@ void triangulate_cut_triangles(Prepared& in, const CutMap& cuts, Conformed& out)
 
 void conform(Prepared& in, Conformed& out, StageClock& clock) {
     // The search for an operand passing through itself rarely finds anything and costs as
-    // much as the search across operands: it runs on a second thread meanwhile.
+    // much as the search across operands: it runs on a second thread meanwhile. Neighbours
+    // that fold over each other are looked for around each vertex, on this thread.
     const std::vector<D3> coords = in.store.all_coords();
     std::vector<std::vector<Box>> boxes = operand_boxes(in);
     std::vector<std::pair<int, int>> own;
@@ -813,17 +917,21 @@ void conform(Prepared& in, Conformed& out, StageClock& clock) {
     });
     CutMap cuts;
     Intersector intersector(in, cuts);
+    std::vector<std::pair<int, int>> folds;
     try {
         const std::vector<std::pair<int, int>> across = pairs_across(in, coords, boxes);
         clock.stage("pairs");
         for (const auto& pr : across) intersector.run(pr.first, pr.second);
         clock.stage("intersections");
+        folds = neighbour_pairs(in, coords);
+        clock.stage("folds");
     } catch (...) {
         own_search.join();
         throw;
     }
     own_search.join();
     if (own_failure) std::rethrow_exception(own_failure);
+    own.insert(own.end(), folds.begin(), folds.end());
     std::sort(own.begin(), own.end());
     for (const auto& pr : own) intersector.run(pr.first, pr.second);
     clock.stage("own intersections");
