@@ -78,11 +78,17 @@ private:
 // ---------------------------------------------------------------------------------------
 // Rounding
 
+double round_exact(const ET& e);
+
 // The double nearest to x (ties to even), from x's exact value.
 double round_to_nearest(const FT& x) {
     const std::pair<double, double> approx = CGAL::to_interval(x);
     if (approx.first == approx.second) return approx.first;
-    const ET& e = x.exact();
+    return round_exact(x.exact());
+}
+
+// The double nearest to the exact value e (ties to even).
+double round_exact(const ET& e) {
     {
         // MPFR rounds once, correctly, at the precision of a double; below the normal range
         // that would round twice, so tiny values take the slow path.
@@ -156,8 +162,13 @@ public:
     }
 
     int add_constructed(const P3& p) {
-        const D3 key = normalised(D3{round_to_nearest(p.x()), round_to_nearest(p.y()),
+        return add_constructed(p, D3{round_to_nearest(p.x()), round_to_nearest(p.y()),
                                      round_to_nearest(p.z())});
+    }
+
+    // The same with p's correctly rounded coordinates already known.
+    int add_constructed(const P3& p, const D3& rounded) {
+        const D3 key = normalised(rounded);
         const auto in_end = coords_.begin() + inputs_;
         const auto at = std::lower_bound(coords_.begin(), in_end, key);
         if (at != in_end && *at == key && P3(key[0], key[1], key[2]) == p)
@@ -593,7 +604,7 @@ static_assert(std::is_same<ET, mpq_class>::value, "the exact kernel is expected 
 // side), with its exact value made directly in integers: every double is an integer multiple
 // of the smallest unit among them, so the crossing is a quotient of two integer polynomials.
 // This is much cheaper than evaluating the same construction through the lazy kernel.
-P3 edge_crosses_plane(const D3& a, const D3& b, const D3& p0, const D3& p1, const D3& p2) {
+P3 edge_crosses_plane(const D3& a, const D3& b, const D3& p0, const D3& p1, const D3& p2, D3& rounded) {
     const D3* pts[5] = {&a, &b, &p0, &p1, &p2};
     int emin = INT_MAX;
     for (const D3* p : pts)
@@ -633,6 +644,7 @@ P3 edge_crosses_plane(const D3& a, const D3& b, const D3& p0, const D3& p1, cons
             mpq_mul_2exp(q.get_mpq_t(), q.get_mpq_t(), static_cast<mp_bitcnt_t>(emin));
         else if (emin < 0)
             mpq_div_2exp(q.get_mpq_t(), q.get_mpq_t(), static_cast<mp_bitcnt_t>(-emin));
+        rounded[static_cast<size_t>(k)] = round_exact(q);
         c[k] = FT(q);
     }
     return P3(c[0], c[1], c[2]);
@@ -664,10 +676,11 @@ private:
         auto it = cache_.find(key);
         if (it != cache_.end()) return it->second;
         const InputTriangle& tri = in_.tris[static_cast<size_t>(t)];
+        D3 rounded;
         const P3 p = edge_crosses_plane(in_.store.coords(a), in_.store.coords(b),
                                         in_.store.coords(tri.v[0]), in_.store.coords(tri.v[1]),
-                                        in_.store.coords(tri.v[2]));
-        Crossing c{in_.store.add_constructed(p), p};
+                                        in_.store.coords(tri.v[2]), rounded);
+        Crossing c{in_.store.add_constructed(p, rounded), p};
         return cache_.emplace(key, c).first->second;
     }
 
