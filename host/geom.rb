@@ -6,12 +6,13 @@
 # stands at indices 12, 13 and 14 and the last element is 1 for an affine transformation.
 
 module Geom
-  class Point3d
+  # What points and vectors share: three coordinates, made as Class.new, Class.new(x, y, z) or
+  # Class.new([x, y, z]).
+  module Triple
     attr_accessor :x, :y, :z
 
-    # Point3d.new, Point3d.new(x, y, z) or Point3d.new([x, y, z]).
     def initialize(*args)
-      @x, @y, @z = Geom.three_numbers(args, 'Point3d')
+      @x, @y, @z = Geom.three_numbers(args, self.class.name.split('::').last)
     end
 
     def to_a
@@ -23,6 +24,10 @@ module Geom
     def ==(other)
       other.respond_to?(:to_a) && to_a == other.to_a.first(3)
     end
+  end
+
+  class Point3d
+    include Triple
 
     # Point - Vector is a point, Point - Point the vector between them.
     def -(other)
@@ -47,22 +52,7 @@ module Geom
   end
 
   class Vector3d
-    attr_accessor :x, :y, :z
-
-    # Vector3d.new, Vector3d.new(x, y, z) or Vector3d.new([x, y, z]).
-    def initialize(*args)
-      @x, @y, @z = Geom.three_numbers(args, 'Vector3d')
-    end
-
-    def to_a
-      [x, y, z]
-    end
-
-    def [](index) = to_a.fetch(index)
-
-    def ==(other)
-      other.respond_to?(:to_a) && to_a == other.to_a.first(3)
-    end
+    include Triple
 
     def +(other) = Vector3d.new(x + other.x, y + other.y, z + other.z)
     def -(other) = Vector3d.new(x - other.x, y - other.y, z - other.z)
