@@ -307,8 +307,12 @@ std::uint64_t edge_key(int a, int b) {
            static_cast<std::uint32_t>(b);
 }
 
-// What cuts one triangle: segments (a, b) and single points (a, a), as store ids.
-typedef std::unordered_map<int, std::vector<std::pair<int, int>>> CutMap;
+// What cuts one triangle: segments (a, b) and single points (a, a), as store ids, each with
+// the other triangle it comes from.
+struct Cut {
+    int a, b, other;
+};
+typedef std::unordered_map<int, std::vector<Cut>> CutMap;
 
 // Boxes in single precision, rounded outward, with the triangle as handle: half the size of
 // double boxes, which matters for the box sort over millions of triangles.
@@ -650,6 +654,64 @@ P3 edge_crosses_plane(const D3& a, const D3& b, const D3& p0, const D3& p1, cons
     return P3(c[0], c[1], c[2]);
 }
 
+// The common point of the planes of three triangles (corners c[0..8], three per triangle),
+// made exactly in integers as in edge_crosses_plane. False when the planes do not meet in
+// one point.
+bool three_planes_meet(const D3* const c[9], P3& out, D3& rounded) {
+    int emin = INT_MAX;
+    for (int i = 0; i < 9; ++i)
+        for (double d : *c[i])
+            if (d != 0) {
+                int e;
+                std::frexp(d, &e);
+                emin = std::min(emin, e - 53);
+            }
+    if (emin == INT_MAX) return false;
+    mpz_class z[9][3];
+    for (int i = 0; i < 9; ++i)
+        for (int k = 0; k < 3; ++k) {
+            const double d = (*c[i])[static_cast<size_t>(k)];
+            if (d == 0) continue;
+            int e;
+            const double m = std::ldexp(std::frexp(d, &e), 53);
+            z[i][k] = m;
+            z[i][k] <<= static_cast<mp_bitcnt_t>(e - 53 - emin);
+        }
+    mpz_class n[3][3], d[3];
+    for (int t = 0; t < 3; ++t) {
+        mpz_class u[3], v[3];
+        for (int k = 0; k < 3; ++k) {
+            u[k] = z[3 * t + 1][k] - z[3 * t][k];
+            v[k] = z[3 * t + 2][k] - z[3 * t][k];
+        }
+        for (int k = 0; k < 3; ++k) n[t][k] = u[(k + 1) % 3] * v[(k + 2) % 3] - u[(k + 2) % 3] * v[(k + 1) % 3];
+        d[t] = n[t][0] * z[3 * t][0] + n[t][1] * z[3 * t][1] + n[t][2] * z[3 * t][2];
+    }
+    // x = (d0 (n1 x n2) + d1 (n2 x n0) + d2 (n0 x n1)) / (n0 . (n1 x n2))
+    mpz_class x[3], cr[3][3];
+    for (int t = 0; t < 3; ++t) {
+        const mpz_class* a = n[(t + 1) % 3];
+        const mpz_class* b = n[(t + 2) % 3];
+        for (int k = 0; k < 3; ++k) cr[t][k] = a[(k + 1) % 3] * b[(k + 2) % 3] - a[(k + 2) % 3] * b[(k + 1) % 3];
+    }
+    const mpz_class den = n[0][0] * cr[0][0] + n[0][1] * cr[0][1] + n[0][2] * cr[0][2];
+    if (sgn(den) == 0) return false;
+    FT f[3];
+    for (int k = 0; k < 3; ++k) {
+        x[k] = d[0] * cr[0][k] + d[1] * cr[1][k] + d[2] * cr[2][k];
+        mpq_class q(x[k], den);
+        q.canonicalize();
+        if (emin > 0)
+            mpq_mul_2exp(q.get_mpq_t(), q.get_mpq_t(), static_cast<mp_bitcnt_t>(emin));
+        else if (emin < 0)
+            mpq_div_2exp(q.get_mpq_t(), q.get_mpq_t(), static_cast<mp_bitcnt_t>(-emin));
+        rounded[static_cast<size_t>(k)] = round_exact(q);
+        f[k] = FT(q);
+    }
+    out = P3(f[0], f[1], f[2]);
+    return true;
+}
+
 class Intersector {
 public:
     Intersector(Prepared& in, CutMap& cuts) : in_(in), cuts_(cuts) {}
@@ -760,8 +822,8 @@ private:
             };
             if (shared(a) && shared(b)) return;
         }
-        cuts_[ta].emplace_back(a, b);
-        cuts_[tb].emplace_back(a, b);
+        cuts_[ta].push_back(Cut{a, b, tb});
+        cuts_[tb].push_back(Cut{a, b, ta});
     }
 
     Prepared& in_;
@@ -772,10 +834,52 @@ private:
 struct VInfo {
     int id = INT_MIN;  // INT_MIN: a crossing of constraints, made by the triangulation
 };
-typedef CGAL::Triangulation_vertex_base_with_info_2<VInfo, K> CtVb;
-typedef CGAL::Constrained_triangulation_face_base_2<K> CtFb;
+// Orientation of three points of the plane: intervals first; when they cannot tell (points
+// on a line, which is common here: cut points on triangle edges, split points of one cut),
+// the sign comes from integer products of the numerators and denominators of the exact
+// rationals, with none of the gcds that rational arithmetic makes after each operation.
+struct PlaneOrientation {
+    typedef CGAL::Orientation result_type;
+    CGAL::Orientation operator()(const P2& p, const P2& q, const P2& r) const {
+        {
+            CGAL::Protect_FPU_rounding<true> guard;
+            const auto& ap = CGAL::approx(p);
+            const auto& aq = CGAL::approx(q);
+            const auto& ar = CGAL::approx(r);
+            const CGAL::Uncertain<CGAL::Orientation> o =
+                CGAL::orientationC2(ap.x(), ap.y(), aq.x(), aq.y(), ar.x(), ar.y());
+            if (CGAL::is_certain(o)) return CGAL::get_certain(o);
+        }
+        const auto& ep = CGAL::exact(p);
+        const auto& eq = CGAL::exact(q);
+        const auto& er = CGAL::exact(r);
+        // qx - px = A / B, ry - py = C / D, qy - py = E / F, rx - px = G / H (B, D, F, H > 0)
+        auto diff = [](const mpq_class& x, const mpq_class& y, mpz_class& num, mpz_class& den) {
+            num = x.get_num() * y.get_den() - y.get_num() * x.get_den();
+            den = x.get_den() * y.get_den();
+        };
+        mpz_class A, B, C, D, E, F, G, H;
+        diff(eq.x(), ep.x(), A, B);
+        diff(er.y(), ep.y(), C, D);
+        diff(eq.y(), ep.y(), E, F);
+        diff(er.x(), ep.x(), G, H);
+        const mpz_class lhs = A * C * F * H;
+        const mpz_class rhs = E * G * B * D;
+        const int c = cmp(lhs, rhs);
+        return c > 0 ? CGAL::LEFT_TURN : (c < 0 ? CGAL::RIGHT_TURN : CGAL::COLLINEAR);
+    }
+};
+
+// The exact kernel as traits of the cut triangulations, with the orientation above.
+struct CutTraits : public K {
+    typedef PlaneOrientation Orientation_2;
+    Orientation_2 orientation_2_object() const { return Orientation_2(); }
+};
+
+typedef CGAL::Triangulation_vertex_base_with_info_2<VInfo, CutTraits> CtVb;
+typedef CGAL::Constrained_triangulation_face_base_2<CutTraits> CtFb;
 typedef CGAL::Triangulation_data_structure_2<CtVb, CtFb> CtTds;
-typedef CGAL::Constrained_triangulation_2<K, CtTds, CGAL::Exact_intersections_tag> CT;
+typedef CGAL::Constrained_triangulation_2<CutTraits, CtTds, CGAL::Exact_intersections_tag> CT;
 
 // The triangulation of one cut triangle before its new points have ids: a corner id c >= 0
 // is a store id, c < 0 is point -1 - c of `lifted`.
@@ -789,7 +893,7 @@ struct CutTriangulation {
 // the axis where its normal is largest; crossing points are lifted back onto the plane.
 // Reads the store only, so that several triangles can be done at once.
 void triangulate_cut_triangle(const Prepared& in, int t,
-                              const std::vector<std::pair<int, int>>& items, CutTriangulation& out) {
+                              const std::vector<Cut>& items, CutTriangulation& out) {
     const InputTriangle& tri = in.tris[static_cast<size_t>(t)];
     const P3 a = in.store.point(tri.v[0]), b = in.store.point(tri.v[1]),
              c = in.store.point(tri.v[2]);
@@ -807,13 +911,85 @@ void triangulate_cut_triangle(const Prepared& in, int t,
     const int k1 = (k + 1) % 3, k2 = (k + 2) % 3;
     const bool flip = CGAL::sign(n.cartesian(k)) == CGAL::NEGATIVE;
 
+    // Where two segments cross inside t, three triangles meet: that point is made here from
+    // the three planes (in integers) and both segments are split there, so that the
+    // triangulation rarely has to construct crossings itself. Touching or overlapping
+    // segments are left to the triangulation.
+    struct Seg {
+        int a, b, other;
+        std::vector<int> split;  // indices into `cross`
+    };
+    std::vector<Seg> segs;
+    segs.reserve(items.size());
+    for (const Cut& it : items)
+        if (it.a != it.b) segs.push_back(Seg{it.a, it.b, it.other, {}});
+    std::unordered_map<int, P2> proj;
+    auto point2 = [&](int id) -> const P2& {
+        auto it = proj.find(id);
+        if (it != proj.end()) return it->second;
+        const P3 p = in.store.point(id);
+        return proj.emplace(id, P2(p.cartesian(k1), p.cartesian(k2))).first->second;
+    };
+    std::vector<P3> cross;
+    std::vector<P2> cross2;
+    std::vector<D3> cross_rounded;
+    if (segs.size() > 1) {
+        std::vector<std::array<double, 4>> box(segs.size());
+        for (size_t i = 0; i < segs.size(); ++i) {
+            const D3& pa = in.store.coords(segs[i].a);
+            const D3& pb = in.store.coords(segs[i].b);
+            box[i] = {std::min(pa[k1], pb[k1]), std::max(pa[k1], pb[k1]), std::min(pa[k2], pb[k2]),
+                      std::max(pa[k2], pb[k2])};
+        }
+        for (size_t i = 0; i < segs.size(); ++i) {
+            for (size_t j = i + 1; j < segs.size(); ++j) {
+                Seg& si = segs[i];
+                Seg& sj = segs[j];
+                if (si.other == sj.other || si.a == sj.a || si.a == sj.b || si.b == sj.a || si.b == sj.b)
+                    continue;
+                if (box[i][1] < box[j][0] || box[j][1] < box[i][0] || box[i][3] < box[j][2] ||
+                    box[j][3] < box[i][2])
+                    continue;
+                const P2 &pa = point2(si.a), &pb = point2(si.b), &pc = point2(sj.a), &pd = point2(sj.b);
+                const PlaneOrientation orientation;
+                const CGAL::Orientation oc = orientation(pa, pb, pc);
+                if (oc == CGAL::COLLINEAR) continue;
+                const CGAL::Orientation od = orientation(pa, pb, pd);
+                if (od != -oc) continue;
+                const CGAL::Orientation oa = orientation(pc, pd, pa);
+                if (oa == CGAL::COLLINEAR) continue;
+                const CGAL::Orientation ob = orientation(pc, pd, pb);
+                if (ob != -oa) continue;
+                const InputTriangle& u = in.tris[static_cast<size_t>(si.other)];
+                const InputTriangle& v = in.tris[static_cast<size_t>(sj.other)];
+                const D3* const corners[9] = {
+                    &in.store.coords(tri.v[0]), &in.store.coords(tri.v[1]), &in.store.coords(tri.v[2]),
+                    &in.store.coords(u.v[0]),   &in.store.coords(u.v[1]),   &in.store.coords(u.v[2]),
+                    &in.store.coords(v.v[0]),   &in.store.coords(v.v[1]),   &in.store.coords(v.v[2])};
+                P3 p;
+                D3 rounded;
+                if (!three_planes_meet(corners, p, rounded)) continue;
+                int found = -1;
+                for (size_t c = 0; c < cross.size() && found < 0; ++c)
+                    if (cross_rounded[c] == rounded && cross[c] == p) found = static_cast<int>(c);
+                if (found < 0) {
+                    found = static_cast<int>(cross.size());
+                    cross.push_back(p);
+                    cross_rounded.push_back(rounded);
+                    cross2.emplace_back(p.cartesian(k1), p.cartesian(k2));
+                }
+                si.split.push_back(found);
+                sj.split.push_back(found);
+            }
+        }
+    }
+
     CT ct;
     std::unordered_map<int, CT::Vertex_handle> handle;
     auto insert = [&](int id) {
         auto it = handle.find(id);
         if (it != handle.end()) return it->second;
-        const P3 p = in.store.point(id);
-        CT::Vertex_handle vh = ct.insert(P2(p.cartesian(k1), p.cartesian(k2)));
+        CT::Vertex_handle vh = ct.insert(point2(id));
         if (vh->info().id == VInfo().id) {
             vh->info().id = id;
         } else if (vh->info().id != id) {
@@ -823,12 +999,45 @@ void triangulate_cut_triangle(const Prepared& in, int t,
         return vh;
     };
     for (int i = 0; i < 3; ++i) insert(tri.v[i]);
-    for (const auto& it : items) {
-        insert(it.first);
-        insert(it.second);
+    for (const Cut& it : items) {
+        insert(it.a);
+        insert(it.b);
     }
-    for (const auto& it : items)
-        if (it.first != it.second) ct.insert_constraint(handle[it.first], handle[it.second]);
+    out.lifted = cross;
+    for (size_t c = 0; c < cross.size(); ++c) {
+        // A crossing may coincide with a point inserted already: it then stands for that vertex.
+        CT::Vertex_handle vh = ct.insert(cross2[c]);
+        if (vh->info().id == VInfo().id) vh->info().id = -1 - static_cast<int>(c);
+        handle.emplace(-1 - static_cast<int>(c), vh);
+    }
+    std::vector<int> chain;
+    for (Seg& sg : segs) {
+        if (sg.split.empty()) {
+            ct.insert_constraint(handle[sg.a], handle[sg.b]);
+            continue;
+        }
+        // Order the split points from a to b along the coordinate where the segment moves most.
+        const D3& pa = in.store.coords(sg.a);
+        const D3& pb = in.store.coords(sg.b);
+        const bool along_u = std::abs(pb[k1] - pa[k1]) >= std::abs(pb[k2] - pa[k2]);
+        const P2& A = point2(sg.a);
+        const P2& B = point2(sg.b);
+        const bool rising = along_u ? CGAL::compare(A.x(), B.x()) == CGAL::SMALLER
+                                    : CGAL::compare(A.y(), B.y()) == CGAL::SMALLER;
+        std::sort(sg.split.begin(), sg.split.end());
+        sg.split.erase(std::unique(sg.split.begin(), sg.split.end()), sg.split.end());
+        std::sort(sg.split.begin(), sg.split.end(), [&](int x, int y) {
+            const P2& X = cross2[static_cast<size_t>(x)];
+            const P2& Y = cross2[static_cast<size_t>(y)];
+            const CGAL::Comparison_result r = along_u ? CGAL::compare(X.x(), Y.x()) : CGAL::compare(X.y(), Y.y());
+            return rising ? r == CGAL::SMALLER : r == CGAL::LARGER;
+        });
+        chain.clear();
+        chain.push_back(sg.a);
+        for (int c : sg.split) chain.push_back(-1 - c);
+        chain.push_back(sg.b);
+        for (size_t c = 0; c + 1 < chain.size(); ++c) ct.insert_constraint(handle[chain[c]], handle[chain[c + 1]]);
+    }
 
     // Crossings of constraints are new vertices: lift them onto the plane of t.
     const FT d = n.x() * a.x() + n.y() * a.y() + n.z() * a.z();
