@@ -212,6 +212,15 @@ TEST_F(EndToEnd, SolverResultsOfATreeAreWrittenIntoTheModel) {
         // [0,2]^3 less the part the moved box covers: 2 * 2 * (1 + shift).
         EXPECT_NEAR(signedVolume(*MeshExtractor(model()).extract(group)), 4 * (1 + shift), 1e-9) << shift;
         EXPECT_EQ(iface::to_int64(rb("Sketchup.active_model.entities.count")), 3) << shift;
+
+        // What a person looks at: the result group exported as OBJ, closed and of that volume.
+        const std::filesystem::path out = m_dir / "tree_result.obj";
+        rb("$tree_result = Sketchup.active_model.entities.to_a.find { |e| e.is_a?(Sketchup::Group) && e.name == '" +
+           tree->getName() + "' }");
+        rb("Host.export_obj($tree_result, '" + out.string() + "')");
+        const auto triangles = readObjTriangles(out);
+        EXPECT_TRUE(closedAndOriented(triangles)) << shift;
+        EXPECT_NEAR(volumeOf(triangles), 4 * (1 + shift), 1e-9) << shift;
     }
 }
 
