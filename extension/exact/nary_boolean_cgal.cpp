@@ -1068,6 +1068,32 @@ void triangulate_cut_triangle(const Prepared& in, int t,
 
 // Triangulates all cut triangles (on two threads when there are many), then gives the new
 // points their ids and writes the faces, in the order of the birth rows.
+// Runs work(first, step) over n items: on the calling thread alone for small n, else split
+// between it and one worker (even and odd items). The first failure is rethrown after both end.
+template <typename Work>
+void run_interleaved(size_t n, const Work& work) {
+    if (n < 256) {
+        work(0, 1);
+        return;
+    }
+    std::exception_ptr failure;
+    std::thread second([&]() {
+        try {
+            work(1, 2);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    try {
+        work(0, 2);
+    } catch (...) {
+        second.join();
+        throw;
+    }
+    second.join();
+    if (failure) std::rethrow_exception(failure);
+}
+
 void triangulate_cut_triangles(Prepared& in, const CutMap& cuts, Conformed& out) {
     std::vector<int> cut_rows;
     cut_rows.reserve(cuts.size());
@@ -1078,26 +1104,7 @@ void triangulate_cut_triangles(Prepared& in, const CutMap& cuts, Conformed& out)
         for (size_t i = first; i < cut_rows.size(); i += step)
             triangulate_cut_triangle(in, cut_rows[i], cuts.at(cut_rows[i]), done[i]);
     };
-    if (cut_rows.size() >= 256) {
-        std::exception_ptr failure;
-        std::thread second([&]() {
-            try {
-                work(1, 2);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        });
-        try {
-            work(0, 2);
-        } catch (...) {
-            second.join();
-            throw;
-        }
-        second.join();
-        if (failure) std::rethrow_exception(failure);
-    } else {
-        work(0, 1);
-    }
+    run_interleaved(cut_rows.size(), work);
     out.face.reserve(in.tris.size() + cuts.size() * 8);
     out.birth.reserve(out.face.capacity());
     size_t next_cut = 0;
@@ -1439,26 +1446,7 @@ std::vector<signed char> classify(const Prepared& in, const Conformed& cf,
             counts[i] = winding_around(in, ops, cf.face[f], cf.birth[f]);
         }
     };
-    if (roots.size() >= 256) {
-        std::exception_ptr failure;
-        std::thread second([&]() {
-            try {
-                query(1, 2);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        });
-        try {
-            query(0, 2);
-        } catch (...) {
-            second.join();
-            throw;
-        }
-        second.join();
-        if (failure) std::rethrow_exception(failure);
-    } else {
-        query(0, 1);
-    }
+    run_interleaved(roots.size(), query);
     std::vector<signed char> decision(cf.face.size(), 0);
     for (size_t i = 0; i < roots.size(); ++i) {
         const size_t f = static_cast<size_t>(roots[i]);
