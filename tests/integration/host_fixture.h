@@ -74,7 +74,7 @@ protected:
     static void SetUpTestSuite() {
         if (s_extension)
             return;
-        if (!start_ruby_with_stand_in("test_host"))
+        if (!start_ruby_with_stand_in("test_integration"))
             return;
         iface::eval(host_test_ruby);
         s_extension = new BareExtension();  // lives as long as the process

@@ -16,7 +16,7 @@
 #include "carvex/solver.h"
 #include "carvex/tree_data_manager.h"
 #include "ci/param.h"
-#include "host/host_fixture.h"
+#include "integration/host_fixture.h"
 
 using namespace carvexsketchup;
 using namespace carvex_test;

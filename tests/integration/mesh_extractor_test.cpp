@@ -4,7 +4,7 @@
 #include <limits>
 #include <vector>
 
-#include "host/host_fixture.h"
+#include "integration/host_fixture.h"
 
 using carvexsketchup::Matrix;
 using carvexsketchup::Mesh;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "host/host_fixture.h"
+#include "integration/host_fixture.h"
 
 using carvexsketchup::Mesh;
 using carvexsketchup::MeshPtr;
