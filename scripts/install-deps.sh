@@ -14,6 +14,8 @@ packages=(
   zlib1g-dev libpng-dev
   python3 python3-pyftpdlib
   imagemagick
+  # The Windows-only code: cross-built with mingw-w64 and run under wine.
+  g++-mingw-w64-x86-64 wine wine64
 )
 
 missing=()

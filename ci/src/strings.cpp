@@ -7,8 +7,15 @@
 #include <locale>
 #include <sstream>
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <wx/strconv.h>
 #include <wx/string.h>
+#endif
 
 // Boost's UTF-8 conversion facet, compiled into this file under a namespace of our own so that
 // no Boost library needs to be linked for it.
@@ -31,20 +38,34 @@ std::wstring g_strUTF8ToString;
 
 // ---------------------------------------------------------------- UTF-8 conversions
 
+#ifdef _WIN32
+// The system's converters replace malformed input (a lone surrogate, a byte sequence that is no
+// UTF-8) by U+FFFD instead of failing. Each asks for the length first, then fills a buffer of it.
+
+void WStringToUTF8(const wchar_t* text, std::string& out) {
+    out.clear();
+    if (!text || !*text) return;
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (n <= 1) return;
+    std::string converted(static_cast<std::size_t>(n), '\0');
+    if (WideCharToMultiByte(CP_UTF8, 0, text, -1, &converted[0], n, nullptr, nullptr) != n) return;
+    converted.resize(static_cast<std::size_t>(n) - 1);  // without the terminating NUL
+    out.swap(converted);
+}
+#else
 void WStringToUTF8(const wchar_t* text, std::string& out) {
     out.clear();
     if (!text) return;
-#ifndef _WIN32
     // Values beyond the last code point cannot be encoded: the conversion fails as a whole.
     for (const wchar_t* p = text; *p; ++p) {
         if (static_cast<std::uint32_t>(*p) > 0x10FFFFu) return;
     }
-#endif
     wxMBConvUTF8 conv;
     const wxString wide(text);
     const wxScopedCharBuffer buffer = wide.mb_str(conv);
     if (buffer.data()) out.assign(buffer.data(), buffer.length());
 }
+#endif
 
 void WStringToUTF8(const std::wstring& text, std::string& out) {
     WStringToUTF8(text.c_str(), out);
@@ -54,6 +75,18 @@ void stdStringToUTF8(const std::wstring& text, std::string& out) {
     WStringToUTF8(text.c_str(), out);
 }
 
+#ifdef _WIN32
+void UTF8ToWString(const char* text, std::wstring& out) {
+    out.clear();
+    if (!text || !*text) return;
+    const int n = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+    if (n <= 1) return;
+    std::wstring converted(static_cast<std::size_t>(n), L'\0');
+    if (MultiByteToWideChar(CP_UTF8, 0, text, -1, &converted[0], n) != n) return;
+    converted.resize(static_cast<std::size_t>(n) - 1);
+    out.swap(converted);
+}
+#else
 void UTF8ToWString(const char* text, std::wstring& out) {
     out.clear();
     if (!text || !*text) return;
@@ -61,6 +94,7 @@ void UTF8ToWString(const char* text, std::wstring& out) {
     const wxString wide(text, conv);
     out = wide.ToStdWstring();
 }
+#endif
 
 void UTF8ToWString(const std::string& text, std::wstring& out) {
     UTF8ToWString(text.c_str(), out);

@@ -1,0 +1,27 @@
+# The Windows cross build: the Win32 code (the loaders, the Windows text conversion) and the test
+# programs that run it under wine. The rest of the Windows library needs wxWidgets, CGAL, GMP and
+# MPFR built for Windows, which Debian does not package, so it is not built here.
+# Configured by scripts/run-windows-tests.sh with cmake/mingw-w64-x86_64.cmake.
+
+# Both host lines of the Windows deliverables.
+set(CARVEX_WINDOWS_HOST_LINES 2014 2017)
+
+# Boost's header-only parts from the build machine, without the rest of its include folder.
+if(NOT EXISTS /usr/include/boost/version.hpp)
+  message(FATAL_ERROR "Boost headers not found in /usr/include/boost")
+endif()
+set(CARVEX_BOOST_HEADERS ${CMAKE_BINARY_DIR}/boost-headers)
+file(MAKE_DIRECTORY ${CARVEX_BOOST_HEADERS})
+file(CREATE_LINK /usr/include/boost ${CARVEX_BOOST_HEADERS}/boost SYMBOLIC)
+
+add_subdirectory(loader)
+
+# The parameter model's text conversion, with the Win32 converters.
+add_library(carvex_ci_strings_win32 STATIC ci/src/strings.cpp)
+target_include_directories(carvex_ci_strings_win32 PUBLIC ci/include)
+target_include_directories(carvex_ci_strings_win32 SYSTEM PUBLIC ${CARVEX_BOOST_HEADERS})
+
+if(CARVEX_TESTS)
+  enable_testing()
+  add_subdirectory(tests/win32)
+endif()

@@ -1,0 +1,30 @@
+# Reads a loader library's export and import tables with the cross tools:
+#   cmake -DOBJDUMP=... -DLIBRARY=... -DENTRY=... -P check_loader_exports.cmake
+# Exactly one export, ENTRY at ordinal 1; imports only from the system's own libraries.
+execute_process(COMMAND ${OBJDUMP} -p ${LIBRARY} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${OBJDUMP} -p ${LIBRARY} failed")
+endif()
+
+string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table\n([^\n]*\n)*" table "${dump}")
+string(REGEX MATCHALL "\t\\[ *[0-9]+\\] [^\n]+" exports "${table}")
+list(LENGTH exports count)
+if(NOT count EQUAL 1)
+  message(FATAL_ERROR "expected one export, found ${count}: ${exports}")
+endif()
+if(NOT exports MATCHES "\\[ *0\\] ${ENTRY}$")
+  message(FATAL_ERROR "expected the export ${ENTRY}, found ${exports}")
+endif()
+if(NOT dump MATCHES "Ordinal Base[\t ]+1\n")
+  message(FATAL_ERROR "the export table's ordinal base is not 1")
+endif()
+
+string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${dump}")
+foreach(i ${imports})
+  string(REPLACE "DLL Name: " "" name "${i}")
+  string(TOLOWER "${name}" name)
+  if(NOT name MATCHES "^(kernel32|user32|shlwapi|msvcrt)\\.dll$")
+    message(FATAL_ERROR "the loader imports ${name}, which is not a system library")
+  endif()
+endforeach()
+message(STATUS "${LIBRARY}: one export ${ENTRY}; imports ${imports}")
