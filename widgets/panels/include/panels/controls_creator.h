@@ -1,0 +1,91 @@
+#pragma once
+// Turns a descriptor list into controls inside one parameter panel: one descriptor GUI per bind
+// group (built by the type factory for the group's active descriptor), a type choice above a
+// group of alternatives, and tabbed nested maps on the pages of one notebook.
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <boost/shared_ptr.hpp>
+
+#include <wx/arrstr.h>
+#include <wx/string.h>
+
+#include <ci/any_map.h>
+
+#include "panels/param_descriptor_gui.h"
+
+class wxAuiNotebook;
+class wxGridBagSizer;
+class wxWindow;
+
+namespace OrvaneWidgets {
+
+typedef boost::shared_ptr<ParamDescriptorGUI> ParamDescriptorGUIPtr;
+// Type-choice control id -> (GUI of the choice's bind group, choice control).
+typedef std::map<int, std::pair<ParamDescriptorGUIPtr, wxWindow*>> TypeChoiceTable;
+
+class ControlsCreator {
+public:
+    ControlsCreator(wxWindow* parent, wxGridBagSizer* sizer, const ParamDescriptorGUIStyle& style,
+                    ChangedCallback changedCallback, ButtonCallback buttonCallback,
+                    boost::shared_ptr<ci::UnitsManager> unitsManager,
+                    const wxString& resourcesPath);
+
+    // Builds the controls and returns bind -> GUI. `keepWindow` is null for a full build,
+    // otherwise the type choice whose selection the user has just changed: it survives.
+    const std::map<std::string, ParamDescriptorGUIPtr>&
+    createGUI(const std::vector<any_map>& descriptors, const std::vector<std::vector<int>>& groups,
+              const std::vector<int>& active, TypeChoiceTable& typeChoices, wxWindow* keepWindow);
+
+    // The factory with this creator's callbacks, units manager and resources folder; the GUI
+    // is initialised with this creator. Empty for types that have no GUI.
+    ParamDescriptorGUIPtr createParamDescriptorGUI(const any_map& descriptor, int alternatives);
+    static ParamDescriptorGUIPtr createParamDescriptorGUI(
+        const any_map& descriptor, ChangedCallback changedCallback, ButtonCallback buttonCallback,
+        boost::shared_ptr<ci::UnitsManager> unitsManager, int alternatives,
+        const wxString& resourcesPath);
+
+    // "parameter_map_style" "in_place" 0, "tabbed" 1, "popup" 2; otherwise `mode`.
+    static int getSubPanelsModeStyle(const any_map& descriptor, int mode);
+
+    void getChoicesStrings(const std::vector<any_map>& descriptors, const std::vector<int>& group,
+                           wxArrayString& values, wxArrayString& labels, bool& needChoice,
+                           bool& allMaps);
+    wxWindow* addDescriptorChoices(const wxArrayString& values, const wxArrayString& labels,
+                                   int row, wxWindow* page, bool needChoice, bool allMaps);
+    void addDescriptorChoice(wxWindow* choice, int row, wxWindow* page, bool allMaps);
+    wxWindow* createSubPanelsNotebookPage(int row, int col, const any_map& descriptor);
+    void addSubPanelsNotebookPage(const any_map& descriptor, wxWindow* page);
+
+    // The value that names a descriptor among the alternatives of its bind in a type choice:
+    // "__descriptor_name__" of a "parameter_map" (empty, no item, without one), else "type".
+    static bool getChoiceValue(const any_map& descriptor, std::string& value);
+
+    wxWindow* m_pParent;
+    wxGridBagSizer* m_pSizer;
+    ParamDescriptorGUIStyle m_style;
+    boost::shared_ptr<OrvaneGraphicLayout> m_pGraphicLayout;
+    wxAuiNotebook* m_pSubPanelsNotebook;
+    std::vector<std::string> m_subPanelsBinds;
+    ChangedCallback m_changedCallback;
+    ButtonCallback m_buttonCallback;
+    boost::shared_ptr<ci::UnitsManager> m_pUnitsManager;
+    wxString m_resourcesPath;
+    std::map<std::string, ParamDescriptorGUIPtr> m_guis;
+    std::map<int, wxWindow*> m_groupChoices;
+    std::map<wxWindow*, int> m_choiceGroups;
+    std::set<wxWindow*> m_typeChoiceCtrls;
+    std::map<wxWindow*, wxWindow*> m_choicePages;
+    std::vector<boost::shared_ptr<wxString>> m_choiceClientStrings;
+
+private:
+    // Forgets the type choices that sit on notebook pages (they go with the notebook).
+    void forgetPageChoices();
+    // Selects the item whose value names the active descriptor.
+    void selectChoiceValue(wxWindow* choice, const any_map& descriptor);
+};
+
+}  // namespace OrvaneWidgets

@@ -1,0 +1,50 @@
+#pragma once
+// The rules every numeric editor shares: clamping to the descriptor's "min" and "max", unit
+// conversion between stored SI values and shown units, formatting, parsing of typed text, and
+// the slider scale 0..255. Touches no window.
+//
+// No-value markers (shown as "-", slider 0): the largest finite float or its negative, the
+// largest finite double or its negative, and the ints 2147483647 and -2147483647.
+#include <map>
+#include <string>
+
+#include <boost/any.hpp>
+#include <boost/shared_ptr.hpp>
+
+#include <wx/string.h>
+
+namespace ci {
+class UnitsManager;
+}
+
+namespace OrvaneWidgets {
+
+class ValuesProcessor {
+public:
+    typedef std::map<std::string, boost::any> Descriptor;
+    typedef boost::shared_ptr<ci::UnitsManager> Units;
+
+    // Stored value to shown text and slider position.
+    static void processValue(const Descriptor& descriptor, float value, wxString& text,
+                             int& sliderPos, Units units);
+    static void processValue(const Descriptor& descriptor, double value, wxString& text,
+                             int& sliderPos, Units units);
+    static void processValue(const Descriptor& descriptor, int value, wxString& text,
+                             int& sliderPos, Units units);
+    // Typed text to normalised shown text and slider position, by the descriptor's "type"
+    // ("float", "double", "int"); any other type passes the text through and leaves the slider
+    // position alone.
+    static void processValue(const Descriptor& descriptor, const wxString& typed, wxString& text,
+                             int& sliderPos, Units units);
+
+    static int toSlider(float value, float min, float max);
+    static int toSlider(double value, double min, double max);
+    static int toSlider(int value, int min, int max);
+    static float fromSlider(int position, float min, float max);
+    static double fromSlider(int position, double min, double max);
+    static int fromSlider(int position, int min, int max);
+
+    static float getSliderScale() { return 255.0f; }
+};
+
+}  // namespace OrvaneWidgets

@@ -1,0 +1,209 @@
+#include "panels/basic_descriptor_guis.h"
+
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/gbsizer.h>
+#include <wx/statline.h>
+#include <wx/stattext.h>
+
+#include <ci/bind_path.h>
+
+#include "panels/controls_creator.h"
+#include "panels/layout_helpers.h"
+
+namespace OrvaneWidgets {
+
+namespace {
+
+const int kMainFlags = wxEXPAND | wxALIGN_CENTER_VERTICAL | wxALL;
+
+boost::shared_ptr<OrvaneGraphicLayout> layoutOf(ControlsCreator* creator) {
+    return creator ? creator->m_pGraphicLayout : boost::shared_ptr<OrvaneGraphicLayout>();
+}
+
+}  // namespace
+
+// ---- BoolDescriptorGUI ----
+
+BoolDescriptorGUI::BoolDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
+                                     ChangedCallback changedCallback, ButtonCallback buttonCallback,
+                                     boost::shared_ptr<ci::UnitsManager> unitsManager,
+                                     int alternatives)
+    : ParamDescriptorGUI(descriptor, changedCallback, buttonCallback, unitsManager, alternatives),
+      m_pCheckBox(nullptr),
+      m_pLabel(nullptr) {}
+
+void BoolDescriptorGUI::checkValue(boost::any& value) const {
+    OrvaneWidgets::checkValue<bool>(value, m_descriptor, false);
+}
+
+void BoolDescriptorGUI::set(const boost::any& value) {
+    boost::any v = value;
+    checkValue(v);
+    if (m_pCheckBox)
+        m_pCheckBox->SetValue(boost::any_cast<bool>(v));
+    m_value = v;
+}
+
+void BoolDescriptorGUI::getTopLeftCorner(wxPoint& corner) const {
+    if (m_pLabel)
+        corner = m_pLabel->GetPosition();
+}
+
+void BoolDescriptorGUI::enableInputs(bool enable) {
+    if (m_pCheckBox)
+        m_pCheckBox->Enable(enable);
+}
+
+void BoolDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer,
+                                  const ParamDescriptorGUIStyle& style, int row, int col) {
+    const int colOffset = m_alternatives == 1 ? 2 : 1;
+    addLabel(m_descriptor, layoutOf(m_pControlsCreator), parent, sizer, style, row, col, false,
+             false, 1, &m_pLabel, true);
+    std::wstring tooltip;
+    ci::get_param("tooltip", m_descriptor, tooltip);
+    bool readOnly = false;
+    ci::get_param<bool>("read_only", m_descriptor, readOnly);
+    m_pCheckBox = new wxCheckBox(parent, -1, wxEmptyString, wxPoint(0, -100), wxDefaultSize, 0,
+                                 wxDefaultValidator, "check");
+    m_pCheckBox->Bind(wxEVT_CHECKBOX, &BoolDescriptorGUI::OnCheckBoxClicked, this);
+    m_pCheckBox->SetToolTip(tooltip);
+    m_pCheckBox->Enable(!readOnly);
+    addToGrid(sizer, m_pCheckBox, wxGBPosition(row, col + colOffset), wxGBSpan(1, 2), kMainFlags,
+              style.m_controlsBorder);
+    m_usedRows = 1;
+    // The check box spans two columns, and both count as used.
+    m_usedCols = colOffset + 2;
+}
+
+void BoolDescriptorGUI::OnCheckBoxClicked(wxCommandEvent& event) {
+    m_value = m_pCheckBox->GetValue();
+    changed();
+}
+
+// ---- ChoiceDescriptorGUI ----
+
+ChoiceDescriptorGUI::ChoiceDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
+                                         ChangedCallback changedCallback,
+                                         ButtonCallback buttonCallback,
+                                         boost::shared_ptr<ci::UnitsManager> unitsManager,
+                                         int alternatives)
+    : ParamDescriptorGUI(descriptor, changedCallback, buttonCallback, unitsManager, alternatives),
+      m_pChoice(nullptr),
+      m_pLabel(nullptr) {
+    ci::getDescriptorChoices(m_descriptor, m_choices);
+}
+
+void ChoiceDescriptorGUI::checkValue(boost::any& value) const {
+    if (boost::any_cast<std::string>(&value))
+        return;
+    std::string def;
+    ci::get_param("default", m_descriptor, def);
+    value = def;
+}
+
+void ChoiceDescriptorGUI::set(const boost::any& value) {
+    boost::any v = value;
+    checkValue(v);
+    const int index = getSelection(boost::any_cast<std::string>(v));
+    // Custom controls: the library's combo box is selected the same way once it exists.
+    if (wxChoice* choice = dynamic_cast<wxChoice*>(m_pChoice))
+        if (choice->GetSelection() != index)
+            choice->SetSelection(index);
+    m_value = v;
+}
+
+void ChoiceDescriptorGUI::getTopLeftCorner(wxPoint& corner) const {
+    if (m_pLabel)
+        corner = m_pLabel->GetPosition();
+}
+
+void ChoiceDescriptorGUI::enableInputs(bool enable) {
+    if (m_pChoice)
+        m_pChoice->Enable(enable);
+}
+
+void ChoiceDescriptorGUI::closeChildWindows() {
+    // Custom controls: the library's combo box closes its popup here.
+}
+
+void ChoiceDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer,
+                                    const ParamDescriptorGUIStyle& style, int row, int col) {
+    const int colOffset = m_alternatives == 1 ? 2 : 1;
+    addLabel(m_descriptor, layoutOf(m_pControlsCreator), parent, sizer, style, row, col, false,
+             false, 1, &m_pLabel, true);
+    wxGBSpan span(1, 1);
+    getSpan(m_descriptor, span);
+    wxArrayString labels;
+    for (const auto& c : m_choices)
+        labels.Add(c.first);
+    wxSize size = wxDefaultSize;
+    std::map<std::string, boost::any>::const_iterator s = m_descriptor.find("size");
+    if (s != m_descriptor.end())
+        if (const wxSize* sz = boost::any_cast<wxSize>(&s->second))
+            size = *sz;
+    std::wstring tooltip;
+    ci::get_param("tooltip", m_descriptor, tooltip);
+    // Custom controls: the library's combo box takes this place once the widget controls exist.
+    wxChoice* choice = new wxChoice(parent, -1, wxPoint(0, -100), size, labels, 0,
+                                    wxDefaultValidator, "choice");
+    choice->Bind(wxEVT_CHOICE, &ChoiceDescriptorGUI::OnChoice, this);
+    m_pChoice = choice;
+    m_pChoice->SetToolTip(tooltip);
+    addToGrid(sizer, m_pChoice, wxGBPosition(row, col + colOffset), span, kMainFlags,
+              style.m_controlsBorder);
+    bool readOnly = false;
+    ci::get_param<bool>("read_only", m_descriptor, readOnly);
+    m_pChoice->Enable(!readOnly);
+    m_usedRows = span.GetRowspan();
+    m_usedCols = colOffset + span.GetColspan();
+}
+
+void ChoiceDescriptorGUI::OnChoice(wxCommandEvent& event) {
+    const int selection = event.GetSelection();
+    if (selection < 0 || selection >= static_cast<int>(m_choices.size()))
+        return;
+    m_value = m_choices[selection].second;
+    changed();
+}
+
+int ChoiceDescriptorGUI::getSelection(const std::string& value) {
+    for (size_t i = 0; i < m_choices.size(); ++i)
+        if (m_choices[i].second == value)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// ---- SeparatorDescriptorGUI ----
+
+SeparatorDescriptorGUI::SeparatorDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
+                                               ChangedCallback changedCallback,
+                                               ButtonCallback buttonCallback,
+                                               boost::shared_ptr<ci::UnitsManager> unitsManager)
+    : ParamDescriptorGUI(descriptor, changedCallback, buttonCallback, unitsManager, -1),
+      m_pLine(nullptr) {}
+
+void SeparatorDescriptorGUI::set(const boost::any& value) {}
+
+void SeparatorDescriptorGUI::getTopLeftCorner(wxPoint& corner) const {
+    if (m_pLine)
+        corner = m_pLine->GetPosition();
+}
+
+void SeparatorDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer,
+                                       const ParamDescriptorGUIStyle& style, int row, int col) {
+    wxGBSpan span(1, 1);
+    getSpan(m_descriptor, span);
+    wxSize size = wxDefaultSize;
+    std::map<std::string, boost::any>::const_iterator s = m_descriptor.find("size");
+    if (s != m_descriptor.end())
+        if (const wxSize* sz = boost::any_cast<wxSize>(&s->second))
+            size = *sz;
+    // Custom controls with a graphic layout: a thin panel in the layout's line colour.
+    m_pLine = new wxStaticLine(parent, -1, wxDefaultPosition, size, wxLI_HORIZONTAL, "staticLine");
+    addToGrid(sizer, m_pLine, wxGBPosition(row, col), span, kMainFlags, style.m_controlsBorder);
+    m_usedRows = span.GetRowspan();
+    m_usedCols = span.GetColspan();
+}
+
+}  // namespace OrvaneWidgets

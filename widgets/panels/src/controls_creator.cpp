@@ -1,0 +1,371 @@
+#include "panels/controls_creator.h"
+
+#include <wx/aui/auibook.h>
+#include <wx/choice.h>
+#include <wx/gbsizer.h>
+#include <wx/panel.h>
+#include <wx/scrolwin.h>
+#include <wx/sizer.h>
+
+#include <ci/descriptors.h>
+#include <ci/param.h>
+
+#include "panels/basic_descriptor_guis.h"
+#include "panels/layout_helpers.h"
+#include "panels/params_panel.h"
+#include "panels/string_descriptor_gui.h"
+
+namespace OrvaneWidgets {
+
+namespace {
+
+std::string textOf(const any_map& descriptor, const char* key) {
+    std::string s;
+    ci::get_param(key, descriptor, s);
+    return s;
+}
+
+bool isMapType(const std::string& type) { return ci::parameterIsMapType(type); }
+
+}  // namespace
+
+ControlsCreator::ControlsCreator(wxWindow* parent, wxGridBagSizer* sizer,
+                                 const ParamDescriptorGUIStyle& style,
+                                 ChangedCallback changedCallback, ButtonCallback buttonCallback,
+                                 boost::shared_ptr<ci::UnitsManager> unitsManager,
+                                 const wxString& resourcesPath)
+    : m_pParent(parent),
+      m_pSizer(sizer),
+      m_style(style),
+      m_pSubPanelsNotebook(nullptr),
+      m_changedCallback(changedCallback),
+      m_buttonCallback(buttonCallback),
+      m_pUnitsManager(unitsManager),
+      m_resourcesPath(resourcesPath) {}
+
+ParamDescriptorGUIPtr ControlsCreator::createParamDescriptorGUI(const any_map& descriptor,
+                                                                int alternatives) {
+    ParamDescriptorGUIPtr gui =
+        createParamDescriptorGUI(descriptor, m_changedCallback, m_buttonCallback,
+                                 m_pUnitsManager, alternatives, m_resourcesPath);
+    if (gui)
+        gui->init(this);
+    return gui;
+}
+
+ParamDescriptorGUIPtr ControlsCreator::createParamDescriptorGUI(
+    const any_map& descriptor, ChangedCallback changedCallback, ButtonCallback buttonCallback,
+    boost::shared_ptr<ci::UnitsManager> unitsManager, int alternatives,
+    const wxString& resourcesPath) {
+    const std::string type = textOf(descriptor, "type");
+    ParamDescriptorGUIPtr gui;
+    if (type == "string") {
+        gui.reset(new StringDescriptorGUI(descriptor, changedCallback, buttonCallback,
+                                          unitsManager, alternatives, false));
+    } else if (type == "irregular_spectrum") {
+        // no editor for this type
+    } else if (type == "bool") {
+        gui.reset(new BoolDescriptorGUI(descriptor, changedCallback, buttonCallback, unitsManager,
+                                        alternatives));
+    } else if (type == "choice") {
+        gui.reset(new ChoiceDescriptorGUI(descriptor, changedCallback, buttonCallback,
+                                          unitsManager, alternatives));
+    } else if (type == "separator") {
+        gui.reset(new SeparatorDescriptorGUI(descriptor, changedCallback, buttonCallback,
+                                             unitsManager));
+    } else {
+        // "file", "float", "double", "int", "point2", "vec2", "vec3", "color", "gained_color",
+        // "blackbody", "string_list", "parameter_map", "parameter_vector", "multi_map", "grid"
+        // and "plot" have no editor of their own yet; like an unknown keyword they get the base
+        // editor, which shows nothing and passes its value through.
+        gui.reset(new ParamDescriptorGUI(descriptor, changedCallback, buttonCallback,
+                                         unitsManager, alternatives));
+    }
+    return gui;
+}
+
+int ControlsCreator::getSubPanelsModeStyle(const any_map& descriptor, int mode) {
+    const std::string style = textOf(descriptor, "parameter_map_style");
+    if (style == "in_place")
+        return 0;
+    if (style == "tabbed")
+        return 1;
+    if (style == "popup")
+        return 2;
+    return mode;
+}
+
+bool ControlsCreator::getChoiceValue(const any_map& descriptor, std::string& value) {
+    const std::string type = textOf(descriptor, "type");
+    if (type == "parameter_map")
+        return ci::get_param("__descriptor_name__", descriptor, value);
+    // A "multi_map" alternative is named like a "parameter_map" one when it carries a name of
+    // its own: the panel finds map alternatives by that name.
+    if (type == "multi_map" && ci::get_param("__descriptor_name__", descriptor, value))
+        return true;
+    value = type;
+    return true;
+}
+
+void ControlsCreator::getChoicesStrings(const std::vector<any_map>& descriptors,
+                                        const std::vector<int>& group, wxArrayString& values,
+                                        wxArrayString& labels, bool& needChoice, bool& allMaps) {
+    needChoice = false;
+    allMaps = !group.empty();
+    for (int index : group) {
+        const any_map& d = descriptors[index];
+        const std::string type = textOf(d, "type");
+        bool need = false;
+        if (ci::get_param<bool>("__need_type_choice__", d, need) && need)
+            needChoice = true;
+        if (type != "parameter_map")
+            allMaps = false;
+        std::string value;
+        if (!getChoiceValue(d, value))
+            continue;
+        std::wstring label;
+        if (!ci::get_param("type_name", d, label)) {
+            std::string shown = type;
+            ci::getParametersDisplayTypeName(shown);
+            label = wxString::FromUTF8(shown).ToStdWstring();
+        }
+        values.Add(wxString::FromUTF8(value));
+        labels.Add(label);
+    }
+}
+
+wxWindow* ControlsCreator::addDescriptorChoices(const wxArrayString& values,
+                                                const wxArrayString& labels, int row,
+                                                wxWindow* page, bool needChoice, bool allMaps) {
+    if (values.size() < 2 && !needChoice)
+        return nullptr;
+    wxWindow* parent = page ? page : m_pParent;
+    // Custom controls: the library's combo box takes this place once the widget controls exist.
+    wxChoice* choice = new wxChoice(parent, wxNewId(), wxPoint(0, -100), wxDefaultSize, labels, 0,
+                                    wxDefaultValidator, "choice");
+    for (size_t i = 0; i < values.size(); ++i) {
+        boost::shared_ptr<wxString> s(new wxString(values[i]));
+        m_choiceClientStrings.push_back(s);
+        choice->SetClientData(static_cast<unsigned int>(i), s.get());
+    }
+    addDescriptorChoice(choice, row, page, allMaps);
+    return choice;
+}
+
+void ControlsCreator::addDescriptorChoice(wxWindow* choice, int row, wxWindow* page, bool allMaps) {
+    if (page) {
+        page->GetSizer()->Insert(0, choice, 0, wxEXPAND | wxALL, m_style.m_controlsBorder);
+        page->Layout();
+        return;
+    }
+    if (allMaps)
+        addToGrid(m_pSizer, choice, wxGBPosition(row, 0), wxGBSpan(1, 4),
+                  wxEXPAND | wxALIGN_CENTER_VERTICAL | wxALL, m_style.m_controlsBorder);
+    else
+        addToGrid(m_pSizer, choice, wxGBPosition(row, 1), wxGBSpan(1, 1),
+                  wxEXPAND | wxALIGN_CENTER_VERTICAL | wxALL, m_style.m_controlsBorder);
+}
+
+wxWindow* ControlsCreator::createSubPanelsNotebookPage(int row, int col, const any_map& descriptor) {
+    if (!m_pSubPanelsNotebook) {
+        long style = wxCLIP_CHILDREN | wxAUI_NB_SCROLL_BUTTONS;
+        if (m_style.m_bFixedWidthTabs)
+            style |= wxAUI_NB_TAB_FIXED_WIDTH;
+        m_pSubPanelsNotebook =
+            new wxAuiNotebook(m_pParent, -1, wxDefaultPosition, wxDefaultSize, style);
+        if (OrvaneParamsPanel* panel = dynamic_cast<OrvaneParamsPanel*>(m_pParent)) {
+            m_pSubPanelsNotebook->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGING,
+                                       &OrvaneParamsPanel::OnSubPanelsNotebookPageChanging, panel);
+            m_pSubPanelsNotebook->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED,
+                                       &OrvaneParamsPanel::OnSubPanelsNotebookPageChanged, panel);
+        }
+        addToGrid(m_pSizer, m_pSubPanelsNotebook, wxGBPosition(row, col), wxGBSpan(1, 4),
+                  wxEXPAND | wxALL, m_style.m_notebookBorder);
+    }
+    bool scrolled = false;
+    ci::get_param<bool>("scrolled", descriptor, scrolled);
+    wxWindow* page;
+    if (scrolled)
+        page = new wxScrolledWindow(m_pSubPanelsNotebook, -1, wxDefaultPosition, wxDefaultSize,
+                                    wxVSCROLL | wxHSCROLL | wxCLIP_CHILDREN | wxTAB_TRAVERSAL,
+                                    "panel");
+    else
+        page = new wxPanel(m_pSubPanelsNotebook, -1, wxDefaultPosition, wxDefaultSize,
+                           wxCLIP_CHILDREN | wxTAB_TRAVERSAL, "panel");
+    page->SetSizer(new wxBoxSizer(wxVERTICAL));
+    return page;
+}
+
+void ControlsCreator::addSubPanelsNotebookPage(const any_map& descriptor, wxWindow* page) {
+    std::wstring text;
+    ci::get_param("name", descriptor, text);
+    OrvaneParamsPanel* panel = dynamic_cast<OrvaneParamsPanel*>(m_pParent);
+    for (OrvaneParamsPanel* p = panel; p; p = p->m_pParentParamsPanel)
+        p->m_bLockSubPanelPages = true;
+    m_pSubPanelsNotebook->AddPage(page, text, false, wxBitmapBundle());
+    m_subPanelsBinds.push_back(textOf(descriptor, "bind"));
+    for (OrvaneParamsPanel* p = panel; p; p = p->m_pParentParamsPanel)
+        p->m_bLockSubPanelPages = false;
+}
+
+void ControlsCreator::forgetPageChoices() {
+    for (const auto& entry : m_choicePages) {
+        wxWindow* choice = entry.first;
+        std::map<wxWindow*, int>::iterator g = m_choiceGroups.find(choice);
+        if (g != m_choiceGroups.end()) {
+            m_groupChoices.erase(g->second);
+            m_choiceGroups.erase(g);
+        }
+        m_typeChoiceCtrls.erase(choice);
+    }
+    m_choicePages.clear();
+}
+
+void ControlsCreator::selectChoiceValue(wxWindow* choice, const any_map& descriptor) {
+    wxChoice* c = dynamic_cast<wxChoice*>(choice);
+    if (!c)
+        return;
+    std::string value;
+    int selection = -1;
+    if (getChoiceValue(descriptor, value)) {
+        const wxString wanted = wxString::FromUTF8(value);
+        for (unsigned int i = 0; i < c->GetCount(); ++i) {
+            const wxString* s = static_cast<const wxString*>(c->GetClientData(i));
+            if (s && *s == wanted) {
+                selection = static_cast<int>(i);
+                break;
+            }
+        }
+    }
+    c->SetSelection(selection);
+}
+
+const std::map<std::string, ParamDescriptorGUIPtr>& ControlsCreator::createGUI(
+    const std::vector<any_map>& descriptors, const std::vector<std::vector<int>>& groups,
+    const std::vector<int>& active, TypeChoiceTable& typeChoices, wxWindow* keepWindow) {
+    std::map<wxWindow*, wxWindow*>::iterator onPage =
+        keepWindow ? m_choicePages.find(keepWindow) : m_choicePages.end();
+    if (onPage != m_choicePages.end()) {
+        // Only the page of the changed choice is rebuilt.
+        wxWindow* page = onPage->second;
+        wxSizer* pageSizer = page->GetSizer();
+        for (wxSizerItem* item : pageSizer->GetChildren())
+            if (!(item->IsWindow() && m_typeChoiceCtrls.count(item->GetWindow())))
+                item->DeleteWindows();
+        pageSizer->Clear(false);
+        addDescriptorChoice(keepWindow, 0, page, false);
+        std::map<wxWindow*, int>::iterator g = m_choiceGroups.find(keepWindow);
+        const int group = g != m_choiceGroups.end() ? g->second : 0;
+        if (group < 0 || group >= static_cast<int>(active.size()))
+            return m_guis;
+        const any_map& d = descriptors[active[group]];
+        ParamDescriptorGUIStyle style = m_style;
+        style.m_flow = 0;
+        style.m_subPanelsMode = getSubPanelsModeStyle(d, m_style.m_subPanelsMode);
+        ParamDescriptorGUIPtr gui =
+            createParamDescriptorGUI(d, groups[group].size() >= 2 ? 1 : -1);
+        if (gui) {
+            gui->createGUI(page, m_pSizer, style, 1, 0);
+            m_guis[textOf(d, "bind")] = gui;
+            typeChoices[keepWindow->GetId()] = std::make_pair(gui, keepWindow);
+        }
+        return m_guis;
+    }
+
+    const bool partial = keepWindow != nullptr;
+    const int selectedPage = m_pSubPanelsNotebook ? m_pSubPanelsNotebook->GetSelection() : -1;
+    if (partial) {
+        // The type choices on notebook pages are destroyed with the notebook below; their
+        // groups get new ones, as in a full build.
+        forgetPageChoices();
+    }
+    m_pSubPanelsNotebook = nullptr;
+    m_subPanelsBinds.clear();
+    if (!partial) {
+        m_pSizer->Clear(true);
+        m_groupChoices.clear();
+        m_choiceGroups.clear();
+        m_typeChoiceCtrls.clear();
+        m_choicePages.clear();
+        m_choiceClientStrings.clear();
+    } else {
+        for (wxSizerItem* item : m_pSizer->GetChildren())
+            if (!(item->IsWindow() && m_typeChoiceCtrls.count(item->GetWindow())))
+                item->DeleteWindows();
+        m_pSizer->Clear(false);
+    }
+    m_guis.clear();
+
+    int row = 0, col = 0;
+    for (size_t g = 0; g < groups.size() && g < active.size(); ++g) {
+        const any_map& d = descriptors[active[g]];
+        const std::string bind = textOf(d, "bind");
+        const std::string type = textOf(d, "type");
+        ParamDescriptorGUIPtr gui = createParamDescriptorGUI(d, groups[g].size() >= 2 ? 1 : -1);
+        if (!gui)
+            continue;
+        m_guis[bind] = gui;
+        ParamDescriptorGUIStyle style = m_style;
+        style.m_flow = 0;
+        bool visible = true;
+        ci::get_param<bool>("visible", d, visible);
+        wxWindow* page = nullptr;
+        int notebookRow = -1;
+        if (isMapType(type)) {
+            if (ci::getParameterSubDefinitions(d).empty()) {
+                visible = false;
+            } else if (visible) {
+                style.m_subPanelsMode = getSubPanelsModeStyle(d, style.m_subPanelsMode);
+                if (textOf(d, "control_type") == "tree")
+                    style.m_treeMode = 1;
+                if (style.m_subPanelsMode == 1) {
+                    if (!m_pSubPanelsNotebook)
+                        notebookRow = row;
+                    page = createSubPanelsNotebookPage(row, col, d);
+                }
+            }
+        }
+
+        wxArrayString values, labels;
+        bool needChoice = false, allMaps = false;
+        getChoicesStrings(descriptors, groups[g], values, labels, needChoice, allMaps);
+        wxWindow* choice = nullptr;
+        std::map<int, wxWindow*>::iterator kept =
+            partial ? m_groupChoices.find(static_cast<int>(g)) : m_groupChoices.end();
+        if (kept != m_groupChoices.end()) {
+            choice = kept->second;
+            addDescriptorChoice(choice, row, page, allMaps);
+        } else {
+            choice = addDescriptorChoices(values, labels, row, page, needChoice, allMaps);
+            if (choice) {
+                m_groupChoices[static_cast<int>(g)] = choice;
+                m_choiceGroups[choice] = static_cast<int>(g);
+                m_typeChoiceCtrls.insert(choice);
+                if (page)
+                    m_choicePages[choice] = page;
+                selectChoiceValue(choice, d);
+            }
+        }
+        if (choice) {
+            typeChoices[choice->GetId()] = std::make_pair(gui, choice);
+            ++row;
+        }
+        if (visible)
+            gui->createGUI(page ? page : m_pParent, m_pSizer, style, row, col);
+        if (page)
+            addSubPanelsNotebookPage(d, page);
+        if (m_style.m_flow == 0)
+            row += gui->m_usedRows;
+        else if (m_style.m_flow == 1)
+            col += gui->m_usedCols;
+        // The notebook holds a grid row of its own: what follows goes below it.
+        if (m_style.m_flow == 0 && notebookRow >= 0 && row <= notebookRow)
+            row = notebookRow + 1;
+    }
+    if (m_pSubPanelsNotebook && selectedPage != -1 &&
+        selectedPage < static_cast<int>(m_pSubPanelsNotebook->GetPageCount()))
+        m_pSubPanelsNotebook->SetSelection(selectedPage);
+    return m_guis;
+}
+
+}  // namespace OrvaneWidgets

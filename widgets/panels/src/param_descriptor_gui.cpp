@@ -1,0 +1,59 @@
+#include "panels/param_descriptor_gui.h"
+
+#include "panels/controls_creator.h"
+
+namespace OrvaneWidgets {
+
+bool ParamDescriptorGUI::m_bUseCustomControls = false;
+
+ParamDescriptorGUI::ParamDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
+                                       ChangedCallback changedCallback,
+                                       ButtonCallback buttonCallback,
+                                       boost::shared_ptr<ci::UnitsManager> unitsManager,
+                                       int alternatives)
+    : m_descriptor(descriptor),
+      m_changedCallback(changedCallback),
+      m_buttonCallback(buttonCallback),
+      m_pUnitsManager(unitsManager),
+      m_usedRows(0),
+      m_usedCols(0),
+      m_alternatives(alternatives),
+      m_pControlsCreator(nullptr),
+      m_bCustomControls(false) {}
+
+ParamDescriptorGUI::~ParamDescriptorGUI() {}
+
+void ParamDescriptorGUI::init(ControlsCreator* creator) { m_pControlsCreator = creator; }
+
+wxWindow* ParamDescriptorGUI::getParentPanel() const {
+    return m_pControlsCreator ? m_pControlsCreator->m_pParent : nullptr;
+}
+
+const boost::any& ParamDescriptorGUI::get() const { return m_value; }
+
+void ParamDescriptorGUI::checkValue(boost::any& value) const {}
+
+void ParamDescriptorGUI::set(const boost::any& value) { m_value = value; }
+
+void ParamDescriptorGUI::getTopLeftCorner(wxPoint& corner) const {}
+
+wxWindow* ParamDescriptorGUI::getMainWidget() const { return nullptr; }
+
+void ParamDescriptorGUI::enableInputs(bool enable) {}
+
+void ParamDescriptorGUI::selectInputContent(bool select) {}
+
+void ParamDescriptorGUI::closeChildWindows() {}
+
+bool ParamDescriptorGUI::hasSubDlgOpen() const { return false; }
+
+void ParamDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer,
+                                   const ParamDescriptorGUIStyle& style, int row, int col) {}
+
+void ParamDescriptorGUI::changed() {
+    std::string bind;
+    ci::get_param("bind", m_descriptor, bind);
+    m_changedCallback(bind);
+}
+
+}  // namespace OrvaneWidgets

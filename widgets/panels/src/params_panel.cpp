@@ -1,0 +1,676 @@
+#include "panels/params_panel.h"
+
+#include <wx/aui/auibook.h>
+#include <wx/choice.h>
+#include <wx/gbsizer.h>
+#include <wx/sizer.h>
+
+#include <ci/descriptors.h>
+#include <ci/param.h>
+
+#include "panels/params_panel_event.h"
+
+namespace OrvaneWidgets {
+
+namespace {
+
+std::string textOf(const any_map& map, const char* key) {
+    std::string s;
+    ci::get_param(key, map, s);
+    return s;
+}
+
+bool isText(const boost::any& v) {
+    return boost::any_cast<std::string>(&v) || boost::any_cast<std::wstring>(&v);
+}
+
+}  // namespace
+
+void generateMultimapPostfixes(const any_map& map, bool enabled,
+                               std::vector<std::string>& postfixes) {
+    postfixes.assign(1, std::string());
+    if (!enabled)
+        return;
+    for (size_t i = 1; i <= map.size(); ++i)
+        postfixes.push_back(" " + std::to_string(i));
+}
+
+OrvaneParamsPanel::OrvaneParamsPanel(wxWindow* parent, int id, const wxPoint& pos,
+                                     const wxSize& size, long style, long flags, int flow,
+                                     int subPanelMode, int controlBorder, int notebookBorder,
+                                     const wxString& name, const ParamDescriptorGUIStyle& guiStyle,
+                                     ButtonCallback buttonCallback)
+    : wxPanel(parent, id, pos, size, style, name),
+      m_parameterMapStack(1),
+      m_mainSizer(nullptr),
+      m_rowSizer(nullptr),
+      m_gridSizer(nullptr),
+      m_pParentParamsPanel(nullptr),
+      m_pTreeCtrl(nullptr),
+      m_bSelectingTreePath(false),
+      m_buttonCallback(buttonCallback),
+      m_bNotifyChanges(true),
+      m_style(guiStyle),
+      m_flags(flags),
+      m_bNeedsLayout(false),
+      m_bDeferLayout(false),
+      m_bBusy(false),
+      m_bLockSubPanelPages(false) {
+    m_style.m_flow = flow;
+    m_style.m_subPanelsMode = subPanelMode;
+    m_style.m_controlsBorder = controlBorder;
+    m_style.m_notebookBorder = notebookBorder;
+    m_style.m_bCenterHorizontal = (flags & 1) != 0;
+    m_style.m_bCenterVertical = (flags & 2) != 0;
+    m_style.m_bFixedWidthTabs = (flags & 4) != 0;
+    m_style.m_bEmptyMapOnTypeChoice = (flags & 8) != 0;
+
+    m_mainSizer = new wxBoxSizer(wxVERTICAL);
+    m_rowSizer = new wxBoxSizer(wxHORIZONTAL);
+    // Tree mode: the tree of nested maps goes first in the row; it arrives with the nested-map
+    // editor.
+    if (m_style.m_bCenterHorizontal)
+        m_rowSizer->AddStretchSpacer(1);
+    m_gridSizer = new wxGridBagSizer(0, 0);
+    m_gridSizer->AddGrowableCol(0);
+    m_gridSizer->SetFlexibleDirection(wxBOTH);
+    m_gridSizer->SetNonFlexibleGrowMode(wxFLEX_GROWMODE_NONE);
+    m_rowSizer->Add(m_gridSizer, m_style.m_bCenterHorizontal ? 0 : 1, wxEXPAND, 0);
+    if (m_style.m_bCenterHorizontal)
+        m_rowSizer->AddStretchSpacer(1);
+    m_mainSizer->Add(m_rowSizer, 0, wxEXPAND, 0);
+    SetSizer(m_mainSizer, true);
+    Layout();
+    m_mainSizer->Fit(this);
+
+    m_controlsCreator.reset(new ControlsCreator(
+        this, m_gridSizer, m_style,
+        [this](const std::string& bind) { parameterChanged(bind); }, m_buttonCallback,
+        m_unitsManager, m_resourcesPath));
+    Bind(ORVANE_PARAMS_PANEL_EVT, &OrvaneParamsPanel::OnOrvaneParamsPanelEvent, this);
+}
+
+OrvaneParamsPanel::~OrvaneParamsPanel() {}
+
+ParamDescriptorGUIPtr OrvaneParamsPanel::guiOf(const std::string& bind) const {
+    std::map<std::string, ParamDescriptorGUIPtr>::const_iterator it = m_guis.find(bind);
+    return it != m_guis.end() ? it->second : ParamDescriptorGUIPtr();
+}
+
+void OrvaneParamsPanel::setDescriptors(const std::vector<any_map>& descriptors,
+                                       const any_map& parameters) {
+    m_bBusy = true;
+    setDescriptorsInternal(descriptors, parameters);
+    const any_map top = topMap();
+    setParametersInternal(top, false);
+    layoutStep();
+    m_bBusy = false;
+}
+
+void OrvaneParamsPanel::setDescriptorsInternal(const std::vector<any_map>& descriptors,
+                                               const any_map& parameters) {
+    // Copies first: either argument may be one of this panel's own members.
+    const any_map values = parameters;
+    if (&descriptors != &m_descriptors)
+        m_descriptors = descriptors;
+    resetParameterMapStack();
+    if (m_defaultDescriptors.empty())
+        selectiveCopy(values, m_parameterMapStack.front(), ci::ParameterMapVector(m_descriptors),
+                      false);
+    else
+        m_parameterMapStack.front() = values;
+    generateTree();
+    const any_map top = topMap();
+    createGUI(m_levelDescriptors, top, nullptr);
+    m_bNeedsLayout = true;
+}
+
+void OrvaneParamsPanel::setParameters(any_map parameters) {
+    m_bBusy = true;
+    topMap().clear();
+    setParametersInternal(parameters, true);
+    layoutStep();
+    m_bBusy = false;
+}
+
+void OrvaneParamsPanel::setParameters(boost::shared_ptr<any_map> parameters) {
+    m_externalParameters = parameters;
+    if (parameters)
+        setParameters(any_map(*parameters));
+}
+
+void OrvaneParamsPanel::setParametersInternal(const any_map& parameters, bool freeze) {
+    const any_map* level = nullptr;
+    bool rebuild = needRegeneration(parameters, &level);
+    any_map values = level ? *level : any_map();
+    rebuild |= generateDescriptorsFromDefault(values);
+    if (rebuild) {
+        const any_map copy = parameters;
+        setDescriptorsInternal(m_descriptors, copy);
+        Layout();
+    }
+    any_map& top = topMap();
+    for (const auto& entry : m_guis) {
+        const std::string& bind = entry.first;
+        const ParamDescriptorGUIPtr& gui = entry.second;
+        bool visible = true;
+        ci::get_param<bool>("visible", gui->m_descriptor, visible);
+        any_map::const_iterator v = values.find(bind);
+        if (visible) {
+            gui->set(v != values.end() ? v->second : boost::any());
+            top[bind] = gui->get();
+            if (textOf(gui->m_descriptor, "type") == "grid")
+                m_bNeedsLayout = true;
+        } else if (v != values.end()) {
+            top[bind] = v->second;
+        }
+    }
+    std::string name;
+    if (ci::get_param("__descriptor_name__", values, name))
+        top["__descriptor_name__"] = name;
+}
+
+bool OrvaneParamsPanel::needRegeneration(const any_map& parameters,
+                                         const any_map** levelValues) const {
+    const any_map* values = &parameters;
+    for (const std::string& bind : m_bindPath) {
+        any_map::const_iterator it = values->find(bind);
+        if (it == values->end()) {
+            values = nullptr;
+            break;
+        }
+        const any_map* next = boost::any_cast<any_map>(&it->second);
+        if (!next) {
+            *levelValues = values;
+            return true;
+        }
+        values = next;
+    }
+    *levelValues = values;
+    if (!values)
+        return false;
+
+    for (const auto& entry : m_guis) {
+        std::string descriptorName;
+        if (!ci::get_param("__descriptor_name__", entry.second->m_descriptor, descriptorName))
+            continue;
+        any_map::const_iterator it = values->find(entry.first);
+        if (it == values->end() || it->second.empty())
+            continue;
+        const any_map* map = boost::any_cast<any_map>(&it->second);
+        if (!map)
+            return true;
+        std::string valueName;
+        if (ci::get_param("__descriptor_name__", *map, valueName) && valueName != descriptorName)
+            return true;
+    }
+
+    for (const auto& entry : *values) {
+        const std::string& key = entry.first;
+        const boost::any& value = entry.second;
+        if (key == "__descriptor_name__" || value.empty())
+            continue;
+        bool none = false;
+        for (const any_map& d : m_descriptors)
+            if (textOf(d, "bind") == key && textOf(d, "type") == "none")
+                none = true;
+        if (none)
+            continue;
+        ParamDescriptorGUIPtr gui = guiOf(key);
+        if (!gui)
+            continue;
+        const any_map& d = gui->m_descriptor;
+        const std::string type = textOf(d, "type");
+        bool fits = true;
+        if (type == "none") {
+        } else if (type == "parameter_map") {
+            const any_map* map = boost::any_cast<any_map>(&value);
+            std::string mine, theirs;
+            fits = map && ci::get_param("__descriptor_name__", *map, theirs) &&
+                   ci::get_param("__descriptor_name__", d, mine) && mine == theirs;
+        } else if (type == "multi_map") {
+            fits = boost::any_cast<any_map>(&value) != nullptr;
+        } else if (type == "grid") {
+            fits = boost::any_cast<std::vector<any_map>>(&value) ||
+                   boost::any_cast<std::vector<boost::any>>(&value);
+        } else if (type == "parameter_vector") {
+            fits = boost::any_cast<std::vector<boost::any>>(&value) != nullptr;
+        } else if (type == "string") {
+            fits = isText(value);
+        } else {
+            any_map::const_iterator def = d.find("default");
+            fits = def != d.end() && def->second.type() == value.type();
+        }
+        if (!fits)
+            return true;
+    }
+    return false;
+}
+
+bool OrvaneParamsPanel::generateDescriptorsFromDefault(const any_map& values) {
+    if (m_defaultDescriptors.empty())
+        return false;
+    bool added = false;
+    for (const auto& entry : values) {
+        // A key that already has a descriptor keeps it.
+        bool described = false;
+        for (const any_map& d : m_descriptors)
+            if (textOf(d, "bind") == entry.first)
+                described = true;
+        if (described)
+            continue;
+        for (const any_map& t : m_defaultDescriptors) {
+            any_map::const_iterator def = t.find("default");
+            if (def == t.end() || def->second.type() != entry.second.type())
+                continue;
+            any_map d = t;
+            d["name"] = std::wstring(entry.first.begin(), entry.first.end());
+            d["bind"] = entry.first;
+            m_descriptors.push_back(d);
+            added = true;
+            break;
+        }
+    }
+    return added;
+}
+
+void OrvaneParamsPanel::selectiveCopy(const any_map& source, any_map& target,
+                                      const ci::ParameterMapVector& descriptors, bool prefixMatch) {
+    target.clear();
+    for (size_t i = 0; i < descriptors.size(); ++i) {
+        const any_map& d = descriptors[static_cast<int>(i)];
+        const std::string bind = textOf(d, "bind");
+        if (!prefixMatch) {
+            selectiveCopy(source, target, d, bind);
+            continue;
+        }
+        for (const auto& entry : source)
+            if (entry.first.compare(0, bind.size(), bind) == 0)
+                selectiveCopy(source, target, d, entry.first);
+    }
+}
+
+void OrvaneParamsPanel::selectiveCopy(const any_map& source, any_map& target,
+                                      const any_map& descriptor, const std::string& key) {
+    any_map::const_iterator it = source.find(key);
+    if (it == source.end())
+        return;
+    const std::string type = textOf(descriptor, "type");
+    if (!ci::parameterIsMapType(type)) {
+        target[key] = it->second;
+        return;
+    }
+    const any_map* value = boost::any_cast<any_map>(&it->second);
+    if (!value)
+        return;
+    const std::string mine = textOf(descriptor, "__descriptor_name__");
+    const std::string theirs = textOf(*value, "__descriptor_name__");
+    if (mine != theirs && target.count(key))
+        return;
+    if (!target.count(key) || !boost::any_cast<any_map>(&target[key]))
+        target[key] = any_map();
+    any_map& nested = boost::any_cast<any_map&>(target[key]);
+    selectiveCopy(*value, nested, ci::getParameterSubDefinitions(descriptor), type == "multi_map");
+    nested["__descriptor_name__"] = mine;
+}
+
+const any_map& OrvaneParamsPanel::syncParameters() {
+    // Copies: a GUI's change notification may rebuild the map of GUIs.
+    const std::map<std::string, ParamDescriptorGUIPtr> guis = m_guis;
+    for (const auto& entry : guis) {
+        // An invisible parameter has no control to read: it keeps the value that was loaded.
+        bool visible = true;
+        ci::get_param<bool>("visible", entry.second->m_descriptor, visible);
+        if (!visible)
+            continue;
+        entry.second->changed();
+        topMap()[entry.first] = entry.second->get();
+    }
+    synchronizeParameterMapStack();
+    return rootMap();
+}
+
+void OrvaneParamsPanel::synchronizeParameterMapStack() {
+    for (int k = static_cast<int>(m_parameterMapStack.size()) - 2; k >= 0; --k)
+        m_parameterMapStack[k][m_bindPath[k]] = m_parameterMapStack[k + 1];
+}
+
+void OrvaneParamsPanel::resetParameterMapStack() {
+    m_levelDescriptors = m_descriptors;
+    if (m_parameterMapStack.empty())
+        m_parameterMapStack.resize(1);
+    else
+        m_parameterMapStack.resize(1);
+    m_bindPath.clear();
+}
+
+void OrvaneParamsPanel::parameterChanged(const std::string& bind) {
+    ParamDescriptorGUIPtr gui = guiOf(bind);
+    if (gui)
+        topMap()[bind] = gui->get();
+    synchronizeParameterMapStack();
+    // The external map is current before the owner hears of the change.
+    if (m_externalParameters && m_externalParameters.get() != &m_parameterMapStack.front())
+        *m_externalParameters = m_parameterMapStack.front();
+    if (m_paramsChangedCallback && m_bNotifyChanges)
+        m_paramsChangedCallback();
+}
+
+void OrvaneParamsPanel::addDefaultDescriptor(const any_map& descriptor) {
+    m_defaultDescriptors.push_back(descriptor);
+}
+
+void OrvaneParamsPanel::createGUI(const std::vector<any_map>& descriptors, const any_map& values,
+                                  wxWindow* keepWindow) {
+    m_childPanels.clear();
+    const ci::ParameterMapVector view(descriptors);
+    std::vector<std::vector<int>> groups;
+    ci::groupDescriptorsByBind(view, groups);
+    std::vector<int> ids;
+    ci::getActiveDescriptorIDs(view, groups, values, ids);
+    disconnedTypeChoices();
+    m_guis = m_controlsCreator->createGUI(descriptors, groups, ids, m_typeChoices, keepWindow);
+    connectTypeChoices();
+}
+
+void OrvaneParamsPanel::layoutStep() {
+    OrvaneParamsPanel* topmost = this;
+    for (OrvaneParamsPanel* p = m_pParentParamsPanel; p; p = p->m_pParentParamsPanel) {
+        if (p->m_bBusy)
+            return;
+        topmost = p;
+    }
+    if (m_bDeferLayout)
+        return;
+    topmost->Freeze();
+    const bool changed = parentLayout(topmost);
+    topmost->Thaw();
+    if (changed && topmost->m_layoutCallback)
+        topmost->m_layoutCallback();
+}
+
+void OrvaneParamsPanel::parentLayout() { layoutStep(); }
+
+bool OrvaneParamsPanel::parentLayout(OrvaneParamsPanel* panel) {
+    int maxW = -1, maxH = -1;
+    for (OrvaneParamsPanel* c : panel->m_childPanels) {
+        if (parentLayout(c)) {
+            panel->m_bNeedsLayout = true;
+            for (wxWindow* w = c; w && w != panel; w = w->GetParent()) {
+                w->Layout();
+                if (w->GetSizer())
+                    w->GetSizer()->Fit(w);
+            }
+        }
+        const wxSize s = c->GetSize();
+        maxW = std::max(maxW, s.x);
+        maxH = std::max(maxH, s.y);
+    }
+    if (!panel->m_bNeedsLayout)
+        return false;
+    if (wxAuiNotebook* nb = panel->m_controlsCreator->m_pSubPanelsNotebook) {
+        for (wxWindow* child : nb->GetChildren()) {
+            const wxSize s = child->GetSize();
+            maxW = std::max(maxW, s.x);
+            maxH = std::max(maxH, s.y);
+        }
+        nb->SetMinSize(wxSize(maxW, maxH + nb->GetTabCtrlHeight() + 2));
+        nb->InvalidateBestSize();
+        nb->Layout();
+    }
+    panel->InvalidateBestSize();
+    panel->Layout();
+    panel->m_bNeedsLayout = false;
+    return true;
+}
+
+void OrvaneParamsPanel::setUnitsManager(boost::shared_ptr<ci::UnitsManager> unitsManager) {
+    const bool had = static_cast<bool>(m_unitsManager);
+    m_unitsManager = unitsManager;
+    m_controlsCreator->m_pUnitsManager = unitsManager;
+    if (had)
+        setDescriptors(m_descriptors, any_map(rootMap()));
+}
+
+void OrvaneParamsPanel::setButtonCallback(ButtonCallback callback) {
+    m_buttonCallback = callback;
+    m_controlsCreator->m_buttonCallback = callback;
+}
+
+void OrvaneParamsPanel::setGraphicLayout(boost::shared_ptr<OrvaneGraphicLayout> layout) {
+    m_controlsCreator->m_pGraphicLayout = layout;
+    // A set layout styles the panel (initControl) once the graphic layout exists.
+}
+
+boost::shared_ptr<OrvaneGraphicLayout> OrvaneParamsPanel::getGraphicLayout() const {
+    return m_controlsCreator->m_pGraphicLayout;
+}
+
+void OrvaneParamsPanel::setParentParamsPanel(OrvaneParamsPanel* parent) {
+    m_pParentParamsPanel = parent;
+    if (parent) {
+        parent->m_childPanels.insert(this);
+        setGraphicLayout(parent->m_controlsCreator->m_pGraphicLayout);
+    }
+}
+
+void OrvaneParamsPanel::enableInputs(bool enable) {
+    for (const auto& entry : m_guis)
+        entry.second->enableInputs(enable);
+}
+
+void OrvaneParamsPanel::closeChildWindows() {
+    for (const auto& entry : m_guis)
+        entry.second->closeChildWindows();
+    for (OrvaneParamsPanel* c : m_childPanels)
+        c->closeChildWindows();
+}
+
+bool OrvaneParamsPanel::hasChildWindowsOpen() const {
+    for (const auto& entry : m_guis)
+        if (entry.second->hasSubDlgOpen())
+            return true;
+    return false;
+}
+
+// Path operations. A nested map reached through a tabbed page continues in the nested-map
+// editor's child panel; until that editor exists the path ends at the page.
+bool OrvaneParamsPanel::showParameter(const std::vector<std::string>& path) {
+    if (path.empty())
+        return false;
+    ParamDescriptorGUIPtr gui = guiOf(path[0]);
+    if (!gui)
+        return false;
+    if (textOf(gui->m_descriptor, "type") != "parameter_map")
+        return true;
+    if (textOf(gui->m_descriptor, "parameter_map_style") != "tabbed")
+        return false;
+    wxAuiNotebook* nb = m_controlsCreator->m_pSubPanelsNotebook;
+    if (!nb)
+        return false;
+    const std::vector<std::string>& binds = m_controlsCreator->m_subPanelsBinds;
+    for (size_t i = 0; i < binds.size(); ++i)
+        if (binds[i] == path[0]) {
+            nb->SetSelection(i);
+            return false;  // no child panel without the nested-map editor
+        }
+    return false;
+}
+
+bool OrvaneParamsPanel::getParameterTopLeft(const std::vector<std::string>& path,
+                                            wxPoint& point) const {
+    if (path.empty())
+        return false;
+    ParamDescriptorGUIPtr gui = guiOf(path[0]);
+    if (!gui)
+        return false;
+    if (textOf(gui->m_descriptor, "type") != "parameter_map") {
+        wxPoint corner;
+        gui->getTopLeftCorner(corner);
+        point += corner;
+        return true;
+    }
+    return false;
+}
+
+wxWindow* OrvaneParamsPanel::getParameterMainWidget(const std::vector<std::string>& path) const {
+    if (path.empty())
+        return nullptr;
+    ParamDescriptorGUIPtr gui = guiOf(path[0]);
+    if (!gui)
+        return nullptr;
+    if (textOf(gui->m_descriptor, "type") != "parameter_map")
+        return gui->getMainWidget();
+    return nullptr;
+}
+
+bool OrvaneParamsPanel::selectInputContent(const std::vector<std::string>& path) {
+    if (path.empty())
+        return false;
+    ParamDescriptorGUIPtr gui = guiOf(path[0]);
+    if (!gui)
+        return false;
+    if (textOf(gui->m_descriptor, "type") != "parameter_map") {
+        gui->selectInputContent(true);
+        return true;
+    }
+    return false;
+}
+
+void OrvaneParamsPanel::setSubpanelsNotebookSelection(int page) {
+    wxAuiNotebook* nb = m_controlsCreator ? m_controlsCreator->m_pSubPanelsNotebook : nullptr;
+    if (nb && page != nb->GetSelection())
+        nb->SetSelection(page);
+}
+
+int OrvaneParamsPanel::getSubpanelsNotebookSelection() const {
+    wxAuiNotebook* nb = m_controlsCreator ? m_controlsCreator->m_pSubPanelsNotebook : nullptr;
+    if (!nb)
+        return -1;
+    if (nb->GetPageCount() == 0)
+        return -1;
+    const int sel = nb->GetSelection();
+    return sel < 0 ? 0 : sel;
+}
+
+void OrvaneParamsPanel::generateTree() {}
+
+void OrvaneParamsPanel::selectTreePath(const std::vector<std::string>& path) {}
+
+void OrvaneParamsPanel::connectTypeChoices() {
+    // Custom controls would send wxEVT_COMBOBOX from the library's combo box.
+    for (const auto& entry : m_typeChoices)
+        entry.second.second->Bind(wxEVT_CHOICE, &OrvaneParamsPanel::OnTypeChoice, this);
+}
+
+void OrvaneParamsPanel::disconnedTypeChoices() {
+    for (const auto& entry : m_typeChoices)
+        entry.second.second->Unbind(wxEVT_CHOICE, &OrvaneParamsPanel::OnTypeChoice, this);
+    m_typeChoices.clear();
+}
+
+void OrvaneParamsPanel::OnTypeChoice(wxCommandEvent& event) {
+    event.Skip();
+    TypeChoiceTable::iterator it = m_typeChoices.find(event.GetId());
+    if (it == m_typeChoices.end())
+        return;
+    if (event.GetSelection() != -1) {
+        // Copies: the rebuild replaces the table.
+        wxWindow* choice = it->second.second;
+        ParamDescriptorGUIPtr gui = it->second.first;
+        newTypeChoice(choice, gui);
+    }
+}
+
+void OrvaneParamsPanel::newTypeChoice(wxWindow* choiceControl, ParamDescriptorGUIPtr gui) {
+    wxChoice* choice = dynamic_cast<wxChoice*>(choiceControl);
+    if (!choice || !gui)
+        return;
+    const std::string bind = textOf(gui->m_descriptor, "bind");
+    const std::string current = textOf(gui->m_descriptor, "__descriptor_name__");
+    const int sel = choice->GetSelection();
+    if (sel < 0)
+        return;
+    const wxString* data = static_cast<const wxString*>(choice->GetClientData(sel));
+    if (!data)
+        return;
+    const std::string chosen = data->utf8_string();
+
+    const any_map* alternative = nullptr;
+    for (const any_map& d : m_levelDescriptors) {
+        const std::string type = textOf(d, "type");
+        if (ci::parameterIsMapType(type)) {
+            const std::string name = textOf(d, "__descriptor_name__");
+            if (d.count("__descriptor_name__") && name == chosen && name != current) {
+                alternative = &d;
+                break;
+            }
+        } else if (textOf(d, "bind") == bind && type == chosen) {
+            alternative = &d;
+            break;
+        }
+    }
+    if (!alternative)
+        return;
+    const any_map chosenDescriptor = *alternative;
+
+    any_map& top = topMap();
+    if (ci::parameterIsMapType(textOf(chosenDescriptor, "type"))) {
+        any_map params;
+        if (!m_style.m_bEmptyMapOnTypeChoice) {
+            const any_map& from = m_externalParameters ? *m_externalParameters : top;
+            any_map::const_iterator prev = from.find(bind);
+            if (prev != from.end())
+                if (const any_map* m = boost::any_cast<any_map>(&prev->second))
+                    params = *m;
+        }
+        params["__descriptor_name__"] = textOf(chosenDescriptor, "__descriptor_name__");
+        top[bind] = params;
+        if (m_externalParameters)
+            (*m_externalParameters)[bind] = params;
+    } else {
+        any_map::const_iterator def = chosenDescriptor.find("default");
+        const boost::any value = def != chosenDescriptor.end() ? def->second : boost::any();
+        top[bind] = value;
+        if (m_externalParameters)
+            (*m_externalParameters)[bind] = value;
+    }
+    if (m_externalParameters)
+        for (const auto& entry : *m_externalParameters)
+            top[entry.first] = entry.second;
+
+    m_bBusy = true;
+    synchronizeParameterMapStack();
+    generateTree();
+    m_bDeferLayout = true;
+    const any_map values = topMap();
+    createGUI(m_levelDescriptors, values, choiceControl);
+    m_bNeedsLayout = true;
+    m_bDeferLayout = false;
+    any_map parameters;
+    if (!m_typeChangeCallback || !m_typeChangeCallback(bind, parameters))
+        parameters = rootMap();
+    setParameters(parameters);
+    m_bBusy = false;
+    parameterChanged(bind);
+}
+
+void OrvaneParamsPanel::OnSubPanelsNotebookPageChanging(wxAuiNotebookEvent& event) {
+    if (m_bLockSubPanelPages)
+        event.Veto();
+    else
+        event.Skip();
+}
+
+void OrvaneParamsPanel::OnSubPanelsNotebookPageChanged(wxAuiNotebookEvent& event) {
+    if (event.GetEventObject() != m_controlsCreator->m_pSubPanelsNotebook)
+        return;
+    if (m_pageChangedCallback)
+        m_pageChangedCallback(event.GetSelection());
+    // Non-modal dialogs of nested maps follow the page once the nested-map editor exists.
+    event.Skip();
+}
+
+void OrvaneParamsPanel::OnOrvaneParamsPanelEvent(OrvaneParamsPanelEvent& event) { event.Skip(); }
+
+}  // namespace OrvaneWidgets

@@ -1,0 +1,245 @@
+#include "panels/values_processor.h"
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cwchar>
+#include <limits>
+
+#include <ci/param.h>
+#include <ci/units_manager.h>
+
+namespace OrvaneWidgets {
+
+namespace {
+
+typedef ValuesProcessor::Descriptor Descriptor;
+
+// A real as an int, truncated toward zero; out of range saturates, NaN gives 0.
+int truncToInt(double v) {
+    if (std::isnan(v))
+        return 0;
+    if (v >= 2147483647.0)
+        return INT_MAX;
+    if (v <= -2147483648.0)
+        return INT_MIN;
+    return static_cast<int>(v);
+}
+
+// A double as a float, saturating at the largest finite floats.
+float toFloat(double v) {
+    const double m = std::numeric_limits<float>::max();
+    if (v > m)
+        return std::numeric_limits<float>::max();
+    if (v < -m)
+        return -std::numeric_limits<float>::max();
+    return static_cast<float>(v);
+}
+
+template <typename T>
+bool isNoValue(T v) {
+    if (std::is_integral<T>::value)
+        return v == T(2147483647) || v == T(-2147483647);
+    return v == std::numeric_limits<T>::max() || v == -std::numeric_limits<T>::max();
+}
+
+template <typename T>
+bool readNumber(const Descriptor& d, const char* key, T& out) {
+    return ci::get_param<T>(key, d, out);
+}
+
+std::wstring textOf(const Descriptor& d, const char* key) {
+    std::wstring s;
+    ci::get_param(key, d, s);
+    return s;
+}
+
+template <typename T>
+T clampToBounds(const Descriptor& d, T v) {
+    T lo, hi;
+    if (readNumber(d, "min", lo) && lo > v)
+        v = lo;
+    if (readNumber(d, "max", hi) && hi < v)
+        v = hi;
+    return v;
+}
+
+wxString format(const std::wstring& fmt, double v) { return wxString::Format(wxString(fmt), v); }
+wxString format(const std::wstring& fmt, int v) { return wxString::Format(wxString(fmt), v); }
+
+// The leading decimal number of the text (leading white space skipped); false when there is
+// none or it is out of the range of a double.
+bool parseDouble(const wxString& text, double& out) {
+    const std::wstring s = text.ToStdWstring();
+    const wchar_t* begin = s.c_str();
+    wchar_t* end = nullptr;
+    errno = 0;
+    const double v = std::wcstod(begin, &end);
+    if (end == begin || errno == ERANGE || !std::isfinite(v))
+        return false;
+    out = v;
+    return true;
+}
+
+// The leading base-10 integer; a number beyond the range of a long saturates.
+bool parseLong(const wxString& text, long long& out) {
+    const std::wstring s = text.ToStdWstring();
+    const wchar_t* begin = s.c_str();
+    wchar_t* end = nullptr;
+    errno = 0;
+    const long long v = std::wcstoll(begin, &end, 10);
+    if (end == begin)
+        return false;
+    out = v;
+    return true;
+}
+
+}  // namespace
+
+void ValuesProcessor::processValue(const Descriptor& descriptor, float value, wxString& text,
+                                   int& sliderPos, Units units) {
+    if (isNoValue(value)) {
+        text = "-";
+        sliderPos = 0;
+        return;
+    }
+    float v = clampToBounds(descriptor, value);
+    float lo = 0, hi = 0;
+    readNumber(descriptor, "min", lo);
+    readNumber(descriptor, "max", hi);
+    sliderPos = toSlider(v, lo, hi);
+    const std::wstring unit = textOf(descriptor, "unit");
+    if (units && !unit.empty())
+        v = units->get<float>(v, unit);
+    std::wstring fmt = textOf(descriptor, "format");
+    if (fmt.empty())
+        fmt = L"%.2f";
+    text = format(fmt, static_cast<double>(v));
+}
+
+void ValuesProcessor::processValue(const Descriptor& descriptor, double value, wxString& text,
+                                   int& sliderPos, Units units) {
+    if (isNoValue(value)) {
+        text = "-";
+        sliderPos = 0;
+        return;
+    }
+    double v = clampToBounds(descriptor, value);
+    double lo = 0, hi = 0;
+    readNumber(descriptor, "min", lo);
+    readNumber(descriptor, "max", hi);
+    sliderPos = toSlider(v, lo, hi);
+    const std::wstring unit = textOf(descriptor, "unit");
+    if (units && !unit.empty())
+        v = units->get<double>(v, unit);
+    std::wstring fmt = textOf(descriptor, "format");
+    if (fmt.empty())
+        fmt = L"%.2f";
+    text = format(fmt, v);
+}
+
+void ValuesProcessor::processValue(const Descriptor& descriptor, int value, wxString& text,
+                                   int& sliderPos, Units units) {
+    if (isNoValue(value)) {
+        text = "-";
+        sliderPos = 0;
+        return;
+    }
+    int v = clampToBounds(descriptor, value);
+    int lo = 0, hi = 0;
+    readNumber(descriptor, "min", lo);
+    readNumber(descriptor, "max", hi);
+    sliderPos = toSlider(v, lo, hi);
+    // Integers with a unit are shown in the current units like reals, rounded to the nearest
+    // whole number, so that what is typed back reads the same.
+    const std::wstring unit = textOf(descriptor, "unit");
+    if (units && !unit.empty())
+        v = truncToInt(std::round(units->get<double>(v, unit)));
+    std::wstring fmt = textOf(descriptor, "format");
+    if (fmt.empty())
+        fmt = L"%i";
+    text = format(fmt, v);
+}
+
+void ValuesProcessor::processValue(const Descriptor& descriptor, const wxString& typed,
+                                   wxString& text, int& sliderPos, Units units) {
+    std::wstring unit;
+    if (units)
+        unit = textOf(descriptor, "unit");
+    std::string type;
+    ci::get_param("type", descriptor, type);
+    if (type == "float" || type == "double") {
+        double number = 0;
+        if (type == "float") {
+            float def = 0;
+            readNumber(descriptor, "default", def);
+            number = def;
+        } else {
+            readNumber(descriptor, "default", number);
+        }
+        double parsed;
+        if (parseDouble(typed, parsed)) {
+            number = parsed;
+            if (!unit.empty())
+                number = units->getInverse<double>(number, unit);
+        }
+        if (type == "float") {
+            // The bounds first, so that a number beyond the float range still meets "max"; what
+            // is still beyond it stops at the largest float.
+            processValue(descriptor, toFloat(clampToBounds(descriptor, number)), text, sliderPos,
+                         units);
+        } else {
+            processValue(descriptor, number, text, sliderPos, units);
+        }
+    } else if (type == "int") {
+        int def = 0;
+        readNumber(descriptor, "default", def);
+        double number = def;
+        long long parsed;
+        if (parseLong(typed, parsed)) {
+            number = static_cast<double>(parsed);
+            // Converted in double: a factor below one would be lost as a whole number.
+            if (!unit.empty())
+                number = std::round(units->getInverse<double>(number, unit));
+        }
+        processValue(descriptor, truncToInt(clampToBounds(descriptor, number)), text, sliderPos,
+                     units);
+    } else {
+        text = typed;
+    }
+}
+
+int ValuesProcessor::toSlider(float value, float min, float max) {
+    if (min == max)
+        return 0;
+    return truncToInt((value - min) / (max - min) * 255.0f);
+}
+
+int ValuesProcessor::toSlider(double value, double min, double max) {
+    if (min == max)
+        return 0;
+    return truncToInt((value - min) / (max - min) * 255.0);
+}
+
+int ValuesProcessor::toSlider(int value, int min, int max) {
+    return toSlider(static_cast<double>(value), static_cast<double>(min), static_cast<double>(max));
+}
+
+float ValuesProcessor::fromSlider(int position, float min, float max) {
+    const float q = static_cast<float>(position) / 255.0f;
+    return min + q * (max - min);
+}
+
+double ValuesProcessor::fromSlider(int position, double min, double max) {
+    const float q = static_cast<float>(position) / 255.0f;
+    return min + static_cast<double>(q) * (max - min);
+}
+
+int ValuesProcessor::fromSlider(int position, int min, int max) {
+    const float q = static_cast<float>(position) / 255.0f;
+    return truncToInt(static_cast<double>(min) +
+                      static_cast<double>(q) * (static_cast<double>(max) - min));
+}
+
+}  // namespace OrvaneWidgets
