@@ -101,7 +101,6 @@ struct PngDecoded {
     png_uint_32 height = 0;
     int components = 0;
     std::vector<unsigned char> pixels;  // PNG row order, top row first
-    std::vector<png_bytep> rows;
 };
 
 bool readPng(png_structp png, png_infop info, FILE* file, PngDecoded& out) {
@@ -137,17 +136,13 @@ bool readPng(png_structp png, png_infop info, FILE* file, PngDecoded& out) {
     out.width = width;
     out.height = height;
     out.components = components;
-    if (passes > 1) {
-        // Every pass visits the whole image.
-        out.pixels.assign(total, 0);
-        out.rows.resize(height);
-        for (png_uint_32 r = 0; r < height; ++r) out.rows[r] = &out.pixels[r * rowBytes];
-        png_read_image(png, out.rows.data());
-    } else {
-        // Row by row, so that a file cut short fails before the whole image is allocated.
-        out.pixels.reserve(std::min<std::size_t>(total, std::size_t(1) << 20));
+    // Row by row, the buffer growing in the first pass, so that a file cut short fails before
+    // the whole image is allocated. With interlacing every pass visits every row and fills in
+    // its own pixels.
+    out.pixels.reserve(std::min<std::size_t>(total, std::size_t(1) << 20));
+    for (int pass = 0; pass < passes; ++pass) {
         for (png_uint_32 r = 0; r < height; ++r) {
-            out.pixels.resize(std::size_t(r + 1) * rowBytes);
+            if (pass == 0) out.pixels.resize(std::size_t(r + 1) * rowBytes);
             png_read_row(png, &out.pixels[std::size_t(r) * rowBytes], nullptr);
         }
     }
