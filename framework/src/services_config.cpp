@@ -28,9 +28,10 @@ services_config parse_services_config(std::istream& in) {
         if (text.empty() || text[0] == '#')
             continue;
         const std::string::size_type eq = text.find('=');
+        // Problems name the line and at most its key: a value, or a line that may be one
+        // (a password pasted without its key), never reaches the log.
         if (eq == std::string::npos) {
-            config.problems.push_back("line " + std::to_string(number) + ": no '=' in \"" +
-                                      text + "\"");
+            config.problems.push_back("line " + std::to_string(number) + ": no '='");
             continue;
         }
         const std::string key = trim(text.substr(0, eq));

@@ -38,6 +38,22 @@ TEST(ServicesConfig, ReportsBadLinesAndKeepsTheRest) {
     EXPECT_NE(c.problems[1].find("colour"), std::string::npos);
 }
 
+// The problems go to the log: no value and no line as it stands may appear in them.
+TEST(ServicesConfig, ProblemsNameTheLineAndKeyButNeverAValue) {
+    std::istringstream in(
+        "crash_upload_user = uploader\n"
+        "crash_upload_password s3cret-one\n"
+        "   \n"
+        "crash_upload_pasword = s3cret-two\n"
+        "s3cret-three\n");
+    const iface::services_config c = iface::parse_services_config(in);
+    EXPECT_EQ(c.problems, (std::vector<std::string>{"line 2: no '='",
+                                                     "line 4: unknown key \"crash_upload_pasword\"",
+                                                     "line 5: no '='"}));
+    for (const std::string& problem : c.problems)
+        EXPECT_EQ(problem.find("s3cret"), std::string::npos) << problem;
+}
+
 TEST(ServicesConfig, MissingFileGivesEmptyValuesAndAProblem) {
     const iface::services_config c = iface::read_services_config("/nonexistent/services.conf");
     EXPECT_TRUE(c.service_host.empty());

@@ -8,8 +8,9 @@
 //   crash_upload_host       host of the file-transfer service that receives crash dumps
 //   crash_upload_user       user name of the upload account
 //   crash_upload_password   password of the upload account
-// A line without '=' or with an unknown key is reported in `problems` and otherwise ignored;
-// a later line for the same key wins.
+// A line without '=' or with an unknown key is reported in `problems` by its number (and its
+// key, when it has one; never its value) and otherwise ignored; a later line for the same key
+// wins.
 #include <istream>
 #include <string>
 #include <vector>
