@@ -2,6 +2,7 @@
 // and values.
 #include <ci/bind_path.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include <ci/descriptors.h>
@@ -107,17 +108,15 @@ void eraseDescriptorByBind(const std::string& bind, const ParameterMapVector& de
         return !get_param(kDescriptorName, *descriptor, name) || name == did;
     };
     if (std::vector<any_map>* maps = descriptors.mapVector()) {
-        std::vector<any_map> kept;
-        for (any_map& descriptor : *maps) {
-            if (!erased(&descriptor)) kept.push_back(std::move(descriptor));
-        }
-        maps->swap(kept);
+        maps->erase(std::remove_if(maps->begin(), maps->end(),
+                                   [&](const any_map& descriptor) { return erased(&descriptor); }),
+                    maps->end());
     } else if (std::vector<boost::any>* values = descriptors.anyVector()) {
-        std::vector<boost::any> kept;
-        for (boost::any& value : *values) {
-            if (!erased(boost::any_cast<any_map>(&value))) kept.push_back(std::move(value));
-        }
-        values->swap(kept);
+        values->erase(std::remove_if(values->begin(), values->end(),
+                                     [&](const boost::any& value) {
+                                         return erased(boost::any_cast<any_map>(&value));
+                                     }),
+                      values->end());
     }
 }
 

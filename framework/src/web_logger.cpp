@@ -82,6 +82,20 @@ std::string web_logger_t::escape_query_value(const std::string& text) {
     return out;
 }
 
+std::string web_logger_t::cut_utf8(const std::string& text, std::size_t max_bytes) {
+    if (text.size() <= max_bytes) return text;
+    // Step back over continuation bytes (10xxxxxx) to the start of the character that the cut
+    // would split. A character has at most three of them; text that is no UTF-8 there is cut
+    // where asked.
+    std::size_t end = max_bytes;
+    for (int back = 0; back < 3 && end > 0; ++back) {
+        if ((static_cast<unsigned char>(text[end]) & 0xc0) != 0x80) break;
+        --end;
+    }
+    if ((static_cast<unsigned char>(text[end]) & 0xc0) == 0x80) end = max_bytes;
+    return text.substr(0, end);
+}
+
 std::string web_logger_t::request_target(const std::string& path, const event_t& event) {
     std::string target = escape_path(path);
     target += target.find('?') == std::string::npos ? "?" : "&";

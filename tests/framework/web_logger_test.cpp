@@ -89,6 +89,29 @@ TEST(WebLogger, EachValueIsEscapedOnItsOwnAsUtf8) {
     }
 }
 
+// Client names are cut to ten bytes before they are sent: never inside a character.
+TEST(WebLogger, ACutEndsBetweenCharacters) {
+    struct cut_case {
+        const char* text;
+        const char* cut;
+    };
+    const cut_case cases[] = {
+        {"short", "short"},
+        {"exactly10b", "exactly10b"},
+        {"fourteen chars", "fourteen c"},
+        {"abcdefghi\xc3\xa4", "abcdefghi"},              // a two-byte letter across the cut
+        {"abcdefgh\xc3\xa4xyz", "abcdefgh\xc3\xa4"},     // ... that ends right at the cut
+        {"abcdefgh\xe2\x82\xac", "abcdefgh"},            // a three-byte euro sign
+        {"abc\xf0\x9f\x98\x80\xf0\x9f\x98\x80", "abc\xf0\x9f\x98\x80"},  // four-byte emoji
+        {"\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xa7\xe3\x81\x99",
+         "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e"},
+        // No UTF-8 at the cut (only continuation bytes): cut where asked.
+        {"\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80", "\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80"},
+    };
+    for (const cut_case& c : cases)
+        EXPECT_EQ(web_logger_t::cut_utf8(c.text, 10), c.cut) << c.text;
+}
+
 TEST(WebLogger, EscapingWritesEveryOtherByteAsLowerCaseHex) {
     EXPECT_EQ(web_logger_t::escape_query_value("AZaz09-._~"), "AZaz09-._~");
     EXPECT_EQ(web_logger_t::escape_query_value("a b&c=d#e"), "a%20b%26c%3dd%23e");

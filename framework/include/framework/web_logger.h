@@ -6,6 +6,7 @@
 // request. Failures are dropped. The destructor gives the events still queued a bounded time to
 // go out, then abandons the rest.
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <thread>
@@ -49,6 +50,10 @@ public:
     // Percent-encodes every byte of UTF-8 text except the unreserved characters
     // (letters, digits, '-', '.', '_', '~'), with lower-case hexadecimal digits.
     static std::string escape_query_value(const std::string& text);
+
+    // The longest start of UTF-8 `text` of at most `max_bytes` bytes that ends between two
+    // characters; a text that already fits is returned whole.
+    static std::string cut_utf8(const std::string& text, std::size_t max_bytes);
 
 private:
     struct state_t;  // shared with the worker, which may outlive the logger when abandoned
