@@ -1,0 +1,143 @@
+#pragma once
+// Helpers of the panel tests: a frame to host panels, event pumping, simulated user input on
+// the real controls, modal runs driven by queued calls under a watchdog, and screenshots.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include <boost/any.hpp>
+
+#include <wx/app.h>
+#include <wx/bitmap.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/dialog.h>
+#include <wx/frame.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+#include <wx/utils.h>
+
+#include <ci/any_map.h>
+
+namespace panels_test {
+
+// Handles what is queued for the toolkit.
+inline void pump() {
+    for (int i = 0; i < 5; ++i) {
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->Yield(true);
+    }
+}
+
+// A shown top-level frame that tests put panels into; destroyed with the fixture.
+class HostFrame {
+public:
+    HostFrame() : m_frame(new wxFrame(nullptr, -1, "panels test", wxDefaultPosition, wxSize(500, 400))) {
+        m_frame->Show();
+    }
+    ~HostFrame() {
+        m_frame->Destroy();
+        pump();
+    }
+    wxFrame* get() const { return m_frame; }
+
+private:
+    wxFrame* m_frame;
+};
+
+// What a user's input sends: the control changes and reports as it would from the keyboard
+// or the mouse.
+inline void typeText(wxTextCtrl* text, const wxString& value) {
+    text->SetFocus();
+    text->SetValue(value);
+}
+inline void pressEnter(wxTextCtrl* text) {
+    wxCommandEvent e(wxEVT_TEXT_ENTER, text->GetId());
+    e.SetEventObject(text);
+    e.SetString(text->GetValue());
+    text->ProcessWindowEvent(e);
+}
+inline void leave(wxTextCtrl* text) {
+    wxFocusEvent e(wxEVT_KILL_FOCUS, text->GetId());
+    e.SetEventObject(text);
+    text->ProcessWindowEvent(e);
+}
+inline void click(wxCheckBox* box, bool value) {
+    box->SetValue(value);
+    wxCommandEvent e(wxEVT_CHECKBOX, box->GetId());
+    e.SetEventObject(box);
+    e.SetInt(value ? 1 : 0);
+    box->ProcessWindowEvent(e);
+}
+inline void choose(wxChoice* choice, int item) {
+    choice->SetSelection(item);
+    wxCommandEvent e(wxEVT_CHOICE, choice->GetId());
+    e.SetEventObject(choice);
+    e.SetInt(item);
+    e.SetString(choice->GetString(item));
+    choice->ProcessWindowEvent(e);
+}
+inline void pressButton(wxWindow* button) {
+    wxCommandEvent e(wxEVT_BUTTON, button->GetId());
+    e.SetEventObject(button);
+    button->ProcessWindowEvent(e);
+}
+
+// Runs `dialog` modally; `drive` is called once the modal loop runs and must end it. A
+// watchdog ends a run that hangs and fails the test.
+inline int runModal(wxDialog* dialog, std::function<void()> drive, int timeoutMs = 10000) {
+    wxTimer watchdog;
+    bool fired = false;
+    watchdog.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        fired = true;
+        if (dialog->IsModal())
+            dialog->EndModal(wxID_ABORT);
+    });
+    watchdog.StartOnce(timeoutMs);
+    wxTheApp->CallAfter(drive);
+    const int result = dialog->ShowModal();
+    watchdog.Stop();
+    EXPECT_FALSE(fired) << "the modal run did not end by itself";
+    return result;
+}
+
+// Saves what the screen shows of `window` as a PNG file; false when nothing could be read.
+inline bool saveScreenshot(wxWindow* window, const std::string& path) {
+    window->Raise();
+    window->Refresh();
+    window->Update();
+    for (int i = 0; i < 10; ++i) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(20);
+    }
+    const wxRect rect = window->GetScreenRect();
+    if (rect.width <= 0 || rect.height <= 0)
+        return false;
+    wxBitmap bitmap(rect.width, rect.height, 24);
+    wxMemoryDC memory(bitmap);
+    wxScreenDC screen;
+    memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+    memory.SelectObject(wxNullBitmap);
+    return bitmap.SaveFile(path, wxBITMAP_TYPE_PNG);
+}
+
+template <typename T>
+const T* held(const any_map& map, const std::string& key) {
+    any_map::const_iterator it = map.find(key);
+    return it == map.end() ? nullptr : boost::any_cast<T>(&it->second);
+}
+
+// Every window of `parent`'s subtree of class T, in creation order.
+template <typename T>
+void collect(wxWindow* parent, std::vector<T*>& out) {
+    for (wxWindow* child : parent->GetChildren()) {
+        if (T* t = dynamic_cast<T*>(child))
+            out.push_back(t);
+        collect(child, out);
+    }
+}
+
+}  // namespace panels_test

@@ -1,0 +1,176 @@
+// The values processor: value to text, typed text to text, clamping, unit conversion and the
+// slider scale, as tables of cases.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <climits>
+#include <string>
+#include <vector>
+
+#include <boost/make_shared.hpp>
+
+#include <ci/units_manager.h>
+
+#include "panels/values_processor.h"
+
+using OrvaneWidgets::ValuesProcessor;
+typedef ValuesProcessor::Descriptor Descriptor;
+
+namespace {
+
+Descriptor numeric(const std::string& type) {
+    Descriptor d;
+    d["type"] = type;
+    return d;
+}
+
+Descriptor bounded(const std::string& type, boost::any min, boost::any max) {
+    Descriptor d = numeric(type);
+    if (!min.empty())
+        d["min"] = min;
+    if (!max.empty())
+        d["max"] = max;
+    return d;
+}
+
+boost::shared_ptr<ci::UnitsManager> siUnits() {
+    boost::shared_ptr<ci::UnitsManager> units = boost::make_shared<ci::UnitsManager>();
+    units->setCurrentUnitsSet(L"SI");
+    return units;
+}
+
+}  // namespace
+
+TEST(ValuesProcessor, ValueToTextAndSlider) {
+    struct Case {
+        const char* what;
+        Descriptor descriptor;
+        boost::any value;
+        const char* text;
+        int slider;
+    };
+    Descriptor fmt = numeric("double");
+    fmt["format"] = std::wstring(L"%.1f m");
+    Descriptor narrowFmt = numeric("int");
+    narrowFmt["format"] = std::string("[%i]");
+    const std::vector<Case> cases = {
+        {"float inside the bounds", bounded("float", 0.0f, 10.0f), 7.5f, "7.50", 191},
+        {"float above max", bounded("float", 0.0f, 10.0f), 12.0f, "10.00", 255},
+        {"float below min", bounded("float", 0.0f, 10.0f), -3.0f, "0.00", 0},
+        {"bounds given as ints", bounded("double", 0, 10), 7.5, "7.50", 191},
+        {"no bounds: no clamp, slider 0", numeric("double"), 1234.5, "1234.50", 0},
+        {"only min: position may leave 0..255", bounded("double", 5.0, boost::any()), 10.0,
+         "10.00", -255},
+        {"min above max gives max", bounded("double", 10.0, 5.0), 7.0, "5.00", 255},
+        {"largest float is no value", numeric("float"), FLT_MAX, "-", 0},
+        {"negative largest double is no value", numeric("double"), -DBL_MAX, "-", 0},
+        {"int marker", numeric("int"), 2147483647, "-", 0},
+        {"negative int marker", numeric("int"), -2147483647, "-", 0},
+        {"smallest int is a number", numeric("int"), INT_MIN, "-2147483648", 0},
+        {"int clamped", bounded("int", 0, 100), 150, "100", 255},
+        {"wide format", fmt, 2.25, "2.2 m", 0},
+        {"narrow format", narrowFmt, 7, "[7]", 0},
+        {"bound of another type is ignored", bounded("double", std::string("0"), 10.0), -4.0,
+         "-4.00", -102},
+    };
+    for (const Case& c : cases) {
+        wxString text;
+        int slider = -999;
+        if (const float* f = boost::any_cast<float>(&c.value))
+            ValuesProcessor::processValue(c.descriptor, *f, text, slider, nullptr);
+        else if (const double* d = boost::any_cast<double>(&c.value))
+            ValuesProcessor::processValue(c.descriptor, *d, text, slider, nullptr);
+        else
+            ValuesProcessor::processValue(c.descriptor, boost::any_cast<int>(c.value), text,
+                                          slider, nullptr);
+        EXPECT_EQ(text, c.text) << c.what;
+        EXPECT_EQ(slider, c.slider) << c.what;
+    }
+}
+
+TEST(ValuesProcessor, TypedTextToText) {
+    struct Case {
+        const char* what;
+        Descriptor descriptor;
+        const char* typed;
+        const char* text;
+        int slider;  // -999: not written
+    };
+    Descriptor intDefault = numeric("int");
+    intDefault["default"] = 7;
+    Descriptor floatDefault = numeric("float");
+    floatDefault["default"] = 1.5;
+    Descriptor string = numeric("string");
+    const std::vector<Case> cases = {
+        {"int: leading number taken", numeric("int"), "42abc", "42", 0},
+        {"int: empty text gives the default", intDefault, "", "7", 0},
+        {"int: no digits give the default", intDefault, "abc", "7", 0},
+        {"int: a real is cut", numeric("int"), "3.9", "3", 0},
+        {"int: leading blanks", numeric("int"), "  -12", "-12", 0},
+        {"int: beyond 32 bits saturates", bounded("int", 0, 1000), "99999999999", "1000", 255},
+        {"int: beyond 64 bits saturates", numeric("int"), "-999999999999999999999999",
+         "-2147483648", 0},
+        {"float: number before a unit word", numeric("float"), " 2.5 m", "2.50", 0},
+        {"float: no number gives the default", floatDefault, "x", "1.50", 0},
+        {"float: beyond the double range keeps the default", floatDefault, "1e999", "1.50", 0},
+        {"float: beyond the float range meets max", bounded("float", 0.0f, 10.0f), "1e300",
+         "10.00", 255},
+        {"float: beyond the float range without max", numeric("float"), "-1e300", "-", 0},
+        {"double: clamped", bounded("double", 0.0, 1.0), "2", "1.00", 255},
+        {"other types pass the text through", string, " any text 42", " any text 42", -999},
+    };
+    for (const Case& c : cases) {
+        wxString text;
+        int slider = -999;
+        ValuesProcessor::processValue(c.descriptor, wxString(c.typed), text, slider, nullptr);
+        EXPECT_EQ(text, c.text) << c.what;
+        EXPECT_EQ(slider, c.slider) << c.what;
+    }
+}
+
+TEST(ValuesProcessor, UnitsConvertBetweenStoredAndShown) {
+    boost::shared_ptr<ci::UnitsManager> units = siUnits();
+    Descriptor percent = bounded("float", 0.0f, 0.3f);
+    percent["unit"] = std::wstring(L"%");
+    wxString text;
+    int slider = 0;
+    // 0.15 stored shows as 15 %; the slider works on the stored value.
+    ValuesProcessor::processValue(percent, 0.15f, text, slider, units);
+    EXPECT_EQ(text, "15.00");
+    EXPECT_EQ(slider, 127);
+    // Typed in shown units, bounded in stored units.
+    ValuesProcessor::processValue(percent, wxString("25"), text, slider, units);
+    EXPECT_EQ(text, "25.00");
+    ValuesProcessor::processValue(percent, wxString("40"), text, slider, units);
+    EXPECT_EQ(text, "30.00");
+    EXPECT_EQ(slider, 255);
+    // Without a units manager nothing converts.
+    ValuesProcessor::processValue(percent, 0.2f, text, slider, nullptr);
+    EXPECT_EQ(text, "0.20");
+
+    // An integer with a unit whose factor is below one: 3 kW are 3000 W, bounded by 2500 W.
+    Descriptor power = bounded("int", 0, 2500);
+    power["unit"] = std::wstring(L"kW");
+    ValuesProcessor::processValue(power, wxString("2"), text, slider, units);
+    EXPECT_EQ(text, "2");
+    EXPECT_EQ(slider, 204);  // 2000 W of 2500
+    ValuesProcessor::processValue(power, wxString("3"), text, slider, units);
+    EXPECT_EQ(text, "3");  // 2500 W shown as 2.5 kW, rounded
+    EXPECT_EQ(slider, 255);
+    ValuesProcessor::processValue(power, 1000, text, slider, units);
+    EXPECT_EQ(text, "1");
+}
+
+TEST(ValuesProcessor, SliderMapping) {
+    EXPECT_NEAR(ValuesProcessor::fromSlider(128, 0.0f, 1.0f), 128.0f / 255.0f, 1e-6);
+    EXPECT_EQ(ValuesProcessor::fromSlider(255, -1, 1), 1);
+    EXPECT_EQ(ValuesProcessor::fromSlider(0, -1, 1), -1);
+    EXPECT_DOUBLE_EQ(ValuesProcessor::fromSlider(255, 2.0, 4.0), 4.0);
+    EXPECT_EQ(ValuesProcessor::toSlider(5, 5, 5), 0);
+    EXPECT_EQ(ValuesProcessor::toSlider(2.5f, 0.0f, 10.0f), 63);
+    EXPECT_EQ(ValuesProcessor::toSlider(7.5, 0.0, 10.0), 191);
+    // Far outside its bounds a position saturates instead of overflowing.
+    EXPECT_EQ(ValuesProcessor::toSlider(1e30, 0.0, 1.0), INT_MAX);
+    EXPECT_EQ(ValuesProcessor::toSlider(INT_MIN, 0, INT_MAX), -255);
+    EXPECT_EQ(ValuesProcessor::getSliderScale(), 255.0f);
+}
