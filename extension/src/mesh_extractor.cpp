@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -56,7 +57,10 @@ bool mirrors(const Matrix& m) {
 
 Matrix normalTransformation(const Matrix& transformation) {
     Matrix n = transformation;
-    n.invert();  // left as it was when there is no inverse
+    if (!n.invert())
+        throw std::runtime_error(
+            "mesh extraction: a group or component is placed with a transformation that has no "
+            "inverse (scaled flat or not affine), so the normals of its faces cannot be placed");
     n.transpose();
     return n;
 }
@@ -143,14 +147,18 @@ void MeshExtractor::extract(VALUE element, VALUE material, const Matrix& transfo
         return;
     }
 
-    const Matrix normals = normalTransformation(placed);
+    // Made at the first face read: a placement without faces of its own needs no inverse.
+    std::optional<Matrix> normals;
     VALUE entities = iface::call(element, "entities");
     const long long count = iface::to_int64(iface::call(entities, "count"));
     for (long long i = 0; i < count; ++i) {
         VALUE entity = iface::call(entities, "at", {iface::int_new(i)});
         if (host.is_kind_of_class(entity, SketchUpExtension::Face)) {
-            if (iface::call(entity, "visible?") != iface::host_false)
-                extractMesh(entity, material, placed, normals, mesh);
+            if (iface::call(entity, "visible?") != iface::host_false) {
+                if (!normals)
+                    normals = normalTransformation(placed);
+                extractMesh(entity, material, placed, *normals, mesh);
+            }
         } else if (host.is_kind_of_class(entity, SketchUpExtension::ComponentInstance) ||
                    host.is_kind_of_class(entity, SketchUpExtension::Group)) {
             extract(entity, material, placed, mesh);

@@ -147,11 +147,20 @@ TEST(Matrix4x4, RefusesWhatItCannotInvertAndStaysUnchanged) {
         {"(1,3) beyond the bound", withElement(1, 3, 0.00002), false},
         {"(2,3) beyond the bound", withElement(2, 3, -0.00002), false},
         {"(3,3) not one", withElement(3, 3, 1.0001), false},
-        {"scale 0.004", uniformScale(0.004), false},
+        {"scale 0.004", uniformScale(0.004), true},
         {"scale 0.005", uniformScale(0.005), true},
         {"third row the sum of the first two",
          fromRows({1, 2, 3, 0, 4, 5, 6, 0, 5, 7, 9, 0, 1, 1, 1, 1}), false},
+        {"the same at millimetre scale",
+         fromRows({1e-3, 2e-3, 3e-3, 0, 4e-3, 5e-3, 6e-3, 0, 5e-3, 7e-3, 9e-3, 0, 1, 1, 1, 1}),
+         false},
+        {"the same at kilometre scale",
+         fromRows({1e3, 2e3, 3e3, 0, 4e3, 5e3, 6e3, 0, 5e3, 7e3, 9e3, 0, 1, 1, 1, 1}), false},
+        {"flattened along z", fromRows({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 2, 3, 1}), false},
+        {"two parallel axes", fromRows({2, 2, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}), false},
         {"all zero block", uniformScale(0), false},
+        {"not a number", withElement(1, 1, std::nan("")), false},
+        {"infinite", withElement(2, 2, HUGE_VAL), false},
     };
     for (const Case& c : cases) {
         M m = c.matrix;
@@ -163,6 +172,26 @@ TEST(Matrix4x4, RefusesWhatItCannotInvertAndStaysUnchanged) {
     M scale = uniformScale(0.005);
     ASSERT_TRUE(scale.invert());
     EXPECT_NEAR(200.0, scale(0, 0), 1e-9);
+}
+
+// Whether a block is singular does not depend on the unit it is drawn in: a model at
+// millimetre scale (entries about 1e-3, determinant about 1e-9) or far smaller inverts as
+// well as one at metre scale, and scales differing between the axes are no flatness.
+TEST(Matrix4x4, InvertsAtAnyScale) {
+    const M rotated = rotationWithTranslation();
+    for (double s : {1e-3, 1e-6, 1e-9, 1.0, 1e4}) {
+        M start = rotated;
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) start(r, c) *= s;
+        M inverse = start;
+        ASSERT_TRUE(inverse.invert()) << "scale " << s;
+        expectNear(M(), start * inverse, 1e-9);
+        expectNear(M(), inverse * start, 1e-9);
+    }
+    M uneven = fromRows({1e-6, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1e3, 0, 0, 0, 0, 1});
+    ASSERT_TRUE(uneven.invert());
+    EXPECT_NEAR(1e6, uneven(0, 0), 1e-3);
+    EXPECT_NEAR(1e-3, uneven(2, 2), 1e-15);
 }
 
 TEST(MatrixConversions, HostArrayInBothForms) {

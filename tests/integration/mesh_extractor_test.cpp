@@ -1,7 +1,10 @@
 // Mesh extraction against models built in the host stand-in.
 #include "carvex/mesh_extractor.h"
 
+#include <cmath>
 #include <limits>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "integration/host_fixture.h"
@@ -91,6 +94,45 @@ TEST_F(Extraction, PlacementsMoveEveryPointIntoModelCoordinates) {
             EXPECT_NEAR(mesh->boundsMax[axis], box.boundsMax[axis], 1e-9) << c.name << " axis " << axis;
         }
     }
+}
+
+// Normals are moved by the inverse transpose of the placement at every scale the host draws
+// in: a sheared box at millimetre scale (determinant about 1e-9) keeps every vertex normal
+// perpendicular to its face. A placement scaled flat has no inverse: its faces are refused with
+// a clear error rather than given normals from the matrix as it stands; one without faces of
+// its own is read as empty.
+TEST_F(Extraction, NormalsFollowThePlacementAtAnyScaleAndAFlatPlacementIsRefused) {
+    for (double s : {1.0, 1e-3, 1e-5}) {
+        rb("Host.active_model.entities.clear!");
+        const std::string scale = std::to_string(s);
+        const VALUE element = rb("m = Sketchup.active_model; s = " + scale +
+                                 "; HostTest.box_group(m.entities, [0,0,0], [1,2,3], "
+                                 "Geom::Transformation.new([s,0,0,0, s,s,0,0, 0,0,s,0, 0,0,0,1]))");
+        const MeshPtr mesh = extract(element);
+        ASSERT_EQ(mesh->triangleCount(), 12u) << "scale " << s;
+        EXPECT_NEAR(signedVolume(*mesh), 6 * s * s * s, 1e-6 * s * s * s) << "scale " << s;
+        for (std::size_t t = 0; t < mesh->triangleCount(); ++t) {
+            const std::size_t v = mesh->triangles[3 * t];
+            const P3 n = {mesh->normals[3 * v], mesh->normals[3 * v + 1], mesh->normals[3 * v + 2]};
+            const P3 face = triangleNormal(*mesh, t);
+            const double lengths = std::sqrt(dot(n, n) * dot(face, face));
+            ASSERT_GT(lengths, 0) << "scale " << s << " triangle " << t;
+            EXPECT_NEAR(dot(n, face) / lengths, 1.0, 1e-9) << "scale " << s << " triangle " << t;
+        }
+    }
+
+    rb("Host.active_model.entities.clear!");
+    const VALUE flat = rb("m = Sketchup.active_model; "
+                          "HostTest.box_group(m.entities, [0,0,0], [1,2,3], HostTest.scaling(1, 1, 0))");
+    try {
+        extract(flat);
+        ADD_FAILURE() << "a flat placement was read";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("no inverse"), std::string::npos) << e.what();
+    }
+    const VALUE flatEmpty = rb("g = Sketchup.active_model.entities.add_group; "
+                               "g.entities.add_group; g.transformation = HostTest.scaling(0, 1, 1); g");
+    EXPECT_EQ(extract(flatEmpty)->triangleCount(), 0u);
 }
 
 // Both forms of a host transformation, and a host array whose weight is not 1.

@@ -65,8 +65,9 @@ private:
 // determinant).
 bool mirrors(const Matrix& transformation);
 
-// The normal transformation of a placement: the transpose of its inverse, or its transpose when
-// it cannot be inverted.
+// The normal transformation of a placement: the transpose of its inverse. A placement that
+// cannot be inverted (scaled flat, or not affine) throws std::runtime_error: there is no
+// sound normal for its faces, and they enclose no volume.
 Matrix normalTransformation(const Matrix& transformation);
 
 }  // namespace carvexsketchup

@@ -7,6 +7,7 @@
 // array are the 16 elements in storage order.
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 #include <ci/math/vec.h>
 #include <sml/mat.h>
@@ -90,8 +91,13 @@ struct matrix4x4 {
                        d[0] * m[2] + d[1] * m[6] + d[2] * m[10]);
     }
 
+    // Below this quotient of the 3 x 3 block's determinant and the product of its row lengths
+    // the block counts as singular: a few thousand times the rounding error of the determinant.
+    static constexpr T singular_ratio() { return std::numeric_limits<T>::epsilon() * T(4096); }
+
     // Replaces the matrix by its inverse when it is affine and invertible and returns true;
-    // otherwise returns false and leaves the matrix unchanged.
+    // otherwise returns false and leaves the matrix unchanged. Whether the block is singular is
+    // decided relative to its scale (see singular_ratio), not by an absolute bound.
     bool invert() {
         using std::abs;
         if (abs(m[15] - T(1)) > T(0.00001)) return false;
@@ -108,7 +114,15 @@ struct matrix4x4 {
         const T c01 = -(a10 * a22 - a12 * a20);
         const T c02 = a10 * a21 - a11 * a20;
         const T d = a00 * c00 + a01 * c01 + a02 * c02;
-        if (abs(d) < T(0.0000001)) return false;
+        // Singular relative to the matrix's own scale: |d| is at most the product of the row
+        // lengths, and reaches it for perpendicular rows, so the quotient measures how flat the
+        // block is whatever its unit (a millimetre model has d around 1e-9). Also refuses
+        // rows of zero length and numbers that are not finite.
+        using std::sqrt;
+        const T n0 = sqrt(a00 * a00 + a01 * a01 + a02 * a02);
+        const T n1 = sqrt(a10 * a10 + a11 * a11 + a12 * a12);
+        const T n2 = sqrt(a20 * a20 + a21 * a21 + a22 * a22);
+        if (!(abs(d) > singular_ratio() * n0 * n1 * n2)) return false;
 
         const T c10 = -(a01 * a22 - a02 * a21);
         const T c11 = a00 * a22 - a02 * a20;
