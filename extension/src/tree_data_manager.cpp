@@ -11,6 +11,34 @@ namespace carvexsketchup {
 project_data_error::project_data_error(const std::string& detail)
     : std::runtime_error("invalid project data: " + detail) {}
 
+namespace {
+
+// Levels from the node up to the top of its tree, the node itself counted: a root is level 1.
+int levelOf(const TreeDataPtr& node) {
+    int level = 0;
+    for (TreeDataPtr p = node; p; p = p->getParent())
+        ++level;
+    return level;
+}
+
+// Levels of the node's subtree, the node itself counted: a node without children has 1.
+// Walked one level at a time, without recursion.
+int levelsBelow(const TreeDataPtr& node) {
+    int levels = 0;
+    std::vector<const TreeData*> row{node.get()}, next;
+    while (!row.empty()) {
+        ++levels;
+        next.clear();
+        for (const TreeData* n : row)
+            for (const TreeDataPtr& child : n->getChildren())
+                next.push_back(child.get());
+        row.swap(next);
+    }
+    return levels;
+}
+
+}  // namespace
+
 // ---- TreeDataManager ----
 
 TreeDataManager::TreeDataManager() : m_nextID(0) {}
@@ -34,6 +62,9 @@ TreeDataPtr TreeDataManager::createTreeData(TreeDataType type, TreeDataPtr paren
             allowed = parent && parent->getType() == TREE_DATA_OPERATION;
             break;
     }
+    // A node below the deepest level a read accepts would make the saved project unreadable.
+    if (allowed && parent && levelOf(parent) >= max_load_depth)
+        allowed = false;
     // INT_MAX is never handed out, so that the counter can always move past an identifier.
     if (!allowed || m_nextID == INT_MAX)
         return TreeDataPtr();
@@ -105,6 +136,9 @@ bool TreeDataManager::insertChild(TreeDataPtr parent, TreeDataPtr child, int ind
     for (TreeDataPtr p = parent; p; p = p->getParent())
         if (p == child)
             return false;
+    // Nothing may nest deeper than a read accepts, or the project could be saved but not read.
+    if (levelOf(parent) + levelsBelow(child) > max_load_depth)
+        return false;
 
     std::vector<TreeDataPtr>& children = parent->m_children;
     if (index == -1 || static_cast<size_t>(index) >= children.size())
@@ -177,6 +211,12 @@ bool ProjectData::load(std::istream& in, boost::shared_ptr<TreeDataManager> mana
 
 void ProjectData::save(std::ostream& out) const {
     // Built apart first: a node that cannot be written leaves the output as it was.
+    // What the reader would refuse is not written: the blob keeps the last project it can read.
+    for (const TreeDataPtr& tree : m_trees)
+        if (levelsBelow(tree) > TreeDataManager::max_load_depth)
+            throw project_data_error("trees nest deeper than " +
+                                     std::to_string(TreeDataManager::max_load_depth) +
+                                     " levels; the project is not written");
     std::ostringstream buffer(std::ios_base::out | std::ios_base::binary);
     detail::writeInt32(buffer, 1);
     detail::writeInt32(buffer, static_cast<std::int32_t>(m_trees.size()));

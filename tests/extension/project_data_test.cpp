@@ -224,6 +224,63 @@ TEST(TreeDataManager, InsertRemoveAndChildIndex) {
     EXPECT_EQ(m.manager->getChildIndex(tree), -1);
 }
 
+// The editor accepts no nesting that the reader would refuse, so every project it can make is
+// written and read back whole.
+TEST(TreeDataManager, NothingNestsDeeperThanAReadAccepts) {
+    const int deepest = TreeDataManager::max_load_depth;
+    Model m;
+    m.project->clear();
+    m.manager->clear();
+    const TreeDataPtr tree = m.manager->createTreeData(TREE_DATA_TREE, TreeDataPtr());
+    m.project->addTree(tree);
+    std::vector<TreeDataPtr> level(deepest + 1);  // level[k]: the operation at level k
+    level[1] = tree;
+    for (int k = 2; k <= deepest; ++k) {
+        level[k] = m.manager->createTreeData(TREE_DATA_OPERATION, level[k - 1]);
+        ASSERT_TRUE(level[k]) << "level " << k;
+    }
+    auto reopens = [&](const char* what) {
+        const std::string written = saved(*m.project);
+        ASSERT_FALSE(written.empty()) << what;
+        Model other;
+        EXPECT_EQ(other.reloaded(written), written) << what;
+    };
+    reopens("a chain down to the deepest level");
+
+    // Creation below the deepest level is refused and hands out no identifier.
+    const int next = TreeDataManager(*m.manager).getNextID();
+    EXPECT_FALSE(m.manager->createTreeData(TREE_DATA_OPERATION, level[deepest]));
+    EXPECT_FALSE(m.manager->createTreeData(TREE_DATA_OPERAND, level[deepest]));
+    EXPECT_EQ(TreeDataManager(*m.manager).getNextID(), next);
+    EXPECT_TRUE(level[deepest]->getChildren().empty());
+
+    // A detached operation over an operand spans two levels: it fits below level deepest - 2
+    // and deepest - 1 but not deeper. Refusals leave it detached.
+    const TreeDataPtr other = m.manager->createTreeData(TREE_DATA_TREE, TreeDataPtr());
+    const TreeDataPtr pair = m.manager->createTreeData(TREE_DATA_OPERATION, other);
+    ASSERT_TRUE(m.manager->createTreeData(TREE_DATA_OPERAND, pair));
+    ASSERT_TRUE(m.manager->removeChild(other, pair));
+    EXPECT_FALSE(m.manager->insertChild(level[deepest], pair, -1));
+    EXPECT_FALSE(m.manager->insertChild(level[deepest - 1], pair, 0));
+    EXPECT_FALSE(pair->getParent());
+    ASSERT_TRUE(m.manager->insertChild(level[deepest - 2], pair, 0));
+    reopens("a two-level subtree moved to the bottom");
+
+    // The lower half of the chain (levels cut to deepest) moved: below a chain that already
+    // reaches level cut + 2 it would end too deep; directly below a tree it fits.
+    const int cut = deepest / 2;
+    ASSERT_TRUE(m.manager->removeChild(level[cut - 1], level[cut]));
+    const TreeDataPtr wide = m.manager->createTreeData(TREE_DATA_OPERATION, other);
+    TreeDataPtr bottom = wide;
+    for (int k = 3; k <= cut + 2; ++k)
+        bottom = m.manager->createTreeData(TREE_DATA_OPERATION, bottom);
+    ASSERT_TRUE(bottom);  // at level cut + 2
+    EXPECT_FALSE(m.manager->insertChild(bottom, level[cut], -1));
+    EXPECT_TRUE(m.manager->insertChild(other, level[cut], -1));
+    m.project->addTree(other);
+    reopens("two trees after the moves");
+}
+
 TEST(TreeDataManager, ParentLinksDoNotKeepParentsAlive) {
     TreeDataPtr operand;
     {

@@ -33,7 +33,9 @@ public:
 
 class TreeDataManager {
 public:
-    // Deepest nesting a read accepts: a tree record is level 1.
+    // Deepest nesting a read accepts: a tree record is level 1. Creating and moving nodes keep
+    // every tree within it, and the writer refuses a project beyond it, so that every project
+    // written can be read again.
     static constexpr int max_load_depth = 256;
 
     TreeDataManager();
@@ -43,7 +45,8 @@ public:
 
     // Creates and registers a node: an operand under an operation, an operation under a tree
     // or an operation (appended as the parent's last child), a tree without parent. Empty,
-    // with nothing changed, for any other request or when identifiers are exhausted.
+    // with nothing changed, for any other request, when the parent already lies at level
+    // max_load_depth, or when identifiers are exhausted.
     TreeDataPtr createTreeData(TreeDataType type, TreeDataPtr parent);
 
     // The next identifier; advances it.
@@ -60,7 +63,8 @@ public:
 
     // Attaches a detached node before position `index` (-1, or past the end: appended).
     // False, nothing changed, for an empty parent or child, a child that still has a parent,
-    // an index below -1, or a child that is the parent or one of its ancestors.
+    // an index below -1, a child that is the parent or one of its ancestors, or when the
+    // child's subtree would reach below level max_load_depth.
     bool insertChild(TreeDataPtr parent, TreeDataPtr child, int index) const;
 
     // The node's position among its parent's children; -1 without parent.
@@ -99,7 +103,8 @@ public:
     bool load(std::istream& in, boost::shared_ptr<TreeDataManager> manager);
 
     // Writes the project form. Nothing is written when a node's parameters cannot be
-    // (iface::unknown_type passes out).
+    // (iface::unknown_type passes out) or a tree nests deeper than max_load_depth, which
+    // the reader would refuse (project_data_error).
     void save(std::ostream& out) const;
 
 private:
