@@ -198,7 +198,10 @@ bool operator==(const http_address_t& a, const http_address_t& b) {
 // One attempt: the first request or one redirect. Every pending handler of the attempt holds it.
 struct http_client_t::connection_t {
     connection_t(boost::asio::io_context& io, http_address_t address)
-        : m_address(std::move(address)), m_resolver(io), m_socket(io) {}
+        : m_address(std::move(address)),
+          m_resolver(io),
+          m_socket(io),
+          m_buffer(http_client_t::m_max_head_bytes) {}
     ~connection_t() { close(); }
 
     void close() {
@@ -211,13 +214,22 @@ struct http_client_t::connection_t {
     tcp::resolver m_resolver;
     tcp::socket m_socket;
     std::string m_request;
-    boost::asio::streambuf m_buffer;
+    boost::asio::streambuf m_buffer;  // holds at most the largest head allowed
     std::uint32_t m_status_code = 0;
     std::vector<std::string> m_headers;
     std::string m_body;
 };
 
 namespace {
+
+// A read of the status line or the headers ends with not_found when the head fills the buffer
+// without its end.
+std::string head_failure(const error_code& ec) {
+    if (ec == boost::asio::error::not_found)
+        return "Error: the response's status line and headers are longer than " +
+               std::to_string(http_client_t::m_max_head_bytes) + " bytes";
+    return "Error: " + ec.message();
+}
 
 http_address_t checked_address(const std::string& host, const std::string& path) {
     auto address = http_address_t::from_host_and_path(host, path);
@@ -283,7 +295,7 @@ void http_client_t::on_written(const std::shared_ptr<connection_t>& c, const err
 void http_client_t::on_status_line(const std::shared_ptr<connection_t>& c,
                                    const error_code& ec) {
     if (m_done || c != m_connection) return;
-    if (ec) fail("Error: " + ec.message());
+    if (ec) fail(head_failure(ec));
 
     std::istream stream(&c->m_buffer);
     std::string version;
@@ -310,7 +322,7 @@ void http_client_t::on_status_line(const std::shared_ptr<connection_t>& c,
 
 void http_client_t::on_headers(const std::shared_ptr<connection_t>& c, const error_code& ec) {
     if (m_done || c != m_connection) return;
-    if (ec) fail("Error: " + ec.message());
+    if (ec) fail(head_failure(ec));
 
     // Header lines up to the empty line; what the buffer holds behind it is the body's start.
     std::istream stream(&c->m_buffer);
@@ -336,6 +348,9 @@ void http_client_t::read_body(const std::shared_ptr<connection_t>& c) {
 void http_client_t::on_body(const std::shared_ptr<connection_t>& c, const error_code& ec) {
     if (m_done || c != m_connection) return;
     const auto data = c->m_buffer.data();
+    if (c->m_body.size() + c->m_buffer.size() > m_max_body_bytes)
+        fail("Error: the response body is longer than " + std::to_string(m_max_body_bytes) +
+             " bytes");
     c->m_body.append(boost::asio::buffers_begin(data), boost::asio::buffers_end(data));
     c->m_buffer.consume(c->m_buffer.size());
     if (ec == boost::asio::error::eof) {

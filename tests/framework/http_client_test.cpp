@@ -235,6 +235,37 @@ TEST(HttpClient, FailuresOfTheServerAreReportedWithTheirText) {
     }
 }
 
+// A response is kept only up to its limits: a longer one fails as soon as it passes them,
+// long before the deadline, whatever part never ends.
+TEST(HttpClient, AResponseBeyondItsLimitsFailsAtTheLimit) {
+    const std::string head_error = "Error: the response's status line and headers are longer than " +
+                                   std::to_string(http_client_t::m_max_head_bytes) + " bytes";
+    const std::string body_error = "Error: the response body is longer than " +
+                                   std::to_string(http_client_t::m_max_body_bytes) + " bytes";
+    struct case_t {
+        std::string path, error;
+    };
+    const std::vector<case_t> cases = {
+        {"/_/endless/status", head_error},
+        {"/_/endless/headers", head_error},
+        {"/_/endless/body", body_error},
+        {"/_/body/" + std::to_string(http_client_t::m_max_body_bytes + 1), body_error},
+    };
+    carvex_test::test_http_server server;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const auto outcome = fetch(server.host(), c.path, 60s);
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_EQ(outcome.error, c.error);
+        EXPECT_EQ(outcome.status, 0u);
+        EXPECT_EQ(outcome.body, "");
+    }
+    // Control: a body of exactly the limit is read whole.
+    const auto largest = fetch(server.host(), "/_/body/" + std::to_string(http_client_t::m_max_body_bytes));
+    ASSERT_TRUE(largest.ok) << largest.error;
+    EXPECT_EQ(largest.body, std::string(http_client_t::m_max_body_bytes, 'b'));
+}
+
 // ---- redirects -------------------------------------------------------------------------------
 
 TEST(HttpClient, FollowsRedirectsUpToTheLimit) {

@@ -48,6 +48,10 @@ Paths under /_/ choose the answer themselves, whatever the mode:
     /_/redirect/rel/N        the same with the relative reference N-1 as Location
     /_/raw?TEXT              sends TEXT, percent-decoded, as the whole answer and closes; a test
                              builds any answer with it (odd status lines, header spellings, ...)
+    /_/body/N                200 with a body of N bytes
+    /_/endless/PART          sends without end until the client closes: PART "status" is a
+                             status line that never ends, "headers" header lines after a status
+                             line, "body" a body after a complete head
 
 Every answer is HTTP/1.0 with "Connection: close" and ends by closing the connection.
 """
@@ -141,6 +145,10 @@ class Handler(socketserver.BaseRequestHandler):
             if kind == "raw":
                 sock.sendall(urllib.parse.unquote_to_bytes(query))
                 return
+            if kind == "body" and len(words) > 1:
+                return self.send(sock, 200, "b" * int(words[1]))
+            if kind == "endless" and len(words) > 1:
+                return self.endless(sock, words[1])
             return self.send(sock, 404, "unknown test path")
         mode = opts.mode
         if mode == "ok":
@@ -169,6 +177,20 @@ class Handler(socketserver.BaseRequestHandler):
         else:
             location = "%d" % (count - 1)
         return self.send(sock, 302, "", [("Location", location)])
+
+    def endless(self, sock, part):
+        starts = {"status": b"HTTP/1.0 200 ",
+                  "headers": b"HTTP/1.0 200 OK\r\n",
+                  "body": b"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n"}
+        chunks = {"status": b"x" * 65536,
+                  "headers": b"X-Filler: " + b"x" * 1000 + b"\r\n",
+                  "body": b"x" * 65536}
+        if part not in starts:
+            return self.send(sock, 404, "unknown test path")
+        sock.sendall(starts[part])
+        chunk = chunks[part] * (65536 // len(chunks[part]))
+        while not self.server.stopping:
+            sock.sendall(chunk)  # ends with an OSError once the client has closed
 
     def hold(self, sock, seconds):
         # Keep the connection open without answering; the client's deadline has to end it.

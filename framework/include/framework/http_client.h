@@ -23,6 +23,7 @@
 #include <boost/asio/steady_timer.hpp>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -79,6 +80,10 @@ public:
     std::string m_response;
     std::uint32_t m_redirects = 0;        // redirects followed
     static constexpr std::uint32_t m_max_redirects = 5;
+    // What a response may hold; a longer one is a failure, so that a server that sends without
+    // end cannot grow the process. The status line and the headers together:
+    static constexpr std::size_t m_max_head_bytes = 64 * 1024;
+    static constexpr std::size_t m_max_body_bytes = 4 * 1024 * 1024;
 
 private:
     struct connection_t;
