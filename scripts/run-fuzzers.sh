@@ -13,6 +13,12 @@ mkdir -p "$corpus" "$artifacts"
 if [ -x "$build/tests/make_corpus" ]; then
   "$build/tests/make_corpus" "$corpus"
 fi
+# The image readers start from the committed fixture images.
+images=$(dirname "$0")/../tests/ci/images
+for kind in bmp png; do
+  mkdir -p "$corpus/$kind"
+  cp "$images"/*."$kind" "$corpus/$kind/"
+done
 status=0
 for f in "$build"/tests/fuzz_*; do
   [ -x "$f" ] || continue
