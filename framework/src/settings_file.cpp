@@ -3,15 +3,17 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <random>
 #include <sstream>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
 #else
-#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -29,36 +31,143 @@ void set(std::string* out, const std::string& text) {
 std::string system_message(int code) { return std::generic_category().message(code); }
 
 #ifdef _WIN32
-// The thin platform layer: rename over an existing file, temporary files and descriptors.
+// The thin platform layer: descriptors, status, rename over an existing file.
+typedef struct _stat64 file_status;
+int open_to_read(const char* path) { return _open(path, _O_RDONLY | _O_BINARY); }
+int create_new(const char* path) {
+    return _open(path, _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
+}
+int status_of(int fd, file_status* status) { return _fstat64(fd, status); }
+int status_at(const char* path, file_status* status) { return _stat64(path, status); }
+bool is_regular(const file_status& status) { return (status.st_mode & _S_IFMT) == _S_IFREG; }
+int keep_mode(int, unsigned) { return 0; }  // permissions are the folder's
+long write_some(int fd, const void* data, std::size_t size) {
+    return _write(fd, data, static_cast<unsigned>(size));
+}
+long read_some(int fd, void* data, std::size_t size) {
+    return _read(fd, data, static_cast<unsigned>(size));
+}
+int sync_file(int fd) { return _commit(fd); }
+int close_fd(int fd) { return _close(fd); }
+int remove_file(const char* path) { return _unlink(path); }
 int rename_over(const char* from, const char* to) {
     return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? 0 : -1;
 }
-int mkstemp(char* pattern) {
-    if (_mktemp_s(pattern, std::strlen(pattern) + 1) != 0)
-        return -1;
-    return _open(pattern, _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
-}
-int fsync(int fd) { return _commit(fd); }
-#define access _access
-#define F_OK 0
-#define write_fd _write
-#define close _close
-#define unlink _unlink
 #else
+typedef struct stat file_status;
+// Non-blocking, so that a FIFO or a device at the path cannot hold the caller; only regular files
+// are read.
+int open_to_read(const char* path) { return ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC); }
+// The process's umask applies, as for any file it creates.
+int create_new(const char* path) {
+    return ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+}
+int status_of(int fd, file_status* status) { return ::fstat(fd, status); }
+int status_at(const char* path, file_status* status) { return ::stat(path, status); }
+bool is_regular(const file_status& status) { return S_ISREG(status.st_mode); }
+int keep_mode(int fd, unsigned mode) { return ::fchmod(fd, static_cast<mode_t>(mode & 0777)); }
+long write_some(int fd, const void* data, std::size_t size) { return ::write(fd, data, size); }
+long read_some(int fd, void* data, std::size_t size) { return ::read(fd, data, size); }
+int sync_file(int fd) { return ::fsync(fd); }
+int close_fd(int fd) { return ::close(fd); }
+int remove_file(const char* path) { return ::unlink(path); }
 int rename_over(const char* from, const char* to) { return std::rename(from, to); }
-#define write_fd ::write
 #endif
+
+settings_file_calls& installed_calls() {
+    static settings_file_calls calls;
+    return calls;
+}
+
+// The installed calls, each falling back to the system's.
+struct calls_t {
+    const settings_file_calls& seam = installed_calls();
+
+    int create(const char* path) const { return seam.create ? seam.create(path) : create_new(path); }
+    long write(int fd, const void* data, std::size_t size) const {
+        return seam.write ? seam.write(fd, data, size) : write_some(fd, data, size);
+    }
+    int sync(int fd) const { return seam.sync ? seam.sync(fd) : sync_file(fd); }
+    int rename(const char* from, const char* to) const {
+        return seam.rename ? seam.rename(from, to) : rename_over(from, to);
+    }
+};
+
+class descriptor {
+public:
+    explicit descriptor(int fd) : m_fd(fd) {}
+    ~descriptor() {
+        if (m_fd >= 0)
+            close_fd(m_fd);
+    }
+    descriptor(const descriptor&) = delete;
+    descriptor& operator=(const descriptor&) = delete;
+    int get() const { return m_fd; }
+    // Closes now and answers 0 or the error of the close.
+    int close() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return close_fd(fd) == 0 ? 0 : errno;
+    }
+
+private:
+    int m_fd;
+};
+
+// A new file beside `path` with a name no one else uses, created exclusively.
+int create_temporary(const calls_t& calls, const std::string& path, std::string& name) {
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device seed;
+    std::mt19937 random(seed());
+    std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof letters) - 2);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = path + ".";
+        for (int i = 0; i < 6; ++i)
+            name += letters[pick(random)];
+        const int fd = calls.create(name.c_str());
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
 
 }  // namespace
 
+void set_settings_file_calls(settings_file_calls calls) { installed_calls() = std::move(calls); }
+
 bool load_settings_file(const std::string& path, any_map& map, std::string* problem) {
-    if (access(path.c_str(), F_OK) != 0)
-        return true;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        set(problem, "cannot open " + path);
+    descriptor file(open_to_read(path.c_str()));
+    if (file.get() < 0) {
+        if (errno == ENOENT)
+            return true;
+        set(problem, "cannot open " + path + ": " + system_message(errno));
         return false;
     }
+    file_status status;
+    if (status_of(file.get(), &status) != 0) {
+        set(problem, "cannot read " + path + ": " + system_message(errno));
+        return false;
+    }
+    if (!is_regular(status)) {
+        set(problem, path + " is not a regular file");
+        return false;
+    }
+    std::string bytes;
+    char chunk[65536];
+    for (;;) {
+        const long n = read_some(file.get(), chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            set(problem, "cannot read " + path + ": " + system_message(errno));
+            return false;
+        }
+        if (n == 0)
+            break;
+        bytes.append(chunk, static_cast<std::size_t>(n));
+    }
+    std::istringstream in(bytes, std::ios::binary);
     any_map fresh;
     try {
         read(in, fresh);
@@ -90,40 +199,61 @@ bool save_settings_file(
     write(form, writable);
     const std::string bytes = form.str();
 
-    std::string temp = path + ".XXXXXX";
-    const int fd = mkstemp(&temp[0]);
-    if (fd < 0) {
+    // What stands at the path: something other than a file, or a file that cannot be read (so
+    // that its settings never reached the map written here), is kept. A file that is replaced
+    // passes its permissions on.
+    file_status old_status;
+    bool replaces = false;
+    if (status_at(path.c_str(), &old_status) == 0) {
+        if (!is_regular(old_status)) {
+            set(problem, "cannot replace " + path + ": it is not a regular file; it is kept");
+            return false;
+        }
+        descriptor readable(open_to_read(path.c_str()));
+        if (readable.get() < 0) {
+            set(problem, "cannot replace " + path + ": it cannot be read (" +
+                             system_message(errno) + "); it is kept");
+            return false;
+        }
+        replaces = true;
+    } else if (errno != ENOENT) {
+        set(problem, "cannot replace " + path + ": " + system_message(errno));
+        return false;
+    }
+
+    const calls_t calls;
+    std::string temp;
+    descriptor file(create_temporary(calls, path, temp));
+    if (file.get() < 0) {
         set(problem, "cannot create a temporary file beside " + path + ": " + system_message(errno));
         return false;
     }
+    auto give_up = [&](const std::string& what, int code) {
+        if (file.get() >= 0)
+            file.close();
+        remove_file(temp.c_str());
+        set(problem, what + ": " + system_message(code));
+        return false;
+    };
+    if (replaces && keep_mode(file.get(), static_cast<unsigned>(old_status.st_mode)) != 0)
+        return give_up("cannot give " + temp + " the permissions of " + path, errno);
     const char* p = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
-        const auto n = write_fd(fd, p, static_cast<unsigned>(left));
+        const long n = calls.write(file.get(), p, left);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            const int code = errno;
-            close(fd);
-            unlink(temp.c_str());
-            set(problem, "cannot write " + temp + ": " + system_message(code));
-            return false;
-        }
+        if (n <= 0)
+            return give_up("cannot write " + temp, n < 0 ? errno : EIO);
         p += n;
         left -= static_cast<std::size_t>(n);
     }
-    if (fsync(fd) != 0 || close(fd) != 0) {
-        const int code = errno;
-        unlink(temp.c_str());
-        set(problem, "cannot write " + temp + ": " + system_message(code));
-        return false;
-    }
-    if (rename_over(temp.c_str(), path.c_str()) != 0) {
-        const int code = errno;
-        unlink(temp.c_str());
-        set(problem, "cannot replace " + path + ": " + system_message(code));
-        return false;
-    }
+    if (calls.sync(file.get()) != 0)
+        return give_up("cannot write " + temp, errno);
+    if (const int code = file.close())
+        return give_up("cannot write " + temp, code);
+    if (calls.rename(temp.c_str(), path.c_str()) != 0)
+        return give_up("cannot replace " + path, errno);
     return true;
 }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <filesystem>
 #include <fstream>
@@ -111,22 +114,117 @@ TEST_F(SettingsFile, DamagedFileIsIgnoredAndKeptUntilReplaced) {
     EXPECT_EQ(boost::any_cast<bool>(read.at("auto_update")), false);
 }
 
+// Every step of the write fails in turn, through the file-system seam (so root too meets the
+// failure): the old file stays whole, the reason names the step, no temporary file is left.
 TEST_F(SettingsFile, AFailedWriteLeavesTheOldFileWhole) {
     any_map old_map;
     old_map["auto_update"] = true;
     ASSERT_TRUE(iface::save_settings_file(m_file, old_map));
     const std::string old_bytes = bytes();
 
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root may write into a read-only folder";
-    fs::permissions(m_dir, fs::perms::owner_read | fs::perms::owner_exec);
+    auto failing = [](int code) {
+        return [code](auto&&...) {
+            errno = code;
+            return -1;
+        };
+    };
+    struct case_t {
+        const char* step;
+        iface::settings_file_calls calls;
+        const char* reason;
+    };
+    std::vector<case_t> cases(5);
+    cases[0] = {"create", {}, "cannot create a temporary file"};
+    cases[0].calls.create = failing(EACCES);
+    cases[1] = {"write", {}, "cannot write"};
+    cases[1].calls.write = [](int, const void*, std::size_t) -> long {
+        errno = ENOSPC;
+        return -1;
+    };
+    cases[2] = {"write that makes no progress", {}, "cannot write"};
+    cases[2].calls.write = [](int, const void*, std::size_t) -> long { return 0; };
+    cases[3] = {"sync", {}, "cannot write"};
+    cases[3].calls.sync = failing(EIO);
+    cases[4] = {"rename", {}, "cannot replace"};
+    cases[4].calls.rename = failing(EXDEV);
+
     any_map new_map;
     new_map["auto_update"] = false;
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.step);
+        iface::set_settings_file_calls(c.calls);
+        std::string problem;
+        const bool written = iface::save_settings_file(m_file, new_map, {}, &problem);
+        iface::set_settings_file_calls({});
+        EXPECT_FALSE(written);
+        EXPECT_NE(problem.find(c.reason), std::string::npos) << problem;
+        EXPECT_EQ(bytes(), old_bytes);
+        EXPECT_EQ(folder_entries(), std::vector<std::string>{"settings.bin"});
+    }
+    // Control: with the system's calls the same write goes through.
+    ASSERT_TRUE(iface::save_settings_file(m_file, new_map));
+    EXPECT_NE(bytes(), old_bytes);
+}
+
+// A replaced file keeps its permissions; a new one gets those the process gives new files, not
+// the owner-only ones of a temporary file.
+TEST_F(SettingsFile, PermissionsAreThoseOfTheReplacedFileOrTheProcesssDefault) {
+    auto mode_of = [&] { return fs::status(m_file).permissions() & fs::perms::all; };
+    any_map map;
+    map["auto_update"] = true;
+    for (const ::mode_t mask : {0022, 0077, 0002}) {
+        SCOPED_TRACE(mask);
+        fs::remove(m_file);
+        const ::mode_t old_mask = ::umask(mask);
+        const bool written = iface::save_settings_file(m_file, map);
+        ::umask(old_mask);
+        ASSERT_TRUE(written);
+        EXPECT_EQ(static_cast<unsigned>(mode_of()), 0666u & ~static_cast<unsigned>(mask));
+    }
+    for (const unsigned mode : {0640u, 0604u, 0664u}) {
+        SCOPED_TRACE(mode);
+        fs::permissions(m_file, static_cast<fs::perms>(mode));
+        ASSERT_TRUE(iface::save_settings_file(m_file, map));
+        EXPECT_EQ(static_cast<unsigned>(mode_of()), mode);
+    }
+}
+
+// Something at the path that is no regular file is never waited on, and what cannot be read
+// is kept: its settings never reached the map, so replacing it would lose them.
+TEST_F(SettingsFile, WhatCannotBeReadIsNotWaitedOnAndIsKept) {
+    any_map map;
+    map["before"] = true;
+    any_map next;
+    next["auto_update"] = false;
+
+    ASSERT_EQ(::mkfifo(m_file.c_str(), 0644), 0);  // a writer that never comes would block a read
     std::string problem;
-    EXPECT_FALSE(iface::save_settings_file(m_file, new_map, {}, &problem));
-    EXPECT_FALSE(problem.empty());
-    fs::permissions(m_dir, fs::perms::owner_all);
-    EXPECT_EQ(bytes(), old_bytes);
+    EXPECT_FALSE(iface::load_settings_file(m_file, map, &problem));
+    EXPECT_NE(problem.find("not a regular file"), std::string::npos) << problem;
+    EXPECT_EQ(map.size(), 1u);
+    problem.clear();
+    EXPECT_FALSE(iface::save_settings_file(m_file, next, {}, &problem));
+    EXPECT_NE(problem.find("it is kept"), std::string::npos) << problem;
+    EXPECT_TRUE(fs::is_fifo(m_file));
+    EXPECT_EQ(folder_entries(), std::vector<std::string>{"settings.bin"});
+    fs::remove(m_file);
+
+    if (::geteuid() == 0)
+        return;  // root reads every file; the FIFO above stands for what cannot be read
+    any_map stored;
+    stored["auto_update"] = true;
+    ASSERT_TRUE(iface::save_settings_file(m_file, stored));
+    const std::string stored_bytes = bytes();
+    fs::permissions(m_file, fs::perms::none);
+    problem.clear();
+    EXPECT_FALSE(iface::load_settings_file(m_file, map, &problem));
+    EXPECT_NE(problem.find("cannot open"), std::string::npos) << problem;
+    EXPECT_EQ(map.size(), 1u);
+    problem.clear();
+    EXPECT_FALSE(iface::save_settings_file(m_file, next, {}, &problem));
+    EXPECT_NE(problem.find("cannot be read"), std::string::npos) << problem;
+    fs::permissions(m_file, fs::perms::owner_read);
+    EXPECT_EQ(bytes(), stored_bytes);
 }
 
 TEST_F(SettingsFile, AFileThatCannotBeReplacedReportsAndLeavesNoTemporary) {
