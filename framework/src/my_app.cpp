@@ -1,6 +1,7 @@
 #include "framework/my_app.h"
 
 #include <exception>
+#include <string>
 
 #include <wx/evtloop.h>
 #include <wx/socket.h>
@@ -97,23 +98,64 @@ void MyApp::OnIdleTimer(wxTimerEvent&) {
     }
 }
 
+// wxWidgets' own ProcessPendingEvents runs until the queue is empty, which never happens while
+// each queued call queues another. This is the same walk with a bound: one event of the first
+// handler at a time (a handler may be destroyed by its own event, so nothing about it is kept),
+// and a handler that still has events goes behind the others, so one busy handler cannot
+// starve the rest.
+int MyApp::process_queued(int limit) {
+    if (!m_bDoPendingEventProcessing)
+        return 0;
+    int handled = 0;
+    while (handled < limit) {
+        wxEvtHandler* next = nullptr;
+        {
+            wxCriticalSectionLocker lock(m_handlersWithPendingEventsLocker);
+            if (m_handlersWithPendingEvents.IsEmpty())
+                break;
+            next = m_handlersWithPendingEvents[0];
+        }
+        next->ProcessPendingEvents();
+        ++handled;
+        wxCriticalSectionLocker lock(m_handlersWithPendingEventsLocker);
+        if (m_handlersWithPendingEvents.GetCount() > 1 && m_handlersWithPendingEvents[0] == next) {
+            m_handlersWithPendingEvents.RemoveAt(0);
+            m_handlersWithPendingEvents.Add(next);
+        }
+    }
+    // Handlers whose events a selective yield held back get their turn in the next walk.
+    wxCriticalSectionLocker lock(m_handlersWithPendingEventsLocker);
+    if (!m_handlersWithPendingDelayedEvents.IsEmpty()) {
+        WX_APPEND_ARRAY(m_handlersWithPendingEvents, m_handlersWithPendingDelayedEvents);
+        m_handlersWithPendingDelayedEvents.Clear();
+    }
+    return handled;
+}
+
 void MyApp::eventLoopIteration() {
     ++m_passes;
     no_active_loop scope(m_pump_depth);
-    while (!Pending()) {
+    for (int round = 0; round < max_idle_rounds && !Pending(); ++round) {
         if (!ProcessIdle())
             break;
     }
-    ProcessPendingEvents();
+    process_queued(max_queued_per_pass);
     Dispatch();
 }
 
 void MyApp::eventLoopExit() {
     no_active_loop scope(m_pump_depth);
-    for (;;) {
+    for (int round = 0;; ++round) {
+        if (round == max_drain_rounds) {
+            if (HasPendingEvents())
+                iface::report_failure("event pump", "events still queued after " +
+                                                        std::to_string(max_drain_rounds) +
+                                                        " rounds at quit are left unprocessed");
+            break;
+        }
         bool done_something = false;
         if (HasPendingEvents()) {
-            ProcessPendingEvents();
+            process_queued(max_queued_per_pass);
             done_something = true;
         }
         if (Pending()) {

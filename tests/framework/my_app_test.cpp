@@ -203,6 +203,49 @@ TEST_F(Pump, TheFinalDrainRunsUntilARoundFindsTheQueueEmpty) {
     EXPECT_EQ(depth, 5);
 }
 
+// Handlers that never stop asking cannot hold the host's loop: a pass ends after a bounded
+// number of idle rounds and queued calls, and later passes go on with the rest.
+TEST_F(Pump, APassEndsWhenHandlersNeverStopAsking) {
+    m_probe.more_requests = 1 << 30;  // always wants more idle time
+    app().eventLoopIteration();
+    EXPECT_EQ(m_probe.idle_events, MyApp::max_idle_rounds);
+    app().eventLoopIteration();
+    EXPECT_EQ(m_probe.idle_events, 2 * MyApp::max_idle_rounds) << "the next pass goes on";
+    m_probe.more_requests = 0;
+
+    int calls = 0;
+    std::function<void()> again = [&] {
+        ++calls;
+        app().CallAfter(again);  // every call queues the next one
+    };
+    app().CallAfter(again);
+    app().eventLoopIteration();
+    EXPECT_GE(calls, 1);
+    EXPECT_LE(calls, MyApp::max_queued_per_pass);
+    const int after_one = calls;
+    app().eventLoopIteration();
+    EXPECT_GT(calls, after_one) << "the next pass goes on";
+    EXPECT_TRUE(app().HasPendingEvents());
+
+    // At quit the drain ends too, and says so, leaving the rest unprocessed.
+    std::vector<std::string> reported;
+    iface::set_failure_reporter([&](const std::string& entry, const std::string& what) {
+        reported.push_back(entry + ": " + what);
+    });
+    const int before_drain = calls;
+    app().eventLoopExit();
+    iface::set_failure_reporter({});
+    EXPECT_GT(calls, before_drain);
+    EXPECT_LE(calls - before_drain, MyApp::max_drain_rounds * MyApp::max_queued_per_pass);
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_NE(reported[0].find("still queued"), std::string::npos) << reported[0];
+
+    // Stop the chain: the next drain finds it and ends with an empty queue.
+    again = [&] { ++calls; };
+    app().eventLoopExit();
+    EXPECT_FALSE(app().HasPendingEvents());
+}
+
 TEST_F(Pump, AFailureOutsideThePumpIsReportedAndEventsGoOn) {
     std::vector<std::string> reported;
     iface::set_failure_reporter([&](const std::string& entry, const std::string& what) {

@@ -27,18 +27,30 @@ public:
 
     virtual void OnIdleTimer(wxTimerEvent& event);
 
-    // One pass of the pump: idle processing until no handler asks for more, then the queued
-    // events. Takes no native event from the system. The active event loop is the same after
-    // the pass, also when a handler throws.
+    // Bounds of the pump, so that handlers that always ask for more idle time, or queued calls
+    // that always queue another, can hold neither the host's loop nor its quit: what is left
+    // waits for the next pass.
+    static constexpr int max_idle_rounds = 100;         // idle events sent by one pass
+    static constexpr int max_queued_per_pass = 1000;    // queued events handled by one pass
+    static constexpr int max_drain_rounds = 100;        // passes over the queue at quit
+
+    // One pass of the pump: idle processing until no handler asks for more (at most
+    // max_idle_rounds times), then the queued events (at most max_queued_per_pass). Takes no
+    // native event from the system. The active event loop is the same after the pass, also
+    // when a handler throws.
     void eventLoopIteration();
 
-    // Processes queued events round after round until a round finds none.
+    // Processes queued events round after round until a round finds none, for at most
+    // max_drain_rounds rounds; events still queued then are reported and left unprocessed.
     void eventLoopExit();
 
     // Passes of the pump run so far (for diagnostics).
     unsigned long passes() const { return m_passes; }
 
 private:
+    // Handles queued events, at most `limit`, each handler in turn; answers how many.
+    int process_queued(int limit);
+
     wxTimer* m_timer = nullptr;
     unsigned long m_passes = 0;
     int m_pump_depth = 0;  // passes or drains running now
