@@ -223,7 +223,7 @@ VALUE SketchUpExtension::initAPI(VALUE, VALUE client_name, VALUE) {
         std::string name = iface::to_string(client_name);
         if (name.empty())
             throw iface::type_error("client_name can't be empty");
-        name.resize(std::min(name.size(), client_name_limit));
+        name = iface::web_logger_t::cut_utf8(name, client_name_limit);
         if (!extension.m_api_initialised) {
             iface::define_module_function(extension.m_module, "version", &SketchUpExtension::version);
             if (extension.m_web_logger)
