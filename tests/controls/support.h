@@ -1,0 +1,98 @@
+#pragma once
+// Helpers of the control tests: a shown frame to host controls, event pumping, mouse events as
+// the toolkit delivers them to a window, pixel reads and screenshots.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/utils.h>
+
+namespace controls_test {
+
+inline void pump() {
+    for (int i = 0; i < 5; ++i) {
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->Yield(true);
+    }
+}
+
+// A shown top-level frame for the controls of one test; destroyed with the fixture.
+class HostFrame {
+public:
+    explicit HostFrame(const wxSize& size = wxSize(500, 400))
+        : m_frame(new wxFrame(nullptr, -1, "controls test", wxPoint(20, 20), size)) {
+        m_frame->Show();
+        pump();
+    }
+    ~HostFrame() {
+        m_frame->Destroy();
+        pump();
+    }
+    wxFrame* get() const { return m_frame; }
+
+private:
+    wxFrame* m_frame;
+};
+
+// A mouse event of `type` at (x, y) in `window`'s client coordinates, handled by the window as
+// one that the toolkit delivers.
+inline void mouse(wxWindow* window, wxEventType type, int x, int y) {
+    wxMouseEvent e(type);
+    e.SetEventObject(window);
+    e.SetId(window->GetId());
+    e.SetPosition(wxPoint(x, y));
+    e.m_leftDown = type == wxEVT_LEFT_DOWN || type == wxEVT_MOTION;
+    window->GetEventHandler()->ProcessEvent(e);
+}
+
+// A press and release at one point.
+inline void click(wxWindow* window, int x, int y) {
+    mouse(window, wxEVT_LEFT_DOWN, x, y);
+    mouse(window, wxEVT_LEFT_UP, x, y);
+}
+
+// An image of `w` x `h` with alpha, every pixel (r, g, b, a).
+inline wxImage solidImage(int w, int h, unsigned char r, unsigned char g, unsigned char b,
+                          unsigned char a) {
+    wxImage image(w, h);
+    image.InitAlpha();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            image.SetRGB(x, y, r, g, b);
+            image.SetAlpha(x, y, a);
+        }
+    return image;
+}
+
+// Saves what the screen shows of `window` as a PNG file; false when nothing could be read.
+inline bool saveScreenshot(wxWindow* window, const std::string& path) {
+    window->Raise();
+    window->Refresh();
+    window->Update();
+    for (int i = 0; i < 10; ++i) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(20);
+    }
+    const wxRect rect = window->GetScreenRect();
+    if (rect.width <= 0 || rect.height <= 0)
+        return false;
+    wxBitmap bitmap(rect.width, rect.height, 24);
+    wxMemoryDC memory(bitmap);
+    wxScreenDC screen;
+    memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+    memory.SelectObject(wxNullBitmap);
+    return bitmap.SaveFile(path, wxBITMAP_TYPE_PNG);
+}
+
+inline std::string outputPath(const std::string& name) {
+    return std::string(CARVEX_TEST_OUTPUT) + "/" + name;
+}
+
+}  // namespace controls_test
