@@ -5,6 +5,7 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <utility>
@@ -26,6 +27,18 @@ namespace {
 // Loaded images larger than this are refused (a PNG header can claim any size).
 const std::uint64_t kMaxPixelBytes = std::uint64_t(1) << 28;
 
+#ifdef _WIN32
+// The Windows file functions take wide paths as they are.
+FILE* openFile(const std::wstring& path, const char* mode) {
+    return ::_wfopen(path.c_str(), std::wstring(mode, mode + std::strlen(mode)).c_str());
+}
+
+bool fileExists(const std::wstring& path) {
+    struct _stat64 st;
+    return ::_wstat64(path.c_str(), &st) == 0;
+}
+#else
+// Paths reach the C library as UTF-8.
 std::string nativePath(const std::wstring& path) {
     std::string out;
     stdString_to_UTF8(path, out);
@@ -39,6 +52,15 @@ FILE* openFile(const std::wstring& path, const char* mode) {
 bool fileExists(const std::wstring& path) {
     struct stat st;
     return ::stat(nativePath(path).c_str(), &st) == 0;
+}
+#endif
+
+void removeFile(const std::wstring& path) {
+#ifdef _WIN32
+    ::_wremove(path.c_str());
+#else
+    std::remove(nativePath(path).c_str());
+#endif
 }
 
 // Closes the file when the reader or writer returns.
@@ -444,7 +466,7 @@ bool bmp_image::savePNG(const std::wstring& path) const {
     png_destroy_write_struct(&png, &info);
     ok = guard.close() && ok;
     // A file that was not written completely is not left behind.
-    if (!ok) std::remove(nativePath(path).c_str());
+    if (!ok) removeFile(path);
     return ok;
 }
 
