@@ -4,15 +4,16 @@
 #
 #   bench/run.sh [run-peers.sh options]       e.g. bench/run.sh --cases '^sph10k' --runs 3
 #
-# Environment: BUILD (build folder, default build-exact), PEERS_DIR (scratch copy of the
-# harness, default /tmp/peers), HARNESS (the harness, default /work/shared/bench).
+# Environment: BUILD (build folder, default build-exact in the repository), PEERS_DIR (scratch
+# copy of the harness, default carvex-peers in the temporary folder), HARNESS (the harness,
+# default ../shared/bench next to the repository).
 # The harness's JS peers need `npm ci` in $PEERS_DIR/js once (run-peers.sh --install as root).
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(dirname "$HERE")
 BUILD=${BUILD:-$ROOT/build-exact}
-PEERS_DIR=${PEERS_DIR:-/tmp/peers}
-HARNESS=${HARNESS:-/work/shared/bench}
+PEERS_DIR=${PEERS_DIR:-${TMPDIR:-/tmp}/carvex-peers}
+HARNESS=${HARNESS:-$ROOT/../shared/bench}
 
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD" --target carvex_bool_bench -j4

@@ -34,6 +34,7 @@
 #include <cstdlib>
 #include <exception>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -1070,9 +1071,12 @@ void triangulate_cut_triangle(const Prepared& in, int t,
 // points their ids and writes the faces, in the order of the birth rows.
 // Runs work(first, step) over n items: on the calling thread alone for small n, else split
 // between it and one worker (even and odd items). The first failure is rethrown after both end.
+const size_t kDefaultSplitThreshold = 256;
+std::atomic<size_t> split_threshold{kDefaultSplitThreshold};
+
 template <typename Work>
 void run_interleaved(size_t n, const Work& work) {
-    if (n < 256) {
+    if (n < split_threshold.load(std::memory_order_relaxed)) {
         work(0, 1);
         return;
     }
@@ -1515,5 +1519,11 @@ void run_boolean(const std::vector<VertexMatrix>& V, const std::vector<FaceMatri
 }
 
 }  // namespace detail
+
+void set_two_thread_threshold(std::size_t items) {
+    detail::split_threshold.store(items == 0 ? detail::kDefaultSplitThreshold : items,
+                                  std::memory_order_relaxed);
+}
+
 }  // namespace exact
 }  // namespace carvexsketchup

@@ -348,6 +348,42 @@ TEST(MeshBoolean, EmptyOperandsAndEmptyResults) {
     EXPECT_EQ(none.J.size(), 0);
 }
 
+// The cut triangles and the winding queries are split between two threads on large inputs;
+// with the threshold lowered, small fixtures take those paths and must give the very same
+// vertices, triangles and births as on one thread.
+TEST(MeshBoolean, TwoThreadPathsGiveTheOneThreadResult) {
+    struct Case {
+        const char* name;
+        std::vector<Operand> ops;
+        ex::BooleanType type;
+    };
+    const Operand square = prism_mesh({{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}, 0, 1);
+    const Operand diamond = prism_mesh({{1.25, 0}, {0, 1.25}, {-1.25, 0}, {0, -1.25}}, 0.5, 1.5);
+    const Case cases[] = {
+        {"eight on a lattice", boxes_to_operands(kBoxCases[10].boxes), ex::BooleanType::Union},
+        {"three overlapping", boxes_to_operands(kBoxCases[1].boxes), ex::BooleanType::Xor},
+        {"turned prisms", {square, diamond}, ex::BooleanType::Minus},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ex::set_two_thread_threshold(0);
+        const Result one = run(c.ops, c.type);
+        ex::set_two_thread_threshold(1);
+        Result two;
+        try {
+            two = run(c.ops, c.type);
+        } catch (...) {
+            ex::set_two_thread_threshold(0);
+            throw;
+        }
+        ex::set_two_thread_threshold(0);
+        ASSERT_GT(one.F.rows(), 0);
+        EXPECT_EQ(two.V, one.V);
+        EXPECT_EQ(two.F, one.F);
+        EXPECT_EQ(two.J, one.J);
+    }
+}
+
 TEST(MeshBooleanNames, MatchedWithoutRegardToCase) {
     struct Case {
         const char* name;

@@ -2,6 +2,7 @@
 // The exact n-ary mesh Boolean: operands as vertex and face matrices in, the boundary of
 // the combined solid out. Exact arithmetic inside; result coordinates rounded once.
 // Nothing in this header depends on the geometry kernel.
+#include <cstddef>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -50,6 +51,11 @@ void mesh_boolean(const std::vector<VertexMatrix>& V, const std::vector<FaceMatr
 // Convenience: rules from a type.
 void mesh_boolean(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& F,
                   BooleanType type, VertexMatrix& VC, FaceMatrix& FC, BirthVector& J);
+
+// Lists of work items (cut triangles, winding queries) with at least this many items are
+// split between the calling thread and one worker; shorter ones stay on the calling thread.
+// Tests lower it to run the two-thread paths on small inputs; 0 restores the default (256).
+void set_two_thread_threshold(std::size_t items);
 
 // Barycentric coordinates of each row of P with respect to the triangle (A, B, C), taken in
 // the triangle's plane: row i of L holds the three weights (summing to one).
