@@ -3,6 +3,7 @@
 // the toolkit delivers them to a window, pixel reads and screenshots.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include <wx/dcscreen.h>
 #include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/time.h>
 #include <wx/utils.h>
 
 namespace controls_test {
@@ -26,8 +28,8 @@ inline void pump() {
 // A shown top-level frame for the controls of one test; destroyed with the fixture.
 class HostFrame {
 public:
-    explicit HostFrame(const wxSize& size = wxSize(500, 400))
-        : m_frame(new wxFrame(nullptr, -1, "controls test", wxPoint(20, 20), size)) {
+    explicit HostFrame(const wxSize& size = wxSize(500, 400), const wxPoint& pos = wxPoint(20, 20))
+        : m_frame(new wxFrame(nullptr, -1, "controls test", pos, size)) {
         m_frame->Show();
         pump();
     }
@@ -89,6 +91,29 @@ inline bool saveScreenshot(wxWindow* window, const std::string& path) {
     memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
     memory.SelectObject(wxNullBitmap);
     return bitmap.SaveFile(path, wxBITMAP_TYPE_PNG);
+}
+
+// Runs `step` on later passes of the event loop (also inside modal loops) until it returns
+// true; a watchdog gives up after `timeoutMs`. False when the watchdog gave up.
+inline bool driveUntil(std::function<bool()> step, int timeoutMs = 5000) {
+    bool done = false;
+    const wxLongLong end = wxGetLocalTimeMillis() + timeoutMs;
+    std::function<void()> again;
+    again = [&]() {
+        if (done)
+            return;
+        if (step())
+            done = true;
+        else if (wxGetLocalTimeMillis() < end)
+            wxTheApp->CallAfter([&]() { again(); });
+    };
+    wxTheApp->CallAfter([&]() { again(); });
+    while (!done && wxGetLocalTimeMillis() < end) {
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->Yield(true);
+        wxMilliSleep(1);
+    }
+    return done;
 }
 
 inline std::string outputPath(const std::string& name) {
