@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <stdexcept>
 #include <utility>
 
@@ -369,8 +370,14 @@ bool bmp_image::loadBMP(const std::wstring& path) {
     if (!byteCount(width, rows, components, fileSize, bytes)) return false;
     if (std::fseek(file, static_cast<long>(dataOffset), SEEK_SET) != 0) return false;
 
-    std::vector<unsigned char> pixels(bytes);
-    std::vector<unsigned char> row(static_cast<std::size_t>(stride));
+    std::vector<unsigned char> pixels;
+    std::vector<unsigned char> row;
+    try {
+        pixels.resize(bytes);
+        row.resize(static_cast<std::size_t>(stride));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     for (std::int64_t r = 0; r < rows; ++r) {
         const std::size_t want = static_cast<std::size_t>(r + 1 < rows ? stride : rowBytes);
         if (std::fread(row.data(), 1, want, file) != want) return false;
@@ -411,7 +418,12 @@ bool bmp_image::loadPNG(const std::wstring& path) {
         return false;
     }
     PngDecoded decoded;
-    const bool ok = readPng(png, info, file, decoded);
+    bool ok = false;
+    try {
+        ok = readPng(png, info, file, decoded);
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
     png_destroy_read_struct(&png, &info, nullptr);
     if (!ok) return false;
 
