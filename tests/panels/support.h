@@ -106,16 +106,30 @@ inline int runModal(wxDialog* dialog, std::function<void()> drive, int timeoutMs
 
 // Saves what the screen shows of `window` as a PNG file; false when nothing could be read.
 inline bool saveScreenshot(wxWindow* window, const std::string& path) {
+    // The window is mapped and painted asynchronously; until then the screen still shows
+    // whatever was there before.
     window->Raise();
-    window->Refresh();
-    window->Update();
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < 50 && !window->IsShownOnScreen(); ++i) {
         wxTheApp->Yield(true);
+        wxMilliSleep(10);
+    }
+    window->Refresh();
+    for (int i = 0; i < 20; ++i) {
+        wxTheApp->Yield(true);
+        window->Update();
         wxMilliSleep(20);
     }
     const wxRect rect = window->GetScreenRect();
     if (rect.width <= 0 || rect.height <= 0)
         return false;
+    // Read back from the X server: the toolkit's screen device context keeps serving the first
+    // picture it took of the screen.
+    const std::string crop = std::to_string(rect.width) + "x" + std::to_string(rect.height) + "+" +
+                             std::to_string(rect.x) + "+" + std::to_string(rect.y);
+    const char* const argv[] = {"import", "-window", "root", "-crop", crop.c_str(), path.c_str(),
+                                nullptr};
+    if (wxExecute(argv, wxEXEC_SYNC | wxEXEC_NOEVENTS) == 0)
+        return true;
     wxBitmap bitmap(rect.width, rect.height, 24);
     wxMemoryDC memory(bitmap);
     wxScreenDC screen;

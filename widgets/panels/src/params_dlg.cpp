@@ -91,8 +91,9 @@ OrvaneParamsDlg::OrvaneParamsDlg(wxWindow* parent, const std::vector<any_map>& d
     m_pParamsPanel->m_controlsCreator->m_resourcesPath = resourcesPath;
     m_pParamsPanel->setDescriptors(descriptors, parameters);
     m_mainSizer->Insert(1, m_pParamsPanel, 1, wxEXPAND | wxALL, 5);
+    // The button row lies in the buttons panel's own sizer.
     if (allReadOnly(descriptors))
-        m_mainSizer->Hide(m_buttonsSizer, true);
+        m_buttonsPanel->GetSizer()->Hide(m_buttonsSizer, true);
     // With a graphic layout the button row is styled here.
     Layout();
     m_mainSizer->Fit(this);
