@@ -17,7 +17,15 @@ require_relative 'sketchup'
 
 module Host
   class Launcher
-    MODULE_NAME = 'CarvexLite'
+    # The extension's Ruby module is named in the identity file that the build writes beside the
+    # library; nil when there is none.
+    def self.module_name(extension)
+      identity = extension && File.join(File.dirname(extension), 'product_identity.rb')
+      return nil unless identity && File.file?(identity)
+
+      load identity
+      ProductIdentity::MODULE_NAME
+    end
 
     Options = Struct.new(:extension, :seconds, :setups, :scripts, :report, :quiet)
 
@@ -105,16 +113,25 @@ module Host
     end
 
     def summarise_module
-      if Object.const_defined?(MODULE_NAME)
-        functions = Object.const_get(MODULE_NAME).singleton_methods(false).sort
-        puts "module #{MODULE_NAME}: defined, #{functions.size} module functions: #{functions.join(', ')}"
+      module_name = Launcher.module_name(@options.extension)
+      unless module_name
+        puts 'module: unknown (no product_identity.rb beside the extension)'
+        return
+      end
+
+      if Object.const_defined?(module_name)
+        functions = Object.const_get(module_name).singleton_methods(false).sort
+        puts "module #{module_name}: defined, #{functions.size} module functions: #{functions.join(', ')}"
       else
-        puts "module #{MODULE_NAME}: not defined"
+        puts "module #{module_name}: not defined"
       end
     end
 
     def summarise_log_file
-      log_file = File.join(Host.documents_folder, MODULE_NAME, 'tmp', "#{MODULE_NAME}.log")
+      module_name = Launcher.module_name(@options.extension)
+      return unless module_name
+
+      log_file = File.join(Host.documents_folder, module_name, 'tmp', "#{module_name}.log")
       if File.file?(log_file)
         puts "log file: #{log_file} (#{File.foreach(log_file).count} lines)"
       else

@@ -6,6 +6,7 @@
 #include <wx/image.h>
 #include <wx/log.h>
 
+#include "carvex/product_identity.h"
 #include "framework/host_interface.h"
 #include "framework/ruby_utils.h"
 #include "framework/sketchup_extension_model.h"
@@ -178,7 +179,21 @@ void define_probe() {
 
 }  // namespace
 
-Extension::Extension() = default;
+product_identity Extension::identity() {
+    product_identity id;
+    id.product_name = identity::product_name;
+    id.product_version = identity::product_version;
+    id.module_name = identity::module_name;
+    id.dictionary_name = identity::dictionary_name;
+    id.version = {identity::version[0], identity::version[1], identity::version[2]};
+    id.log_page = identity::log_page;
+    id.help_page = identity::help_page;
+    id.forums_page = identity::forums_page;
+    id.crash_report_page = identity::crash_report_page;
+    return id;
+}
+
+Extension::Extension() : SketchUpExtension(identity()) {}
 
 Extension::~Extension() = default;
 

@@ -5,13 +5,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "carvex/product_identity.h"
 #include "framework/host_interface.h"
 #include "framework/sketchup_extension.h"
 #include "framework/sketchup_extension_model.h"
 
 namespace carvexsketchup {
 
-const char* const SolverDataGenerator::dictionaryName = "CarvexSketchup";
+const char* const SolverDataGenerator::dictionaryName = identity::entity_dictionary_name;
 const char* const SolverDataGenerator::generationKey = "GenerationID";
 const double SolverDataGenerator::placementFactor = 1.3;
 

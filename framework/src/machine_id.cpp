@@ -2,9 +2,10 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 
 #include <wx/utils.h>
+
+#include "framework/platform.h"
 
 namespace iface {
 
@@ -20,15 +21,7 @@ std::string hash_text(const std::string& text) {
 }
 
 std::string machine_identifier(const std::string& product) {
-    std::string id;
-#ifndef _WIN32
-    for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
-        std::ifstream in(path);
-        if (in && std::getline(in, id) && !id.empty())
-            break;
-        id.clear();
-    }
-#endif
+    std::string id = platform().machine_identity();
     if (id.empty())
         id = wxGetFullHostName().utf8_string();
     return hash_text(product + ":" + id);

@@ -1,246 +1,280 @@
-// The Ruby module functions: thin entries that find the extension object, call ordinary C++ and
-// turn every failure into the function's answer. A Ruby error raised by a host call inside
-// reaches the Ruby caller, raised again once the C++ frames are gone; a C++ failure is logged
-// and answered with the fallback below. After "quit" every function answers its fallback and
-// does nothing.
+// The Ruby module functions: the table of host events and the thin entries made from it. Each
+// entry finds the extension object, calls ordinary C++ and turns every failure into the
+// function's answer. A Ruby error raised by a host call inside reaches the Ruby caller, raised
+// again once the C++ frames are gone; a C++ failure is logged and answered with the fallback.
+// After "quit" every function answers its fallback and does nothing.
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <utility>
 
 #include "framework/crash_handler.h"
+#include "framework/host_events.h"
 #include "framework/host_interface.h"
+#include "framework/platform.h"
 #include "framework/sketchup_extension.h"
 #include "framework/sketchup_extension_model.h"
 #include "framework/sketchup_tool.h"
 #include "framework/web_logger.h"
 
+namespace iface {
+
 namespace {
 
-template <typename Body>
-VALUE module_entry(const char* name, VALUE fallback, Body&& body) {
-    return iface::entry(name, fallback, [&]() -> VALUE {
-        SketchUpExtension* extension = SketchUpExtension::m_instance.get();
-        if (!extension || !extension->running())
-            return fallback;
-        return body(*extension);
-    });
+using model_t = SketchUpExtensionModel;
+using extension_t = SketchUpExtension;
+
+// A tool callback: the entry point of the instance behind the Ruby `Tool` object (the first
+// argument); false when no live instance has it.
+VALUE tool_call(extension_t& extension, const VALUE* a,
+                VALUE (SketchUpToolInstance::*call)(VALUE)) {
+    SketchUpToolInstance* instance = extension.tool_instance_by_tool(a[0]);
+    if (!instance)
+        return host_false;
+    return (instance->*call)(a[1]);
 }
 
-// A model callback: the hook of the active model's object; false without one.
-template <typename Hook>
-VALUE model_entry(const char* name, Hook&& hook) {
-    return module_entry(name, iface::host_false, [&](SketchUpExtension& extension) {
-        SketchUpExtensionModel* model = extension.active_model();
-        if (!model)
-            return iface::host_false;
-        hook(*model);
-        return iface::host_true;
-    });
-}
-
-// A tool callback: the entry point of the instance behind the Ruby `Tool` object; false when
-// no live instance has it.
-template <typename Call>
-VALUE tool_entry(const char* name, VALUE tool, Call&& call) {
-    return module_entry(name, iface::host_false, [&](SketchUpExtension& extension) {
-        SketchUpToolInstance* instance = extension.tool_instance_by_tool(tool);
-        if (!instance)
-            return iface::host_false;
-        return call(*instance);
-    });
-}
-
-// "newModel" and "openModel": the objects write their blobs into their own models and are
-// dropped; the next callback makes the object of the new active model.
-VALUE drop_models(const char* name) {
-    return module_entry(name, iface::host_true, [](SketchUpExtension& extension) {
-#ifndef _WIN32
+// "newModel" and "openModel": where the platform says so, the objects first write their blobs
+// into their own models; then they are dropped, and the next callback makes the object of the
+// new active model.
+VALUE drop_models(extension_t& extension) {
+    if (platform().writes_blobs_on_new_model())
         extension.write_all_files();
-#endif
-        extension.cleanup_models();
-        return iface::host_true;
-    });
+    extension.cleanup_models();
+    return host_true;
+}
+
+VALUE on_timer(extension_t& extension) {
+    if (crash_handler_t::m_exception_raised)
+        return host_false;
+    model_t* model = extension.active_model();
+    if (!model)
+        return host_false;
+    model->onTimer();
+    extension.on_timer();
+    return host_true;
 }
 
 constexpr std::size_t client_name_limit = 10;
 
+VALUE init_api(extension_t& extension, VALUE client_name) {
+    if (!is_string(client_name))
+        throw type_error("Expected string for client_name");
+    std::string name = to_string(client_name);
+    if (name.empty())
+        throw type_error("client_name can't be empty");
+    name = web_logger_t::cut_utf8(name, client_name_limit);
+    extension.register_api_client(name);
+    return host_true;
+}
+
+VALUE version(extension_t& extension) {
+    const auto& v = extension.version_numbers();
+    return array_new({int_new(v[0]), int_new(v[1]), int_new(v[2])});
+}
+
+// Row makers: a per-model event, an event of the extension.
+using hook_t = void (*)(model_t&, const VALUE*);
+using action_t = VALUE (*)(extension_t&, const VALUE*);
+
+constexpr host_event on_model(const char* function, int arity, const char* owner,
+                              const char* method, const char* parameters, hook_t hook) {
+    return {function, arity, owner, method, parameters, "", parameters, host_false, hook, nullptr,
+            true};
+}
+
+constexpr host_event on_extension(const char* function, int arity, const char* owner,
+                                  const char* method, const char* parameters, VALUE fallback,
+                                  action_t action) {
+    return {function, arity, owner, method, parameters, "", parameters, fallback, nullptr, action,
+            true};
+}
+
+constexpr host_event with_call(host_event event, const char* before, const char* arguments) {
+    event.before = before;
+    event.arguments = arguments;
+    return event;
+}
+
+constexpr host_event defined_later(host_event event) {
+    event.defined_at_start = false;
+    return event;
+}
+
+// clang-format off
+constexpr host_event events[] = {
+    on_extension("newModel", 1, "AppObserver", "onNewModel", "app", host_true,
+                 [](extension_t& e, const VALUE*) { return drop_models(e); }),
+    on_extension("openModel", 1, "AppObserver", "onOpenModel", "model", host_true,
+                 [](extension_t& e, const VALUE*) { return drop_models(e); }),
+    on_extension("activateModel", 1, "AppObserver", "onActivateModel", "model", host_true,
+                 [](extension_t&, const VALUE*) { return host_true; }),
+    on_extension("quit", 0, "AppObserver", "onQuit", "", host_true,
+                 [](extension_t& e, const VALUE*) { e.dll_cleanup(); return host_true; }),
+    on_model("deleteModel", 1, "ModelObserver", "onDeleteModel", "model",
+             [](model_t& m, const VALUE* a) { m.on_delete_model(a[0]); }),
+    on_model("saveModel", 1, "ModelObserver", "onSaveModel", "model",
+             [](model_t& m, const VALUE* a) { m.on_save_model(a[0]); }),
+    on_model("preSaveModel", 1, "ModelObserver", "onPreSaveModel", "model",
+             [](model_t& m, const VALUE* a) { m.onPreSaveModel(a[0]); }),
+    on_model("activePathChanged", 1, "ModelObserver", "onActivePathChanged", "model",
+             [](model_t& m, const VALUE* a) { m.on_active_path_changed(a[0]); }),
+    on_model("elementAdded", 2, "EntitiesObserver", "onElementAdded", "entities, entity",
+             [](model_t& m, const VALUE* a) { m.on_element_added(a[0], a[1]); }),
+    on_model("elementModified", 2, "EntitiesObserver", "onElementModified", "entities, entity",
+             [](model_t& m, const VALUE* a) { m.on_element_modified(a[0], a[1]); }),
+    on_model("elementRemoved", 2, "EntitiesObserver", "onElementRemoved", "entities, entity_id",
+             [](model_t& m, const VALUE* a) { m.on_element_removed(a[0], a[1]); }),
+    on_model("activeSectionPlaneChanged", 1, "EntitiesObserver", "onActiveSectionPlaneChanged",
+             "entities",
+             [](model_t& m, const VALUE* a) { m.on_active_section_plane_changed(a[0]); }),
+    on_model("layerChanged", 2, "LayersObserver", "onLayerChanged", "layers, layer",
+             [](model_t& m, const VALUE* a) { m.on_layer_changed(a[0], a[1]); }),
+    on_model("materialChange", 2, "MaterialsObserver", "onMaterialChange", "materials, material",
+             [](model_t& m, const VALUE* a) { m.on_material_change(a[0], a[1]); }),
+    on_model("materialRemove", 2, "MaterialsObserver", "onMaterialRemove", "materials, material",
+             [](model_t& m, const VALUE* a) { m.on_material_remove(a[0], a[1]); }),
+    on_model("shadowInfoChanged", 2, "ShadowInfoObserver", "onShadowInfoChanged",
+             "shadow_info, type",
+             [](model_t& m, const VALUE* a) { m.on_shadow_info_changed(a[0], a[1]); }),
+    on_model("renderingOptionsChanged", 2, "RenderingOptionsObserver",
+             "onRenderingOptionsChanged", "rendering_options, type",
+             [](model_t& m, const VALUE* a) { m.on_rendering_options_changed(a[0], a[1]); }),
+    on_model("activeToolChanged", 3, "ToolsObserver", "onActiveToolChanged",
+             "tools, tool_name, tool_id",
+             [](model_t& m, const VALUE* a) { m.on_active_tool_changed(a[0], a[1], a[2]); }),
+    on_model("toolStateChanged", 4, "ToolsObserver", "onToolStateChanged",
+             "tools, tool_name, tool_id, tool_state",
+             [](model_t& m, const VALUE* a) { m.on_tool_state_changed(a[0], a[1], a[2], a[3]); }),
+    with_call(on_extension("toolActivate", 2, "Tool", "activate", "", host_false,
+                           [](extension_t& e, const VALUE* a) {
+                               return tool_call(e, a, &SketchUpToolInstance::toolActivate);
+                           }),
+              "@view = Sketchup.active_model.active_view", "self, @view"),
+    with_call(on_extension("toolDeactivate", 2, "Tool", "deactivate", "view", host_false,
+                           [](extension_t& e, const VALUE* a) {
+                               return tool_call(e, a, &SketchUpToolInstance::toolDeactivate);
+                           }),
+              "", "self, view"),
+    with_call(on_extension("toolSuspend", 2, "Tool", "suspend", "view", host_false,
+                           [](extension_t& e, const VALUE* a) {
+                               return tool_call(e, a, &SketchUpToolInstance::toolSuspend);
+                           }),
+              "", "self, view"),
+    with_call(on_extension("toolResume", 2, "Tool", "resume", "view", host_false,
+                           [](extension_t& e, const VALUE* a) {
+                               return tool_call(e, a, &SketchUpToolInstance::toolResume);
+                           }),
+              "", "self, view"),
+    with_call(on_extension("toolDraw", 2, "Tool", "draw", "view", host_false,
+                           [](extension_t& e, const VALUE* a) {
+                               return tool_call(e, a, &SketchUpToolInstance::toolDraw);
+                           }),
+              "", "self, view"),
+    with_call(on_extension("toolGetMenu", 2, "Tool", "getMenu", "menu", host_false,
+                           [](extension_t& e, const VALUE* a) {
+                               return tool_call(e, a, &SketchUpToolInstance::toolGetMenu);
+                           }),
+              "", "self, menu"),
+    // The model argument is not used: the view's model is the active one.
+    with_call(on_model("viewChanged", 2, "ViewObserver", "onViewChanged", "view",
+                       [](model_t& m, const VALUE* a) { m.on_view_changed(a[1]); }),
+              "", "@model, view"),
+    on_extension("onTimer", 0, "", "", "", host_false,
+                 [](extension_t& e, const VALUE*) { return on_timer(e); }),
+    on_extension("help", 0, "", "", "", host_false,
+                 [](extension_t& e, const VALUE*) { e.on_help(); return host_true; }),
+    on_extension("forums", 0, "", "", "", host_false,
+                 [](extension_t& e, const VALUE*) { e.on_forums(); return host_true; }),
+    on_extension("initAPI", 2, "", "", "", host_false,
+                 [](extension_t& e, const VALUE* a) { return init_api(e, a[0]); }),
+    defined_later(on_extension("version", 0, "", "", "", host_false,
+                               [](extension_t& e, const VALUE*) { return version(e); })),
+};
+
+constexpr observer_class observers[] = {
+    {"AppObserver", "Sketchup", observer_class::by_glue},
+    {"ModelObserver", "model", observer_class::per_model},
+    {"ViewObserver", "model.active_view", observer_class::per_model},
+    {"ShadowInfoObserver", "model.shadow_info", observer_class::per_model},
+    {"RenderingOptionsObserver", "model.rendering_options", observer_class::per_model},
+    {"MaterialsObserver", "model.materials", observer_class::per_model},
+    {"LayersObserver", "model.layers", observer_class::per_model},
+    {"ToolsObserver", "model.tools", observer_class::per_model},
+    {"EntitiesObserver", "entities", observer_class::by_product},
+};
+// clang-format on
+
+constexpr std::size_t event_count = sizeof(events) / sizeof(events[0]);
+
+// Runs one row with the Ruby arguments.
+VALUE dispatch(const host_event& event, const VALUE* arguments) {
+    return entry(event.function, event.fallback, [&]() -> VALUE {
+        extension_t* extension = extension_t::m_instance.get();
+        if (!extension || !extension->running())
+            return event.fallback;
+        if (!event.hook)
+            return event.action(*extension, arguments);
+        model_t* model = extension->active_model();
+        if (!model)
+            return event.fallback;
+        event.hook(*model, arguments);
+        return host_true;
+    });
+}
+
+// The C function of row `Row`: the receiver, then exactly the row's number of host values.
+template <std::size_t>
+using value_t = VALUE;
+
+template <std::size_t Row, typename Arguments>
+struct function_of;
+
+template <std::size_t Row, std::size_t... I>
+struct function_of<Row, std::index_sequence<I...>> {
+    static VALUE call(VALUE, value_t<I>... arguments) {
+        const VALUE argv[sizeof...(I) + 1] = {arguments..., host_nil};
+        return dispatch(events[Row], argv);
+    }
+};
+
+template <std::size_t Row>
+void* function_pointer() {
+    using f = function_of<Row, std::make_index_sequence<static_cast<std::size_t>(events[Row].arity)>>;
+    return reinterpret_cast<void*>(&f::call);
+}
+
+template <std::size_t... Row>
+constexpr auto make_function_table(std::index_sequence<Row...>) {
+    return std::array<void* (*)(), sizeof...(Row)>{&function_pointer<Row>...};
+}
+
+const auto function_table = make_function_table(std::make_index_sequence<event_count>());
+
 }  // namespace
 
-VALUE SketchUpExtension::newModel(VALUE, VALUE) { return drop_models("newModel"); }
+table_view<host_event> host_events() { return {events, event_count}; }
 
-VALUE SketchUpExtension::openModel(VALUE, VALUE) { return drop_models("openModel"); }
-
-VALUE SketchUpExtension::activateModel(VALUE, VALUE) {
-    return module_entry("activateModel", iface::host_true,
-                        [](SketchUpExtension&) { return iface::host_true; });
+table_view<observer_class> observer_classes() {
+    return {observers, sizeof(observers) / sizeof(observers[0])};
 }
 
-VALUE SketchUpExtension::deleteModel(VALUE, VALUE model) {
-    return model_entry("deleteModel", [&](SketchUpExtensionModel& m) { m.on_delete_model(model); });
+const host_event* find_host_event(const std::string& function) {
+    for (const host_event& event : events)
+        if (function == event.function)
+            return &event;
+    return nullptr;
 }
 
-VALUE SketchUpExtension::saveModel(VALUE, VALUE model) {
-    return model_entry("saveModel", [&](SketchUpExtensionModel& m) { m.on_save_model(model); });
+void define_host_function(VALUE module, const host_event& event) {
+    const std::size_t row = static_cast<std::size_t>(&event - events);
+    define_module_function(module, event.function, function_table.at(row)(), event.arity);
 }
 
-VALUE SketchUpExtension::preSaveModel(VALUE, VALUE model) {
-    return model_entry("preSaveModel", [&](SketchUpExtensionModel& m) {
-        m.write_file();
-        m.on_pre_save_model(model);
-    });
+void define_host_functions(VALUE module) {
+    for (const host_event& event : events)
+        if (event.defined_at_start)
+            define_host_function(module, event);
 }
 
-VALUE SketchUpExtension::activePathChanged(VALUE, VALUE model) {
-    return model_entry("activePathChanged",
-                       [&](SketchUpExtensionModel& m) { m.on_active_path_changed(model); });
-}
-
-VALUE SketchUpExtension::elementAdded(VALUE, VALUE entities, VALUE entity) {
-    return model_entry("elementAdded",
-                       [&](SketchUpExtensionModel& m) { m.on_element_added(entities, entity); });
-}
-
-VALUE SketchUpExtension::elementModified(VALUE, VALUE entities, VALUE entity) {
-    return model_entry("elementModified",
-                       [&](SketchUpExtensionModel& m) { m.on_element_modified(entities, entity); });
-}
-
-VALUE SketchUpExtension::elementRemoved(VALUE, VALUE entities, VALUE entity_id) {
-    return model_entry("elementRemoved",
-                       [&](SketchUpExtensionModel& m) { m.on_element_removed(entities, entity_id); });
-}
-
-VALUE SketchUpExtension::activeSectionPlaneChanged(VALUE, VALUE entities) {
-    return model_entry("activeSectionPlaneChanged", [&](SketchUpExtensionModel& m) {
-        m.on_active_section_plane_changed(entities);
-    });
-}
-
-VALUE SketchUpExtension::layerChanged(VALUE, VALUE layers, VALUE layer) {
-    return model_entry("layerChanged",
-                       [&](SketchUpExtensionModel& m) { m.on_layer_changed(layers, layer); });
-}
-
-VALUE SketchUpExtension::materialChange(VALUE, VALUE materials, VALUE material) {
-    return model_entry("materialChange",
-                       [&](SketchUpExtensionModel& m) { m.on_material_change(materials, material); });
-}
-
-VALUE SketchUpExtension::materialRemove(VALUE, VALUE materials, VALUE material) {
-    return model_entry("materialRemove",
-                       [&](SketchUpExtensionModel& m) { m.on_material_remove(materials, material); });
-}
-
-VALUE SketchUpExtension::shadowInfoChanged(VALUE, VALUE shadow_info, VALUE type) {
-    return model_entry("shadowInfoChanged",
-                       [&](SketchUpExtensionModel& m) { m.on_shadow_info_changed(shadow_info, type); });
-}
-
-VALUE SketchUpExtension::renderingOptionsChanged(VALUE, VALUE rendering_options, VALUE type) {
-    return model_entry("renderingOptionsChanged", [&](SketchUpExtensionModel& m) {
-        m.on_rendering_options_changed(rendering_options, type);
-    });
-}
-
-VALUE SketchUpExtension::activeToolChanged(VALUE, VALUE tools, VALUE tool_name, VALUE tool_id) {
-    return model_entry("activeToolChanged", [&](SketchUpExtensionModel& m) {
-        m.on_active_tool_changed(tools, tool_name, tool_id);
-    });
-}
-
-VALUE SketchUpExtension::toolStateChanged(VALUE, VALUE tools, VALUE tool_name, VALUE tool_id,
-                                          VALUE tool_state) {
-    return model_entry("toolStateChanged", [&](SketchUpExtensionModel& m) {
-        m.on_tool_state_changed(tools, tool_name, tool_id, tool_state);
-    });
-}
-
-VALUE SketchUpExtension::toolActivate(VALUE, VALUE tool, VALUE view) {
-    return tool_entry("toolActivate", tool, [&](SketchUpToolInstance& i) { return i.toolActivate(view); });
-}
-
-VALUE SketchUpExtension::toolDeactivate(VALUE, VALUE tool, VALUE view) {
-    return tool_entry("toolDeactivate", tool,
-                      [&](SketchUpToolInstance& i) { return i.toolDeactivate(view); });
-}
-
-VALUE SketchUpExtension::toolSuspend(VALUE, VALUE tool, VALUE view) {
-    return tool_entry("toolSuspend", tool, [&](SketchUpToolInstance& i) { return i.toolSuspend(view); });
-}
-
-VALUE SketchUpExtension::toolResume(VALUE, VALUE tool, VALUE view) {
-    return tool_entry("toolResume", tool, [&](SketchUpToolInstance& i) { return i.toolResume(view); });
-}
-
-VALUE SketchUpExtension::toolDraw(VALUE, VALUE tool, VALUE view) {
-    return tool_entry("toolDraw", tool, [&](SketchUpToolInstance& i) { return i.toolDraw(view); });
-}
-
-VALUE SketchUpExtension::toolGetMenu(VALUE, VALUE tool, VALUE menu) {
-    return tool_entry("toolGetMenu", tool, [&](SketchUpToolInstance& i) { return i.toolGetMenu(menu); });
-}
-
-VALUE SketchUpExtension::viewChanged(VALUE, VALUE, VALUE view) {
-    return model_entry("viewChanged", [&](SketchUpExtensionModel& m) { m.on_view_changed(view); });
-}
-
-VALUE SketchUpExtension::quit(VALUE) {
-    return module_entry("quit", iface::host_true, [](SketchUpExtension& extension) {
-        extension.dll_cleanup();
-        return iface::host_true;
-    });
-}
-
-VALUE SketchUpExtension::onTimer(VALUE) {
-    return module_entry("onTimer", iface::host_false, [](SketchUpExtension& extension) {
-        if (iface::crash_handler_t::m_exception_raised)
-            return iface::host_false;
-        SketchUpExtensionModel* model = extension.active_model();
-        if (!model)
-            return iface::host_false;
-        model->onTimer();
-        extension.on_timer();
-        return iface::host_true;
-    });
-}
-
-VALUE SketchUpExtension::help(VALUE) {
-    return module_entry("help", iface::host_false, [](SketchUpExtension& extension) {
-        extension.on_help();
-        return iface::host_true;
-    });
-}
-
-VALUE SketchUpExtension::forums(VALUE) {
-    return module_entry("forums", iface::host_false, [](SketchUpExtension& extension) {
-        extension.on_forums();
-        return iface::host_true;
-    });
-}
-
-VALUE SketchUpExtension::initAPI(VALUE, VALUE client_name, VALUE) {
-    return module_entry("initAPI", iface::host_false, [client_name](SketchUpExtension& extension) {
-        if (!iface::is_string(client_name))
-            throw iface::type_error("Expected string for client_name");
-        std::string name = iface::to_string(client_name);
-        if (name.empty())
-            throw iface::type_error("client_name can't be empty");
-        name = iface::web_logger_t::cut_utf8(name, client_name_limit);
-        if (!extension.m_api_initialised) {
-            iface::define_module_function(extension.m_module, "version", &SketchUpExtension::version);
-            if (extension.m_web_logger)
-                extension.m_web_logger->log(iface::web_logger_t::event_t(
-                    "iapi", extension.m_product_name, extension.m_product_version,
-                    extension.m_machine_id, name));
-            extension.init_api();
-            extension.m_api_initialised = true;
-        }
-        return iface::host_true;
-    });
-}
-
-VALUE SketchUpExtension::version(VALUE) {
-    return module_entry("version", iface::host_false, [](SketchUpExtension& extension) {
-        return iface::array_new({iface::int_new(extension.m_version[0]),
-                                 iface::int_new(extension.m_version[1]),
-                                 iface::int_new(extension.m_version[2])});
-    });
-}
+}  // namespace iface

@@ -7,6 +7,7 @@
 #include <wx/socket.h>
 
 #include "framework/host_interface.h"
+#include "framework/platform.h"
 
 wxIMPLEMENT_APP_NO_MAIN(MyApp);
 
@@ -35,16 +36,15 @@ private:
 }  // namespace
 
 MyApp::MyApp() {
-#ifdef _WIN32
-    // The foreground-idle hook drives the pump; no timer.
-#else
+    // Where the platform's idle hook drives the pump there is no timer.
+    if (!iface::platform().pump_by_timer())
+        return;
 #ifdef __WXOSX__
     sm_isEmbedded = true;
 #endif
     m_timer = new wxTimer(this, wxID_ANY);
     Bind(wxEVT_TIMER, &MyApp::OnIdleTimer, this);
     m_timer->Start(100, wxTIMER_CONTINUOUS);
-#endif
 }
 
 MyApp::~MyApp() {

@@ -2,8 +2,8 @@
 #include "framework/sketchup_extension.h"
 
 #include <clocale>
-#include <csignal>
 #include <cstdlib>
+#include <memory>
 #include <fstream>
 #include <system_error>
 #include <vector>
@@ -14,17 +14,13 @@
 #include <wx/stdpaths.h>
 #include <wx/url.h>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
-
 #include "framework/crash_handler.h"
+#include "framework/host_events.h"
 #include "framework/host_interface.h"
 #include "framework/host_version.h"
 #include "framework/machine_id.h"
 #include "framework/my_app.h"
+#include "framework/platform.h"
 #include "framework/ruby_utils.h"
 #include "framework/settings_file.h"
 #include "framework/sketchup_extension_model.h"
@@ -38,14 +34,6 @@ namespace {
 
 constexpr long box_style = wxOK | wxCENTRE;
 
-#ifdef _WIN32
-constexpr const char* platform_word = "Win";
-#elif defined(__APPLE__)
-constexpr const char* platform_word = "Mac";
-#else
-constexpr const char* platform_word = "Linux";
-#endif
-
 // Environment variable that switches on the seams for tests: message boxes and browser pages go
 // to the host's UI module, a wxWidgets assertion aborts the process, wxWidgets logs to stderr.
 constexpr const char* test_mode_variable = "CARVEX_TEST_MODE";
@@ -57,46 +45,18 @@ bool test_mode() {
 
 // wxWidgets' start-up installs signal handlers of its own (SIGPIPE among them) and GTK may
 // switch the number formatting to the user's locale; both belong to the host's interpreter.
-// This keeps them as they were around the start-up of the window system.
-class keep_process_state {
-public:
-    keep_process_state() {
-#ifndef _WIN32
-        for (int s = 1; s < NSIG; ++s) {
-            if (s == SIGKILL || s == SIGSTOP)
-                continue;
-            struct sigaction action;
-            if (sigaction(s, nullptr, &action) == 0)
-                m_actions.emplace_back(s, action);
-        }
-#endif
-        const char* numeric = std::setlocale(LC_NUMERIC, nullptr);
-        m_numeric = numeric ? numeric : "C";
-    }
-    ~keep_process_state() {
-#ifndef _WIN32
-        for (const auto& saved : m_actions)
-            sigaction(saved.first, &saved.second, nullptr);
-#endif
-        std::setlocale(LC_NUMERIC, m_numeric.c_str());
-    }
-    keep_process_state(const keep_process_state&) = delete;
-    keep_process_state& operator=(const keep_process_state&) = delete;
-
-private:
-#ifndef _WIN32
-    std::vector<std::pair<int, struct sigaction>> m_actions;
-#endif
-    std::string m_numeric;
-};
-
+// They are kept as they were around the start of the window system.
 bool start_window_system(const std::string& program) {
-    keep_process_state keep;
+    const std::unique_ptr<iface::platform_t::saved_state> kept = iface::platform().save_process_state();
+    const char* numeric = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string numeric_kept = numeric ? numeric : "C";
     static std::string name;
     name = program;
     static char* argv[] = {&name[0], nullptr};
     int argc = 1;
-    return wxInitialize(argc, argv);
+    const bool started = wxInitialize(argc, argv);
+    std::setlocale(LC_NUMERIC, numeric_kept.c_str());
+    return started;
 }
 
 void assert_handler(const wxString& file, int line, const wxString& func, const wxString& cond,
@@ -111,33 +71,6 @@ void assert_handler(const wxString& file, int line, const wxString& func, const 
     std::abort();
 }
 
-#ifdef _WIN32
-// The Windows build pumps wxWidgets whenever the host's UI thread is about to go idle.
-HHOOK g_idle_hook = nullptr;
-
-LRESULT CALLBACK foreground_idle_hook(int code, WPARAM wparam, LPARAM lparam) {
-    if (code >= 0 && wxTheApp)
-        wxGetApp().eventLoopIteration();
-    return CallNextHookEx(g_idle_hook, code, wparam, lparam);
-}
-
-HMODULE own_module() {
-    HMODULE module = nullptr;
-    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                           GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCSTR>(&foreground_idle_hook), &module);
-    return module;
-}
-
-BOOL CALLBACK enable_host_window(HWND window, LPARAM enable) {
-    wchar_t title[512] = {0};
-    GetWindowTextW(window, title, 512);
-    if (std::wstring(title).find(L"SketchUp") != std::wstring::npos)
-        EnableWindow(window, enable != 0);
-    return TRUE;
-}
-#endif
-
 std::string service_url(const std::string& host, const std::string& page,
                         const std::string& product, const std::string& version) {
     return "http://" + host + "/" + page + "?pn=" + product + "&pv=" + version;
@@ -147,33 +80,33 @@ std::string service_url(const std::string& host, const std::string& page,
 
 // ---- Construction ----
 
-SketchUpExtension::SketchUpExtension()
-    : m_product_name("Carvex"),
-      m_product_version("Lite"),
-      m_module_name("CarvexLite"),
-      m_dictionary_name("Carvex"),
+SketchUpExtension::SketchUpExtension(const product_identity& identity)
+    : m_product_name(identity.product_name),
+      m_product_version(identity.product_version),
+      m_module_name(identity.module_name),
+      m_dictionary_name(identity.dictionary_name),
       m_module(iface::host_nil),
       m_host_version{0, 0, 0},
-      m_version{1, 0, 2},
+      m_version(identity.version),
       m_api_initialised(false),
+      m_log_page(identity.log_page),
+      m_help_page(identity.help_page),
+      m_forums_page(identity.forums_page),
       m_started(false),
       m_shut_down(false) {
-    m_services = iface::read_services_config(iface::services_config_path(library_folder()));
+    m_services = iface::read_services_config(
+        iface::services_config_path(iface::platform().library_folder()));
     m_crash_handler.reset(new iface::crash_handler_t(
         m_product_name, m_product_version, "SketchUp", m_services.crash_upload_host,
         m_services.crash_upload_user, m_services.crash_upload_password, m_services.service_host,
-        "/crash_report.php"));
+        identity.crash_report_page));
     m_machine_id = iface::machine_identifier(m_product_name);
 }
 
 SketchUpExtension::~SketchUpExtension() = default;
 
 void SketchUpExtension::enableSketchUpWindows(bool enable) {
-#ifdef _WIN32
-    EnumWindows(enable_host_window, enable ? 1 : 0);
-#else
-    (void)enable;
-#endif
+    iface::platform().enable_host_windows(enable);
 }
 
 // ---- Start-up ----
@@ -181,10 +114,8 @@ void SketchUpExtension::enableSketchUpWindows(bool enable) {
 void SketchUpExtension::init_instance() { dll_init(); }
 
 void SketchUpExtension::dll_init() {
-    const std::string folder = library_folder();
-#ifdef _WIN32
-    wxSetInstance(own_module());
-#endif
+    const std::string folder = iface::platform().library_folder();
+    iface::platform().before_window_system();
 
     if (!start_window_system(m_module_name)) {
         iface::show_message_box(
@@ -194,10 +125,7 @@ void SketchUpExtension::dll_init() {
             box_style);
         return;
     }
-#ifdef _WIN32
-    g_idle_hook = SetWindowsHookExW(WH_FOREGROUNDIDLE, foreground_idle_hook, nullptr,
-                                    GetCurrentThreadId());
-#endif
+    iface::platform().install_idle_hook();
     if (test_mode())
         install_test_seams();
     m_extension_folder = folder;
@@ -244,10 +172,10 @@ void SketchUpExtension::dll_init() {
 
     wxImage::AddHandler(new wxPNGHandler);
 
-    m_web_logger.reset(new iface::web_logger_t(m_services.service_host, "/log.php"));
+    m_web_logger.reset(new iface::web_logger_t(m_services.service_host, m_log_page));
 
     m_module = iface::define_module(m_module_name);
-    define_module_functions();
+    iface::define_host_functions(m_module);
 
     iface::call(iface::top_constant("Dir"), "chdir", {rb_enc_str_new_2(folder.c_str(), "UTF-8")});
 
@@ -267,48 +195,20 @@ void SketchUpExtension::dll_init() {
 
 std::string SketchUpExtension::init_event_params(bool pro) const {
     return std::to_string(m_host_version[0]) + "." + std::to_string(m_host_version[1]) + "." +
-           std::to_string(m_host_version[2]) + " " + platform_word + " " +
+           std::to_string(m_host_version[2]) + " " + iface::platform().platform_word() + " " +
            std::to_string(m_version[0]) + "." + std::to_string(m_version[1]) + "." +
            std::to_string(m_version[2]) + " " + (pro ? "P" : "M");
 }
 
-void SketchUpExtension::define_module_functions() {
-    iface::define_module_function(m_module, "newModel", &SketchUpExtension::newModel);
-    iface::define_module_function(m_module, "openModel", &SketchUpExtension::openModel);
-    iface::define_module_function(m_module, "activateModel", &SketchUpExtension::activateModel);
-    iface::define_module_function(m_module, "quit", &SketchUpExtension::quit);
-    iface::define_module_function(m_module, "deleteModel", &SketchUpExtension::deleteModel);
-    iface::define_module_function(m_module, "saveModel", &SketchUpExtension::saveModel);
-    iface::define_module_function(m_module, "preSaveModel", &SketchUpExtension::preSaveModel);
-    iface::define_module_function(m_module, "activePathChanged",
-                                  &SketchUpExtension::activePathChanged);
-    iface::define_module_function(m_module, "elementAdded", &SketchUpExtension::elementAdded);
-    iface::define_module_function(m_module, "elementModified", &SketchUpExtension::elementModified);
-    iface::define_module_function(m_module, "elementRemoved", &SketchUpExtension::elementRemoved);
-    iface::define_module_function(m_module, "activeSectionPlaneChanged",
-                                  &SketchUpExtension::activeSectionPlaneChanged);
-    iface::define_module_function(m_module, "layerChanged", &SketchUpExtension::layerChanged);
-    iface::define_module_function(m_module, "materialChange", &SketchUpExtension::materialChange);
-    iface::define_module_function(m_module, "materialRemove", &SketchUpExtension::materialRemove);
-    iface::define_module_function(m_module, "shadowInfoChanged",
-                                  &SketchUpExtension::shadowInfoChanged);
-    iface::define_module_function(m_module, "renderingOptionsChanged",
-                                  &SketchUpExtension::renderingOptionsChanged);
-    iface::define_module_function(m_module, "activeToolChanged",
-                                  &SketchUpExtension::activeToolChanged);
-    iface::define_module_function(m_module, "toolStateChanged",
-                                  &SketchUpExtension::toolStateChanged);
-    iface::define_module_function(m_module, "toolActivate", &SketchUpExtension::toolActivate);
-    iface::define_module_function(m_module, "toolDeactivate", &SketchUpExtension::toolDeactivate);
-    iface::define_module_function(m_module, "toolSuspend", &SketchUpExtension::toolSuspend);
-    iface::define_module_function(m_module, "toolResume", &SketchUpExtension::toolResume);
-    iface::define_module_function(m_module, "toolDraw", &SketchUpExtension::toolDraw);
-    iface::define_module_function(m_module, "toolGetMenu", &SketchUpExtension::toolGetMenu);
-    iface::define_module_function(m_module, "viewChanged", &SketchUpExtension::viewChanged);
-    iface::define_module_function(m_module, "onTimer", &SketchUpExtension::onTimer);
-    iface::define_module_function(m_module, "help", &SketchUpExtension::help);
-    iface::define_module_function(m_module, "forums", &SketchUpExtension::forums);
-    iface::define_module_function(m_module, "initAPI", &SketchUpExtension::initAPI);
+void SketchUpExtension::register_api_client(const std::string& client_name) {
+    if (m_api_initialised)
+        return;
+    iface::define_host_function(m_module, *iface::find_host_event("version"));
+    if (m_web_logger)
+        m_web_logger->log(iface::web_logger_t::event_t("iapi", m_product_name, m_product_version,
+                                                       m_machine_id, client_name));
+    init_api();
+    m_api_initialised = true;
 }
 
 void SketchUpExtension::install_test_seams() {
@@ -335,21 +235,12 @@ void SketchUpExtension::dll_cleanup() {
     cleanup();
     cleanup_models();
     save_settings();
-#ifdef _WIN32
-    if (g_idle_hook) {
-        UnhookWindowsHookEx(g_idle_hook);
-        g_idle_hook = nullptr;
-    }
-#endif
+    iface::platform().remove_idle_hook();
     if (wxTheApp)
         wxGetApp().eventLoopExit();
-#ifdef _WIN32
-    wxUninitialize();
-#else
-    // With a newer host the window system stays initialised until the process ends.
-    if (m_host_version[0] <= 16)
+    // With a newer host the window system may stay initialised until the process ends.
+    if (iface::platform().uninitialises_window_system(m_host_version[0]))
         wxUninitialize();
-#endif
 }
 
 void SketchUpExtension::save_settings() {
@@ -386,12 +277,12 @@ void SketchUpExtension::web_log(const std::string& type, const std::string& para
 
 void SketchUpExtension::on_help() {
     iface::open_browser(url_encode(
-        service_url(m_services.service_host, "help.php", m_product_name, m_product_version)));
+        service_url(m_services.service_host, m_help_page, m_product_name, m_product_version)));
 }
 
 void SketchUpExtension::on_forums() {
     iface::open_browser(url_encode(
-        service_url(m_services.service_host, "forums.php", m_product_name, m_product_version)));
+        service_url(m_services.service_host, m_forums_page, m_product_name, m_product_version)));
 }
 
 std::string url_encode(const std::string& text) {
@@ -399,31 +290,3 @@ std::string url_encode(const std::string& text) {
     return url.BuildURI().utf8_string();
 }
 
-// ---- The library's own folder ----
-
-namespace {
-void address_inside_library() {}
-}  // namespace
-
-std::string library_folder() {
-#ifdef _WIN32
-    HMODULE module = nullptr;
-    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            reinterpret_cast<LPCSTR>(&address_inside_library), &module))
-        return std::string();
-    wchar_t file[MAX_PATH] = {0};
-    if (!GetModuleFileNameW(module, file, MAX_PATH))
-        return std::string();
-    return std::filesystem::path(file).parent_path().u8string();
-#else
-    Dl_info info;
-    if (!dladdr(reinterpret_cast<void*>(&address_inside_library), &info) || !info.dli_fname)
-        return std::string();
-    std::error_code error;
-    std::filesystem::path file = std::filesystem::absolute(info.dli_fname, error);
-    if (error)
-        file = info.dli_fname;
-    return file.parent_path().string();
-#endif
-}

@@ -1,9 +1,10 @@
 // The per-model object: construction with its observers, their removal, the "file" event, the
-// timer step, class tests and the Ruby-shaped forwarders.
+// timer step, the pre-save step and class tests.
 #include "framework/sketchup_extension_model.h"
 
 #include <boost/locale/encoding_utf.hpp>
 
+#include "framework/host_events.h"
 #include "framework/host_interface.h"
 #include "framework/sketchup_tool.h"
 
@@ -18,20 +19,22 @@ std::filesystem::path model_path(VALUE model) {
 }
 
 // Attaches one new observer of each per-model class of the module to the active model and its
-// parts, in order; answers the [host object, observer] pairs (empty without an active model).
+// parts, in the order of the observer table; answers the [host object, observer] pairs (empty
+// without an active model).
 std::string attach_observers_text(const std::string& module_name) {
     const std::string m = "::" + module_name + "::";
+    std::string pairs;
+    for (const iface::observer_class& c : iface::observer_classes()) {
+        if (c.who != iface::observer_class::per_model)
+            continue;
+        pairs += std::string(pairs.empty() ? "    [" : ",\n     ") + "[" + c.attached_to + ", " + m +
+                 c.name + "]";
+    }
     return "module ::" + module_name + "\n"
            "  model = Sketchup.active_model\n"
            "  pairs = []\n"
-           "  if model\n"
-           "    [[model, " + m + "ModelObserver],\n"
-           "     [model.active_view, " + m + "ViewObserver],\n"
-           "     [model.shadow_info, " + m + "ShadowInfoObserver],\n"
-           "     [model.rendering_options, " + m + "RenderingOptionsObserver],\n"
-           "     [model.materials, " + m + "MaterialsObserver],\n"
-           "     [model.layers, " + m + "LayersObserver],\n"
-           "     [model.tools, " + m + "ToolsObserver]].each do |object, klass|\n"
+           "  if model\n" +
+           pairs + "].each do |object, klass|\n"
            "      observer = klass.new\n"
            "      object.add_observer(observer)\n"
            "      pairs << [object, observer]\n"
@@ -146,71 +149,7 @@ bool SketchUpExtensionModel::is_kind_of_class(VALUE object,
     return m_extension->is_kind_of_class(object, kind);
 }
 
-// ---- Forwarders ----
-
-VALUE SketchUpExtensionModel::preSaveModel(VALUE, VALUE model) {
+void SketchUpExtensionModel::onPreSaveModel(VALUE model) {
+    write_file();
     on_pre_save_model(model);
-    return iface::host_true;
-}
-VALUE SketchUpExtensionModel::saveModel(VALUE, VALUE model) {
-    on_save_model(model);
-    return iface::host_true;
-}
-VALUE SketchUpExtensionModel::deleteModel(VALUE, VALUE model) {
-    on_delete_model(model);
-    return iface::host_true;
-}
-VALUE SketchUpExtensionModel::activePathChanged(VALUE, VALUE model) {
-    on_active_path_changed(model);
-    return iface::host_true;
-}
-VALUE SketchUpExtensionModel::elementAdded(VALUE, VALUE entities, VALUE entity) {
-    on_element_added(entities, entity);
-    return iface::host_true;
-}
-VALUE SketchUpExtensionModel::elementModified(VALUE, VALUE entities, VALUE entity) {
-    on_element_modified(entities, entity);
-    return iface::host_true;
-}
-VALUE SketchUpExtensionModel::elementRemoved(VALUE, VALUE entities, VALUE entity_id) {
-    on_element_removed(entities, entity_id);
-    return iface::host_true;
-}
-VALUE SketchUpExtensionModel::activeSectionPlaneChanged(VALUE, VALUE entities) {
-    on_active_section_plane_changed(entities);
-    return iface::host_true;
-}
-VALUE SketchUpExtensionModel::layerChanged(VALUE, VALUE layers, VALUE layer) {
-    on_layer_changed(layers, layer);
-    return iface::host_true;
-}
-VALUE SketchUpExtensionModel::materialChange(VALUE, VALUE materials, VALUE material) {
-    on_material_change(materials, material);
-    return iface::host_true;
-}
-VALUE SketchUpExtensionModel::materialRemove(VALUE, VALUE materials, VALUE material) {
-    on_material_remove(materials, material);
-    return iface::host_true;
-}
-VALUE SketchUpExtensionModel::shadowInfoChanged(VALUE, VALUE shadow_info, VALUE type) {
-    on_shadow_info_changed(shadow_info, type);
-    return iface::host_true;
-}
-VALUE SketchUpExtensionModel::renderingOptionsChanged(VALUE, VALUE rendering_options, VALUE type) {
-    on_rendering_options_changed(rendering_options, type);
-    return iface::host_true;
-}
-VALUE SketchUpExtensionModel::activeToolChanged(VALUE, VALUE tools, VALUE tool_name,
-                                                VALUE tool_id) {
-    on_active_tool_changed(tools, tool_name, tool_id);
-    return iface::host_true;
-}
-VALUE SketchUpExtensionModel::toolStateChanged(VALUE, VALUE tools, VALUE tool_name, VALUE tool_id,
-                                               VALUE tool_state) {
-    on_tool_state_changed(tools, tool_name, tool_id, tool_state);
-    return iface::host_true;
-}
-VALUE SketchUpExtensionModel::viewChanged(VALUE, VALUE view) {
-    on_view_changed(view);
-    return iface::host_true;
 }

@@ -269,8 +269,8 @@ class HostProcessTest < E2E::Test
       out, err, status = Open3.capture3({ 'HOME' => home, 'XDG_CONFIG_HOME' => home },
                                         RbConfig.ruby, E2E::LAUNCHER, '--seconds', '0')
       assert status.success?, err
-      assert_includes out, 'module CarvexLite: not defined'
-      assert_includes out, "log file: #{home}/CarvexLite/tmp/CarvexLite.log (missing)"
+      assert_includes out, 'module: unknown (no product_identity.rb beside the extension)'
+      refute_includes out, 'log file:'
       assert_includes out, 'errors: none'
     end
     _, err, status = Open3.capture3(RbConfig.ruby, E2E::LAUNCHER, '--seconds')

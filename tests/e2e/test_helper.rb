@@ -34,12 +34,23 @@ module E2E
   ROOT = File.expand_path('../..', __dir__)
   LAUNCHER = File.join(ROOT, 'host', 'run.rb')
   HTTP_SERVER = File.join(ROOT, 'tests', 'support', 'http_server.py')
-  MODULE_NAME = 'CarvexLite'
   DEFAULT_TIMEOUT = 60
 
   def self.extension_path
     path = ENV.fetch('CARVEX_EXTENSION', '')
     path.empty? ? nil : File.expand_path(path)
+  end
+
+  # The extension's Ruby module, from the identity file that the build writes beside the library
+  # (nil without an extension).
+  def self.module_name
+    return @module_name if defined?(@module_name)
+
+    identity = extension_path && File.join(File.dirname(extension_path), 'product_identity.rb')
+    @module_name = if identity && File.file?(identity)
+                     load identity
+                     ProductIdentity::MODULE_NAME
+                   end
   end
 
   def self.monotonic
@@ -80,11 +91,11 @@ module E2E
 
     # A file of the extension's own folder in the documents folder ("tmp/CarvexLite.log").
     def user_file(relative)
-      files[File.join(*[documents, MODULE_NAME, relative].compact)]
+      files[File.join(*[documents, E2E.module_name, relative].compact)]
     end
 
     def log_file
-      user_file("tmp/#{MODULE_NAME}.log")
+      user_file("tmp/#{E2E.module_name}.log")
     end
 
     # The output of the host process, for failure messages.

@@ -190,6 +190,10 @@ namespace {
 
 class TableExtension : public SketchUpExtension {
 public:
+    TableExtension()
+        : SketchUpExtension(product_identity{"Product", "Edition", "ProductModule", "Product",
+                                             {1, 0, 0}, "/log.php", "help.php", "forums.php",
+                                             "/crash_report.php"}) {}
     SketchUpExtensionModel* create_model() override { return nullptr; }
 };
 

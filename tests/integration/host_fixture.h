@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "carvex/extension.h"
 #include "carvex/mesh.h"
 #include "framework/host_interface.h"
 #include "framework/sketchup_extension.h"
@@ -19,6 +20,7 @@ namespace carvex_test {
 // The framework with no product: only the class table and the host version are used.
 class BareExtension : public SketchUpExtension {
 public:
+    BareExtension() : SketchUpExtension(carvexsketchup::Extension::identity()) {}
     SketchUpExtensionModel* create_model() override { return new SketchUpExtensionModel(this); }
 };
 

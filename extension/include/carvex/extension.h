@@ -9,6 +9,9 @@ public:
     Extension();
     ~Extension() override;
 
+    // The product's identity from the project settings (carvex/product_identity.h).
+    static product_identity identity();
+
     void init() override;
     void cleanup() override;
     // A minimal per-model object that keeps its blob as bytes, until the controller arrives.

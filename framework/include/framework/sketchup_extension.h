@@ -53,6 +53,20 @@ using tool_instance_registry = boost::multi_index_container<
             boost::multi_index::global_fun<SketchUpToolInstance* const&, VALUE,
                                            &tool_instance_ruby_tool>>>>;
 
+// What a product tells the framework about itself: the framework holds no product's name.
+struct product_identity {
+    std::string product_name;     // `pn` of usage events and pages
+    std::string product_version;  // `pv` of usage events and pages
+    std::string module_name;      // the Ruby module, the documents folder, the log file
+    std::string dictionary_name;  // the model's attribute dictionary that holds the blob
+    std::array<std::int32_t, 3> version;  // major, minor, build
+    // Pages of the maker's web service.
+    std::string log_page;           // usage events, "/" first
+    std::string help_page;          // help and forum pages, without "/"
+    std::string forums_page;
+    std::string crash_report_page;  // crash reports, "/" first
+};
+
 class SketchUpExtension {
 public:
     // The host classes of the class table.
@@ -79,7 +93,7 @@ public:
         Material = 19,
     };
 
-    SketchUpExtension();
+    explicit SketchUpExtension(const product_identity& identity);
     virtual ~SketchUpExtension();
 
     SketchUpExtension(const SketchUpExtension&) = delete;
@@ -155,47 +169,24 @@ public:
     void remove_tool_instance(SketchUpToolInstance* instance);
     SketchUpToolInstance* tool_instance_by_tool(VALUE ruby_tool) const;
 
-    // Enables or disables the host's top-level windows around the product's modal windows; does
-    // nothing outside Windows.
+    // Enables or disables the host's top-level windows around the product's modal windows, as the
+    // installed platform does it (iface::platform_t::enable_host_windows; nothing outside
+    // Windows).
     static void enableSketchUpWindows(bool enable);
 
     // True from a completed start-up until the shutdown.
     bool running() const { return m_started && !m_shut_down; }
 
-    // ---- Ruby module functions (receiver first, then one host value per argument) ----
+    // ---- Ruby module functions ----
+    //
+    // The functions of the Ruby module are made from the table of host events (host_events.h);
+    // these are the steps of theirs that concern the extension itself.
 
-    static VALUE newModel(VALUE self, VALUE app);
-    static VALUE openModel(VALUE self, VALUE model);
-    static VALUE activateModel(VALUE self, VALUE model);
-    static VALUE quit(VALUE self);
-    static VALUE deleteModel(VALUE self, VALUE model);
-    static VALUE saveModel(VALUE self, VALUE model);
-    static VALUE preSaveModel(VALUE self, VALUE model);
-    static VALUE activePathChanged(VALUE self, VALUE model);
-    static VALUE elementAdded(VALUE self, VALUE entities, VALUE entity);
-    static VALUE elementModified(VALUE self, VALUE entities, VALUE entity);
-    static VALUE elementRemoved(VALUE self, VALUE entities, VALUE entity_id);
-    static VALUE activeSectionPlaneChanged(VALUE self, VALUE entities);
-    static VALUE layerChanged(VALUE self, VALUE layers, VALUE layer);
-    static VALUE materialChange(VALUE self, VALUE materials, VALUE material);
-    static VALUE materialRemove(VALUE self, VALUE materials, VALUE material);
-    static VALUE shadowInfoChanged(VALUE self, VALUE shadow_info, VALUE type);
-    static VALUE renderingOptionsChanged(VALUE self, VALUE rendering_options, VALUE type);
-    static VALUE activeToolChanged(VALUE self, VALUE tools, VALUE tool_name, VALUE tool_id);
-    static VALUE toolStateChanged(VALUE self, VALUE tools, VALUE tool_name, VALUE tool_id,
-                                  VALUE tool_state);
-    static VALUE toolActivate(VALUE self, VALUE tool, VALUE view);
-    static VALUE toolDeactivate(VALUE self, VALUE tool, VALUE view);
-    static VALUE toolSuspend(VALUE self, VALUE tool, VALUE view);
-    static VALUE toolResume(VALUE self, VALUE tool, VALUE view);
-    static VALUE toolDraw(VALUE self, VALUE tool, VALUE view);
-    static VALUE toolGetMenu(VALUE self, VALUE tool, VALUE menu);
-    static VALUE viewChanged(VALUE self, VALUE model, VALUE view);
-    static VALUE onTimer(VALUE self);
-    static VALUE help(VALUE self);
-    static VALUE forums(VALUE self);
-    static VALUE initAPI(VALUE self, VALUE client_name, VALUE unused);
-    static VALUE version(VALUE self);
+    // "initAPI" with an accepted client name (already cut to its first 10 bytes): the first time,
+    // defines "version", sends the "iapi" usage event and calls `init_api`.
+    void register_api_client(const std::string& client_name);
+    // major, minor, build of the extension ("version").
+    const std::array<std::int32_t, 3>& version_numbers() const { return m_version; }
 
     // ---- State ----
 
@@ -225,12 +216,15 @@ public:
 
     // Deployment configuration: the service addresses and the crash-upload account.
     iface::services_config m_services;
+    // The pages of the maker's web service (product_identity).
+    std::string m_log_page;
+    std::string m_help_page;
+    std::string m_forums_page;
     std::string m_machine_id;
 
 private:
     // The texts of "init": host version, platform word, extension version, edition letter.
     std::string init_event_params(bool pro) const;
-    void define_module_functions();
     void install_test_seams();
 
     bool m_started;
@@ -246,5 +240,3 @@ std::string url_encode(const std::string& text);
 std::string glue_ruby_text(const std::string& module_name);
 std::string stop_timer_ruby_text(const std::string& module_name);
 
-// The folder that holds this library's file (UTF-8), empty when the system cannot tell.
-std::string library_folder();

@@ -74,6 +74,9 @@ public:
     // The per-model timer step: layer polling (host 14 and older), tool redraw, path polling,
     // `on_timer`. Answers Ruby true.
     VALUE onTimer();
+    // Before the host saves the model: stores the blob in it (`write_file`), then calls
+    // `on_pre_save_model`.
+    void onPreSaveModel(VALUE model);
     // Stores the blob in the model (nothing when the model is no longer valid).
     void write_file();
     // Reads the blob stored in the model and hands it to `set_file_data`.
@@ -92,26 +95,6 @@ public:
     VALUE select_tool(const std::string& name);
     // As `select_tool`, but selects nil when the instance is active.
     VALUE toggle_tool(const std::string& name);
-
-    // ---- Ruby-shaped forwarders: the hook with the arguments, answering Ruby true ----
-
-    VALUE preSaveModel(VALUE self, VALUE model);
-    VALUE saveModel(VALUE self, VALUE model);
-    VALUE deleteModel(VALUE self, VALUE model);
-    VALUE activePathChanged(VALUE self, VALUE model);
-    VALUE elementAdded(VALUE self, VALUE entities, VALUE entity);
-    VALUE elementModified(VALUE self, VALUE entities, VALUE entity);
-    VALUE elementRemoved(VALUE self, VALUE entities, VALUE entity_id);
-    VALUE activeSectionPlaneChanged(VALUE self, VALUE entities);
-    VALUE layerChanged(VALUE self, VALUE layers, VALUE layer);
-    VALUE materialChange(VALUE self, VALUE materials, VALUE material);
-    VALUE materialRemove(VALUE self, VALUE materials, VALUE material);
-    VALUE shadowInfoChanged(VALUE self, VALUE shadow_info, VALUE type);
-    VALUE renderingOptionsChanged(VALUE self, VALUE rendering_options, VALUE type);
-    VALUE activeToolChanged(VALUE self, VALUE tools, VALUE tool_name, VALUE tool_id);
-    VALUE toolStateChanged(VALUE self, VALUE tools, VALUE tool_name, VALUE tool_id,
-                           VALUE tool_state);
-    VALUE viewChanged(VALUE self, VALUE view);
 
     // ---- State ----
 

@@ -1,0 +1,65 @@
+#pragma once
+// What the framework asks of the operating system it runs on.
+//
+// The framework calls the operating system only through `platform()`. The product installs the
+// implementation of its build in its entry function, before it makes the extension object:
+// `posix_platform` (framework/platform_posix.h) on macOS and Linux, the Windows build's own
+// from `windows/`. Until one is installed an inert implementation answers: no library folder,
+// no idle hook, the event pump driven by the application's timer.
+#include <memory>
+#include <string>
+
+namespace iface {
+
+class platform_t {
+public:
+    virtual ~platform_t() = default;
+
+    // The platform word of the "init" usage event ("Mac", "Win", ...).
+    virtual std::string platform_word() const = 0;
+
+    // The folder (UTF-8) that holds the file of the library this code is linked into; empty
+    // when the system cannot tell.
+    virtual std::string library_folder() const = 0;
+
+    // What the process must keep across the start of the window system (which installs signal
+    // handlers of its own, for example): saved when made, restored when destroyed.
+    struct saved_state {
+        virtual ~saved_state() = default;
+    };
+    virtual std::unique_ptr<saved_state> save_process_state() const { return nullptr; }
+
+    // Right before the window system starts (Windows: hands it the library's module handle).
+    virtual void before_window_system() {}
+
+    // The hook of the host's UI thread that runs one pass of the event pump when the thread is
+    // about to go idle: installed right after the window system started, removed at shutdown
+    // after the settings were saved. Where there is none, the application's own timer drives
+    // the pump (`pump_by_timer`).
+    virtual void install_idle_hook() {}
+    virtual void remove_idle_hook() {}
+    virtual bool pump_by_timer() const { return true; }
+
+    // Enables or disables the host's top-level windows around the product's modal windows.
+    virtual void enable_host_windows(bool enable) {}
+
+    // Whether "newModel" and "openModel" write the blob of every per-model object into its
+    // model before dropping the objects.
+    virtual bool writes_blobs_on_new_model() const { return true; }
+
+    // Whether the shutdown uninitialises the window system with a host of this major version.
+    virtual bool uninitialises_window_system(unsigned host_major) const {
+        return host_major <= 16;
+    }
+
+    // A stable identifier of the machine, empty when the system has none to give (the usage
+    // events then use the host name).
+    virtual std::string machine_identity() const { return std::string(); }
+};
+
+// The installed implementation (the inert one until `install_platform`).
+platform_t& platform();
+// Replaces the implementation; the framework owns it from now on.
+void install_platform(std::unique_ptr<platform_t> implementation);
+
+}  // namespace iface

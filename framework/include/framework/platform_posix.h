@@ -1,0 +1,18 @@
+#pragma once
+// The framework's platform layer on macOS and Linux: the library's folder from `dladdr`, the
+// process's signal handlers kept across the start of the window system, the event pump driven
+// by the application's timer, and blobs written when the host makes or opens a model.
+// Not built on Windows.
+#include "framework/platform.h"
+
+namespace iface {
+
+class posix_platform : public platform_t {
+public:
+    std::string platform_word() const override;
+    std::string library_folder() const override;
+    std::unique_ptr<saved_state> save_process_state() const override;
+    std::string machine_identity() const override;
+};
+
+}  // namespace iface

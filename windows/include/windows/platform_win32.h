@@ -1,0 +1,23 @@
+#pragma once
+// The framework's platform layer in the Windows build: the library's folder from its own module
+// handle, that handle handed to wxWidgets, the foreground-idle hook that drives the event pump,
+// the host's windows disabled around modal windows, and blobs not written when the host makes or
+// opens a model. The product installs it in its entry function.
+#include "framework/platform.h"
+
+namespace iface {
+
+class win32_platform : public platform_t {
+public:
+    std::string platform_word() const override { return "Win"; }
+    std::string library_folder() const override;
+    void before_window_system() override;
+    void install_idle_hook() override;
+    void remove_idle_hook() override;
+    bool pump_by_timer() const override { return false; }
+    void enable_host_windows(bool enable) override;
+    bool writes_blobs_on_new_model() const override { return false; }
+    bool uninitialises_window_system(unsigned) const override { return true; }
+};
+
+}  // namespace iface
