@@ -104,11 +104,11 @@ void filterToolsConstantColor(wxAuiToolBar* toolbar, const wxColour& colour,
         wxAuiToolBarItem* tool = toolbar->FindToolByIndex(int(i));
         if (!tool || skipIds.count(tool->GetId()))
             continue;
-        const wxBitmap bitmap = tool->GetBitmap();
+        const wxBitmap bitmap = tool->GetBitmapFor(toolbar);
         if (!bitmap.IsOk())
             continue;
         wxImage image = bitmap.ConvertToImage();
-        const wxBitmap disabledBitmap = tool->GetDisabledBitmap();
+        const wxBitmap disabledBitmap = tool->GetDisabledBitmapFor(toolbar);
         wxImage disabled = disabledBitmap.IsOk() ? disabledBitmap.ConvertToImage() : wxImage();
         filterToolImagesConstantColor(image, disabled, colour, disabledColour, strokeColour);
         tool->SetBitmap(wxBitmap(image));
