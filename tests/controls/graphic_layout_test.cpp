@@ -21,6 +21,7 @@
 #include <controls/graphic_layout.h>
 #include <controls/native_look.h>
 #include <controls/scroll_bar.h>
+#include <controls/slider.h>
 #include <controls/text_ctrl.h>
 
 #include "support.h"
@@ -125,6 +126,11 @@ struct EveryKind {
                                   wxDefaultPosition, wxSize(200, 12));
         bar->updateScroll(30, 100);
         column->Add(bar, 0, wxALL, 4);
+        slider = new OrvaneSlider(panel, wxID_ANY, 90, 0, 255, wxDefaultPosition, wxSize(200, 20),
+                                  wxSL_HORIZONTAL);
+        slider->setSpinStep(1);
+        slider->setThumbType(OrvaneSlider::THUMB_ROUNDED);
+        column->Add(slider, 0, wxALL, 4);
         panel->SetSizer(column);
     }
     wxPanel* panel;
@@ -143,6 +149,7 @@ struct EveryKind {
     wxPanel* plain;
     wxButton* plainButton;
     OrvaneScrollBar* bar;
+    OrvaneSlider* slider;
 };
 
 }  // namespace
@@ -249,6 +256,10 @@ TEST(GraphicLayout, WalkerThemesEveryKindByItsDynamicType) {
     EXPECT_EQ("QvwGLSetButtonBackgroundColor", callsFor(w.button)[0].function);
     EXPECT_TRUE(sameNative(layout->m_buttonHoverColour, callsFor(w.button)[0].colours[0]));
     EXPECT_TRUE(sameNative(layout->m_buttonColour, callsFor(w.button)[1].colours[0]));
+
+    // A slider is a plain panel to the walker: left alone. Its owner colours it from the theme.
+    EXPECT_NE(layout->m_backgroundColour, w.slider->GetBackgroundColour());
+    w.slider->setColors(layout->m_sliderThumbColour, layout->m_sliderTrackColour);
 
     // The scroll bar as the scrolled dialog themes it.
     layout->initControl(w.bar);
