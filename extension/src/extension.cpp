@@ -98,11 +98,7 @@ public:
 
 MinimalModel* existing_model() {
     SketchUpExtension* extension = SketchUpExtension::m_instance.get();
-    if (!extension)
-        return nullptr;
-    auto found = extension->m_models.find(getActiveModelGUID());
-    return found == extension->m_models.end() ? nullptr
-                                              : dynamic_cast<MinimalModel*>(found->second.get());
+    return extension ? dynamic_cast<MinimalModel*>(extension->find_active_model()) : nullptr;
 }
 
 VALUE probe_events(VALUE) {
@@ -134,7 +130,7 @@ VALUE probe_set_data(VALUE, VALUE bytes) {
 VALUE probe_objects(VALUE) {
     return iface::entry("CarvexLiteProbe.objects", iface::host_nil, [] {
         SketchUpExtension* extension = SketchUpExtension::m_instance.get();
-        return iface::int_new(extension ? static_cast<long long>(extension->m_models.size()) : 0);
+        return iface::int_new(extension ? static_cast<long long>(extension->model_count()) : 0);
     });
 }
 

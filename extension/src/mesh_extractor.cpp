@@ -142,7 +142,7 @@ void MeshExtractor::extract(VALUE element, VALUE material, const Matrix& transfo
     }
 
     // Hosts up to 14 give a group no definition: its entities are read directly.
-    if (instance || (group && host.m_host_version[0] > 14)) {
+    if (instance || (group && host.host_version()[0] > 14)) {
         extract(iface::call(element, "definition"), material, placed, mesh);
         return;
     }

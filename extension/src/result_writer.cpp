@@ -164,7 +164,7 @@ void SolverDataGenerator::findMaterials(std::uint64_t frontValue, std::uint64_t 
 }
 
 void SolverDataGenerator::createPolygonMesh(const MeshPtr& part, VALUE polygonMesh) const {
-    const bool withUVs = m_model->m_extension->m_host_version[0] > 13;
+    const bool withUVs = m_model->m_extension->host_version()[0] > 13;
     VALUE point3d = geomClass("Point3d");
     for (std::size_t t = 0; t < part->triangleCount(); ++t) {
         VALUE corners[3];

@@ -98,7 +98,7 @@ void SketchUpExtensionModel::write_file() {
         }
     }
 
-    const VALUE name = iface::str_new(m_extension->m_dictionary_name);
+    const VALUE name = iface::str_new(m_extension->dictionary_name());
     const VALUE dictionaries = iface::call(m_model, "attribute_dictionaries");
     if (!iface::is_nil(dictionaries))
         iface::call(dictionaries, "delete", {name});
@@ -117,7 +117,7 @@ void SketchUpExtensionModel::read_file() {
         return;
     const VALUE dictionary =
         iface::call(m_model, "attribute_dictionary",
-                    {iface::str_new(m_extension->m_dictionary_name), iface::host_false});
+                    {iface::str_new(m_extension->dictionary_name()), iface::host_false});
     if (iface::is_nil(dictionary))
         return;
     const iface::blob_read_result result = iface::decode_blob(host_blob_dictionary(dictionary));

@@ -7,13 +7,24 @@
 #include "framework/sketchup_extension_model.h"
 #include "framework/sketchup_tool.h"
 
-SketchUpExtensionModel* SketchUpExtension::active_model() {
+SketchUpExtensionModel* SketchUpExtension::find_active_model() const {
     const std::string key = getActiveModelGUID();
     if (key.empty())
         return nullptr;
     auto found = m_models.find(key);
-    if (found != m_models.end())
-        return found->second.get();
+    return found == m_models.end() ? nullptr : found->second.get();
+}
+
+SketchUpExtensionModel* SketchUpExtension::active_model() {
+    if (SketchUpExtensionModel* model = find_active_model())
+        return model;
+    return switch_to_active_model();
+}
+
+SketchUpExtensionModel* SketchUpExtension::switch_to_active_model() {
+    const std::string key = getActiveModelGUID();
+    if (key.empty())
+        return nullptr;
 
     // Another model became active: the objects of the others write their blobs into their own
     // models first, so that nothing of them is lost, and are dropped. A blob that cannot be

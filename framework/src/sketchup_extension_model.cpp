@@ -79,7 +79,7 @@ SketchUpExtensionModel::~SketchUpExtensionModel() {
 }
 
 void SketchUpExtensionModel::attach_observers() {
-    m_observers = iface::eval(attach_observers_text(m_extension->m_module_name));
+    m_observers = iface::eval(attach_observers_text(m_extension->module_name()));
 }
 
 // Each observer is removed on its own: one that the host refuses (a part of a deleted model)
@@ -109,7 +109,7 @@ void SketchUpExtensionModel::onInit() {
 }
 
 VALUE SketchUpExtensionModel::onTimer() {
-    if (m_extension->m_host_version[0] <= 14u) {
+    if (m_extension->host_version()[0] <= 14u) {
         const VALUE layers = iface::call(m_model, "layers");
         const long count = static_cast<long>(iface::to_int64(iface::call(layers, "count")));
         for (long i = 0; i < count; ++i) {

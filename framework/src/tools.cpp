@@ -31,6 +31,11 @@ void SketchUpExtension::remove_tool_instance(SketchUpToolInstance* instance) {
     m_tool_instance_registry.erase(instance);
 }
 
+SketchUpTool* SketchUpExtension::find_tool(const std::string& name) const {
+    auto found = m_tools.find(name);
+    return found == m_tools.end() ? nullptr : found->second.get();
+}
+
 SketchUpToolInstance* SketchUpExtension::tool_instance_by_tool(VALUE ruby_tool) const {
     const auto& by_tool = m_tool_instance_registry.get<tool_instance_by_ruby_tool>();
     auto found = by_tool.find(ruby_tool);
@@ -43,8 +48,8 @@ SketchUpToolInstance::SketchUpToolInstance(SketchUpTool* tool, SketchUpExtension
     : m_tool(tool), m_model(model), m_sketchup_tool(iface::host_nil), m_active(false) {
     SketchUpExtension* extension = model->m_extension;
     // `@@Tools` keeps the Ruby object referenced for the life of the interpreter.
-    m_sketchup_tool = iface::call(iface::const_get(extension->m_module, "Tool"), "new");
-    iface::call(iface::class_variable(extension->m_module, "@@Tools"), "push", {m_sketchup_tool});
+    m_sketchup_tool = iface::call(iface::const_get(extension->module(), "Tool"), "new");
+    iface::call(iface::class_variable(extension->module(), "@@Tools"), "push", {m_sketchup_tool});
     extension->add_tool_instance(this);
 }
 
@@ -92,13 +97,13 @@ VALUE SketchUpToolInstance::toolGetMenu(VALUE menu) {
 // ---- Selection ----
 
 SketchUpToolInstance* SketchUpExtensionModel::tool_instance(const std::string& name) {
-    auto tool = m_extension->m_tools.find(name);
-    if (tool == m_extension->m_tools.end())
+    SketchUpTool* tool = m_extension->find_tool(name);
+    if (!tool)
         return nullptr;
     auto& instance = m_tool_instances[name];
     if (!instance) {
         // Destroyed as the class that made it: the destructor is virtual.
-        instance.reset(tool->second->create_instance(this));
+        instance.reset(tool->create_instance(this));
         if (!instance) {
             m_tool_instances.erase(name);
             return nullptr;

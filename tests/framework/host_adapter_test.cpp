@@ -202,7 +202,7 @@ public:
 TEST_F(HostAdapter, ClassTableHoldsEveryHostClassAndTestsExactClassesAndKinds) {
     TableExtension extension;
     extension.fill_class_table();
-    ASSERT_EQ(extension.m_classes.size(), 20u);
+    ASSERT_EQ(extension.class_table().size(), 20u);
     EXPECT_EQ(extension.rb_class(SketchUpExtension::Transformation),
               extension.rb_class(SketchUpExtension::Transformation2));
     EXPECT_EQ(extension.rb_class(SketchUpExtension::Face), iface::eval("Sketchup::Face"));

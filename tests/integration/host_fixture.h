@@ -21,6 +21,7 @@ namespace carvex_test {
 class BareExtension : public SketchUpExtension {
 public:
     BareExtension() : SketchUpExtension(carvexsketchup::Extension::identity()) {}
+    using SketchUpExtension::set_host_version;
     SketchUpExtensionModel* create_model() override { return new SketchUpExtensionModel(this); }
 };
 
@@ -95,7 +96,7 @@ protected:
 
     // The host's major version, both as the extension read it and as the stand-in plays it.
     static void setHostVersion(unsigned major) {
-        s_extension->m_host_version = {major, 0, 0};
+        s_extension->set_host_version({major, 0, 0});
         iface::eval("Host.version = '" + std::to_string(major) + ".0.0'");
     }
 

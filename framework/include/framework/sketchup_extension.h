@@ -138,9 +138,10 @@ public:
     // Appends one line to the log file; never reports a failure.
     void log(const std::string& line);
 
-    // The object of the host's active model, created when needed; null without an active model.
-    // A model it does not know yet first makes it drop the existing objects, each writing its
-    // blob into its own model while that model is still valid.
+    // The object of the host's active model, created when needed; null without an active model:
+    // `find_active_model`, else `switch_to_active_model`. A model it does not know yet first makes
+    // it drop the existing objects, each writing its blob into its own model while that model is
+    // still valid.
     SketchUpExtensionModel* active_model();
 
     // ---- Class table and transformations ----
@@ -188,9 +189,50 @@ public:
     // major, minor, build of the extension ("version").
     const std::array<std::int32_t, 3>& version_numbers() const { return m_version; }
 
-    // ---- State ----
+    // ---- What the product, its per-model objects and its windows read ----
 
+    // The one extension object, from the product's entry function until the process ends.
     static boost::shared_ptr<SketchUpExtension> m_instance;
+
+    const std::string& product_name() const { return m_product_name; }
+    const std::string& product_version() const { return m_product_version; }
+    const std::string& module_name() const { return m_module_name; }
+    const std::string& dictionary_name() const { return m_dictionary_name; }
+    // The folder of the extension's library (UTF-8); the product's icons are found from it.
+    const std::string& extension_folder() const { return m_extension_folder; }
+    // The Ruby module; nil before the start-up defined it.
+    VALUE module() const { return m_module; }
+    // major, minor, build of the host.
+    const std::array<std::uint32_t, 3>& host_version() const { return m_host_version; }
+    // The settings map, loaded at start-up and saved at shutdown; the product reads and writes
+    // its own keys in it.
+    any_map& settings() { return m_settings; }
+    const any_map& settings() const { return m_settings; }
+
+    // ---- Per-model objects ----
+
+    // The object of the host's active model if there is one; creates nothing and drops nothing.
+    SketchUpExtensionModel* find_active_model() const;
+    // Makes the object of the host's active model (see `active_model`); null without an active
+    // model. Call only when `find_active_model` found none.
+    SketchUpExtensionModel* switch_to_active_model();
+    // How many per-model objects exist (at most one).
+    std::size_t model_count() const { return m_models.size(); }
+    // The class table (for diagnostics and tests).
+    const std::map<RubyClass, VALUE>& class_table() const { return m_classes; }
+    // The registered tool of that name; null when there is none.
+    SketchUpTool* find_tool(const std::string& name) const;
+
+protected:
+    // For stand-ins of the start-up (tests): the host version as the start-up would read it.
+    void set_host_version(const std::array<std::uint32_t, 3>& version) { m_host_version = version; }
+
+private:
+    // The texts of "init": host version, platform word, extension version, edition letter.
+    std::string init_event_params(bool pro) const;
+    void install_test_seams();
+
+    // ---- State ----
 
     boost::shared_ptr<iface::crash_handler_t> m_crash_handler;
     std::string m_product_name;
@@ -221,11 +263,6 @@ public:
     std::string m_help_page;
     std::string m_forums_page;
     std::string m_machine_id;
-
-private:
-    // The texts of "init": host version, platform word, extension version, edition letter.
-    std::string init_event_params(bool pro) const;
-    void install_test_seams();
 
     bool m_started;
     bool m_shut_down;
