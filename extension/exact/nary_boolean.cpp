@@ -14,17 +14,23 @@
 namespace carvexsketchup {
 namespace exact {
 
+not_solid::not_solid(int operand, const std::string& detail)
+    : std::runtime_error(operand >= 0 ? "operand " + std::to_string(operand) + " is not solid: " + detail
+                                      : detail),
+      operand_(operand),
+      detail_(detail) {}
+
 bool string_to_boolean_type(const std::string& name, BooleanType& type) {
     std::string s(name);
     std::transform(s.begin(), s.end(), s.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (s == "union") {
         type = BooleanType::Union;
-    } else if (s == "intersection" || s == "intersect") {
+    } else if (s == "intersection") {
         type = BooleanType::Intersect;
-    } else if (s == "difference" || s == "minus") {
+    } else if (s == "difference") {
         type = BooleanType::Minus;
-    } else if (s == "symmetric difference" || s == "symmetric_difference" || s == "xor") {
+    } else if (s == "symmetric difference") {
         type = BooleanType::Xor;
     } else {
         return false;
@@ -32,30 +38,32 @@ bool string_to_boolean_type(const std::string& name, BooleanType& type) {
     return true;
 }
 
-void boolean_type_to_rules(BooleanType type, WindingRule& winding, KeepRule& keep) {
-    switch (type) {
-    case BooleanType::Union:
-        winding = [](const std::vector<int>& w) {
+namespace {
+
+// The winding rule of an operation type. Kept as its own callable so that mesh_boolean can
+// recognise rules that came from boolean_type_to_rules and take the early exits of that type.
+struct TypeWindingRule {
+    BooleanType type;
+    bool operator()(const std::vector<int>& w) const {
+        switch (type) {
+        case BooleanType::Union:
             return std::any_of(w.begin(), w.end(), [](int x) { return x > 0; });
-        };
-        break;
-    case BooleanType::Intersect:
-        winding = [](const std::vector<int>& w) {
+        case BooleanType::Intersect:
             return !w.empty() && std::all_of(w.begin(), w.end(), [](int x) { return x > 0; });
-        };
-        break;
-    case BooleanType::Minus:
-        winding = [](const std::vector<int>& w) {
+        case BooleanType::Minus:
             return !w.empty() && w[0] > 0 &&
                    std::none_of(w.begin() + 1, w.end(), [](int x) { return x > 0; });
-        };
-        break;
-    case BooleanType::Xor:
-        winding = [](const std::vector<int>& w) {
+        case BooleanType::Xor:
             return std::count_if(w.begin(), w.end(), [](int x) { return x > 0; }) % 2 == 1;
-        };
-        break;
+        }
+        return false;
     }
+};
+
+}  // namespace
+
+void boolean_type_to_rules(BooleanType type, WindingRule& winding, KeepRule& keep) {
+    winding = TypeWindingRule{type};
     keep = [](bool inside_front, bool inside_back) {
         if (inside_front == inside_back) return 0;
         return inside_back ? 1 : -1;
@@ -80,20 +88,27 @@ bool boxes_overlap(const VertexMatrix& A, const VertexMatrix& B) {
 
 }  // namespace
 
-void mesh_boolean(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& F,
-                  BooleanType type, VertexMatrix& VC, FaceMatrix& FC, BirthVector& J) {
+namespace {
+
+// The one path of both forms of mesh_boolean: input checks, the early exits of an operation
+// type (when the rules are a type's), then the Boolean.
+void solve(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& F,
+           const WindingRule& winding, const KeepRule& keep, VertexMatrix& VC, FaceMatrix& FC,
+           BirthVector& J, std::vector<Notice>* notices) {
     detail::check_operands(V, F);
     // An intersection with an empty operand, or with two operands whose boxes are apart,
     // is empty; so is a difference whose first operand is empty.
     bool empty_result = false;
-    if (type == BooleanType::Intersect) {
-        for (size_t i = 0; i < F.size() && !empty_result; ++i)
-            empty_result = operand_is_empty(F[i]);
-        for (size_t i = 0; i < F.size() && !empty_result; ++i)
-            for (size_t j = i + 1; j < F.size() && !empty_result; ++j)
-                empty_result = !boxes_overlap(V[i], V[j]);
-    } else if (type == BooleanType::Minus) {
-        empty_result = F.empty() || operand_is_empty(F[0]);
+    if (const TypeWindingRule* typed = winding.target<TypeWindingRule>()) {
+        if (typed->type == BooleanType::Intersect) {
+            for (size_t i = 0; i < F.size() && !empty_result; ++i)
+                empty_result = operand_is_empty(F[i]);
+            for (size_t i = 0; i < F.size() && !empty_result; ++i)
+                for (size_t j = i + 1; j < F.size() && !empty_result; ++j)
+                    empty_result = !boxes_overlap(V[i], V[j]);
+        } else if (typed->type == BooleanType::Minus) {
+            empty_result = F.empty() || operand_is_empty(F[0]);
+        }
     }
     if (empty_result) {
         VC.resize(0, 3);
@@ -101,17 +116,25 @@ void mesh_boolean(const std::vector<VertexMatrix>& V, const std::vector<FaceMatr
         J.resize(0);
         return;
     }
+    std::vector<Notice> scratch;
+    detail::run_boolean(V, F, winding, keep, VC, FC, J, notices ? *notices : scratch);
+}
+
+}  // namespace
+
+void mesh_boolean(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& F,
+                  BooleanType type, VertexMatrix& VC, FaceMatrix& FC, BirthVector& J,
+                  std::vector<Notice>* notices) {
     WindingRule winding;
     KeepRule keep;
     boolean_type_to_rules(type, winding, keep);
-    detail::run_boolean(V, F, winding, keep, VC, FC, J);
+    solve(V, F, winding, keep, VC, FC, J, notices);
 }
 
 void mesh_boolean(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& F,
                   const WindingRule& winding, const KeepRule& keep,
-                  VertexMatrix& VC, FaceMatrix& FC, BirthVector& J) {
-    detail::check_operands(V, F);
-    detail::run_boolean(V, F, winding, keep, VC, FC, J);
+                  VertexMatrix& VC, FaceMatrix& FC, BirthVector& J, std::vector<Notice>* notices) {
+    solve(V, F, winding, keep, VC, FC, J, notices);
 }
 
 void barycentric_coordinates(const Eigen::MatrixXd& P, const Eigen::RowVector3d& A,
@@ -144,13 +167,11 @@ void check_operands(const std::vector<VertexMatrix>& V, const std::vector<FaceMa
         std::ostringstream m;
         m << "mesh_boolean: " << V.size() << " vertex matrices but " << F.size()
           << " face matrices";
-        throw not_solid(m.str());
+        throw not_solid(-1, m.str());
     }
     for (size_t i = 0; i < V.size(); ++i) {
         if (!V[i].allFinite()) {
-            std::ostringstream m;
-            m << "operand " << i << " is not solid: it has a vertex that is not a finite point";
-            throw not_solid(m.str());
+            throw not_solid(static_cast<int>(i), "it has a vertex that is not a finite point");
         }
         const Eigen::Index n = V[i].rows();
         for (Eigen::Index r = 0; r < F[i].rows(); ++r) {
@@ -158,9 +179,8 @@ void check_operands(const std::vector<VertexMatrix>& V, const std::vector<FaceMa
                 const int v = F[i](r, c);
                 if (v < 0 || v >= n) {
                     std::ostringstream m;
-                    m << "operand " << i << " is not solid: triangle " << r
-                      << " refers to vertex " << v << ", which does not exist";
-                    throw not_solid(m.str());
+                    m << "triangle " << r << " refers to vertex " << v << ", which does not exist";
+                    throw not_solid(static_cast<int>(i), m.str());
                 }
             }
         }
@@ -196,11 +216,13 @@ void check_operands(const std::vector<VertexMatrix>& V, const std::vector<FaceMa
                 for (; e != last && e->other == k->other; ++e) (e->forward ? forward : backward)++;
                 if (forward != backward) {
                     std::ostringstream m;
-                    m << "operand " << i
-                      << " is not solid: its surface is open or not consistently oriented at the"
-                      << " edge between vertices " << a << " and " << k->other << " (" << forward
+                    m.precision(15);
+                    m << "its surface is open or not consistently oriented at the edge from ("
+                      << V[i](static_cast<Eigen::Index>(a), 0) << ", " << V[i](static_cast<Eigen::Index>(a), 1)
+                      << ", " << V[i](static_cast<Eigen::Index>(a), 2) << ") to (" << V[i](k->other, 0) << ", "
+                      << V[i](k->other, 1) << ", " << V[i](k->other, 2) << ") (" << forward
                       << " triangle(s) one way, " << backward << " the other)";
-                    throw not_solid(m.str());
+                    throw not_solid(static_cast<int>(i), m.str());
                 }
                 k = e;
             }

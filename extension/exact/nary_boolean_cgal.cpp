@@ -39,6 +39,7 @@
 #include <cstdint>
 #include <cstring>
 #include <numeric>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 #include <unordered_map>
@@ -290,6 +291,50 @@ void prepare(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& 
             }
             in.tris.push_back(t);
         }
+    }
+}
+
+// Sign of the volume enclosed by operand op's active triangles: intervals first, exactly when
+// they cannot tell.
+int volume_sign(const Prepared& in, size_t first, size_t last) {
+    const InputTriangle* origin = nullptr;
+    for (size_t r = first; r < last && !origin; ++r)
+        if (in.tris[r].active) origin = &in.tris[r];
+    if (!origin) return 0;
+    const D3& o = in.store.coords(origin->v[0]);
+    auto sum = [&](auto nt) -> decltype(nt) {
+        typedef decltype(nt) NT;
+        NT total(0);
+        for (size_t r = first; r < last; ++r) {
+            const InputTriangle& t = in.tris[r];
+            if (!t.active) continue;
+            NT d[3][3];
+            for (int c = 0; c < 3; ++c)
+                for (int k = 0; k < 3; ++k)
+                    d[c][k] = NT(in.store.coords(t.v[c])[static_cast<size_t>(k)]) - NT(o[static_cast<size_t>(k)]);
+            total += d[0][0] * (d[1][1] * d[2][2] - d[1][2] * d[2][1]) -
+                     d[0][1] * (d[1][0] * d[2][2] - d[1][2] * d[2][0]) +
+                     d[0][2] * (d[1][0] * d[2][1] - d[1][1] * d[2][0]);
+        }
+        return total;
+    };
+    const CGAL::Uncertain<CGAL::Sign> s = CGAL::sign(sum(IT()));
+    if (CGAL::is_certain(s)) return static_cast<int>(CGAL::get_certain(s));
+    return static_cast<int>(CGAL::sign(sum(ET())));
+}
+
+// A closed operand whose faces all point inwards encloses negative volume: it is taken
+// reversed, so that it counts as the solid it shows.
+void reverse_inward_operands(Prepared& in, std::vector<Notice>& notices) {
+    size_t first = 0;
+    for (int op = 0; op < in.operands; ++op) {
+        size_t last = first;
+        while (last < in.tris.size() && in.tris[last].op == op) ++last;
+        if (volume_sign(in, first, last) < 0) {
+            for (size_t r = first; r < last; ++r) std::swap(in.tris[r].v[1], in.tris[r].v[2]);
+            notices.push_back(Notice{op, "its faces all point inwards (negative volume): it is taken reversed"});
+        }
+        first = last;
     }
 }
 
@@ -1373,16 +1418,18 @@ SideCount winding_around(const Prepared& in, const std::vector<OperandTriangles>
     const D3& a = in.store.coords(bt.v[0]);
     const D3& b = in.store.coords(bt.v[1]);
     const D3& c = in.store.coords(bt.v[2]);
-    double best = -1;
+    // The ray runs along the axis where the normal is largest, compared exactly: a tiny normal
+    // has no double value to compare.
+    ET best = -1;
     for (int axis = 0; axis < 3; ++axis) {
         const int i1 = (axis + 1) % 3, i2 = (axis + 2) % 3;
         q.ne[axis] = (ET(b[i1]) - ET(a[i1])) * (ET(c[i2]) - ET(a[i2])) -
                      (ET(b[i2]) - ET(a[i2])) * (ET(c[i1]) - ET(a[i1]));
         q.ni[axis] = (IT(b[i1]) - IT(a[i1])) * (IT(c[i2]) - IT(a[i2])) -
                      (IT(b[i2]) - IT(a[i2])) * (IT(c[i1]) - IT(a[i1]));
-        const double mag = std::abs(CGAL::to_double(q.ne[axis]));
+        ET mag = abs(q.ne[axis]);
         if (mag > best) {
-            best = mag;
+            best = std::move(mag);
             q.k = axis;
         }
     }
@@ -1464,37 +1511,87 @@ std::vector<signed char> classify(const Prepared& in, const Conformed& cf,
 // ---------------------------------------------------------------------------------------
 // Assemble
 
+// Writes the kept faces, with their birth rows. Result vertices are the store points rounded to
+// doubles; constructed points closer together than double spacing round alike and become one
+// vertex, and a face that so loses a corner is dropped (its two remaining edges cancel, so the
+// surface stays closed). Faces whose rounded corners lie on one line, or whose rounded corners
+// turn the other way round than the exact ones, are counted and reported: there the written
+// surface may touch or cross itself.
 void assemble(const Prepared& in, const Conformed& cf, const std::vector<int>& label,
               const std::vector<signed char>& decision, VertexMatrix& VC, FaceMatrix& FC,
-              BirthVector& J) {
+              BirthVector& J, std::vector<Notice>& notices) {
     std::vector<int> index(static_cast<size_t>(in.store.size()), -1);
-    std::vector<int> used;
-    size_t kept = 0;
-    for (size_t f = 0; f < cf.face.size(); ++f)
-        if (decision[static_cast<size_t>(label[f])] != 0) ++kept;
-    FC.resize(static_cast<Eigen::Index>(kept), 3);
-    J.resize(static_cast<Eigen::Index>(kept));
-    Eigen::Index row = 0;
+    std::unordered_map<D3, int, D3Hash> row_of;
+    std::vector<D3> rows;
+    std::vector<std::array<int, 3>> faces;
+    std::vector<int> births;
+    int lost_corner = 0, lost_area = 0, turned = 0;
     for (size_t f = 0; f < cf.face.size(); ++f) {
         const signed char d = decision[static_cast<size_t>(label[f])];
         if (d == 0) continue;
         std::array<int, 3> v = cf.face[f];
         if (d < 0) std::swap(v[1], v[2]);
+        std::array<int, 3> r;
+        bool constructed = false;
         for (int c = 0; c < 3; ++c) {
             int& ix = index[static_cast<size_t>(v[c])];
             if (ix < 0) {
-                ix = static_cast<int>(used.size());
-                used.push_back(v[c]);
+                const D3& p = in.store.coords(v[c]);
+                const auto it = row_of.emplace(p, static_cast<int>(rows.size()));
+                if (it.second) rows.push_back(p);
+                ix = it.first->second;
             }
-            FC(row, c) = ix;
+            r[static_cast<size_t>(c)] = ix;
+            constructed = constructed || !in.store.is_input(v[c]);
         }
-        J(row) = cf.birth[f];
-        ++row;
+        if (r[0] == r[1] || r[1] == r[2] || r[2] == r[0]) {
+            ++lost_corner;
+            continue;
+        }
+        if (constructed) {
+            // The exact face turns like its birth triangle (or the other way when kept
+            // reversed) seen along any axis where the birth triangle does not look edge-on.
+            const InputTriangle& bt = in.tris[static_cast<size_t>(cf.birth[f])];
+            const Ki::Point_3 p[3] = {epick_point(rows[static_cast<size_t>(r[0])]),
+                                      epick_point(rows[static_cast<size_t>(r[1])]),
+                                      epick_point(rows[static_cast<size_t>(r[2])])};
+            if (CGAL::collinear(p[0], p[1], p[2])) {
+                ++lost_area;
+            } else {
+                for (int k = 0; k < 3; ++k) {
+                    const int k1 = (k + 1) % 3, k2 = (k + 2) % 3;
+                    auto flat = [k1, k2](const D3& q) { return Ki::Point_2(q[k1], q[k2]); };
+                    const int want = static_cast<int>(CGAL::orientation(
+                        flat(in.store.coords(bt.v[0])), flat(in.store.coords(bt.v[1])),
+                        flat(in.store.coords(bt.v[2]))));
+                    if (want == 0) continue;
+                    const int got = static_cast<int>(CGAL::orientation(
+                        flat(rows[static_cast<size_t>(r[0])]), flat(rows[static_cast<size_t>(r[1])]),
+                        flat(rows[static_cast<size_t>(r[2])])));
+                    if (got != want * d) ++turned;
+                    break;
+                }
+            }
+        }
+        faces.push_back(r);
+        births.push_back(cf.birth[f]);
     }
-    VC.resize(static_cast<Eigen::Index>(used.size()), 3);
-    for (size_t i = 0; i < used.size(); ++i) {
-        const D3& p = in.store.coords(used[i]);
-        VC.row(static_cast<Eigen::Index>(i)) << p[0], p[1], p[2];
+    FC.resize(static_cast<Eigen::Index>(faces.size()), 3);
+    J.resize(static_cast<Eigen::Index>(faces.size()));
+    for (size_t h = 0; h < faces.size(); ++h) {
+        FC.row(static_cast<Eigen::Index>(h)) << faces[h][0], faces[h][1], faces[h][2];
+        J(static_cast<Eigen::Index>(h)) = births[h];
+    }
+    VC.resize(static_cast<Eigen::Index>(rows.size()), 3);
+    for (size_t i = 0; i < rows.size(); ++i)
+        VC.row(static_cast<Eigen::Index>(i)) << rows[i][0], rows[i][1], rows[i][2];
+    if (lost_corner + lost_area + turned > 0) {
+        std::ostringstream m;
+        m << "rounding the result to doubles: " << lost_corner
+          << " triangle(s) lost a corner to a neighbouring point and were dropped, " << lost_area
+          << " lost their area and " << turned
+          << " turned over (the written surface may touch or cross itself there)";
+        notices.push_back(Notice{-1, m.str()});
     }
 }
 
@@ -1502,10 +1599,11 @@ void assemble(const Prepared& in, const Conformed& cf, const std::vector<int>& l
 
 void run_boolean(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& F,
                  const WindingRule& winding, const KeepRule& keep,
-                 VertexMatrix& VC, FaceMatrix& FC, BirthVector& J) {
+                 VertexMatrix& VC, FaceMatrix& FC, BirthVector& J, std::vector<Notice>& notices) {
     StageClock clock;
     Prepared in;
     prepare(V, F, in);
+    reverse_inward_operands(in, notices);
     clock.stage("prepare");
     Conformed cf;
     conform(in, cf, clock);
@@ -1514,7 +1612,7 @@ void run_boolean(const std::vector<VertexMatrix>& V, const std::vector<FaceMatri
     clock.stage("patches");
     const std::vector<signed char> decision = classify(in, cf, label, winding, keep);
     clock.stage("classify");
-    assemble(in, cf, label, decision, VC, FC, J);
+    assemble(in, cf, label, decision, VC, FC, J, notices);
     clock.stage("assemble");
 }
 

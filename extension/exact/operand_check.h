@@ -13,9 +13,10 @@ namespace detail {
 void check_operands(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& F);
 
 // The Boolean proper, on operands that passed check_operands (the geometry-kernel half).
+// Notices of what it did on its own are appended to notices.
 void run_boolean(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& F,
                  const WindingRule& winding, const KeepRule& keep,
-                 VertexMatrix& VC, FaceMatrix& FC, BirthVector& J);
+                 VertexMatrix& VC, FaceMatrix& FC, BirthVector& J, std::vector<Notice>& notices);
 
 // True when row r of F has three distinct corner indices.
 inline bool is_proper_face(const FaceMatrix& F, Eigen::Index r) {

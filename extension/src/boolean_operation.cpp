@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <stdexcept>
@@ -286,11 +287,31 @@ void fromExactMesh(const ExactMesh& result, const MeshList& operands, const Mesh
     }
 }
 
-MeshPtr booleanOperation(const std::string& name, const MeshList& meshes) {
+namespace {
+
+std::function<void(const std::string&)>& noticeSink() {
+    static std::function<void(const std::string&)> sink = [](const std::string& line) {
+        std::fprintf(stderr, "%s\n", line.c_str());
+    };
+    return sink;
+}
+
+}  // namespace
+
+void setBooleanNoticeSink(std::function<void(const std::string&)> sink) {
+    noticeSink() = sink ? std::move(sink) : [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+}
+
+MeshPtr booleanOperation(const std::string& name, const MeshList& meshes, std::vector<std::string>* notices) {
+    // Null and empty operands are dropped here, for every caller; positions[i] is the place of
+    // kept operand i in the list given, by which the user knows it.
     MeshList kept;
-    for (const MeshPtr& mesh : meshes) {
-        if (mesh && !mesh->isEmpty())
-            kept.push_back(mesh);
+    std::vector<std::size_t> positions;
+    for (std::size_t k = 0; k < meshes.size(); ++k) {
+        if (meshes[k] && !meshes[k]->isEmpty()) {
+            kept.push_back(meshes[k]);
+            positions.push_back(k);
+        }
     }
     if (kept.size() == 1)
         return kept.front();
@@ -308,11 +329,30 @@ MeshPtr booleanOperation(const std::string& name, const MeshList& meshes) {
     exact::KeepRule keep;
     exact::boolean_type_to_rules(type, winding, keep);
 
+    auto childName = [&positions](int operand) {
+        return "operand " + std::to_string(positions[std::size_t(operand)] + 1);
+    };
     ExactMesh result;
     result.vertices.resize(1);
     result.faces.resize(1);
-    exact::mesh_boolean(input.vertices, input.faces, winding, keep, result.vertices[0], result.faces[0],
-                        result.birthFaces);
+    std::vector<exact::Notice> said;
+    try {
+        exact::mesh_boolean(input.vertices, input.faces, winding, keep, result.vertices[0], result.faces[0],
+                            result.birthFaces, &said);
+    } catch (const exact::not_solid& e) {
+        if (e.operand() < 0 || std::size_t(e.operand()) >= positions.size())
+            throw;
+        throw std::invalid_argument("boolean operation: " + childName(e.operand()) + " is not solid: " + e.detail());
+    }
+    for (const exact::Notice& n : said) {
+        const std::string line = "boolean operation: " +
+                                 (n.operand >= 0 && std::size_t(n.operand) < positions.size() ? childName(n.operand) + ": " : "") +
+                                 n.text;
+        if (notices)
+            notices->push_back(line);
+        else
+            noticeSink()(line);
+    }
 
     MeshPtr mesh = std::make_shared<Mesh>();
     fromExactMesh(result, meshes, mesh);

@@ -313,12 +313,15 @@ TEST(MeshBoolean, NotSolidOperandsAreRefusedByNumber) {
     struct Case {
         const char* name;
         std::vector<Operand> ops;
-        const char* operand;
+        int operand;
+        const char* where;  // in the detail
     };
-    const Case cases[] = {{"open", {good, open}, "operand 1"},
-                          {"misoriented", {good, good, flipped}, "operand 2"},
-                          {"index out of range", {bad_index, good}, "operand 0"},
-                          {"not finite", {good, nan}, "operand 1"}};
+    // The open box lacks its last triangle (corners 3, 7, 5 on the x = 2 side); the flipped
+    // box has its triangle (5, 7, 6) turned. The first faulty edge is named by its corners.
+    const Case cases[] = {{"open", {good, open}, 1, "edge from (2, 2, 0.5) to (2, 0.5, 2)"},
+                          {"misoriented", {good, good, flipped}, 2, "edge from (2, 0.5, 2) to (0.5, 2, 2)"},
+                          {"index out of range", {bad_index, good}, 0, "vertex 8"},
+                          {"not finite", {good, nan}, 1, "finite"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (ex::BooleanType type : kAllTypes) {
@@ -326,8 +329,76 @@ TEST(MeshBoolean, NotSolidOperandsAreRefusedByNumber) {
                 run(c.ops, type);
                 ADD_FAILURE() << "no exception for " << type_name(type);
             } catch (const ex::not_solid& e) {
-                EXPECT_NE(std::string(e.what()).find(c.operand), std::string::npos) << e.what();
+                EXPECT_EQ(e.operand(), c.operand);
+                EXPECT_NE(e.detail().find(c.where), std::string::npos) << e.detail();
+                EXPECT_EQ(std::string(e.what()).find("operand " + std::to_string(c.operand) + " is not solid: "), 0u)
+                    << e.what();
             }
+        }
+    }
+}
+
+Operand reversed(Operand o) {
+    o.F.col(1).swap(o.F.col(2));
+    return o;
+}
+
+TEST(MeshBoolean, InwardOperandsAreTakenReversedWithANotice) {
+    const std::vector<Box3> boxes = kBoxCases[1].boxes;
+    for (int turned = 0; turned < 3; ++turned) {
+        std::vector<Operand> ops = boxes_to_operands(boxes);
+        ops[static_cast<size_t>(turned)] = reversed(ops[static_cast<size_t>(turned)]);
+        for (ex::BooleanType type : kAllTypes) {
+            SCOPED_TRACE("operand " + std::to_string(turned) + " turned / " + type_name(type));
+            ex::WindingRule rule;
+            ex::KeepRule keep;
+            ex::boolean_type_to_rules(type, rule, keep);
+            const BoxOracle want = box_oracle(boxes, rule);
+            std::vector<VertexMatrix> V;
+            std::vector<FaceMatrix> F;
+            for (const Operand& o : ops) {
+                V.push_back(o.V);
+                F.push_back(o.F);
+            }
+            Result r;
+            std::vector<ex::Notice> notices;
+            ex::mesh_boolean(V, F, type, r.V, r.F, r.J, &notices);
+            EXPECT_NEAR(signed_volume(r.V, r.F), want.volume, 1e-9 * (1 + want.volume));
+            EXPECT_TRUE(is_closed(r.F));
+            ASSERT_EQ(notices.size(), 1u);
+            EXPECT_EQ(notices[0].operand, turned);
+            EXPECT_NE(notices[0].text.find("reversed"), std::string::npos);
+        }
+    }
+    // Operands the right way round give no notice.
+    std::vector<ex::Notice> notices;
+    Result r;
+    const std::vector<Operand> ops = boxes_to_operands(boxes);
+    ex::mesh_boolean({ops[0].V, ops[1].V}, {ops[0].F, ops[1].F}, ex::BooleanType::Union, r.V, r.F, r.J,
+                     &notices);
+    EXPECT_TRUE(notices.empty());
+}
+
+// Coordinates around 1e-163: every product of two of them is below the smallest double, so
+// nothing may be decided on double values of exact products. Scaling by a power of two is
+// exact, so the result scaled back must bound the same solid.
+TEST(MeshBoolean, TinyCoordinatesGiveTheScaledResult) {
+    const double scale = std::ldexp(1.0, -600);
+    const Operand square = prism_mesh({{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}, 0, 1);
+    const Operand diamond = prism_mesh({{1.25, 0}, {0, 1.25}, {-1.25, 0}, {0, -1.25}}, 0.5, 1.5);
+    const std::vector<std::vector<Operand>> sets = {boxes_to_operands(kBoxCases[1].boxes), {square, diamond}};
+    for (size_t i = 0; i < sets.size(); ++i) {
+        std::vector<Operand> tiny = sets[i];
+        for (Operand& o : tiny) o.V *= scale;
+        for (ex::BooleanType type : kAllTypes) {
+            SCOPED_TRACE("set " + std::to_string(i) + " / " + type_name(type));
+            const Result want = run(sets[i], type);
+            const Result got = run(tiny, type);
+            EXPECT_TRUE(is_closed(got.F));
+            const VertexMatrix back = got.V / scale;  // exact: a power of two
+            EXPECT_NEAR(signed_volume(back, got.F), signed_volume(want.V, want.F), 1e-12);
+            EXPECT_NEAR(surface_area(back, got.F), surface_area(want.V, want.F), 1e-12);
+            expect_births_hold(Result{back, got.F, got.J}, sets[i]);
         }
     }
 }
@@ -342,6 +413,16 @@ TEST(MeshBoolean, EmptyOperandsAndEmptyResults) {
     EXPECT_EQ(run({}, ex::BooleanType::Union).F.rows(), 0);
     const Result alone = run({a}, ex::BooleanType::Minus);
     EXPECT_NEAR(signed_volume(alone.V, alone.F), 1.0, 1e-12);
+    // The rules of a type take the same early exits as the type itself.
+    const Operand far = box_mesh({{5, 5, 5}, {6, 6, 6}});
+    for (const std::vector<Operand>& ops : {std::vector<Operand>{a, far}, std::vector<Operand>{a, empty}}) {
+        ex::WindingRule rule;
+        ex::KeepRule keep;
+        ex::boolean_type_to_rules(ex::BooleanType::Intersect, rule, keep);
+        Result r;
+        ex::mesh_boolean({ops[0].V, ops[1].V}, {ops[0].F, ops[1].F}, rule, keep, r.V, r.F, r.J);
+        EXPECT_EQ(r.F.rows(), 0);
+    }
     const Result none = run({empty, empty}, ex::BooleanType::Union);
     EXPECT_EQ(none.F.rows(), 0);
     EXPECT_EQ(none.V.rows(), 0);
@@ -394,12 +475,14 @@ TEST(MeshBooleanNames, MatchedWithoutRegardToCase) {
         {"union", true, ex::BooleanType::Union},
         {"Union", true, ex::BooleanType::Union},
         {"INTERSECTION", true, ex::BooleanType::Intersect},
-        {"intersect", true, ex::BooleanType::Intersect},
         {"Difference", true, ex::BooleanType::Minus},
-        {"minus", true, ex::BooleanType::Minus},
         {"Symmetric Difference", true, ex::BooleanType::Xor},
-        {"symmetric_difference", true, ex::BooleanType::Xor},
-        {"XOR", true, ex::BooleanType::Xor},
+        {"symmetric difference", true, ex::BooleanType::Xor},
+        // Only the four names: other spellings are the business of whoever offers them.
+        {"intersect", false, ex::BooleanType::Union},
+        {"minus", false, ex::BooleanType::Union},
+        {"symmetric_difference", false, ex::BooleanType::Union},
+        {"XOR", false, ex::BooleanType::Union},
         {"", false, ex::BooleanType::Union},
         {"unions", false, ex::BooleanType::Union},
         {"symmetricdifference", false, ex::BooleanType::Union},

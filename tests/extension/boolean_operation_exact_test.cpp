@@ -182,3 +182,28 @@ TEST(BooleanOperationExact, ThreeOperandsAreCombinedInOrder) {
 TEST(BooleanOperationExact, AnOpenOperandIsRefused) {
     EXPECT_THROW(booleanOperation("union", {boxMesh(boxA, true), boxMesh(boxB)}), std::exception);
 }
+
+// The user knows an operand by its place among the node's children, null and empty ones
+// included, and the fault by where it is.
+TEST(BooleanOperationExact, NotSolidNamesTheChildAndTheOpenEdge) {
+    try {
+        booleanOperation("union", {nullptr, std::make_shared<Mesh>(), boxMesh(boxA), boxMesh(boxB, true)});
+        ADD_FAILURE() << "an open operand was taken";
+    } catch (const std::exception& e) {
+        const std::string what = e.what();
+        EXPECT_NE(what.find("operand 4 is not solid"), std::string::npos) << what;
+        EXPECT_NE(what.find("edge from ("), std::string::npos) << what;
+        EXPECT_NE(what.find(", 3) to ("), std::string::npos) << what;  // on the missing top, z = 3
+    }
+}
+
+TEST(BooleanOperationExact, AnInwardOperandIsTakenReversedAndSaidSo) {
+    MeshPtr inward = boxMesh(boxB);
+    for (std::size_t t = 0; t < inward->triangleCount(); ++t)
+        std::swap(inward->triangles[3 * t + 1], inward->triangles[3 * t + 2]);
+    std::vector<std::string> notices;
+    MeshPtr result = booleanOperation("Union", {boxMesh(boxA), nullptr, inward}, &notices);
+    EXPECT_NEAR(carvex_test::signedVolume(*result), 15, 1e-9);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("operand 3: its faces all point inwards"), std::string::npos) << notices[0];
+}

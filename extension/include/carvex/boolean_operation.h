@@ -2,6 +2,7 @@
 // One operation node of a Boolean tree: the exact n-ary Boolean over the operand meshes, with the
 // result's faces keeping the materials and texture coordinates of the operand faces they were cut
 // from.
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -94,7 +95,16 @@ void fromExactMesh(const ExactMesh& result, const MeshList& operands, const Mesh
 // Combines the meshes, in order, with the operation named (without regard to case) "union",
 // "intersection", "difference" or "symmetric difference". Null and empty meshes are dropped; a
 // single remaining mesh is returned as it is (the same object); none, or an unknown name, gives a
-// new empty mesh. Never returns null. Failures of the exact Boolean pass as exceptions.
-MeshPtr booleanOperation(const std::string& name, const MeshList& meshes);
+// new empty mesh. Never returns null. Failures of the exact Boolean pass as exceptions; an operand
+// that is not solid is named by its position among the meshes given (counting from 1, null and
+// empty ones included). What the Boolean did on its own (an operand whose faces all point inwards
+// taken reversed, what rounding lost) is appended to notices, one line each, or handed to the
+// notice sink when notices is null.
+MeshPtr booleanOperation(const std::string& name, const MeshList& meshes,
+                         std::vector<std::string>* notices = nullptr);
+
+// Where booleanOperation's notices go when its caller takes none: the extension installs its log
+// here; until then (and after an empty function) they go to standard error.
+void setBooleanNoticeSink(std::function<void(const std::string&)> sink);
 
 }  // namespace carvexsketchup

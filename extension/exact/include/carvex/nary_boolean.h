@@ -19,8 +19,8 @@ typedef Eigen::VectorXi BirthVector;
 
 enum class BooleanType { Union, Intersect, Minus, Xor };
 
-// Parses an operation name without regard to case: "union", "intersection" (or "intersect"),
-// "difference" (or "minus"), "symmetric difference" (or "xor"). False for anything else.
+// Parses an operation name without regard to case: "union", "intersection", "difference",
+// "symmetric difference". False for anything else.
 bool string_to_boolean_type(const std::string& name, BooleanType& type);
 
 // The winding-number rule: given the winding number of a region with respect to each operand,
@@ -34,23 +34,45 @@ typedef std::function<int(bool inside_front, bool inside_back)> KeepRule;
 void boolean_type_to_rules(BooleanType type, WindingRule& winding, KeepRule& keep);
 
 // Raised when an operand is not a closed, consistently oriented surface, or the input is
-// otherwise unusable. The message names the operand.
+// otherwise unusable. operand() is the operand's index in the list given (counting from 0;
+// -1 when the fault is not one operand's), detail() says what is wrong and where, and what()
+// joins the two.
 class not_solid : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    not_solid(int operand, const std::string& detail);
+    int operand() const { return operand_; }
+    const std::string& detail() const { return detail_; }
+
+private:
+    int operand_;
+    std::string detail_;
+};
+
+// Something the Boolean did on its own that the user should hear of: an operand whose faces all
+// point inwards taken reversed, or a result whose rounding to doubles lost something. operand is
+// the operand's index in the list given, or -1.
+struct Notice {
+    int operand;
+    std::string text;
 };
 
 // The n-ary Boolean. V[i], F[i] are the vertices and triangles of operand i. Triangles with
-// two corners on one index take no part. Out: result vertices VC, result triangles FC
+// two corners on one index take no part; an operand without any other triangle is empty. A
+// closed operand whose faces all point inwards (negative volume) is taken reversed, with a
+// notice. Out: result vertices VC, result triangles FC
 // (indices into VC, outward oriented), and for each result triangle h, J(h) is the row of its
 // birth triangle in the concatenation of all F[i] in order.
 void mesh_boolean(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& F,
                   const WindingRule& winding, const KeepRule& keep,
-                  VertexMatrix& VC, FaceMatrix& FC, BirthVector& J);
+                  VertexMatrix& VC, FaceMatrix& FC, BirthVector& J,
+                  std::vector<Notice>* notices = nullptr);
 
-// Convenience: rules from a type.
+// Convenience: rules from a type. Both forms take the same early exits (an intersection with
+// an empty operand or with two operands whose boxes are apart, a difference from an empty
+// first operand) when the rules come from boolean_type_to_rules.
 void mesh_boolean(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& F,
-                  BooleanType type, VertexMatrix& VC, FaceMatrix& FC, BirthVector& J);
+                  BooleanType type, VertexMatrix& VC, FaceMatrix& FC, BirthVector& J,
+                  std::vector<Notice>* notices = nullptr);
 
 // Lists of work items (cut triangles, winding queries) with at least this many items are
 // split between the calling thread and one worker; shorter ones stay on the calling thread.
