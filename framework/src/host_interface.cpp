@@ -6,6 +6,7 @@
 #include <ruby/encoding.h>
 
 #include <cstdio>
+#include <set>
 #include <utility>
 
 static_assert(sizeof(VALUE) == sizeof(uintptr_t), "host values are machine words");
@@ -242,8 +243,36 @@ bool interpreter_running() {
     return !g_interpreter_ending;
 }
 
-void gc_register(VALUE* address) { rb_gc_register_address(address); }
-void gc_unregister(VALUE* address) { rb_gc_unregister_address(address); }
+namespace {
+// The addresses registered through `gc_register` (UI thread only).
+std::multiset<const VALUE*>& registered() {
+    static std::multiset<const VALUE*> addresses;
+    return addresses;
+}
+}  // namespace
+
+void gc_register(VALUE* address) {
+    rb_gc_register_address(address);
+    registered().insert(address);
+}
+
+void gc_unregister(VALUE* address) {
+    rb_gc_unregister_address(address);
+    auto found = registered().find(address);
+    if (found != registered().end())
+        registered().erase(found);
+}
+
+std::size_t gc_registered_within(const void* begin, std::size_t size) {
+    const auto* first = static_cast<const unsigned char*>(begin);
+    std::size_t n = 0;
+    for (const VALUE* address : registered()) {
+        const auto* a = reinterpret_cast<const unsigned char*>(address);
+        if (a >= first && a < first + size)
+            ++n;
+    }
+    return n;
+}
 
 // ---- Calls ----
 

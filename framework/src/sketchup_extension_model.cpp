@@ -51,14 +51,24 @@ SketchUpExtensionModel::SketchUpExtensionModel(SketchUpExtension* extension)
       m_model(iface::host_nil),
       m_active_tool(nullptr),
       m_observers(iface::host_nil),
-      m_blob_unreadable(false) {
+      m_blob_unreadable(false),
+      m_model_root(&m_model),
+      m_observers_root(&m_observers) {
     iface::interpreter_running();  // watches for the interpreter's end from now on
-    iface::gc_register(&m_model);
-    iface::gc_register(&m_observers);
     m_model = iface::call(iface::top_constant("Sketchup"), "active_model");
     attach_observers();
-    if (!iface::is_nil(m_model))
-        m_model_path = model_path(m_model);
+    try {
+        if (!iface::is_nil(m_model))
+            m_model_path = model_path(m_model);
+    } catch (...) {
+        // No destructor runs for an object whose constructor failed: its observers go now.
+        try {
+            detach_observers();
+        } catch (const std::exception& e) {
+            iface::report_failure("removing the model's observers", e.what());
+        }
+        throw;
+    }
 }
 
 SketchUpExtensionModel::~SketchUpExtensionModel() {
@@ -74,8 +84,6 @@ SketchUpExtensionModel::~SketchUpExtensionModel() {
     } catch (const std::exception& e) {
         iface::report_failure("removing the model's observers", e.what());
     }
-    iface::gc_unregister(&m_observers);
-    iface::gc_unregister(&m_model);
 }
 
 void SketchUpExtensionModel::attach_observers() {

@@ -116,6 +116,27 @@ bool interpreter_running();
 void gc_register(VALUE* address);
 void gc_unregister(VALUE* address);
 
+// Keeps the variable at `address` registered for its own lifetime. As a member declared after
+// the variable, it unregisters it also when the owner's constructor fails. After the
+// interpreter has ended it leaves Ruby alone.
+class gc_root {
+public:
+    explicit gc_root(VALUE* address) : m_address(address) { gc_register(address); }
+    ~gc_root() {
+        if (interpreter_running())
+            gc_unregister(m_address);
+    }
+    gc_root(const gc_root&) = delete;
+    gc_root& operator=(const gc_root&) = delete;
+
+private:
+    VALUE* m_address;
+};
+
+// How many registered addresses lie in [begin, begin + size): none may lie in memory that was
+// given back (a check for tests).
+std::size_t gc_registered_within(const void* begin, std::size_t size);
+
 // ---- Calls ----
 
 // `receiver.method(arguments...)`.

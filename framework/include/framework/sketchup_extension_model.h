@@ -26,6 +26,7 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include "framework/host_interface.h"
 #include "framework/host_value.h"
 #include "framework/sketchup_extension.h"
 
@@ -117,4 +118,10 @@ private:
     // `get_file_data` gives something other than `m_unread_baseline`.
     bool m_blob_unreadable;
     std::vector<unsigned char> m_unread_baseline;
+
+    // Declared last: `m_model` and `m_observers` are registered with the garbage collector from
+    // the start of the constructor's body and unregistered however the object goes, a failed
+    // constructor (of this class or of the product's) included.
+    iface::gc_root m_model_root;
+    iface::gc_root m_observers_root;
 };
