@@ -1,0 +1,280 @@
+#include <algorithm>
+
+#include <wx/dc.h>
+#include <wx/dcbuffer.h>
+#include <wx/font.h>
+#include <wx/intl.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+
+#include "panels/plot_control.h"
+
+namespace OrvaneWidgets {
+
+namespace {
+
+wxColour toColour(const ci::math::vec4<float>& c) {
+    return wxColour(PlotDescriptorGUIControl::toChannel(c.x()),
+                    PlotDescriptorGUIControl::toChannel(c.y()),
+                    PlotDescriptorGUIControl::toChannel(c.z()), 255);
+}
+
+// The expand icon's centre and arm length for a client area and a divisor.
+void iconGeometry(const wxRect& client, int divisor, int& cx, int& cy, int& s) {
+    s = std::max(std::min(client.width, client.height) / divisor, 3);
+    cx = client.x + client.width - 1 - 3 * (s / 2);
+    cy = client.y + 3 * (s / 2);
+}
+
+int showModal(PlotDescriptorGUIExpandedDlg& dialog) { return dialog.ShowModal(); }
+
+}  // namespace
+
+PlotDescriptorGUIControl::ShowModalFunction PlotDescriptorGUIControl::s_showModal = showModal;
+
+PlotDescriptorGUIControl::PlotDescriptorGUIControl(wxWindow* parent, int id, const wxPoint& pos,
+                                                   const wxSize& size, long style,
+                                                   const wxString& name)
+    : wxWindow(parent, id, pos, size, style, name),
+      m_plotRect(0, 0, 0, 0),
+      m_offset(0, 0),
+      m_scale(0, 0),
+      m_expandable(false) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, &PlotDescriptorGUIControl::OnPaint, this);
+    Bind(wxEVT_LEFT_DOWN, &PlotDescriptorGUIControl::OnMouseLeftDown, this);
+    Bind(wxEVT_MOTION, &PlotDescriptorGUIControl::OnMouseMotion, this);
+    Bind(wxEVT_LEAVE_WINDOW, &PlotDescriptorGUIControl::OnMouseLeave, this);
+}
+
+PlotDescriptorGUIControl::~PlotDescriptorGUIControl() {
+    Unbind(wxEVT_PAINT, &PlotDescriptorGUIControl::OnPaint, this);
+    Unbind(wxEVT_LEFT_DOWN, &PlotDescriptorGUIControl::OnMouseLeftDown, this);
+    Unbind(wxEVT_MOTION, &PlotDescriptorGUIControl::OnMouseMotion, this);
+    Unbind(wxEVT_LEAVE_WINDOW, &PlotDescriptorGUIControl::OnMouseLeave, this);
+}
+
+void PlotDescriptorGUIControl::setInput(PlotInputPtr input) {
+    m_input = input;
+    m_hoverValues.clear();
+    m_hoverPoints.clear();
+}
+
+unsigned char PlotDescriptorGUIControl::toChannel(float component) {
+    const float v = component * 255.0f;
+    if (!(v > 0))
+        return 0;
+    if (v >= 255)
+        return 255;
+    return static_cast<unsigned char>(v + 0.5f);
+}
+
+void PlotDescriptorGUIControl::getTextExtent(wxDC* dc, const wxString& text, int& width,
+                                             int& height) {
+    wxCoord w = 0, h = 0;
+    dc->GetTextExtent(text, &w, &h);
+    width = w;
+    height = h;
+}
+
+void PlotDescriptorGUIControl::render(wxDC* dc, const wxRect& R, PlotInputPtr input,
+                                      PlotUnitsPtr units, PlotPrecomputationPtr out) {
+    if (!input)
+        return;
+    dc->SetBrush(*wxWHITE_BRUSH);
+    dc->DrawRectangle(R);
+    wxFont font(input->m_fontHeight, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL,
+                false, wxEmptyString, wxFONTENCODING_DEFAULT);
+    dc->SetFont(font);
+
+    PlotDescriptorGUIControlPrecomputation P;
+    precompute(input, units, R,
+               [dc](const wxString& text, int& w, int& h) { getTextExtent(dc, text, w, h); },
+               false, P, 1.0);
+    if (out)
+        *out = P;
+    const wxRect& plot = P.m_plotRect;
+    const wxRect& legend = P.m_legendRect;
+    const double ox = P.m_offset.x(), oy = P.m_offset.y();
+    const double sx = P.m_scale.x(), sy = P.m_scale.y();
+
+    dc->SetPen(*wxBLACK_PEN);
+    dc->SetBrush(*wxTRANSPARENT_BRUSH);
+    dc->DrawRectangle(P.m_fullRect);
+
+    if (!input->m_title.empty()) {
+        int tw = 0, th = 0;
+        getTextExtent(dc, input->m_title, tw, th);
+        dc->DrawText(input->m_title, P.m_fullRect.x + P.m_fullRect.width / 2 - tw / 2, P.m_titleY);
+    }
+
+    const bool data = hasData(*input);
+    dc->SetClippingRegion(plot.x - 2, plot.y - 2, plot.width + 4, plot.height + 4);
+    for (size_t i = 0; i < input->m_axisLegends.size(); ++i) {
+        const PlotDescriptorGUIControlAxisLegend& a = input->m_axisLegends[i];
+        const wxColour colour = toColour(a.m_color);
+        dc->SetPen(wxPen(colour, 1, wxPENSTYLE_SOLID));
+        dc->SetTextForeground(colour);
+        // Lines of axes other than 0 and 1 stay at (0, 0): nothing to draw.
+        if (data && (a.m_axis == 0 || a.m_axis == 1))
+            dc->DrawLine(P.m_axisLegendPoints[2 * i], P.m_axisLegendPoints[2 * i + 1]);
+        if (P.m_axisLegendLabelVisible[i])
+            dc->DrawText(a.getValue(units), P.m_axisLegendPoints[2 * i].x,
+                         P.m_axisLegendLabelY[i]);
+    }
+    dc->SetTextForeground(*wxBLACK);
+    dc->SetPen(*wxBLACK_PEN);
+
+    if (data) {
+        const int Y0 = toPixel(toScreenY(0, plot, oy, sy, false));
+        if (plot.y - 1 <= Y0 && Y0 <= plot.y + plot.height)
+            dc->DrawLine(plot.x, Y0, plot.x + plot.width, Y0);
+    }
+    if (data) {
+        const int X0 = toPixel(toScreenX(0, plot, ox, sx));
+        if (plot.x - 1 <= X0 && X0 <= plot.x + plot.width)
+            dc->DrawLine(X0, plot.y, X0, plot.y + plot.height);
+    }
+
+    for (size_t i = 0; i < input->m_curves.size(); ++i) {
+        const std::vector<wxPoint>& points = P.m_curvePoints[i];
+        if (points.empty())
+            continue;
+        dc->SetPen(wxPen(toColour(input->m_curves[i].m_color), 1, wxPENSTYLE_SOLID));
+        if (points.size() == 1)
+            dc->DrawPoint(points[0]);
+        else
+            dc->DrawLines(static_cast<int>(points.size()), points.data());
+    }
+    dc->DestroyClippingRegion();
+
+    for (size_t i = 0; i < input->m_values.size(); ++i) {
+        const wxColour colour = toColour(input->m_values[i].m_color);
+        dc->SetBrush(wxBrush(colour, wxBRUSHSTYLE_SOLID));
+        dc->SetPen(wxPen(colour, 1, wxPENSTYLE_SOLID));
+        const wxPoint& p = P.m_valuePositions[i];
+        dc->DrawRectangle(p.x - 1, p.y - 1, 2, 2);
+        if (P.m_valueLabelVisible[i]) {
+            dc->SetTextForeground(*wxBLACK);
+            dc->DrawText(P.m_valueLabels[i], p);
+        }
+    }
+
+    dc->SetPen(*wxBLACK_PEN);
+    const int f = input->m_fontHeight;
+    int rowY = legend.y + 3 * (f / 2);
+    for (const auto& l : input->m_legends) {
+        dc->SetBrush(wxBrush(toColour(l.m_color), wxBRUSHSTYLE_SOLID));
+        dc->DrawRectangle(legend.x + f, rowY, f, f);
+        dc->SetTextForeground(*wxBLACK);
+        dc->DrawText(l.m_value, legend.x + 3 * f, rowY - f / 3);
+        rowY += 3 * (f / 2);
+    }
+}
+
+wxRect PlotDescriptorGUIControl::expandHitArea(const wxRect& client) {
+    int cx = 0, cy = 0, s = 0;
+    iconGeometry(client, 20, cx, cy, s);
+    return wxRect(cx - s, cy - s, 2 * s + 1, 2 * s + 1);
+}
+
+void PlotDescriptorGUIControl::OnPaint(wxPaintEvent&) {
+    wxBufferedPaintDC dc(this);
+    const wxRect client(wxPoint(0, 0), GetClientSize());
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(*wxWHITE_BRUSH);
+    dc.DrawRectangle(client);
+    const wxFont saved = dc.GetFont();
+
+    PlotPrecomputationPtr P(new PlotDescriptorGUIControlPrecomputation());
+    if (m_input)
+        render(&dc, client, m_input, m_unitsManager, P);
+    m_plotRect = P->m_plotRect;
+    m_offset = P->m_offset;
+    m_scale = P->m_scale;
+
+    dc.SetBrush(*wxBLACK_BRUSH);
+    const int f = m_input ? m_input->m_fontHeight : 16;
+    const std::wstring unit = m_input ? m_input->m_unit : std::wstring();
+    for (size_t i = 0; i < m_hoverPoints.size(); ++i) {
+        const int X = toPixel(m_hoverPoints[i].x()), Y = toPixel(m_hoverPoints[i].y());
+        dc.DrawRectangle(X - 1, Y - 1, 2, 2);
+        dc.DrawText(hoverText(m_hoverValues[i].y(), unit, m_unitsManager), X, Y - 3 * (f / 2));
+    }
+
+    if (m_expandable) {
+        int cx = 0, cy = 0, s = 0;
+        iconGeometry(client, 30, cx, cy, s);
+        const int t = s / 3;
+        dc.SetPen(*wxBLACK_PEN);
+        dc.DrawLine(cx - t, cy, cx - s, cy);
+        dc.DrawLine(cx + t, cy, cx + s, cy);
+        dc.DrawLine(cx, cy - t, cx, cy - s);
+        dc.DrawLine(cx, cy + t, cx, cy + s);
+        for (int sign = -1; sign <= 1; sign += 2) {
+            dc.DrawLine(cx - s, cy, cx - s + t, cy + sign * t);
+            dc.DrawLine(cx + s, cy, cx + s - t, cy + sign * t);
+            dc.DrawLine(cx, cy - s, cx + sign * t, cy - s + t);
+            dc.DrawLine(cx, cy + s, cx + sign * t, cy + s - t);
+        }
+    }
+    dc.SetFont(saved);
+}
+
+void PlotDescriptorGUIControl::OnMouseLeftDown(wxMouseEvent& event) {
+    event.Skip();
+    if (!m_expandable)
+        return;
+    const wxRect client(wxPoint(0, 0), GetClientSize());
+    if (!expandHitArea(client).Contains(event.GetPosition()))
+        return;
+    PlotDescriptorGUIExpandedDlg dialog(this, m_input, m_unitsManager, -1, _("Plot"),
+                                        wxDefaultPosition, wxSize(-1, -1),
+                                        wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+    s_showModal(dialog);
+}
+
+void PlotDescriptorGUIControl::OnMouseMotion(wxMouseEvent& event) {
+    event.Skip();
+    m_hoverValues.clear();
+    m_hoverPoints.clear();
+    if (m_input) {
+        const double x = event.GetPosition().x;
+        sample(m_input, static_cast<float>(x),
+               static_cast<float>(toWorldX(x, m_plotRect, m_offset.x(), m_scale.x())), m_plotRect,
+               m_offset, m_scale, m_hoverValues, m_hoverPoints, false);
+    }
+    Refresh();
+}
+
+void PlotDescriptorGUIControl::OnMouseLeave(wxMouseEvent& event) {
+    m_hoverValues.clear();
+    m_hoverPoints.clear();
+    Refresh();
+    event.Skip();
+}
+
+PlotDescriptorGUIExpandedDlg::PlotDescriptorGUIExpandedDlg(wxWindow* parent, PlotInputPtr input,
+                                                           PlotUnitsPtr units, int id,
+                                                           const wxString& title,
+                                                           const wxPoint& pos, const wxSize& size,
+                                                           long style)
+    : wxDialog(parent, id, title, pos, size, style, "dialog") {
+    SetSizeHints(wxDefaultSize, wxDefaultSize);
+    wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
+    m_control = new PlotDescriptorGUIControl(this, -1, wxDefaultPosition, wxDefaultSize,
+                                             wxBORDER_SIMPLE | wxFULL_REPAINT_ON_RESIZE,
+                                             "Plot control");
+    m_control->m_unitsManager = units;
+    m_control->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
+    m_control->SetMinSize(wxSize(500, 400));
+    m_control->setInput(input);
+    sizer->Add(m_control, 1, wxEXPAND | wxALL, 5);
+    SetSizer(sizer);
+    Layout();
+    sizer->Fit(this);
+}
+
+PlotDescriptorGUIExpandedDlg::~PlotDescriptorGUIExpandedDlg() {}
+
+}  // namespace OrvaneWidgets
