@@ -223,9 +223,11 @@ TEST_F(GuiTest, StringEditorSuggestions) {
     // A list of narrow texts is no suggestion list; read-only disables the suggestions.
     any_map narrow = descriptor("string", "n", L"");
     narrow["choices"] = std::vector<std::string>{"a"};
-    EXPECT_EQ(dynamic_cast<StringDescriptorGUI*>(build(narrow, -1, 1, 0).get())->m_pChoiceCtrl, nullptr);
+    ParamDescriptorGUIPtr plain = build(narrow, -1, 1, 0);
+    EXPECT_EQ(dynamic_cast<StringDescriptorGUI*>(plain.get())->m_pChoiceCtrl, nullptr);
     d["read_only"] = true;
-    StringDescriptorGUI* ro = dynamic_cast<StringDescriptorGUI*>(build(d, -1, 2, 0).get());
+    ParamDescriptorGUIPtr readOnly = build(d, -1, 2, 0);
+    StringDescriptorGUI* ro = dynamic_cast<StringDescriptorGUI*>(readOnly.get());
     EXPECT_FALSE(ro->m_pTextCtrl->IsEditable());
     EXPECT_FALSE(ro->m_pChoiceCtrl->IsEnabled());
 }

@@ -13,6 +13,7 @@
 
 #include "panels/basic_descriptor_guis.h"
 #include "panels/params_panel.h"
+#include "panels/params_panel_event.h"
 #include "panels/string_descriptor_gui.h"
 #include "support.h"
 
@@ -289,4 +290,19 @@ TEST_F(PanelTest, DescriptorsFromDefaultsAreMadeOncePerKey) {
     m_panel->setParameters(any_map{{"label", std::wstring(L"c")}});
     EXPECT_EQ(m_panel->getDescriptors().size(), 2u);
     EXPECT_EQ(gui<StringDescriptorGUI>("label")->m_pTextCtrl->GetValue(), "c");
+}
+
+TEST_F(PanelTest, PanelEventsReachTheParentOnTheNextPass) {
+    int seen = 0;
+    OrvaneParamsPanelEvent::Command command = OrvaneParamsPanelEvent::Command(0);
+    m_host.get()->Bind(ORVANE_PARAMS_PANEL_EVT, [&](OrvaneParamsPanelEvent& e) {
+        ++seen;
+        command = e.getCommand();
+    });
+    OrvaneParamsPanelEvent event(OrvaneParamsPanelEvent::VALUE_CHANGED, ORVANE_PARAMS_PANEL_EVT, 0);
+    m_panel->GetEventHandler()->AddPendingEvent(event);
+    EXPECT_EQ(seen, 0);
+    pump();
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(command, OrvaneParamsPanelEvent::VALUE_CHANGED);
 }
