@@ -124,6 +124,30 @@ TEST_F(EditElementTest, OperationChoiceComesBackAsItsValue) {
     EXPECT_EQ(*held<std::string>(edited, "operation"), "difference");
 }
 
+TEST_F(EditElementTest, OkWithoutEditsHandsBackTheSameValues) {
+    // Nothing touched: every value comes back as it went in, the narrow name included.
+    for (carvexsketchup::TreeDataType type :
+         {carvexsketchup::TREE_DATA_TREE, carvexsketchup::TREE_DATA_OPERATION}) {
+        TreeData node(type, 4);
+        any_map edited;
+        ASSERT_EQ(editElement(m_host.get(), node,
+                              [](OrvaneParamsDlg& dialog) { pressButton(dialog.m_okButton); },
+                              edited),
+                  wxID_OK);
+        ASSERT_EQ(edited.size(), node.getParams().size());
+        for (const auto& entry : node.getParams()) {
+            ASSERT_EQ(edited.count(entry.first), 1u) << entry.first;
+            EXPECT_EQ(edited.at(entry.first).type(), entry.second.type()) << entry.first;
+        }
+        if (type == carvexsketchup::TREE_DATA_TREE)
+            EXPECT_EQ(*held<std::string>(edited, "name"), "Tree - 4");
+        else
+            EXPECT_EQ(*held<std::string>(edited, "operation"), "union");
+        EXPECT_EQ(*held<bool>(edited, "active"), *held<bool>(node.getParams(), "active"));
+        EXPECT_EQ(*held<bool>(edited, "show"), *held<bool>(node.getParams(), "show"));
+    }
+}
+
 TEST_F(EditElementTest, CancelAndTheCloseBoxEndWithCancel) {
     TreeData tree(carvexsketchup::TREE_DATA_TREE, 2);
     any_map edited;
