@@ -5,9 +5,8 @@
 //   static void SetUpTestSuite() { s_ready = carvex_test::start_ruby_with_stand_in("my_test"); }
 //   void SetUp() override { if (!s_ready) GTEST_SKIP() << carvex_test::no_ruby_reason; }
 //
-// The interpreter starts once per process and is never shut down. Under the address sanitizer it
-// is not started at all: Ruby's conservative collector scans the whole stack, which the sanitizer
-// reports as wild reads.
+// The interpreter starts once per process and is never shut down. Under the address sanitizer
+// the interpreter's own allocations are not reported as leaks (tests/lsan.supp).
 #include <filesystem>
 #include <string>
 
@@ -20,30 +19,16 @@ void* ruby_options(int argc, char** argv);
 
 namespace carvex_test {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool ruby_under_sanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool ruby_under_sanitizer = true;
-#else
-constexpr bool ruby_under_sanitizer = false;
-#endif
-#else
-constexpr bool ruby_under_sanitizer = false;
-#endif
-
-constexpr const char* no_ruby_reason = "no embedded interpreter under the address sanitizer";
+constexpr const char* no_ruby_reason = "the embedded interpreter did not start";
 
 // The repository's root folder.
 inline std::string source_root() {
     return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().string();
 }
 
-// Starts the interpreter and loads the stand-in, the first time only; false under the sanitizer.
+// Starts the interpreter and loads the stand-in, the first time only.
 inline bool start_ruby_with_stand_in(const char* program_name) {
     static const bool started = [program_name] {
-        if (ruby_under_sanitizer)
-            return false;
         ruby_init();
         // Loads the interpreter's own Ruby-defined core methods and the load path; the empty
         // script is never run.
