@@ -9,6 +9,7 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/gbsizer.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include "panels/basic_descriptor_guis.h"
@@ -305,4 +306,25 @@ TEST_F(PanelTest, PanelEventsReachTheParentOnTheNextPass) {
     pump();
     EXPECT_EQ(seen, 1);
     EXPECT_EQ(command, OrvaneParamsPanelEvent::VALUE_CHANGED);
+}
+
+TEST_F(PanelTest, BindPathsNameControls) {
+    const std::vector<any_map> sub = {descriptor("string", "w", L"Width")};
+    const std::vector<any_map> list = {descriptor("string", "name", L"Name"),
+                                       mapDescriptor("geo", L"Geometry", "geo", sub),
+                                       mapDescriptor("mat", L"Material", "mat", sub)};
+    m_panel->setDescriptors(list, any_map());
+    StringDescriptorGUI* name = gui<StringDescriptorGUI>("name");
+    EXPECT_EQ(m_panel->getParameterMainWidget({"name"}), name->m_pTextCtrl);
+    EXPECT_EQ(m_panel->getParameterMainWidget({}), nullptr);
+    EXPECT_EQ(m_panel->getParameterMainWidget({"nothing"}), nullptr);
+    wxPoint point(1, 1);
+    EXPECT_TRUE(m_panel->getParameterTopLeft({"name"}, point));
+    EXPECT_EQ(point, name->m_pLabel->GetPosition() + wxPoint(1, 1));
+    EXPECT_TRUE(m_panel->showParameter({"name"}));
+    EXPECT_TRUE(m_panel->selectInputContent({"name"}));
+    EXPECT_FALSE(m_panel->showParameter({"nothing"}));
+    // A tabbed nested map: its page is brought forward.
+    m_panel->showParameter({"mat", "w"});
+    EXPECT_EQ(m_panel->getSubpanelsNotebookSelection(), 1);
 }
