@@ -11,8 +11,10 @@
 #include <ci/param.h>
 
 #include "panels/basic_descriptor_guis.h"
+#include "panels/grid_descriptor_gui.h"
 #include "panels/layout_helpers.h"
 #include "panels/params_panel.h"
+#include "panels/plot_descriptor_gui.h"
 #include "panels/string_descriptor_gui.h"
 
 namespace OrvaneWidgets {
@@ -73,10 +75,16 @@ ParamDescriptorGUIPtr ControlsCreator::createParamDescriptorGUI(
     } else if (type == "separator") {
         gui.reset(new SeparatorDescriptorGUI(descriptor, changedCallback, buttonCallback,
                                              unitsManager));
+    } else if (type == "plot") {
+        gui.reset(new PlotDescriptorGUI(descriptor, changedCallback, buttonCallback, unitsManager,
+                                        alternatives, false));
+    } else if (type == "grid") {
+        gui.reset(new GridDescriptorGUI(descriptor, changedCallback, buttonCallback, unitsManager,
+                                        alternatives));
     } else {
         // "file", "float", "double", "int", "point2", "vec2", "vec3", "color", "gained_color",
-        // "blackbody", "string_list", "parameter_map", "parameter_vector", "multi_map", "grid"
-        // and "plot" have no editor of their own yet; like an unknown keyword they get the base
+        // "blackbody", "string_list", "parameter_map", "parameter_vector" and "multi_map"
+        // have no editor of their own yet; like an unknown keyword they get the base
         // editor, which shows nothing and passes its value through.
         gui.reset(new ParamDescriptorGUI(descriptor, changedCallback, buttonCallback,
                                          unitsManager, alternatives));
