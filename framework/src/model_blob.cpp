@@ -4,7 +4,11 @@
 // replaces the old dictionary, so a blob that cannot be encoded leaves the stored one untouched.
 // Reading checks the stored form completely before anything is handed on; an unreadable blob
 // is logged and kept in the model (see `SketchUpExtensionModel::write_file`).
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "framework/blob.h"
@@ -64,11 +68,44 @@ private:
     gc_guard m_read;
 };
 
+// What the model's dictionary holds, as far as can be told without reading the chunks' words:
+// the three sizes and the length of each chunk the writer would store. Absent entries count
+// as -1.
+std::vector<std::int64_t> stored_fingerprint(const iface::blob_dictionary& dictionary) {
+    auto value = [&](const std::string& key) -> std::int64_t {
+        const iface::blob_entry e = dictionary.entry(key);
+        if (e.kind == iface::blob_entry_kind::integer)
+            return e.integer;
+        if (e.kind == iface::blob_entry_kind::integer_array)
+            return static_cast<std::int64_t>(e.length);
+        return e.kind == iface::blob_entry_kind::absent ? -1 : -2;
+    };
+    std::vector<std::int64_t> print{value(iface::blob_key_version),
+                                    value(iface::blob_key_buffer_size),
+                                    value(iface::blob_key_compressed_size)};
+    const std::int64_t s = print[2];
+    if (s >= 0 && s <= iface::blob_max_buffer_size) {
+        const std::size_t n = iface::blob_writer_chunk_count(s);
+        for (std::size_t i = 0; i < n; ++i)
+            print.push_back(value(iface::blob_chunk_key(i)));
+    }
+    return print;
+}
+
+std::size_t blob_hash(const std::vector<unsigned char>& data) {
+    return std::hash<std::string_view>()(
+        std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+}
+
 }  // namespace
 
 // The model keeps an unreadable blob until the project is changed: while the blob that the
 // object would write is still the one it gave right after the failed read (its project as made
 // from nothing), writing is skipped; the first different blob replaces the stored one.
+//
+// A blob is compressed and stored only when it differs from the one this object last read from
+// or wrote into the model, or when the model's dictionary no longer looks as it was left then:
+// a large, unchanged project costs no compression at every save.
 void SketchUpExtensionModel::write_file() {
     if (!model_valid())
         return;
@@ -81,6 +118,16 @@ void SketchUpExtensionModel::write_file() {
         m_unread_baseline.clear();
         m_extension->log("the unreadable blob of the model is replaced by the changed project");
     }
+
+    const VALUE name = iface::str_new(m_extension->dictionary_name());
+    const std::size_t hash = blob_hash(data);
+    if (m_stored.known && m_stored.size == data.size() && m_stored.hash == hash) {
+        const VALUE current = iface::call(m_model, "attribute_dictionary", {name, iface::host_false});
+        if (!iface::is_nil(current) &&
+            stored_fingerprint(host_blob_dictionary(current)) == m_stored.fingerprint)
+            return;
+    }
+    m_stored = stored_state();
 
     const iface::stored_blob stored = iface::encode_blob(data);
     // [key, value] pairs in the order they are stored.
@@ -98,7 +145,6 @@ void SketchUpExtensionModel::write_file() {
         }
     }
 
-    const VALUE name = iface::str_new(m_extension->dictionary_name());
     const VALUE dictionaries = iface::call(m_model, "attribute_dictionaries");
     if (!iface::is_nil(dictionaries))
         iface::call(dictionaries, "delete", {name});
@@ -110,6 +156,12 @@ void SketchUpExtensionModel::write_file() {
         const VALUE pair = iface::array_at(entries.get(), i);
         iface::call(dictionary, "[]=", {iface::array_at(pair, 0), iface::array_at(pair, 1)});
     }
+    if (!stored.empty())
+        m_extension->log("the model's blob is stored: " + std::to_string(stored.buffer_size) +
+                         " bytes, " + std::to_string(stored.compressed_size) +
+                         " bytes compressed");
+    m_stored = stored_state{true, data.size(), hash,
+                            stored_fingerprint(host_blob_dictionary(dictionary))};
 }
 
 void SketchUpExtensionModel::read_file() {
@@ -125,9 +177,16 @@ void SketchUpExtensionModel::read_file() {
     case iface::blob_read_status::absent:
     case iface::blob_read_status::empty:
         return;
-    case iface::blob_read_status::ok:
+    case iface::blob_read_status::ok: {
+        const host_blob_dictionary stored(dictionary);
+        std::vector<std::int64_t> fingerprint = stored_fingerprint(stored);
+        m_extension->log("the model's blob is read: " + std::to_string(result.data.size()) +
+                         " bytes, " + std::to_string(fingerprint[2]) + " bytes compressed");
+        m_stored = stored_state{true, result.data.size(), blob_hash(result.data),
+                                std::move(fingerprint)};
         set_file_data(result.data);
         return;
+    }
     case iface::blob_read_status::unreadable:
         m_extension->log("the model's blob is unreadable and is kept as it is: " + result.message);
         m_blob_unreadable = true;

@@ -190,4 +190,39 @@ class ModelBlobTest < E2E::Test
     RUBY
     assert reopen.notes['data'].unpack1('m0') == blob, 'the reopened model hands back the saved blob'
   end
+
+  # Saving again with the project unchanged, also after a model switch made the object anew and
+  # it read the blob, stores nothing (no entry of the dictionary is set); a dictionary changed
+  # behind the extension's back or a changed project is stored again. The log says how large
+  # the blob is.
+  def test_an_unchanged_blob_is_stored_once_and_its_size_is_logged
+    result = run_ext(<<~RUBY)
+      entries_set = -> { Host.calls.count { |call| call[1].to_s == '[]=' } }
+      data = (0..255).to_a.pack('C*') * 40
+      m = Host.new_model
+      CarvexLite.onTimer
+      P.set_data(data)
+      CarvexLite.preSaveModel(m)
+      before = entries_set.call
+      CarvexLite.preSaveModel(m)
+      switch_and_return(m)
+      CarvexLite.preSaveModel(m)
+      unchanged = entries_set.call - before
+      m.attribute_dictionary('Carvex')['0'] = [0, 0]
+      CarvexLite.preSaveModel(m)
+      restored = dictionary(m) == expected_layout(data)
+      P.set_data('changed')
+      CarvexLite.preSaveModel(m)
+      changed = dictionary(m) == expected_layout('changed')
+      Host.note('checks', [unchanged, restored, changed, reads(m)])
+      Host.note('compressed', [data, 'changed'].map { |d| Zlib::Deflate.deflate(d).bytesize })
+    RUBY
+    assert_equal [0, true, true, 1], result.notes['checks']
+    full, short = result.notes['compressed']
+    log = result.log_file.lines.grep(/model's blob is/).map(&:chomp)
+    assert_equal ["the model's blob is stored: 10240 bytes, #{full} bytes compressed",
+                  "the model's blob is read: 10240 bytes, #{full} bytes compressed",
+                  "the model's blob is stored: 10240 bytes, #{full} bytes compressed",
+                  "the model's blob is stored: 7 bytes, #{short} bytes compressed"], log
+  end
 end

@@ -118,6 +118,15 @@ private:
     // `get_file_data` gives something other than `m_unread_baseline`.
     bool m_blob_unreadable;
     std::vector<unsigned char> m_unread_baseline;
+    // The blob this object last read from or wrote into its model (its size and hash) and how
+    // the model's dictionary looked then; `write_file` stores nothing while both are unchanged.
+    struct stored_state {
+        bool known = false;
+        std::size_t size = 0;
+        std::size_t hash = 0;
+        std::vector<std::int64_t> fingerprint;
+    };
+    stored_state m_stored;
 
     // Declared last: `m_model` and `m_observers` are registered with the garbage collector from
     // the start of the constructor's body and unregistered however the object goes, a failed
