@@ -528,9 +528,15 @@ std::vector<std::pair<int, int>> pairs_within(const Prepared& in, const std::vec
 // all turn the same way and their angles at v close up exactly once around v, so that the view
 // is one to one. Exact predicates on the input doubles; false when unsure.
 bool fan_is_flat(const Prepared& in, const std::vector<D3>& coords, int v, const int* fan, int m) {
-    if (m < 2 || m > 64) return false;
+    if (m < 2) return false;
     const D3& pv = coords[static_cast<size_t>(v)];
-    int from[64], to[64];
+    // Scratch of this thread, grown to the largest fan seen: a vertex of any valence costs in
+    // proportion to its triangles.
+    thread_local std::vector<int> from_buf, to_buf, a_buf, b_buf;
+    for (std::vector<int>* buf : {&from_buf, &to_buf, &a_buf, &b_buf})
+        if (buf->size() < static_cast<size_t>(m)) buf->resize(static_cast<size_t>(m));
+    int* from = from_buf.data();
+    int* to = to_buf.data();
     double sum[3] = {0, 0, 0};
     const int op = in.tris[static_cast<size_t>(fan[0])].op;
     for (int i = 0; i < m; ++i) {
@@ -548,7 +554,8 @@ bool fan_is_flat(const Prepared& in, const std::vector<D3>& coords, int v, const
     }
     // The angles must close up: every side leaving v starts one angle and ends another.
     {
-        int a[64], b[64];
+        int* a = a_buf.data();
+        int* b = b_buf.data();
         std::copy(from, from + m, a);
         std::copy(to, to + m, b);
         std::sort(a, a + m);
@@ -763,7 +770,7 @@ public:
     Intersector(Prepared& in, CutMap& cuts) : in_(in), cuts_(cuts) {}
 
     void run(int ta, int tb) {
-        if (!generic(ta, tb)) general(ta, tb);
+        if (!shared_corners(ta, tb) && !generic(ta, tb)) general(ta, tb);
     }
 
 private:
@@ -790,6 +797,53 @@ private:
                                         in_.store.coords(tri.v[2]), rounded);
         Crossing c{in_.store.add_constructed(p, rounded), p};
         return cache_.emplace(key, c).first->second;
+    }
+
+    // Triangles with corners in common (an operand and its copy, operands sharing exact
+    // vertices) and not in one plane: what they have in common follows from the shared corners,
+    // decided by exact predicates on the input doubles with nothing constructed. False when it
+    // is left to the other paths.
+    bool shared_corners(int ta, int tb) {
+        const InputTriangle& TA = in_.tris[static_cast<size_t>(ta)];
+        const InputTriangle& TB = in_.tris[static_cast<size_t>(tb)];
+        int shared[3], n = 0;
+        bool a_shared[3] = {false, false, false}, b_shared[3] = {false, false, false};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                if (TA.v[i] == TB.v[j]) {
+                    shared[n++] = TA.v[i];
+                    a_shared[i] = b_shared[j] = true;
+                }
+        if (n == 0) return false;
+        if (n == 3) {  // one triangle twice: it is all they have in common
+            for (int c = 0; c < 3; ++c) add(ta, tb, TA.v[c], TA.v[(c + 1) % 3]);
+            return true;
+        }
+        const Ki::Point_3 A[3] = {corner(ta, 0), corner(ta, 1), corner(ta, 2)};
+        const Ki::Point_3 B[3] = {corner(tb, 0), corner(tb, 1), corner(tb, 2)};
+        if (n == 2) {
+            // Not in one plane, each meets the other's plane in the shared edge alone.
+            int free_b = 0;
+            while (b_shared[free_b]) ++free_b;
+            if (CGAL::orientation(A[0], A[1], A[2], B[free_b]) == CGAL::COPLANAR) return false;
+            add(ta, tb, shared[0], shared[1]);
+            return true;
+        }
+        // One shared corner: when the two free corners of one triangle lie strictly on one side
+        // of the other's plane, the triangles meet in that corner alone.
+        auto apart = [](const Ki::Point_3* P, const Ki::Point_3* Q, const bool* q_shared) {
+            CGAL::Orientation side = CGAL::COPLANAR;
+            for (int i = 0; i < 3; ++i) {
+                if (q_shared[i]) continue;
+                const CGAL::Orientation o = CGAL::orientation(P[0], P[1], P[2], Q[i]);
+                if (o == CGAL::COPLANAR || (side != CGAL::COPLANAR && o != side)) return false;
+                side = o;
+            }
+            return true;
+        };
+        if (!apart(A, B, b_shared) && !apart(B, A, a_shared)) return false;
+        add(ta, tb, shared[0], shared[0]);
+        return true;
     }
 
     // Both triangles cross each other's plane with no corner on it: the intersection is the
@@ -1406,9 +1460,51 @@ void count_crossings(const WindingQuery& q, const D3& a, const D3& b, const D3& 
     (void)k;
 }
 
+// The triangles of one operand whose boxes meet each cell of a grid laid over the operand's
+// box, seen along one axis: a ray along that axis meets only triangles of its cell.
+struct RayGrid {
+    int cells = 0;  // per side; 0: no grid
+    double lo[2] = {0, 0}, scale[2] = {0, 0};
+    std::vector<int> start, items;  // items of cell c: items[start[c] .. start[c + 1])
+
+    int cell(int side, double x) const {
+        const double c = std::floor((x - lo[side]) * scale[side]);
+        if (!(c >= 0)) return 0;
+        return c >= cells ? cells - 1 : static_cast<int>(c);
+    }
+};
+
 struct OperandTriangles {
     std::vector<int> rows;
     std::vector<std::array<double, 6>> box;
+    RayGrid grid[3];  // by the axis of the ray
+
+    void build_grid(int k, const std::array<double, 6>& ob) {
+        const int k1 = (k + 1) % 3, k2 = (k + 2) % 3;
+        RayGrid& g = grid[k];
+        g.cells = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(rows.size()))));
+        const int axes[2] = {k1, k2};
+        for (int s = 0; s < 2; ++s) {
+            g.lo[s] = ob[axes[s]];
+            const double extent = ob[axes[s] + 3] - ob[axes[s]];
+            g.scale[s] = extent > 0 ? g.cells / extent : 0;
+        }
+        const size_t n = static_cast<size_t>(g.cells) * static_cast<size_t>(g.cells);
+        g.start.assign(n + 1, 0);
+        auto each_cell = [&](size_t i, auto&& visit) {
+            const std::array<double, 6>& b = box[i];
+            const int x0 = g.cell(0, b[k1]), x1 = g.cell(0, b[k1 + 3]);
+            const int y0 = g.cell(1, b[k2]), y1 = g.cell(1, b[k2 + 3]);
+            for (int x = x0; x <= x1; ++x)
+                for (int y = y0; y <= y1; ++y) visit(static_cast<size_t>(x) * static_cast<size_t>(g.cells) + static_cast<size_t>(y));
+        };
+        for (size_t i = 0; i < rows.size(); ++i) each_cell(i, [&](size_t c) { ++g.start[c + 1]; });
+        std::partial_sum(g.start.begin(), g.start.end(), g.start.begin());
+        g.items.resize(static_cast<size_t>(g.start.back()));
+        std::vector<int> fill(g.start.begin(), g.start.end() - 1);
+        for (size_t i = 0; i < rows.size(); ++i)
+            each_cell(i, [&](size_t c) { g.items[static_cast<size_t>(fill[c]++)] = static_cast<int>(i); });
+    }
 };
 
 SideCount winding_around(const Prepared& in, const std::vector<OperandTriangles>& ops,
@@ -1452,7 +1548,22 @@ SideCount winding_around(const Prepared& in, const std::vector<OperandTriangles>
             outside = outside || q.ci[axis].sup() < ob[axis] || q.ci[axis].inf() > ob[axis + 3];
         if (outside) continue;
         const OperandTriangles& ot = ops[static_cast<size_t>(op)];
-        for (size_t i = 0; i < ot.rows.size(); ++i) {
+        // The candidates: the triangles of the query point's grid cell, or all of them when
+        // there is no grid or the point's interval straddles cells.
+        const RayGrid& grid = ot.grid[k];
+        const int* first = nullptr;
+        const int* last = nullptr;
+        if (grid.cells > 0) {
+            const int x = grid.cell(0, q.ci[k1].inf()), y = grid.cell(1, q.ci[k2].inf());
+            if (x == grid.cell(0, q.ci[k1].sup()) && y == grid.cell(1, q.ci[k2].sup())) {
+                const size_t c = static_cast<size_t>(x) * static_cast<size_t>(grid.cells) + static_cast<size_t>(y);
+                first = grid.items.data() + grid.start[c];
+                last = grid.items.data() + grid.start[c + 1];
+            }
+        }
+        const size_t count = first ? static_cast<size_t>(last - first) : ot.rows.size();
+        for (size_t j = 0; j < count; ++j) {
+            const size_t i = first ? static_cast<size_t>(first[j]) : j;
             const std::array<double, 6>& tb = ot.box[i];
             if (tb[k + 3] < q.ci[k].inf()) continue;
             if (tb[k1] > q.ci[k1].sup() || tb[k1 + 3] < q.ci[k1].inf()) continue;
@@ -1487,6 +1598,14 @@ std::vector<signed char> classify(const Prepared& in, const Conformed& cf,
     std::vector<int> roots;
     for (size_t f = 0; f < cf.face.size(); ++f)
         if (label[f] == static_cast<int>(f)) roots.push_back(static_cast<int>(f));
+    // With many queries, each ray looks only at the triangles of its grid cell; a few queries
+    // scan the operands instead of paying for the grids.
+    if (roots.size() > 64) {
+        for (size_t op = 0; op < ops.size(); ++op) {
+            if (ops[op].rows.size() < 64) continue;
+            for (int k = 0; k < 3; ++k) ops[op].build_grid(k, in.op_box[op]);
+        }
+    }
     // The queries only read the prepared input (lazy exact values are made under a lock of
     // their own): with many patches, a second thread takes every other one. The rules are
     // applied afterwards, on this thread.
