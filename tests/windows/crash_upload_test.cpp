@@ -1,0 +1,423 @@
+// The crash report's upload against real servers on 127.0.0.1: an FTP server (pyftpdlib) for the
+// dump and the HTTP test server for the report request, with the progress dialog shown modally on
+// a real GTK display while the worker thread runs. Without DISPLAY the test starts a private Xvfb.
+#include "framework/http_client.h"  // before any Boost.Asio header
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <poll.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/debug.h>
+#include <wx/gauge.h>
+#include <wx/app.h>
+#include <wx/image.h>
+#include <wx/init.h>
+#include <wx/log.h>
+#include <wx/stattext.h>
+#include <wx/timer.h>
+
+#include "framework/crash_handler.h"
+#include "framework/machine_id.h"
+#include "support/test_server.h"
+#include "windows/crash_upload.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------- display and assertions
+
+class private_display {
+public:
+    static bool ensure() {
+        static private_display display;
+        return display.m_ok;
+    }
+
+private:
+    private_display() {
+        const char* current = std::getenv("DISPLAY");
+        if (current && *current) {
+            m_ok = true;
+            return;
+        }
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);  // the server ends with the test, however it ends
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
+                   "800x600x24", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        char c;
+        while (m_pid > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (number.empty()) return;
+        setenv("DISPLAY", (":" + number).c_str(), 1);
+        m_ok = true;
+    }
+    ~private_display() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+    pid_t m_pid = -1;
+    bool m_ok = false;
+};
+
+void abort_on_assert(const wxString& file, int line, const wxString& func, const wxString& cond,
+                     const wxString& msg) {
+    std::fprintf(stderr, "wxWidgets assertion failed: %s (%s) in %s at %s:%d\n",
+                 static_cast<const char*>(cond.utf8_str()), static_cast<const char*>(msg.utf8_str()),
+                 static_cast<const char*>(func.utf8_str()), static_cast<const char*>(file.utf8_str()),
+                 line);
+    std::abort();
+}
+
+// Every log line wxWidgets writes, its traces included.
+class recording_log : public wxLog {
+public:
+    std::string m_text;
+
+protected:
+    void DoLogTextAtLevel(wxLogLevel, const wxString& msg) override {
+        m_text += msg.utf8_str();
+        m_text += '\n';
+    }
+};
+
+// ---------------------------------------------------------------- the FTP server
+
+class test_ftp_server {
+public:
+    test_ftp_server(const std::string& root, const std::string& user, const std::string& password) {
+        const std::string here = __FILE__;
+        const std::string script =
+            here.substr(0, here.rfind("/windows/")) + "/support/ftp_server.py";
+        std::vector<std::string> args = {"/usr/bin/python3", script, "--root", root,
+                                         "--user", user, "--password", password};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int out[2];
+        if (pipe(out) != 0) throw std::runtime_error("pipe");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        const int spawned = posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        if (spawned != 0) {
+            close(out[0]);
+            m_pid = -1;
+            throw std::runtime_error("cannot start the FTP server");
+        }
+        std::string line;
+        char c;
+        pollfd p{out[0], POLLIN, 0};
+        while (poll(&p, 1, 20000) > 0 && read(out[0], &c, 1) == 1 && c != '\n') line += c;
+        close(out[0]);
+        if (line.compare(0, 5, "PORT ") != 0) throw std::runtime_error("no port from the FTP server");
+        m_port = std::stoi(line.substr(5));
+    }
+    ~test_ftp_server() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    std::string host() const { return "127.0.0.1:" + std::to_string(m_port); }
+
+private:
+    pid_t m_pid = -1;
+    int m_port = 0;
+};
+
+// ---------------------------------------------------------------- fixture
+
+// The dialog with every progress value it was given, in order.
+class recording_dialog : public iface::ProgressDlg {
+public:
+    recording_dialog() : ProgressDlg("Please wait", "Processing...", 100) {}
+    void setProgress(int value) override {
+        m_values.push_back(value);
+        ProgressDlg::setProgress(value);
+    }
+    std::vector<int> m_values;
+};
+
+const char* const kUser = "carvex-upload";
+const char* const kPassword = "pw-7f3e91c2";
+
+class CrashUpload : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        wxSetAssertHandler(abort_on_assert);
+        if (!private_display::ensure()) return;
+        static char name[] = "crash-upload-test";
+        static char* argv[] = {name, nullptr};
+        int argc = 1;
+        wxApp::SetInstance(new wxApp);  // a GUI application: the dialog needs the toolkit
+        s_ready = wxInitialize(argc, argv);
+        if (s_ready) wxImage::AddHandler(new wxPNGHandler);
+    }
+
+    void SetUp() override {
+        if (!s_ready) GTEST_SKIP() << "no display for wxWidgets";
+        m_root = fs::temp_directory_path() /
+                 ("carvex-crash-upload-" + std::to_string(getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_root);
+        fs::create_directories(m_root / "ftp");
+        fs::create_directories(m_root / "local");
+        iface::crash_handler_t("Carvex", "Lite", "SketchUp", "127.0.0.1:1", kUser, kPassword,
+                               "127.0.0.1:1", "/crash_report.php");
+    }
+
+    void TearDown() override {
+        if (!m_root.empty()) fs::remove_all(m_root);
+    }
+
+    // Writes a dump file into the local folder; nothing is written for `bytes` == nullptr.
+    std::string local_dump(const std::string& name, const std::string* bytes) {
+        const fs::path path = m_root / "local" / name;
+        if (bytes) std::ofstream(path, std::ios::binary) << *bytes;
+        return path.string();
+    }
+
+    // The whole run as the crash report does it: dialog at 0, worker, modal loop, join.
+    std::vector<int> run_upload(const std::string& name, const std::string& path, int* result) {
+        recording_dialog dialog;
+        dialog.setProgress(0);
+        boost::thread worker = iface::start_crash_upload(&dialog, name, path);
+        // A watchdog: a dialog that stayed open would hang the test.
+        bool fired = false;
+        wxTimer watchdog;
+        watchdog.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            fired = true;
+            dialog.EndModal(wxID_CANCEL);
+        });
+        watchdog.StartOnce(30000);
+        *result = dialog.ShowModal();
+        watchdog.Stop();
+        worker.join();
+        EXPECT_FALSE(fired) << "the dialog did not close by itself";
+        return dialog.m_values;
+    }
+
+    static std::string read_file(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    // The query of a recorded request line "GET <target> HTTP/1.0", decoded, key by key in order.
+    static std::vector<std::pair<std::string, std::string>> query_of(const std::string& record) {
+        const std::string target = record.substr(4, record.rfind(" HTTP/") - 4);
+        std::vector<std::pair<std::string, std::string>> pairs;
+        std::string query = target.substr(target.find('?') + 1);
+        std::size_t start = 0;
+        while (start <= query.size()) {
+            const std::size_t amp = std::min(query.find('&', start), query.size());
+            const std::string item = query.substr(start, amp - start);
+            const std::size_t eq = item.find('=');
+            pairs.emplace_back(item.substr(0, eq), carvex_test::percent_decode(item.substr(eq + 1)));
+            start = amp + 1;
+        }
+        return pairs;
+    }
+
+    static inline bool s_ready = false;
+    fs::path m_root;
+};
+
+// ---------------------------------------------------------------- tests
+
+TEST_F(CrashUpload, DumpArrivesWholeAndIsReportedWithThePartsSteps) {
+    // 20,000 bytes with line ends and NUL bytes: chunks of 8192, 8192 and 3616.
+    std::string bytes;
+    for (int i = 0; bytes.size() < 20000; ++i) {
+        bytes += std::string("MDMP\r\n\0\x01\xff", 9);
+        bytes += static_cast<char>(i & 0xff);
+    }
+    bytes.resize(20000);
+    const std::string name = "CarvexLiteSketchUp-0a1b-2c3d-4e5f-6a7b.dmp";
+    const std::string path = local_dump(name, &bytes);
+
+    test_ftp_server ftp((m_root / "ftp").string(), kUser, kPassword);
+    carvex_test::test_http_server http;
+    iface::crash_handler_t::m_upload_domain = ftp.host();
+    iface::crash_handler_t::m_report_webhook_domain = http.host();
+
+    // The upload folder exists already: creating it fails, which is no failure of the upload,
+    // and wxWidgets logs the failed command, which shows that the log below sees the worker's.
+    fs::create_directories(m_root / "ftp" / "CarvexLiteSketchUp");
+    recording_log* log = new recording_log;
+    wxLog* previous = wxLog::SetActiveTarget(log);
+    wxLog::AddTraceMask("ftp");
+    wxLog::SetLogLevel(wxLOG_Max);
+
+    int result = 0;
+    const std::vector<int> steps = run_upload(name, path, &result);
+
+    wxLog::FlushActive();
+    wxLog::RemoveTraceMask("ftp");
+    wxLog::SetActiveTarget(previous);
+    const std::string logged = log->m_text;
+    delete log;
+
+    EXPECT_EQ(result, wxID_OK);
+    EXPECT_EQ(steps, (std::vector<int>{0, 10, 20, 30, 40, 45, 50, 66, 82, 90, 90, 95, 100}));
+    const fs::path uploaded = m_root / "ftp" / "CarvexLiteSketchUp" / name;
+    ASSERT_TRUE(fs::exists(uploaded));
+    EXPECT_TRUE(read_file(uploaded) == bytes) << "the uploaded file differs from the dump";
+
+    const auto records = http.wait_for_records(1);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0], "GET /crash_report.php?df=" + name +
+                              "&pn=Carvex&pv=Lite&ha=SketchUp&mid=" +
+                              iface::machine_identifier("Carvex") + " HTTP/1.0");
+
+    EXPECT_NE(logged.find("MKD CarvexLiteSketchUp"), std::string::npos)
+        << "control: the worker's log lines reach the log";
+    EXPECT_EQ(logged.find(kPassword), std::string::npos) << "the password reached the log";
+}
+
+TEST_F(CrashUpload, UnreachableUploadHostStillSendsTheReportWithEachValueEncoded) {
+    const std::string dump = "dump";
+    const std::string name = "CarvexLite & Co-1.dmp";
+    const std::string path = local_dump("x.dmp", &dump);
+    carvex_test::test_http_server http;
+    iface::crash_handler_t::m_upload_domain =
+        "127.0.0.1:" + std::to_string(carvex_test::unused_local_port());
+    iface::crash_handler_t::m_report_webhook_domain = http.host();
+    iface::crash_handler_t::m_product_version = "Lite 2#beta";
+    iface::crash_handler_t::m_host_app = "Sketch=Up?";
+
+    int result = 0;
+    EXPECT_EQ(run_upload(name, path, &result), (std::vector<int>{0, 10, 20, 30, 100}));
+    EXPECT_EQ(result, wxID_OK);
+
+    const auto records = http.wait_for_records(1);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_NE(records[0].find("Lite%202%23beta"), std::string::npos) << records[0];
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"df", name}, {"pn", "Carvex"}, {"pv", "Lite 2#beta"}, {"ha", "Sketch=Up?"},
+        {"mid", iface::machine_identifier("Carvex")}};
+    EXPECT_EQ(query_of(records[0]), expected);
+}
+
+TEST_F(CrashUpload, MissingOrEmptyDumpIsNeitherStoredNorReported) {
+    const std::string empty;
+    for (const bool exists : {false, true}) {
+        SCOPED_TRACE(exists ? "empty dump" : "missing dump");
+        const std::string name = exists ? "empty.dmp" : "missing.dmp";
+        const std::string path = local_dump(name, exists ? &empty : nullptr);
+        test_ftp_server ftp((m_root / "ftp").string(), kUser, kPassword);
+        carvex_test::test_http_server http;
+        iface::crash_handler_t::m_upload_domain = ftp.host();
+        iface::crash_handler_t::m_report_webhook_domain = http.host();
+
+        int result = 0;
+        EXPECT_EQ(run_upload(name, path, &result),
+                  (std::vector<int>{0, 10, 20, 30, 40, 45, 50, 90, 95, 100}));
+        EXPECT_EQ(result, wxID_OK);
+        EXPECT_FALSE(fs::exists(m_root / "ftp" / "CarvexLiteSketchUp" / name));
+        EXPECT_TRUE(http.records().empty()) << "reported: " << http.records()[0];
+    }
+}
+
+TEST_F(CrashUpload, WorkerThatEndsBeforeTheModalLoopStillClosesTheDialog) {
+    for (const bool events_run_first : {false, true}) {
+        SCOPED_TRACE(events_run_first ? "queued calls ran before the loop" : "calls still queued");
+        iface::crash_handler_t::m_upload_domain =
+            "127.0.0.1:" + std::to_string(carvex_test::unused_local_port());
+        iface::crash_handler_t::m_report_webhook_domain =
+            "127.0.0.1:" + std::to_string(carvex_test::unused_local_port());
+        const std::string dump = "d";
+        const std::string path = local_dump("early.dmp", &dump);
+        recording_dialog dialog;
+        boost::thread worker = iface::start_crash_upload(&dialog, "early.dmp", path);
+        worker.join();
+        if (events_run_first) wxTheApp->ProcessPendingEvents();
+        bool fired = false;
+        wxTimer watchdog;
+        watchdog.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            fired = true;
+            dialog.EndModal(wxID_CANCEL);
+        });
+        watchdog.StartOnce(20000);
+        EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+        watchdog.Stop();
+        EXPECT_FALSE(fired);
+        EXPECT_EQ(dialog.m_values, (std::vector<int>{10, 20, 30, 100}));
+        EXPECT_EQ(dialog.m_gauge->GetValue(), 100);
+    }
+}
+
+TEST_F(CrashUpload, DialogLayoutAndScreenshot) {
+    iface::ProgressDlg dialog("Please wait", "Processing...", 100);
+    EXPECT_EQ(dialog.GetTitle(), "Please wait");
+    EXPECT_EQ(dialog.m_text->GetLabel(), "Processing...");
+    EXPECT_EQ(dialog.m_gauge->GetRange(), 100);
+    EXPECT_EQ(dialog.m_range, 100);
+    EXPECT_EQ(dialog.m_gauge->GetSize().GetWidth(), 300);
+    EXPECT_TRUE(dialog.HasFlag(wxSTAY_ON_TOP));
+    EXPECT_EQ(dialog.GetName(), "dialog");
+    EXPECT_EQ(dialog.m_gauge->GetName(), "gauge");
+    EXPECT_EQ(dialog.m_text->GetName(), "staticText");
+
+    dialog.Show();
+    dialog.setProgress(66);
+    EXPECT_EQ(dialog.m_gauge->GetValue(), 66);
+    for (int i = 0; i < 10; ++i) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(20);
+    }
+    const wxRect rect = dialog.GetScreenRect();
+    ASSERT_GT(rect.width, 300);
+    wxBitmap bitmap(rect.width, rect.height, 24);
+    wxMemoryDC memory(bitmap);
+    wxScreenDC screen;
+    memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+    memory.SelectObject(wxNullBitmap);
+    EXPECT_TRUE(bitmap.SaveFile("crash_upload_progress.png", wxBITMAP_TYPE_PNG));
+    dialog.Hide();
+}
+
+TEST(EscapeReportUrl, EscapesWhatAUriMayNotHoldAndKeepsTheRest) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"/crash_report.php?df=a b", "/crash_report.php?df=a%20b"},
+        {"/crash_report.php?df=a%20b&pn=x", "/crash_report.php?df=a%20b&pn=x"},
+        {"/p?df=\xC3\xA9", "/p?df=%c3%a9"},  // as wxWidgets writes escapes
+        {"/p?df=a:b@c/d?e=f", "/p?df=a:b@c/d?e=f"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(iface::escape_report_url(c.first), c.second) << c.first;
+}
+
+}  // namespace
