@@ -4,20 +4,11 @@
 # (CarvexLiteProbe) records the hooks that ran.
 
 require_relative 'test_helper'
+require_relative 'host_events'
 
 class ModuleFunctionsTest < E2E::Test
   # Every module function with its number of Ruby arguments and its answer without a model.
-  FUNCTIONS = [
-    ['newModel', 1, true], ['openModel', 1, true], ['activateModel', 1, true], ['quit', 0, true],
-    ['deleteModel', 1, false], ['saveModel', 1, false], ['preSaveModel', 1, false],
-    ['activePathChanged', 1, false], ['elementAdded', 2, false], ['elementModified', 2, false],
-    ['elementRemoved', 2, false], ['activeSectionPlaneChanged', 1, false], ['layerChanged', 2, false],
-    ['materialChange', 2, false], ['materialRemove', 2, false], ['shadowInfoChanged', 2, false],
-    ['renderingOptionsChanged', 2, false], ['activeToolChanged', 3, false], ['toolStateChanged', 4, false],
-    ['toolActivate', 2, false], ['toolDeactivate', 2, false], ['toolSuspend', 2, false],
-    ['toolResume', 2, false], ['toolDraw', 2, false], ['toolGetMenu', 2, false], ['viewChanged', 2, false],
-    ['onTimer', 0, false], ['help', 0, true], ['forums', 0, true], ['initAPI', 2, true]
-  ].freeze
+  FUNCTIONS = E2E::HOST_EVENTS.map { |name, arity, answer| [name, arity, answer] }.freeze
 
   # Model callbacks: the call made with a model, and the hook with the arguments it must get.
   CALLBACKS = [

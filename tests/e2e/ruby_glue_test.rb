@@ -2,6 +2,7 @@
 # and the observer callbacks' signatures as the host calls them.
 
 require_relative 'test_helper'
+require_relative 'host_events'
 
 class RubyGlueTest < E2E::Test
   def run_ext(script) = run_checked("P = CarvexLiteProbe\n#{script}")
@@ -44,20 +45,6 @@ class RubyGlueTest < E2E::Test
         [c, k.instance_methods(false).sort.to_h { |m| [m.to_s, k.instance_method(m).arity] }]
       end)
     RUBY
-    assert_equal({
-                   'AppObserver' => { 'onActivateModel' => 1, 'onNewModel' => 1, 'onOpenModel' => 1, 'onQuit' => 0 },
-                   'ModelObserver' => { 'onActivePathChanged' => 1, 'onDeleteModel' => 1, 'onPreSaveModel' => 1,
-                                        'onSaveModel' => 1 },
-                   'EntitiesObserver' => { 'onActiveSectionPlaneChanged' => 1, 'onElementAdded' => 2,
-                                           'onElementModified' => 2, 'onElementRemoved' => 2 },
-                   'LayersObserver' => { 'onLayerChanged' => 2 },
-                   'MaterialsObserver' => { 'onMaterialChange' => 2, 'onMaterialRemove' => 2 },
-                   'ShadowInfoObserver' => { 'onShadowInfoChanged' => 2 },
-                   'RenderingOptionsObserver' => { 'onRenderingOptionsChanged' => 2 },
-                   'ToolsObserver' => { 'onActiveToolChanged' => 3, 'onToolStateChanged' => 4 },
-                   'ViewObserver' => { 'onViewChanged' => 1 },
-                   'Tool' => { 'activate' => 0, 'deactivate' => 1, 'draw' => 1, 'getMenu' => 1, 'resume' => 1,
-                               'suspend' => 1 }
-                 }, result.notes['arities'])
+    assert_equal E2E.glue_methods, result.notes['arities']
   end
 end
