@@ -68,7 +68,7 @@ std::wstring module_file_name(HMODULE module) {
     }
 }
 
-// The DLL search directory set now, whole; empty optional state is told by `is_set`.
+// The DLL search directory set now, whole, however long; `is_set` tells whether one is set.
 std::wstring current_dll_directory(bool& is_set) {
     is_set = false;
     const DWORD needed = GetDllDirectoryW(0, nullptr);  // characters with the terminating NUL
