@@ -77,6 +77,17 @@ private:
     std::chrono::steady_clock::time_point t_;
 };
 
+// Work counts of the last call (see last_work_counts), added to from both threads.
+struct Counters {
+    std::atomic<size_t> pair_tests{0}, neighbour_tests{0}, constructions{0};
+    void reset() {
+        pair_tests = 0;
+        neighbour_tests = 0;
+        constructions = 0;
+    }
+};
+Counters counters;
+
 // ---------------------------------------------------------------------------------------
 // Rounding
 
@@ -399,6 +410,7 @@ public:
         // Neighbours in one operand are found by walking the triangles around each vertex
         // (neighbour_pairs) rather than here.
         if (ta.op == tb.op && share_vertex(ta, tb)) return;
+        counters.pair_tests.fetch_add(1, std::memory_order_relaxed);
         if (!CGAL::do_intersect(triangle(ta), triangle(tb))) return;  // exact: doubles
         const int ia = static_cast<int>(&ta - base_), ib = static_cast<int>(&tb - base_);
         pairs_->emplace_back(std::min(ia, ib), std::max(ia, ib));
@@ -628,7 +640,9 @@ std::vector<std::pair<int, int>> neighbour_pairs(const Prepared& in, const std::
                     const int w = ta.v[c];
                     smaller_shared = w < static_cast<int>(v) && (tb.v[0] == w || tb.v[1] == w || tb.v[2] == w);
                 }
-                if (smaller_shared || !report.neighbours_may_meet_elsewhere(ta, tb)) continue;
+                if (smaller_shared) continue;
+                counters.neighbour_tests.fetch_add(1, std::memory_order_relaxed);
+                if (!report.neighbours_may_meet_elsewhere(ta, tb)) continue;
                 pairs.emplace_back(fan[static_cast<size_t>(i)], fan[static_cast<size_t>(j)]);
             }
         }
@@ -792,6 +806,7 @@ private:
         if (it != cache_.end()) return it->second;
         const InputTriangle& tri = in_.tris[static_cast<size_t>(t)];
         D3 rounded;
+        counters.constructions.fetch_add(1, std::memory_order_relaxed);
         const P3 p = edge_crosses_plane(in_.store.coords(a), in_.store.coords(b),
                                         in_.store.coords(tri.v[0]), in_.store.coords(tri.v[1]),
                                         in_.store.coords(tri.v[2]), rounded);
@@ -892,6 +907,7 @@ private:
     }
 
     void general(int ta, int tb) {
+        counters.constructions.fetch_add(1, std::memory_order_relaxed);
         const auto res = CGAL::intersection(exact_triangle(in_, in_.tris[static_cast<size_t>(ta)]),
                                             exact_triangle(in_, in_.tris[static_cast<size_t>(tb)]));
         if (!res) return;
@@ -1068,6 +1084,7 @@ void triangulate_cut_triangle(const Prepared& in, int t,
                     &in.store.coords(v.v[0]),   &in.store.coords(v.v[1]),   &in.store.coords(v.v[2])};
                 P3 p;
                 D3 rounded;
+                counters.constructions.fetch_add(1, std::memory_order_relaxed);
                 if (!three_planes_meet(corners, p, rounded)) continue;
                 int found = -1;
                 for (size_t c = 0; c < cross.size() && found < 0; ++c)
@@ -1720,6 +1737,7 @@ void run_boolean(const std::vector<VertexMatrix>& V, const std::vector<FaceMatri
                  const WindingRule& winding, const KeepRule& keep,
                  VertexMatrix& VC, FaceMatrix& FC, BirthVector& J, std::vector<Notice>& notices) {
     StageClock clock;
+    counters.reset();
     Prepared in;
     prepare(V, F, in);
     reverse_inward_operands(in, notices);
@@ -1736,6 +1754,14 @@ void run_boolean(const std::vector<VertexMatrix>& V, const std::vector<FaceMatri
 }
 
 }  // namespace detail
+
+WorkCounts last_work_counts() {
+    WorkCounts w;
+    w.pair_tests = detail::counters.pair_tests.load();
+    w.neighbour_tests = detail::counters.neighbour_tests.load();
+    w.constructions = detail::counters.constructions.load();
+    return w;
+}
 
 void set_two_thread_threshold(std::size_t items) {
     detail::split_threshold.store(items == 0 ? detail::kDefaultSplitThreshold : items,

@@ -2,6 +2,7 @@
 // shells, and the birth faces of every result triangle.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "exact/mesh_fixtures.h"
@@ -462,6 +463,103 @@ TEST(MeshBoolean, TwoThreadPathsGiveTheOneThreadResult) {
         EXPECT_EQ(two.V, one.V);
         EXPECT_EQ(two.F, one.F);
         EXPECT_EQ(two.J, one.J);
+    }
+}
+
+// A cone over a regular n-gon: one vertex at the top and one in the middle of the base each
+// carry n triangles.
+Operand cone_mesh(int n) {
+    Operand m;
+    m.V.resize(n + 2, 3);
+    m.V.row(0) << 0, 0, 2;
+    m.V.row(1) << 0, 0, 0;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * M_PI * i / n;
+        m.V.row(i + 2) << std::cos(a), std::sin(a), 0;
+    }
+    m.F.resize(2 * n, 3);
+    for (int i = 0; i < n; ++i) {
+        const int a = 2 + i, b = 2 + (i + 1) % n;
+        m.F.row(2 * i) << 0, a, b;
+        m.F.row(2 * i + 1) << 1, b, a;
+    }
+    return m;
+}
+
+// The box [0,1]^3 with each side cut into k x k squares of two triangles: no vertex carries
+// more than six triangles.
+Operand grid_box_mesh(int k) {
+    Operand m;
+    std::map<std::array<int, 3>, int> index;
+    std::vector<std::array<int, 3>> points;
+    auto vertex = [&](std::array<int, 3> p) {
+        const auto it = index.emplace(p, static_cast<int>(points.size()));
+        if (it.second) points.push_back(p);
+        return it.first->second;
+    };
+    std::vector<std::array<int, 3>> faces;
+    for (int axis = 0; axis < 3; ++axis)
+        for (int side = 0; side < 2; ++side) {
+            const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+            for (int i = 0; i < k; ++i)
+                for (int j = 0; j < k; ++j) {
+                    int c[4];
+                    const int du[4] = {0, 1, 1, 0}, dv[4] = {0, 0, 1, 1};
+                    for (int q = 0; q < 4; ++q) {
+                        std::array<int, 3> p;
+                        p[axis] = side * k;
+                        p[u] = i + du[q];
+                        p[v] = j + dv[q];
+                        c[q] = vertex(p);
+                    }
+                    // (u, v) turns counter-clockwise about +axis: outward on the far side.
+                    if (side) {
+                        faces.push_back({c[0], c[1], c[2]});
+                        faces.push_back({c[0], c[2], c[3]});
+                    } else {
+                        faces.push_back({c[0], c[2], c[1]});
+                        faces.push_back({c[0], c[3], c[2]});
+                    }
+                }
+        }
+    m.V.resize(static_cast<Eigen::Index>(points.size()), 3);
+    for (size_t i = 0; i < points.size(); ++i)
+        m.V.row(static_cast<Eigen::Index>(i)) << points[i][0] / double(k), points[i][1] / double(k),
+            points[i][2] / double(k);
+    m.F.resize(static_cast<Eigen::Index>(faces.size()), 3);
+    for (size_t i = 0; i < faces.size(); ++i)
+        m.F.row(static_cast<Eigen::Index>(i)) << faces[i][0], faces[i][1], faces[i][2];
+    return m;
+}
+
+// The work of the Boolean grows in proportion to its input where an operand lies on an
+// identical copy of itself, and where one vertex carries very many triangles.
+TEST(MeshBoolean, WorkGrowsInProportionToTheInput) {
+    {
+        SCOPED_TRACE("a finely cut box on its own copy");
+        ex::WorkCounts counts[2];
+        for (int i = 0; i < 2; ++i) {
+            const Operand box = grid_box_mesh(4 << i);  // four times the triangles the second time
+            const Result r = run({box, box}, ex::BooleanType::Union);
+            counts[i] = ex::last_work_counts();
+            EXPECT_NEAR(signed_volume(r.V, r.F), 1.0, 1e-12);
+            EXPECT_EQ(r.F.rows(), box.F.rows());
+        }
+        EXPECT_GT(counts[0].pair_tests, 0u);
+        EXPECT_LE(counts[1].pair_tests, counts[0].pair_tests * 5);
+        EXPECT_LE(counts[1].constructions, counts[0].constructions * 5);
+    }
+    {
+        SCOPED_TRACE("a cone of many segments and a box");
+        const Operand box = box_mesh({{0.3, -0.5, 0.5}, {1.3, 0.5, 1.5}});
+        ex::WorkCounts counts[2];
+        for (int i = 0; i < 2; ++i) {
+            const Result r = run({cone_mesh(100 << i), box}, ex::BooleanType::Union);
+            counts[i] = ex::last_work_counts();
+            EXPECT_TRUE(is_closed(r.F));
+        }
+        EXPECT_LE(counts[1].neighbour_tests, counts[0].neighbour_tests * 5 / 2 + 10);
+        EXPECT_LE(counts[1].constructions, counts[0].constructions * 5 / 2 + 10);
     }
 }
 

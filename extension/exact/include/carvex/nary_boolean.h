@@ -79,6 +79,18 @@ void mesh_boolean(const std::vector<VertexMatrix>& V, const std::vector<FaceMatr
 // Tests lower it to run the two-thread paths on small inputs; 0 restores the default (256).
 void set_two_thread_threshold(std::size_t items);
 
+// Work done by the last mesh_boolean call in the process, for tests that check that it grows in
+// proportion to the input: pair_tests counts exact tests of whether two triangles whose boxes
+// overlap meet, neighbour_tests the pairs of one operand's triangles looked at around a shared
+// vertex, constructions the exact intersections made (general triangle-triangle intersections,
+// edge-plane crossings, points where three planes meet).
+struct WorkCounts {
+    std::size_t pair_tests = 0;
+    std::size_t neighbour_tests = 0;
+    std::size_t constructions = 0;
+};
+WorkCounts last_work_counts();
+
 // Barycentric coordinates of each row of P with respect to the triangle (A, B, C), taken in
 // the triangle's plane: row i of L holds the three weights (summing to one).
 void barycentric_coordinates(const Eigen::MatrixXd& P, const Eigen::RowVector3d& A,
