@@ -23,7 +23,7 @@ module Host
       identity = extension && File.join(File.dirname(extension), 'product_identity.rb')
       return nil unless identity && File.file?(identity)
 
-      load identity
+      require identity
       ProductIdentity::MODULE_NAME
     end
 

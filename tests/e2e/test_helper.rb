@@ -48,7 +48,7 @@ module E2E
 
     identity = extension_path && File.join(File.dirname(extension_path), 'product_identity.rb')
     @module_name = if identity && File.file?(identity)
-                     load identity
+                     require identity
                      ProductIdentity::MODULE_NAME
                    end
   end
