@@ -7,6 +7,9 @@ packages=(
   cmake ninja-build pkg-config g++ clang libclang-rt-14-dev
   libgtest-dev libgmock-dev
   libwxgtk3.2-dev
+  # The plot's OpenGL path: wx's GL canvas (its development files come with libwxgtk3.2-dev)
+  # and Mesa's software renderer, which draws under Xvfb.
+  libwxgtk-gl3.2-1 libgl-dev libgl1-mesa-dri
   libcgal-dev libeigen3-dev libgmp-dev libmpfr-dev
   libboost-dev libboost-thread-dev libboost-system-dev libboost-filesystem-dev
   ruby ruby-dev

@@ -148,12 +148,13 @@ protected:
         m_control->Update();
         pump();
     }
-    void TearDown() override { C::s_showModal = [](PlotDescriptorGUIExpandedDlg& d) { return d.ShowModal(); }; }
+    void TearDown() override { C::s_showModal = m_saved; }
 
     void send(wxMouseEvent e) { m_control->ProcessWindowEvent(e); }
 
     HostFrame m_host;
     PlotDescriptorGUIControl* m_control;
+    const C::ShowModalFunction m_saved = C::s_showModal;
 };
 
 TEST_F(PlotControlOnScreen, HoverReadOutFollowsThePointer) {
