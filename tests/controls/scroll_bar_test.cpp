@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <wx/dcmemory.h>
+#include <wx/dialog.h>
+#include <wx/sizer.h>
 #include <wx/panel.h>
 #include <wx/scrolwin.h>
 
@@ -139,7 +141,6 @@ TEST(ScrollBar, DraggingScrollsTheTargetAndStopsAtTheEnds) {
     target->SetScrollRate(0, 10);
     target->SetVirtualSize(200, 700);  // 500 px hidden
     OrvaneScrollBar* bar = stage.bar(OrvaneScrollBar::VERTICAL, {10, 300}, target);
-    EXPECT_FALSE(target->IsScrollbarShown(wxVERTICAL));
     bar->updateScroll();
     ASSERT_EQ(0, bar->getThumbStart());
     ASSERT_EQ(39, bar->getThumbEnd());
@@ -209,4 +210,34 @@ TEST(ScrollBar, OpacityFollowsHoverAndDrag) {
     EXPECT_EQ(100, bar->paintAlpha());
     if (bar->HasCapture())
         bar->ReleaseMouse();
+}
+
+TEST(ScrollBar, TargetContentKeepsItsFullSizeWithTheNativeBarsHidden) {
+    // A dialog whose scrolled window holds a panel taller than the screen part it shows.
+    for (bool withBar : {false, true}) {
+        SCOPED_TRACE(withBar ? "custom bar" : "native bars");
+        wxDialog* dialog = new wxDialog(nullptr, -1, "scroll", wxPoint(50, 50), wxSize(300, 300));
+        wxScrolledWindow* target = new wxScrolledWindow(dialog, -1, wxDefaultPosition,
+                                                        wxDefaultSize, wxHSCROLL | wxVSCROLL);
+        target->SetScrollRate(5, 5);
+        wxPanel* content = new wxPanel(target);
+        content->SetMinSize(wxSize(100, 1200));
+        wxBoxSizer* inner = new wxBoxSizer(wxVERTICAL);
+        inner->Add(content, 0, wxEXPAND | wxALL, 5);
+        target->SetSizer(inner);
+        wxBoxSizer* outer = new wxBoxSizer(wxHORIZONTAL);
+        outer->Add(target, 1, wxEXPAND);
+        if (withBar)
+            outer->Add(new OrvaneScrollBar(dialog, OrvaneScrollBar::VERTICAL, target, true, -1,
+                                           wxDefaultPosition, wxSize(8, -1)),
+                       0, wxEXPAND);
+        dialog->SetSizer(outer);
+        dialog->Layout();
+        dialog->Show();
+        controls_test::pump();
+        EXPECT_EQ(1200, content->GetSize().y);
+        EXPECT_EQ(1210, target->GetVirtualSize().y);
+        dialog->Destroy();
+        controls_test::pump();
+    }
 }

@@ -10,6 +10,10 @@
 #include <wx/scrolwin.h>
 #include <wx/utils.h>
 
+#ifdef __WXGTK3__
+#include <dlfcn.h>
+#endif
+
 namespace OrvaneWidgets {
 
 namespace {
@@ -22,6 +26,27 @@ const wxEventTypeTag<wxScrollWinEvent> kScrollTypes[] = {
     wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_LINEUP,   wxEVT_SCROLLWIN_LINEDOWN,
     wxEVT_SCROLLWIN_PAGEUP,     wxEVT_SCROLLWIN_PAGEDOWN, wxEVT_SCROLLWIN_TOP,
     wxEVT_SCROLLWIN_BOTTOM};
+
+#ifdef __WXGTK3__
+// GTK's "never" policy, which the toolkit sets for hidden scroll bars, also keeps a scrolled
+// window's content from growing past the visible area, so the target's children would be laid
+// out squeezed into it. GTK's "external" policy hides the bars and keeps the content scrollable.
+// The toolkit already loaded GTK into the process; its two functions are looked up there.
+void keepContentScrollable(wxWindow* target) {
+    typedef unsigned long (*GetType)();
+    typedef int (*IsA)(void*, unsigned long);
+    typedef void (*SetPolicy)(void*, int, int);
+    const int kPolicyExternal = 3;  // GTK_POLICY_EXTERNAL
+    static GetType scrolledType =
+        reinterpret_cast<GetType>(dlsym(RTLD_DEFAULT, "gtk_scrolled_window_get_type"));
+    static IsA isA = reinterpret_cast<IsA>(dlsym(RTLD_DEFAULT, "g_type_check_instance_is_a"));
+    static SetPolicy setPolicy =
+        reinterpret_cast<SetPolicy>(dlsym(RTLD_DEFAULT, "gtk_scrolled_window_set_policy"));
+    void* widget = target->GetHandle();
+    if (widget && scrolledType && isA && setPolicy && isA(widget, scrolledType()))
+        setPolicy(widget, kPolicyExternal, kPolicyExternal);
+}
+#endif
 
 int blend(int bg, int c, int a) {
     const int v = bg + (c - bg) * a / 255;
@@ -48,6 +73,9 @@ OrvaneScrollBar::OrvaneScrollBar(wxWindow* parent, Orientation orientation, wxWi
     if (target) {
         if (wxScrollHelperBase* scrolling = targetScrolling()) {
             scrolling->ShowScrollbars(wxSHOW_SB_NEVER, wxSHOW_SB_NEVER);
+#ifdef __WXGTK3__
+            keepContentScrollable(target);
+#endif
             if (refreshOnTargetPaint)
                 scrolling->GetTargetWindow()->Bind(wxEVT_PAINT,
                                                    &OrvaneScrollBar::onTargetWindowPaint, this);
