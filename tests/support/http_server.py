@@ -1,9 +1,9 @@
-#!/usr/bin/python3
+#!/usr/bin/env python3
 r"""Small HTTP test server for the test suites (C++ and Ruby end-to-end tests).
 
-Run it with Debian's interpreter:
+Run it with Python 3:
 
-    /usr/bin/python3 tests/support/http_server.py [options]
+    python3 tests/support/http_server.py [options]
 
 It listens on 127.0.0.1, prints the port it listens on as the first line of its standard output
 ("PORT <number>") and flushes, then serves until it is terminated (SIGTERM or SIGINT).

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -31,14 +32,15 @@ namespace carvex_test {
 class test_http_server {
 public:
     explicit test_http_server(std::vector<std::string> options = {}) {
-        char record_template[] = "/tmp/carvex_http_record_XXXXXX";
-        const int record_fd = ::mkstemp(record_template);
+        std::string record_template =
+            (std::filesystem::temp_directory_path() / "carvex_http_record_XXXXXX").string();
+        const int record_fd = ::mkstemp(record_template.data());
         if (record_fd < 0) throw std::runtime_error("cannot create the record file");
         ::close(record_fd);
         m_record_file = record_template;
 
-        std::vector<std::string> args = {"/usr/bin/python3", script_path(), "--record",
-                                         m_record_file};
+        // The interpreter is the first python3 on the search path.
+        std::vector<std::string> args = {"python3", script_path(), "--record", m_record_file};
         args.insert(args.end(), options.begin(), options.end());
         std::vector<char*> argv;
         for (auto& arg : args) argv.push_back(arg.data());
@@ -49,7 +51,7 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        const int spawned = ::posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ);
+        const int spawned = ::posix_spawnp(&m_pid, argv[0], &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         ::close(out[1]);
         m_stdout = out[0];
