@@ -1,28 +1,39 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs every test:
-#  1. the full build and all registered tests (GoogleTest and the Ruby end-to-end tests);
+#  1. the full build, warnings as errors, and all registered tests (GoogleTest and the Ruby
+#     end-to-end tests);
 #  2. the Win32 code cross-built with mingw-w64 and run under wine (scripts/run-windows-tests.sh);
-#  3. the readers of untrusted bytes again under AddressSanitizer and UBSan;
-#  4. the libFuzzer targets for a bounded time each, seeded from maps and projects the tests write.
+#  3. the whole project again under AddressSanitizer and UBSan, every GoogleTest program (the
+#     embedded interpreter included);
+#  4. the threads (the exact Boolean's two-thread paths, the usage logger's worker, the HTTP
+#     client) under ThreadSanitizer;
+#  5. the libFuzzer targets for a bounded time each, seeded from maps and projects the tests write.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs=$(nproc)
 
 echo "== build and test"
-scripts/build.sh
+scripts/build.sh -DCARVEX_WERROR=ON
 (cd build && ctest --output-on-failure -j"$jobs")
 
 echo "== windows"
 scripts/run-windows-tests.sh
 
-echo "== sanitizers"
-cmake -S . -B build-asan -G Ninja -DCARVEX_SANITIZE=ON -DCARVEX_WITH_CGAL=OFF >/dev/null
-cmake --build build-asan -j"$jobs" --target test_ci test_framework
-(cd build-asan && ctest --output-on-failure -j"$jobs" -L '^(ci|framework)$')
+echo "== address sanitizer and UBSan"
+cmake -S . -B build-asan -G Ninja -DCARVEX_SANITIZE=ON >/dev/null
+cmake --build build-asan -j"$jobs"
+(cd build-asan && ctest --output-on-failure -j"$jobs")
+
+echo "== thread sanitizer"
+cmake -S . -B build-tsan -G Ninja -DCARVEX_TSAN=ON >/dev/null
+cmake --build build-tsan -j"$jobs" --target test_exact test_framework
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+build-tsan/tests/test_exact
+build-tsan/tests/test_framework --gtest_filter='WebLogger.*:HttpClient.*'
 
 echo "== fuzzing"
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCARVEX_FUZZ=ON -DCARVEX_WITH_CGAL=OFF >/dev/null
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCARVEX_FUZZ=ON >/dev/null
 cmake --build build-fuzz -j"$jobs" --target fuzzers
 scripts/run-fuzzers.sh build-fuzz "${FUZZ_SECONDS:-30}"
 echo "== all tests passed"
