@@ -68,26 +68,38 @@ private:
     gc_guard m_read;
 };
 
-// What the model's dictionary holds, as far as can be told without reading the chunks' words:
-// the three sizes and the length of each chunk the writer would store. Absent entries count
-// as -1.
+// What the model's dictionary holds: the three sizes, and the length and a hash of the words of
+// each chunk the writer would store (absent entries count as -1, anything else as -2). Reading
+// the words costs far less than compressing the blob; a dictionary that the host changed, for
+// example by undoing, does not match.
 std::vector<std::int64_t> stored_fingerprint(const iface::blob_dictionary& dictionary) {
-    auto value = [&](const std::string& key) -> std::int64_t {
+    std::vector<std::int64_t> print;
+    auto add = [&](const std::string& key) {
         const iface::blob_entry e = dictionary.entry(key);
-        if (e.kind == iface::blob_entry_kind::integer)
-            return e.integer;
-        if (e.kind == iface::blob_entry_kind::integer_array)
-            return static_cast<std::int64_t>(e.length);
-        return e.kind == iface::blob_entry_kind::absent ? -1 : -2;
+        if (e.kind == iface::blob_entry_kind::integer) {
+            print.push_back(e.integer);
+        } else if (e.kind == iface::blob_entry_kind::integer_array) {
+            std::uint64_t h = 14695981039346656037ull;
+            for (std::size_t i = 0; i < e.length; ++i) {
+                std::int64_t word = -1;
+                if (!e.element(i, word))
+                    word = -1;
+                h = (h ^ static_cast<std::uint64_t>(word)) * 1099511628211ull;
+            }
+            print.push_back(static_cast<std::int64_t>(e.length));
+            print.push_back(static_cast<std::int64_t>(h));
+        } else {
+            print.push_back(e.kind == iface::blob_entry_kind::absent ? -1 : -2);
+        }
     };
-    std::vector<std::int64_t> print{value(iface::blob_key_version),
-                                    value(iface::blob_key_buffer_size),
-                                    value(iface::blob_key_compressed_size)};
+    add(iface::blob_key_version);
+    add(iface::blob_key_buffer_size);
+    add(iface::blob_key_compressed_size);
     const std::int64_t s = print[2];
     if (s >= 0 && s <= iface::blob_max_buffer_size) {
         const std::size_t n = iface::blob_writer_chunk_count(s);
         for (std::size_t i = 0; i < n; ++i)
-            print.push_back(value(iface::blob_chunk_key(i)));
+            add(iface::blob_chunk_key(i));
     }
     return print;
 }

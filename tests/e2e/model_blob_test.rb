@@ -208,7 +208,10 @@ class ModelBlobTest < E2E::Test
       switch_and_return(m)
       CarvexLite.preSaveModel(m)
       unchanged = entries_set.call - before
-      m.attribute_dictionary('Carvex')['0'] = [0, 0]
+      # One word changed behind the extension's back (as undoing in the host might): same sizes.
+      words = m.attribute_dictionary('Carvex')['0'].dup
+      words[1] ^= 1
+      m.attribute_dictionary('Carvex')['0'] = words
       CarvexLite.preSaveModel(m)
       restored = dictionary(m) == expected_layout(data)
       P.set_data('changed')
