@@ -21,6 +21,12 @@ add_library(carvex_ci_strings_win32 STATIC ci/src/strings.cpp)
 target_include_directories(carvex_ci_strings_win32 PUBLIC ci/include)
 target_include_directories(carvex_ci_strings_win32 SYSTEM PUBLIC ${CARVEX_BOOST_HEADERS})
 
+# The host-window glue and the foreground-idle hook on the system calls: compiled here, the
+# rest of the Windows platform layer needs wxWidgets.
+add_library(carvex_window_glue_win32 OBJECT windows/glue/window_glue.cpp
+            windows/glue/host_windows_win32.cpp)
+target_include_directories(carvex_window_glue_win32 PRIVATE windows/include)
+
 if(CARVEX_TESTS)
   enable_testing()
   add_subdirectory(tests/win32)

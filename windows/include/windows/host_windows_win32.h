@@ -1,0 +1,16 @@
+#pragma once
+// The host-window glue and the foreground-idle hook on the Win32 system calls, without
+// wxWidgets (the platform layer of the Windows build hands in the event pump).
+namespace iface::win32 {
+
+// Switches the host's top-level windows off (false) or on again (true); calls nest
+// (host_window_switch, windows/window_glue.h).
+void enable_host_windows(bool enable);
+
+// The foreground-idle hook of the calling thread (the host's UI thread), which runs `pump` once
+// each time the thread is about to go idle while it is in the foreground. Installed once; a
+// failed installation is not reported.
+void install_foreground_idle_hook(void (*pump)());
+void remove_foreground_idle_hook();
+
+}  // namespace iface::win32
