@@ -21,8 +21,8 @@ add_library(carvex_ci_strings_win32 STATIC ci/src/strings.cpp)
 target_include_directories(carvex_ci_strings_win32 PUBLIC ci/include)
 target_include_directories(carvex_ci_strings_win32 SYSTEM PUBLIC ${CARVEX_BOOST_HEADERS})
 
-# The host-window glue and the foreground-idle hook on the system calls: compiled here, the
-# rest of the Windows platform layer needs wxWidgets.
+# The host-window glue and the foreground-idle hook on the system calls (the rest of the Windows
+# platform layer needs wxWidgets); tests/win32 runs the glue on real windows under wine.
 add_library(carvex_window_glue_win32 OBJECT windows/glue/window_glue.cpp
             windows/glue/host_windows_win32.cpp)
 target_include_directories(carvex_window_glue_win32 PRIVATE windows/include)
