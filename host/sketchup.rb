@@ -12,6 +12,7 @@
 #   entities.rb        entities, attributes, layers, materials, definition lists
 #   drawing_elements.rb faces, edges, groups, component instances and definitions
 #   model.rb           the model, its view (picking), tools, undo operations, Model#save
+#   undo.rb            undo and redo of operations (Host.undo, Host.redo)
 #   model_file.rb      the JSON model files that Model#save writes and Host.open_model reads
 #   app.rb             Host.new_model, open_model, activate_model, close_model, save_active_model
 #   user_actions.rb    Host.erase, move, paint, copy, set_layer_visible, remove_material,
@@ -26,6 +27,7 @@ require_relative 'observers'
 require_relative 'entities'
 require_relative 'drawing_elements'
 require_relative 'model'
+require_relative 'undo'
 require_relative 'model_file'
 require_relative 'app'
 require_relative 'user_actions'

@@ -2,8 +2,8 @@
 # Installs what is needed, builds everything, and runs the main job: the host stand-in loads the
 # extension under a virtual display (xvfb-run), runs its loop for a few seconds and quits, as the
 # modeller would. Then it shows that the extension started: its folders, its log file, its
-# settings file and the functions of its Ruby module; and that a model saved with its data blob
-# and reopened in a new host process gets the same blob back.
+# settings file and the functions of its Ruby module; and that a model's tree is updated into a
+# result group, saved with the model and back after reopening in a new host process.
 #
 #   scripts/run-main.sh [SECONDS]     (default 3)
 set -euo pipefail
@@ -47,31 +47,43 @@ cat "$folder/tmp/CarvexLite.log"
 echo "== settings file (CarvexLite/settings/settings.bin, written at quit)"
 od -A d -t x1 "$folder/settings/settings.bin"
 
-# A model opened, saved and reopened in a later host process with its data blob intact. Until the
-# product's controller arrives, each model's object keeps its blob as plain bytes, which the
-# minimal product's probe (CarvexLiteProbe) sets and shows.
+# A model with two bound solids: the window is switched on with "run", the automatic update
+# writes the tree's result group in one undo step; the model is saved and reopened in a later
+# host process, where its stored tree and bindings update the same result group again.
 save="$home/save.rb"
 cat > "$save" <<'RUBY'
+def box(entities, lo, hi)
+  x0, y0, z0 = lo
+  x1, y1, z1 = hi
+  [[[x0, y0, z0], [x0, y1, z0], [x1, y1, z0], [x1, y0, z0]], [[x0, y0, z1], [x1, y0, z1], [x1, y1, z1], [x0, y1, z1]],
+   [[x0, y0, z0], [x1, y0, z0], [x1, y0, z1], [x0, y0, z1]], [[x0, y1, z0], [x0, y1, z1], [x1, y1, z1], [x1, y1, z0]],
+   [[x0, y0, z0], [x0, y0, z1], [x0, y1, z1], [x0, y1, z0]], [[x1, y0, z0], [x1, y1, z0], [x1, y1, z1], [x1, y0, z1]]]
+    .each { |p| entities.add_face(p) }
+end
 model = Host.new_model
-CarvexLite.onTimer
-blob = (0..255).to_a.pack('C*') * 64 + 'the end'
-CarvexLiteProbe.set_data(blob)
+[[[0, 0, 0], [2, 2, 2], 2], [[1, 1, 1], [3, 3, 3], 3]].each do |lo, hi, id|
+  group = model.entities.add_group
+  box(group.entities, lo, hi)
+  group.set_attribute('CarvexSketchup', 'TreeDataIDs', [id])
+end
+CarvexLite.run
+Host.run_loop(seconds: 0.5)
+result = model.entities.find { |e| e.get_attribute('CarvexSketchup', 'GenerationID') }
+puts "update: operations #{model.operations.inspect}, status \"#{Sketchup.status_text}\""
+puts "result group \"#{result&.name}\" with #{result ? result.entities.count : 0} entities"
 Host.save_active_model(File.join(Dir.home, 'model.skp'))
-dict = model.attribute_dictionary('Carvex').to_h
-puts "saved #{model.path}: blob of #{blob.bytesize} bytes, dictionary \"Carvex\": " +
-     dict.map { |k, v| v.is_a?(Array) ? "#{k} => [#{v.size} integers]" : "#{k} => #{v}" }.join(', ')
-File.write(File.join(Dir.home, 'blob.sha256'), Digest::SHA256.hexdigest(blob))
+puts "saved #{model.path}, dictionary \"Carvex\": #{model.attribute_dictionary('Carvex').to_h.keys.join(', ')}"
 RUBY
 reopen="$home/reopen.rb"
 cat > "$reopen" <<'RUBY'
 model = Host.open_model(File.join(Dir.home, 'model.skp'))
-CarvexLite.onTimer
-blob = CarvexLiteProbe.data.to_s
-same = Digest::SHA256.hexdigest(blob) == File.read(File.join(Dir.home, 'blob.sha256'))
-puts "reopened #{model.path}: blob of #{blob.bytesize} bytes handed back, #{same ? 'identical to the saved one' : 'DIFFERENT from the saved one'}"
-exit 1 unless same
+CarvexLite.run
+Host.run_loop(seconds: 0.5)
+groups = model.entities.select { |e| e.get_attribute('CarvexSketchup', 'GenerationID') }
+puts "reopened #{model.path}: #{groups.size} result group, operations #{model.operations.inspect}"
+exit 1 unless groups.size == 1 && model.operations == [['Boolean operation', :commit]]
 RUBY
-echo "== a model saved with its blob, then reopened in a new host process"
+echo "== a model updated and saved, then reopened in a new host process"
 HOME="$home" XDG_CONFIG_HOME="$home/config" NO_AT_BRIDGE=1 \
   xvfb-run -a ruby -rdigest host/run.rb "$module" --script "$save" --seconds 0 --quiet
 HOME="$home" XDG_CONFIG_HOME="$home/config" NO_AT_BRIDGE=1 \

@@ -58,11 +58,14 @@ class StartupTest < E2E::Test
     assert_equal EMPTY_SETTINGS, result.user_file('settings/settings.bin'), 'quit writes the settings map'
     refute result.notes['settings_during_run'], 'no settings file before the first quit'
 
-    assert_equal 31, result.notes['functions'].size, 'the framework functions and add_menu_item'
+    assert_equal 33, result.notes['functions'].size, 'the framework functions, add_menu_item, run and picked'
     assert_includes result.notes['functions'], ['add_menu_item', 5]
+    assert_includes result.notes['functions'], ['run', 0]
+    assert_includes result.notes['functions'], ['picked', 1]
     observers = %w[AppObserver ModelObserver EntitiesObserver LayersObserver MaterialsObserver
                    ShadowInfoObserver RenderingOptionsObserver ToolsObserver ViewObserver]
-    expected_classes = observers.map { |c| [c, "Sketchup::#{c}", true] } + [['Tool', 'Object', true]]
+    expected_classes = observers.map { |c| [c, "Sketchup::#{c}", true] } +
+                       [['Tool', 'Object', true], ['PickTool', 'Object', true]]
     assert_equal expected_classes.sort, result.notes['classes']
     assert_equal [], result.notes['tools']
     assert_equal "#{MODULE}::EntitiesObserver", result.notes['entities_observer']

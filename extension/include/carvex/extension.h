@@ -14,8 +14,15 @@ public:
 
     void init() override;
     void cleanup() override;
-    // A minimal per-model object that keeps its blob as bytes, until the controller arrives.
+    // The product's controller for the host's active model.
     SketchUpExtensionModel* create_model() override;
+
+    // The module functions "run" (shows or hides the main window) and "picked" (the pick tool's
+    // click); Ruby false without an open model.
+    static VALUE run(VALUE self);
+    static VALUE picked(VALUE self, VALUE entity);
+    // The object of the host's active model; null without one.
+    static SketchUpExtensionModel* active_model();
 };
 
 }  // namespace carvexsketchup

@@ -1,0 +1,94 @@
+#pragma once
+// The product's object for one host model: its trees, their bindings to solids of the model,
+// the solver and the result writer, the main window, the pick of an operand and the update.
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <boost/shared_ptr.hpp>
+
+#include "carvex/result_writer.h"
+#include "carvex/solver.h"
+#include "carvex/tree_data.h"
+#include "carvex/tree_data_manager.h"
+#include "framework/host_value.h"
+#include "framework/sketchup_extension_model.h"
+
+namespace carvexsketchup {
+
+class MainFrame;
+
+class ExtensionModel : public SketchUpExtensionModel {
+public:
+    typedef std::map<TreeDataPtr, VALUE> ElementMap;
+    typedef std::map<int, std::set<TreeDataPtr>> BindingMap;
+
+    // Dictionary and key of the binding attribute on solids.
+    static const char* const dictionaryName;  // "CarvexSketchup"
+    static const char* const bindingKey;      // "TreeDataIDs"
+
+    explicit ExtensionModel(SketchUpExtension* extension);
+    ~ExtensionModel() override;
+
+    void init() override;
+    void cleanup() override;
+    void on_element_added(VALUE entities, VALUE entity) override;
+    void on_element_modified(VALUE entities, VALUE entity) override;
+    void on_element_removed(VALUE entities, VALUE entityID) override;
+    void on_layer_changed(VALUE, VALUE) override {}
+    void on_material_change(VALUE, VALUE) override {}
+    void on_material_remove(VALUE, VALUE) override {}
+    void on_shadow_info_changed(VALUE, VALUE) override {}
+    void on_view_changed(VALUE) override {}
+    void on_timer() override;
+    void set_file_data(const std::vector<unsigned char>& data) override;
+    void get_file_data(std::vector<unsigned char>& data) override;
+
+    // The module functions "run" and "picked".
+    VALUE run(VALUE self);
+    VALUE picked(VALUE self, VALUE entity);
+
+    // Callbacks of the main window.
+    void pickCallback(TreeDataPtr node);
+    void modifiedCallback(TreeDataPtr node, bool removed);
+    // Evaluates every tree and writes the results within one undo operation "Boolean
+    // operation". A failure aborts that operation, writes nothing and is reported once; the
+    // update is not tried again until an input changes. Always true.
+    bool solve(bool full);
+    bool progressCallback(float fraction);
+
+    std::vector<TreeDataPtr> getTreeDataByElement(VALUE element) const;
+    VALUE getElementByTreeData(TreeDataPtr node) const;
+    void getModelTreeData(VALUE entity, ElementMap& elements, BindingMap& bindings) const;
+    void getModelTreeData(ElementMap& elements, BindingMap& bindings) const;
+    void removeTreeDataFromModel(TreeDataPtr node) const;
+    void removeTreeDataFromModel(VALUE element, int id) const;
+    void invalidateSolver(VALUE entity, std::set<VALUE>& visited);
+    bool updateTreeData(VALUE element);
+    void addEntitiesObserver(VALUE element);
+
+    // For tests and the window: what the controller holds.
+    boost::shared_ptr<TreeDataManager> treeDataManager() const { return m_treeDataManager; }
+    boost::shared_ptr<ProjectData> projectData() const { return m_projectData; }
+    boost::shared_ptr<Solver> solver() const { return m_solver; }
+    bool windowShown() const;
+    bool autoUpdate() const;
+
+private:
+    void setStatusText(const std::string& text) const;
+    void updateControls();
+    VALUE entitiesObserver() const;
+
+    MainFrame* m_mainFrame = nullptr;
+    boost::shared_ptr<TreeDataManager> m_treeDataManager;
+    boost::shared_ptr<ProjectData> m_projectData;
+    TreeDataPtr m_pickTreeData;
+    boost::shared_ptr<Solver> m_solver;
+    boost::shared_ptr<SolverDataGenerator> m_solverDataGenerator;
+    std::set<SolverDataPtr> m_generatedData;
+    BindingMap m_elementTreeData;
+    bool m_windowShown = false;  // without a main window in the build
+};
+
+}  // namespace carvexsketchup

@@ -1,0 +1,479 @@
+#include "carvex/extension_model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <stdexcept>
+
+#include <boost/bind/bind.hpp>
+#include <wx/msgdlg.h>
+
+#include "ci/param.h"
+#include "framework/host_interface.h"
+#include "framework/ui_seams.h"
+
+// The build defines CARVEX_WITH_MAIN_WINDOW when the main window's sources are part of it.
+#if defined(CARVEX_WITH_MAIN_WINDOW)
+#include "carvex/main_window.h"
+#define CARVEX_HAS_MAIN_WINDOW 1
+#else
+#define CARVEX_HAS_MAIN_WINDOW 0
+#endif
+
+using namespace boost::placeholders;
+
+namespace carvexsketchup {
+
+const char* const ExtensionModel::dictionaryName = "CarvexSketchup";
+const char* const ExtensionModel::bindingKey = "TreeDataIDs";
+
+namespace {
+
+VALUE str(const std::string& text) { return iface::str_new(text); }
+
+// Disables the host's windows for as long as it lives, whatever ends the scope.
+class HostWindowsDisabled {
+public:
+    HostWindowsDisabled() { SketchUpExtension::enableSketchUpWindows(false); }
+    ~HostWindowsDisabled() { SketchUpExtension::enableSketchUpWindows(true); }
+    HostWindowsDisabled(const HostWindowsDisabled&) = delete;
+    HostWindowsDisabled& operator=(const HostWindowsDisabled&) = delete;
+};
+
+}  // namespace
+
+ExtensionModel::ExtensionModel(SketchUpExtension* extension)
+    : SketchUpExtensionModel(extension), m_projectData(new ProjectData) {
+    std::error_code ignored;
+    std::filesystem::current_path(std::filesystem::u8path(m_extension->extension_folder()),
+                                  ignored);
+    m_treeDataManager.reset(new TreeDataManager);
+    m_projectData->makeDefault(m_treeDataManager);
+#if CARVEX_HAS_MAIN_WINDOW
+    m_mainFrame = new MainFrame(nullptr, m_treeDataManager, m_projectData);
+    m_mainFrame->setPickCallback(boost::bind(&ExtensionModel::pickCallback, this, _1));
+    m_mainFrame->setModifiedCallback(boost::bind(&ExtensionModel::modifiedCallback, this, _1, _2));
+    m_mainFrame->setUpdateCallback(boost::bind(&ExtensionModel::solve, this, _1));
+#endif
+    m_solver.reset(new Solver(this, boost::bind(&ExtensionModel::progressCallback, this, _1)));
+    m_solverDataGenerator.reset(new SolverDataGenerator(this));
+    const VALUE observer = entitiesObserver();
+    const VALUE entities = iface::call(m_model, "entities");
+    iface::call(entities, "remove_observer", {observer});
+    iface::call(entities, "add_observer", {observer});
+}
+
+ExtensionModel::~ExtensionModel() = default;
+
+VALUE ExtensionModel::entitiesObserver() const {
+    return iface::class_variable(m_extension->module(), "@@EntitiesObserver");
+}
+
+void ExtensionModel::init() { updateControls(); }
+
+void ExtensionModel::cleanup() {
+    m_projectData->clear();
+    m_elementTreeData.clear();
+    m_generatedData.clear();
+#if CARVEX_HAS_MAIN_WINDOW
+    if (m_mainFrame) {
+        MainFrame* frame = m_mainFrame;
+        m_mainFrame = nullptr;
+        // The window's callbacks point at this object: none of them may run once it is gone.
+        frame->setPickCallback({});
+        frame->setModifiedCallback({});
+        frame->setUpdateCallback({});
+        frame->Destroy();
+    }
+#endif
+}
+
+void ExtensionModel::updateControls() {
+#if CARVEX_HAS_MAIN_WINDOW
+    if (m_mainFrame)
+        m_mainFrame->updateControls();
+#endif
+}
+
+bool ExtensionModel::windowShown() const {
+#if CARVEX_HAS_MAIN_WINDOW
+    return m_mainFrame && m_mainFrame->IsShown();
+#else
+    return m_windowShown;
+#endif
+}
+
+bool ExtensionModel::autoUpdate() const {
+#if CARVEX_HAS_MAIN_WINDOW
+    if (m_mainFrame)
+        return m_mainFrame->autoUpdate();
+#endif
+    bool on = true;
+    if (!ci::get_param("auto_update", m_extension->settings(), on))
+        return true;
+    return on;
+}
+
+VALUE ExtensionModel::run(VALUE) {
+#if CARVEX_HAS_MAIN_WINDOW
+    if (m_mainFrame)
+        m_mainFrame->Show(!m_mainFrame->IsShown());
+#else
+    m_windowShown = !m_windowShown;
+#endif
+    return iface::host_true;
+}
+
+void ExtensionModel::setStatusText(const std::string& text) const {
+    iface::call(iface::top_constant("Sketchup"), "status_text=", {str(text)});
+}
+
+// ---- Bindings ----
+
+std::vector<TreeDataPtr> ExtensionModel::getTreeDataByElement(VALUE element) const {
+    std::vector<TreeDataPtr> nodes;
+    const VALUE ids = iface::call(element, "get_attribute", {str(dictionaryName), str(bindingKey)});
+    // Anything but an array (written by someone else) binds nothing and is left alone.
+    if (!iface::is_array(ids))
+        return nodes;
+    std::vector<VALUE> unknown;
+    const long count = iface::array_length(ids);
+    for (long i = 0; i < count; ++i) {
+        long long id = 0;
+        if (!iface::array_integer_at(ids, i, id))
+            continue;
+        TreeDataPtr node = (id >= INT32_MIN && id <= INT32_MAX)
+                               ? m_treeDataManager->getTreeDataByID(static_cast<int>(id))
+                               : TreeDataPtr();
+        if (node)
+            nodes.push_back(node);
+        else
+            unknown.push_back(iface::array_at(ids, i));
+    }
+    if (!unknown.empty()) {
+        for (VALUE id : unknown)
+            iface::call(ids, "delete", {id});
+        iface::call(element, "set_attribute", {str(dictionaryName), str(bindingKey), ids});
+    }
+    return nodes;
+}
+
+void ExtensionModel::getModelTreeData(VALUE entity, ElementMap& elements,
+                                      BindingMap& bindings) const {
+    const bool isModel = is_of_class(entity, SketchUpExtension::Model);
+    const bool isInstance = is_of_class(entity, SketchUpExtension::ComponentInstance);
+    const bool isGroup = is_of_class(entity, SketchUpExtension::Group);
+    const bool isDefinition = is_of_class(entity, SketchUpExtension::ComponentDefinition);
+    if (!isModel && !isInstance && !isGroup && !isDefinition)
+        return;
+    if (isInstance || isGroup) {
+        const int entityID = iface::to_int32(iface::call(entity, "entityID"));
+        for (const TreeDataPtr& node : getTreeDataByElement(entity)) {
+            elements[node] = entity;
+            bindings[entityID].insert(node);
+        }
+    }
+    VALUE entities = iface::host_nil;
+    if (isInstance) {
+        getModelTreeData(iface::call(entity, "definition"), elements, bindings);
+        return;
+    }
+    if (isGroup) {
+        if (m_extension->host_version()[0] > 14) {
+            getModelTreeData(iface::call(entity, "definition"), elements, bindings);
+            return;
+        }
+        entities = iface::call(entity, "entities");
+    } else {
+        entities = iface::call(entity, "entities");
+    }
+    const long count = static_cast<long>(iface::to_int64(iface::call(entities, "count")));
+    for (long i = 0; i < count; ++i) {
+        const VALUE child = iface::call(entities, "at", {iface::int_new(i)});
+        if (is_of_class(child, SketchUpExtension::ComponentInstance) ||
+            is_of_class(child, SketchUpExtension::Group))
+            getModelTreeData(child, elements, bindings);
+    }
+}
+
+void ExtensionModel::getModelTreeData(ElementMap& elements, BindingMap& bindings) const {
+    bindings.clear();
+    getModelTreeData(m_model, elements, bindings);
+}
+
+VALUE ExtensionModel::getElementByTreeData(TreeDataPtr node) const {
+    ElementMap elements;
+    BindingMap bindings;
+    getModelTreeData(elements, bindings);
+    const auto it = elements.find(node);
+    return it == elements.end() ? iface::host_nil : it->second;
+}
+
+void ExtensionModel::removeTreeDataFromModel(TreeDataPtr node) const {
+    if (node)
+        removeTreeDataFromModel(getElementByTreeData(node), node->getID());
+}
+
+void ExtensionModel::removeTreeDataFromModel(VALUE element, int id) const {
+    if (iface::is_nil(element))
+        return;
+    const VALUE ids = iface::call(element, "get_attribute", {str(dictionaryName), str(bindingKey)});
+    if (!iface::is_array(ids))
+        return;
+    const VALUE deleted = iface::call(ids, "delete", {iface::int_new(id)});
+    if (iface::is_nil(deleted))
+        return;
+    iface::call(element, "set_attribute", {str(dictionaryName), str(bindingKey), ids});
+}
+
+void ExtensionModel::invalidateSolver(VALUE entity, std::set<VALUE>& visited) {
+    if (!visited.insert(entity).second)
+        return;
+    if (is_of_class(entity, SketchUpExtension::ComponentDefinition)) {
+        const VALUE instances = iface::call(entity, "instances");
+        const long count = iface::array_length(instances);
+        for (long i = 0; i < count; ++i)
+            invalidateSolver(iface::array_at(instances, i), visited);
+        return;
+    }
+    if (is_of_class(entity, SketchUpExtension::ComponentInstance) ||
+        is_of_class(entity, SketchUpExtension::Group)) {
+        for (const TreeDataPtr& node : getTreeDataByElement(entity))
+            m_solver->invalidate(node);
+    }
+    if (is_kind_of_class(entity, SketchUpExtension::Entity))
+        invalidateSolver(iface::call(entity, "parent"), visited);
+}
+
+bool ExtensionModel::updateTreeData(VALUE element) {
+    bool changed = false;
+    for (const TreeDataPtr& node : getTreeDataByElement(element)) {
+        std::string name = iface::to_string(iface::call(element, "name"));
+        if (name.empty()) {
+            char number[32];
+            std::snprintf(number, sizeof number, " #%i", node->getID());
+            name = std::string("Operand") + number;
+        }
+        if (name != node->getName()) {
+            node->setName(name);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+void ExtensionModel::addEntitiesObserver(VALUE element) {
+    const VALUE observer = entitiesObserver();
+    const unsigned major = m_extension->host_version()[0];
+    const bool viaDefinition = is_of_class(element, SketchUpExtension::ComponentInstance) ||
+                               (is_of_class(element, SketchUpExtension::Group) && major > 14);
+    const VALUE entities = viaDefinition
+                               ? iface::call(iface::call(element, "definition"), "entities")
+                               : iface::call(element, "entities");
+    if (major > 13)
+        iface::call(entities, "remove_observer", {observer});
+    iface::call(entities, "add_observer", {observer});
+}
+
+// ---- Pick ----
+
+void ExtensionModel::pickCallback(TreeDataPtr node) {
+    if (node) {
+        iface::call(m_model, "select_tool",
+                    {iface::class_variable(m_extension->module(), "@@pickTool")});
+        setStatusText("Please select a solid group or instance");
+    } else {
+        iface::call(m_model, "select_tool", {iface::host_nil});
+    }
+    m_pickTreeData = node;
+}
+
+VALUE ExtensionModel::picked(VALUE, VALUE entity) {
+    if (iface::is_nil(entity)) {
+        HostWindowsDisabled disabled;
+        iface::show_message_box("Error: selection is not a solid group or component instance.",
+                                "Error", wxOK | wxCENTRE);
+        return iface::host_false;
+    }
+    if (!m_pickTreeData)
+        return iface::host_false;
+    TreeDataPtr node = m_pickTreeData;
+    removeTreeDataFromModel(node);
+    m_solver->invalidate(node);
+    const VALUE ids = iface::call(entity, "get_attribute",
+                                  {str(dictionaryName), str(bindingKey), iface::array_new({})});
+    if (iface::is_array(ids) &&
+        iface::is_true(iface::call(ids, "include?", {iface::int_new(node->getID())})))
+        return iface::host_true;
+    const VALUE stored = iface::is_array(ids) ? ids : iface::array_new({});
+    iface::call(stored, "push", {iface::int_new(node->getID())});
+    addEntitiesObserver(entity);
+    iface::call(entity, "set_attribute", {str(dictionaryName), str(bindingKey), stored});
+    if (updateTreeData(entity))
+        updateControls();
+    m_solver->makeDirty(true);
+    return iface::host_true;
+}
+
+// ---- Changes ----
+
+void ExtensionModel::modifiedCallback(TreeDataPtr node, bool removed) {
+    m_solver->invalidate(node);
+    if (removed) {
+        removeTreeDataFromModel(node);
+        if (node && node->getType() == TREE_DATA_TREE)
+            m_projectData->removeTree(node);
+    }
+}
+
+void ExtensionModel::on_element_added(VALUE entities, VALUE entity) {
+    if (is_of_class(entity, SketchUpExtension::ComponentInstance) ||
+        is_of_class(entity, SketchUpExtension::Group)) {
+        // A copy of a bound solid arrives unbound. An element that comes back (an undone
+        // deletion) carries ids that no other element carries and keeps them.
+        const VALUE ids =
+            iface::call(entity, "get_attribute", {str(dictionaryName), str(bindingKey)});
+        if (!iface::is_nil(ids)) {
+            ElementMap elements;
+            BindingMap bindings;
+            getModelTreeData(elements, bindings);
+            const int ownID = iface::to_int32(iface::call(entity, "entityID"));
+            bool copied = false;
+            for (const TreeDataPtr& node : getTreeDataByElement(entity))
+                for (const auto& binding : bindings)
+                    if (binding.first != ownID && binding.second.count(node))
+                        copied = true;
+            if (copied)
+                iface::call(entity, "delete_attribute", {str(dictionaryName), str(bindingKey)});
+        }
+    }
+    on_element_modified(entities, entity);
+}
+
+void ExtensionModel::on_element_modified(VALUE, VALUE entity) {
+    std::set<VALUE> visited;
+    invalidateSolver(entity, visited);
+    if (is_of_class(entity, SketchUpExtension::ComponentInstance) ||
+        is_of_class(entity, SketchUpExtension::Group)) {
+        if (updateTreeData(entity))
+            updateControls();
+    }
+}
+
+void ExtensionModel::on_element_removed(VALUE, VALUE entityID) {
+    long long id = 0;
+    if (!iface::integer_value(entityID, id))
+        return;
+    const auto it = m_elementTreeData.find(static_cast<int>(id));
+    if (it == m_elementTreeData.end())
+        return;
+    for (const TreeDataPtr& node : it->second) {
+        m_solver->invalidate(node);
+        node->setName("");
+    }
+    updateControls();
+}
+
+// ---- Update ----
+
+bool ExtensionModel::progressCallback(float fraction) {
+    int percent = static_cast<int>(fraction * 100.0f);
+    percent = std::min(percent, 100);
+    char text[80];
+    std::snprintf(text, sizeof text, "Carvex: computing boolean operations: %i%%", percent);
+    setStatusText(text);
+    return true;
+}
+
+bool ExtensionModel::solve(bool full) {
+    ElementMap elements;
+    m_elementTreeData.clear();
+    getModelTreeData(elements, m_elementTreeData);
+    if (elements.empty()) {
+        m_solver->makeDirty(false);
+        return true;
+    }
+    if (full)
+        m_solver->invalidate();
+    iface::call(m_model, "start_operation", {str("Boolean operation"), iface::host_true});
+    try {
+        setStatusText("Carvex: extracting scene information");
+        const std::vector<SolverDataPtr> results = m_solver->solve(m_projectData->getTrees(), elements);
+        const std::vector<SolverFailure>& failures = m_solver->getNewFailures();
+        if (!failures.empty()) {
+            std::string message = failures.front().message;
+            if (failures.front().node)
+                message = failures.front().node->getName() + ": " + message;
+            throw std::runtime_error(message);
+        }
+        setStatusText("Carvex: generating output geometry");
+        std::set<SolverDataPtr> written;
+        for (const SolverDataPtr& result : results) {
+            // A result written before is written again when its group is gone or was changed
+            // back by an undo: the group then no longer holds this result.
+            const bool current = m_generatedData.count(result) &&
+                                 !iface::is_nil(m_solverDataGenerator->findGroup(
+                                     result->getGenerationID()));
+            if (!current)
+                m_solverDataGenerator->generate(result, 35.0);
+            written.insert(result);
+        }
+        // Results no longer shown are not kept.
+        m_generatedData.swap(written);
+        setStatusText("Carvex: done");
+        iface::call(m_model, "commit_operation");
+    } catch (const std::exception& e) {
+        iface::call(m_model, "abort_operation");
+        // Reported once: the solver stays clean until an input changes.
+        m_solver->makeDirty(false);
+        const std::string text = std::string("Carvex: update failed: ") + e.what();
+        m_extension->log(text);
+        setStatusText(text);
+    }
+    return true;
+}
+
+void ExtensionModel::on_timer() {
+    if (m_solver->isDirty() && windowShown() && autoUpdate())
+        solve(false);
+}
+
+// ---- Stored project ----
+
+void ExtensionModel::set_file_data(const std::vector<unsigned char>& data) {
+    m_projectData->clear();
+    m_treeDataManager->clear();
+    if (!data.empty()) {
+        try {
+            std::istringstream in(std::string(data.begin(), data.end()));
+            m_projectData->load(in, m_treeDataManager);
+        } catch (const std::exception& e) {
+            m_extension->log(std::string("The stored project cannot be read: ") + e.what());
+        }
+    }
+    if (m_projectData->isEmpty())
+        m_projectData->makeDefault(m_treeDataManager);
+    ElementMap elements;
+    m_elementTreeData.clear();
+    getModelTreeData(elements, m_elementTreeData);
+    for (const auto& entry : m_treeDataManager->getTreeDataMap()) {
+        if (entry.second->getType() == TREE_DATA_OPERAND && !elements.count(entry.second))
+            entry.second->setName("");
+    }
+    std::set<VALUE> observed;
+    for (const auto& entry : elements)
+        if (observed.insert(entry.second).second)
+            addEntitiesObserver(entry.second);
+    updateControls();
+}
+
+void ExtensionModel::get_file_data(std::vector<unsigned char>& data) {
+    std::ostringstream out;
+    m_projectData->save(out);
+    const std::string bytes = out.str();
+    data.insert(data.end(), bytes.begin(), bytes.end());
+}
+
+}  // namespace carvexsketchup

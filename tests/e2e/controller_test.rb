@@ -1,0 +1,220 @@
+# The product's per-model controller in the host: the update of a model's trees as one undo
+# operation with its status texts, the automatic update after an operand moves, the pick tool,
+# failures of an update, copies of bound solids, and the trees stored in the model.
+#
+# The default project of a new model is one tree (id 0) with one operation (id 1) over two
+# operands (ids 2 and 3); the scenarios bind the operands by the solids' "TreeDataIDs".
+
+require_relative 'test_helper'
+
+class ControllerTest < E2E::Test
+  PRELUDE = <<~RUBY
+    M = CarvexLite
+    def box(entities, lo, hi)
+      x0, y0, z0 = lo
+      x1, y1, z1 = hi
+      [[[x0, y0, z0], [x0, y1, z0], [x1, y1, z0], [x1, y0, z0]],
+       [[x0, y0, z1], [x1, y0, z1], [x1, y1, z1], [x0, y1, z1]],
+       [[x0, y0, z0], [x1, y0, z0], [x1, y0, z1], [x0, y0, z1]],
+       [[x0, y1, z0], [x0, y1, z1], [x1, y1, z1], [x1, y1, z0]],
+       [[x0, y0, z0], [x0, y0, z1], [x0, y1, z1], [x0, y1, z0]],
+       [[x1, y0, z0], [x1, y1, z0], [x1, y1, z1], [x1, y0, z1]]].map { |p| entities.add_face(p) }
+    end
+    def solid(model, lo, hi, ids = nil)
+      group = model.entities.add_group
+      box(group.entities, lo, hi)
+      group.set_attribute('CarvexSketchup', 'TreeDataIDs', ids) if ids
+      group
+    end
+    def results(model)
+      model.entities.select { |e| e.is_a?(Sketchup::Group) && !e.get_attribute('CarvexSketchup', 'GenerationID').nil? }
+    end
+    def boolean_operations(model)
+      model.operations.select { |name, _| name == 'Boolean operation' }
+    end
+  RUBY
+
+  def run_ext(script, **options) = run_checked(PRELUDE + script, **options)
+
+  def test_update_is_one_undo_operation_with_the_status_texts_and_writes_the_tree_result
+    result = run_ext(<<~RUBY)
+      model = Host.new_model
+      a = solid(model, [0, 0, 0], [2, 2, 2], [2])
+      b = solid(model, [1, 1, 1], [3, 3, 3], [3])
+      Host.note('run', [M.run, M.run, M.run])
+      Host.run_loop(seconds: 0.5)
+      Host.note('operations', boolean_operations(model))
+      Host.note('open', model.open_operations)
+      Host.note('results', results(model).map { |g| [g.get_attribute('CarvexSketchup', 'GenerationID'), g.name] })
+      Host.note('texts', Host.status_texts)
+      Host.status_texts.clear
+      Host.run_loop(seconds: 0.3)
+      Host.note('idle_texts', Host.status_texts.size)
+      Host.move(b, Geom::Transformation.translation([0.5, 0, 0]))
+      Host.run_loop(seconds: 0.3)
+      Host.note('after_move', [boolean_operations(model).size, results(model).size])
+    RUBY
+    assert_equal [true, true, true], result.notes['run']
+    assert_equal [['Boolean operation', 'commit']], result.notes['operations']
+    assert_empty result.notes['open']
+    assert_equal 1, result.notes['results'].size, 'the tree shows its result'
+    assert_equal 0, result.notes['results'][0][0]
+    texts = result.notes['texts']
+    assert_equal 'Carvex: extracting scene information', texts.first
+    assert_equal ['Carvex: generating output geometry', 'Carvex: done'], texts.last(2)
+    progress = texts[1..-3]
+    refute_empty progress
+    progress.each { |t| assert_match(/\ACarvex: computing boolean operations: \d+%\z/, t) }
+    assert_equal 'Carvex: computing boolean operations: 100%', progress.last
+    assert_equal 0, result.notes['idle_texts'], 'nothing changed: no update'
+    assert_equal [2, 1], result.notes['after_move'], 'a moved operand updates into the same group'
+  end
+
+  def test_no_update_while_hidden_or_with_nothing_bound
+    result = run_ext(<<~RUBY)
+      model = Host.new_model
+      solid(model, [0, 0, 0], [1, 1, 1], [2])
+      Host.run_loop(seconds: 0.3)
+      Host.note('hidden', boolean_operations(model).size)
+      other = Host.new_model
+      solid(other, [0, 0, 0], [1, 1, 1])
+      M.run
+      Host.run_loop(seconds: 0.3)
+      Host.note('unbound', [boolean_operations(other).size, Host.status_texts.grep(/Carvex/).size])
+    RUBY
+    assert_equal 0, result.notes['hidden']
+    assert_equal [0, 0], result.notes['unbound']
+  end
+
+  def test_run_and_picked_without_a_model_answer_false
+    result = run_ext(<<~RUBY)
+      Host.note('answers', [CarvexLite.run, CarvexLite.picked(nil)])
+    RUBY
+    assert_equal [false, false], result.notes['answers']
+  end
+
+  def test_pick_tool_rejects_open_shells_and_empty_space_and_ends_after_a_solid
+    result = run_ext(<<~RUBY)
+      model = Host.new_model
+      M.onTimer
+      tool = M.class_variable_get(:@@pickTool)
+      open_shell = model.entities.add_group
+      box(open_shell.entities, [0, 0, 0], [1, 1, 1]).first.erase!
+      closed = solid(model, [2, 0, 0], [3, 1, 1])
+      nested_open = model.entities.add_group
+      box(nested_open.entities, [4, 0, 0], [5, 1, 1])
+      inner = nested_open.entities.add_group
+      inner.entities.add_face([[0, 0, 9], [1, 0, 9], [0, 1, 9]])
+      Host.place_for_pick(open_shell, 10, 10)
+      Host.place_for_pick(closed, 20, 20)
+      Host.place_for_pick(nested_open, 40, 40)
+      states = []
+      model.select_tool(tool)
+      [[10, 10], [30, 30]].each do |x, y|
+        Host.click(x, y)
+        states << model.selected_tool.equal?(tool)
+      end
+      Host.click(20, 20)
+      states << model.selected_tool.nil?
+      model.select_tool(tool)
+      Host.click(40, 40)
+      states << model.selected_tool.nil?
+      Host.note('states', states)
+      Host.note('boxes', Host.messageboxes.map(&:first))
+      Host.note('solid', [tool.isSolid(closed), tool.isSolid(open_shell), tool.isSolid(nil)])
+    RUBY
+    assert_equal [true, true, true, true], result.notes['states']
+    message = "Error\nError: selection is not a solid group or component instance."
+    assert_equal [message, message], result.notes['boxes']
+    assert_equal [true, false, nil], result.notes['solid']
+  end
+
+  def test_failed_update_is_reported_once_aborted_and_writes_nothing
+    result = run_ext(<<~RUBY)
+      model = Host.new_model
+      open_shell = model.entities.add_group
+      box(open_shell.entities, [0, 0, 0], [2, 2, 2]).first.erase!
+      open_shell.set_attribute('CarvexSketchup', 'TreeDataIDs', [2])
+      solid(model, [1, 1, 1], [3, 3, 3], [3])
+      M.run
+      Host.run_loop(seconds: 0.6)
+      Host.note('operations', boolean_operations(model))
+      Host.note('results', results(model).size)
+      Host.note('failed', Host.status_texts.grep(/failed/))
+    RUBY
+    assert_equal [['Boolean operation', 'abort']], result.notes['operations']
+    assert_equal 0, result.notes['results']
+    assert_equal 1, result.notes['failed'].size
+    assert_match(/\ACarvex: update failed: /, result.notes['failed'][0])
+    assert_includes result.log_file, result.notes['failed'][0]
+  end
+
+  def test_a_copy_of_a_bound_solid_arrives_unbound_and_the_original_keeps_its_binding
+    result = run_ext(<<~RUBY)
+      model = Host.new_model
+      a = solid(model, [0, 0, 0], [1, 1, 1], [2])
+      M.onTimer
+      copy = Host.copy(a, Geom::Transformation.translation([5, 0, 0]))
+      Host.note('ids', [a.get_attribute('CarvexSketchup', 'TreeDataIDs'),
+                        copy.get_attribute('CarvexSketchup', 'TreeDataIDs')])
+      stale = solid(model, [0, 3, 0], [1, 4, 1], [77, 3])
+      M.run
+      Host.run_loop(seconds: 0.3)
+      Host.note('pruned', stale.get_attribute('CarvexSketchup', 'TreeDataIDs'))
+    RUBY
+    assert_equal [[2], nil], result.notes['ids']
+    assert_equal [3], result.notes['pruned'], 'unknown ids are pruned when the update reads them'
+  end
+
+  def test_trees_and_bindings_come_back_after_saving_and_reopening
+    first = run_ext(<<~RUBY)
+      model = Host.new_model
+      solid(model, [0, 0, 0], [2, 2, 2], [2])
+      solid(model, [1, 1, 1], [3, 3, 3], [3])
+      M.run
+      Host.run_loop(seconds: 0.4)
+      model.save(File.join(Dir.home, 'model.json'))
+    RUBY
+    saved = first.file('model.json')
+    refute_nil saved
+    second = run_ext(<<~RUBY, home_files: { 'model.json' => saved })
+      model = Host.open_model(File.join(Dir.home, 'model.json'))
+      M.run
+      Host.run_loop(seconds: 0.3)
+      before = results(model).map(&:entityID)
+      operand = model.entities.find { |e| e.get_attribute('CarvexSketchup', 'TreeDataIDs') == [3] }
+      Host.move(operand, Geom::Transformation.translation([0.5, 0, 0]))
+      Host.run_loop(seconds: 0.3)
+      Host.note('groups', [before, results(model).map(&:entityID)])
+      Host.note('operations', boolean_operations(model).size)
+    RUBY
+    before, after = second.notes['groups']
+    assert_equal 1, before.size
+    assert_equal before, after, 'the stored tree writes into its kept group'
+    assert_equal 2, second.notes['operations'], 'reopened: one update at start, one after the move'
+  end
+
+  def test_undo_and_redo_of_an_update_and_of_a_deleted_bound_solid
+    result = run_ext(<<~RUBY)
+      model = Host.new_model
+      solid(model, [0, 0, 0], [2, 2, 2], [2])
+      solid(model, [1, 1, 1], [3, 3, 3], [3])
+      M.run
+      Host.run_loop(seconds: 0.3)
+      Host.note('undo', [Host.undo(model), results(model).size])
+      Host.run_loop(seconds: 0.3)
+      Host.note('rewritten', [results(model).size, boolean_operations(model).size])
+      a = model.entities.find { |e| e.get_attribute('CarvexSketchup', 'TreeDataIDs') == [2] }
+      model.start_operation('Erase')
+      Host.erase(a)
+      model.commit_operation
+      Host.note('erase_undone', Host.undo(model))
+      back = model.entities.select { |e| e.get_attribute('CarvexSketchup', 'TreeDataIDs') == [2] }
+      Host.note('kept', back.size)
+    RUBY
+    assert_equal ['Boolean operation', 0], result.notes['undo']
+    assert_equal [1, 2], result.notes['rewritten'], 'the undone result is written again'
+    assert_equal 'Erase', result.notes['erase_undone']
+    assert_equal 1, result.notes['kept'], 'the restored solid keeps its binding'
+  end
+end
