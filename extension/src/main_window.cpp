@@ -1,0 +1,272 @@
+#include "carvex/main_window.h"
+
+#include <string>
+
+#include <wx/bitmap.h>
+#include <wx/icon.h>
+#include <wx/intl.h>
+#include <wx/sizer.h>
+
+#include <ci/param.h>
+
+#include "framework/sketchup_extension.h"
+
+namespace carvexsketchup {
+
+namespace {
+
+const char* const autoUpdateKey = "auto_update";
+
+struct Tool {
+    int id;
+    wxItemKind kind;
+    const char* label;  // empty: no label
+    const char* icon;
+    const char* shortHelp;
+};
+
+const Tool tools[] = {
+    {ID_NEW_OBJECT, wxITEM_NORMAL, "Tree", "icons/newObject.png", "Create a new tree"},
+    {ID_NEW_OPERATION, wxITEM_NORMAL, "Operation", "icons/newOperation.png",
+     "Create a new operation"},
+    {ID_NEW_OPERAND, wxITEM_NORMAL, "Operand", "icons/newOperand.png", "Create a new operand"},
+    {ID_REMOVE, wxITEM_NORMAL, "", "icons/erase.png", "Remove selection"},
+    {ID_MODIFY, wxITEM_NORMAL, "", "icons/modify.png", "Modify selection"},
+    {ID_UPDATE, wxITEM_NORMAL, "", "icons/update.png", "Update solution"},
+    {ID_AUTO_UPDATE, wxITEM_CHECK, "", "icons/autoUpdate.png", "Toggle auto update"},
+};
+
+wxString translated(const char* text) {
+    return *text ? wxGetTranslation(wxString::FromUTF8(text)) : wxString();
+}
+
+wxBitmap toolBitmap(const char* file) {
+    wxBitmap bitmap(wxString::FromUTF8(file), wxBITMAP_TYPE_ANY);
+    // A tool needs a picture of some size even when its file is missing.
+    if (!bitmap.IsOk())
+        bitmap.Create(16, 16);
+    return bitmap;
+}
+
+void webLog(const std::string& type, const std::string& params) {
+    if (SketchUpExtension::m_instance)
+        SketchUpExtension::m_instance->web_log(type, params);
+}
+
+// Gives the tree control back its modified callback however a rebuild ends.
+class ReportingPaused {
+public:
+    ReportingPaused(TreeCtrl* tree, const TreeCtrl::ModifiedCallback& callback)
+        : m_tree(tree), m_callback(callback) {
+        m_tree->setModifiedCallback(TreeCtrl::ModifiedCallback());
+    }
+    ~ReportingPaused() { m_tree->setModifiedCallback(m_callback); }
+    ReportingPaused(const ReportingPaused&) = delete;
+    ReportingPaused& operator=(const ReportingPaused&) = delete;
+
+private:
+    TreeCtrl* m_tree;
+    const TreeCtrl::ModifiedCallback& m_callback;
+};
+
+}  // namespace
+
+// ---- MainFrameBase ----
+
+MainFrameBase::MainFrameBase(wxWindow* parent, wxWindowID id, const wxString& title,
+                             const wxPoint& pos, const wxSize& size, long style)
+    : wxFrame(parent, id, title, pos, size, style, "frame") {
+    m_toolBar = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT | wxTB_TEXT | wxTB_HORZ_LAYOUT,
+                              wxID_ANY, "toolbar");
+    for (const Tool& tool : tools) {
+        m_toolBar->AddTool(tool.id, translated(tool.label), toolBitmap(tool.icon), wxNullBitmap,
+                           tool.kind, translated(tool.shortHelp), wxString(), nullptr);
+    }
+    m_toolBar->Realize();
+
+    m_treeCtrl = new TreeCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                              wxTR_HAS_BUTTONS | wxTR_MULTIPLE | wxTR_EDIT_LABELS | wxTR_HIDE_ROOT,
+                              wxDefaultValidator, "TreeCtrl");
+    wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_treeCtrl, 1, wxEXPAND, 5);
+    SetSizer(sizer);
+    Layout();
+    Centre(wxBOTH);
+
+    bindHandlers(true);
+}
+
+MainFrameBase::~MainFrameBase() { bindHandlers(false); }
+
+void MainFrameBase::bindHandlers(bool bind) {
+    typedef void (MainFrameBase::*CommandHandler)(wxCommandEvent&);
+    typedef void (MainFrameBase::*UpdateHandler)(wxUpdateUIEvent&);
+    struct Route {
+        int id;
+        CommandHandler command;
+        UpdateHandler update;
+    };
+    const Route routes[] = {
+        {ID_NEW_OBJECT, &MainFrameBase::OnNewObject, &MainFrameBase::OnNewObjectUpdateUI},
+        {ID_NEW_OPERATION, &MainFrameBase::OnNewOperation, &MainFrameBase::OnNewOperationUpdateUI},
+        {ID_NEW_OPERAND, &MainFrameBase::OnNewOperand, &MainFrameBase::OnNewOperandUpdateUI},
+        {ID_REMOVE, &MainFrameBase::OnRemove, &MainFrameBase::OnRemoveUpdateUI},
+        {ID_MODIFY, &MainFrameBase::OnModify, &MainFrameBase::OnModifyUpdateUI},
+        {ID_UPDATE, &MainFrameBase::OnUpdate, &MainFrameBase::OnUpdateUpdateUI},
+        {ID_AUTO_UPDATE, &MainFrameBase::OnAutoUpdate, &MainFrameBase::OnAutoUpdateUpdateUI},
+    };
+    if (bind) {
+        Bind(wxEVT_CLOSE_WINDOW, &MainFrameBase::OnClose, this);
+        for (const Route& r : routes) {
+            Bind(wxEVT_TOOL, r.command, this, r.id);
+            Bind(wxEVT_UPDATE_UI, r.update, this, r.id);
+        }
+    } else {
+        Unbind(wxEVT_CLOSE_WINDOW, &MainFrameBase::OnClose, this);
+        for (const Route& r : routes) {
+            Unbind(wxEVT_TOOL, r.command, this, r.id);
+            Unbind(wxEVT_UPDATE_UI, r.update, this, r.id);
+        }
+    }
+}
+
+// ---- MainFrame ----
+
+MainFrame::MainFrame(wxWindow* parent, boost::shared_ptr<TreeDataManager> manager,
+                     boost::shared_ptr<ProjectData> project)
+    : MainFrameBase(parent, wxID_ANY, _("Carvex"), wxDefaultPosition, wxSize(500, 300),
+                    wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER |
+                        wxFRAME_FLOAT_ON_PARENT | wxFRAME_NO_TASKBAR | wxTAB_TRAVERSAL),
+      m_treeDataManager(manager),
+      m_projectData(project) {
+#if defined(__WXMSW__)
+    SetDoubleBuffered(true);
+    m_toolBar->SetDoubleBuffered(true);
+    SetWindowStyleFlag(GetWindowStyleFlag() | wxSTAY_ON_TOP);
+#endif
+    const wxBitmap iconBitmap(wxString::FromUTF8("icons/toolLite.png"), wxBITMAP_TYPE_ANY);
+    if (iconBitmap.IsOk()) {
+        wxIcon icon;
+        icon.CopyFromBitmap(iconBitmap);
+        SetIcon(icon);
+    }
+    m_treeCtrl->setTreeDataManager(m_treeDataManager);
+}
+
+MainFrame::~MainFrame() {
+    // Nothing may call back into the controller while the windows go.
+    m_treeCtrl->setPickCallback(TreeCtrl::PickCallback());
+    m_treeCtrl->setModifiedCallback(TreeCtrl::ModifiedCallback());
+    m_updateCallback.clear();
+    m_modifiedCallback.clear();
+    m_treeDataManager.reset();
+    m_projectData.reset();
+}
+
+void MainFrame::setPickCallback(TreeCtrl::PickCallback callback) {
+    m_treeCtrl->setPickCallback(callback);
+}
+
+void MainFrame::setModifiedCallback(TreeCtrl::ModifiedCallback callback) {
+    m_modifiedCallback = callback;
+    m_treeCtrl->setModifiedCallback(callback);
+}
+
+void MainFrame::setUpdateCallback(UpdateCallback callback) { m_updateCallback = callback; }
+
+void MainFrame::updateControls() {
+    ReportingPaused paused(m_treeCtrl, m_modifiedCallback);
+    m_treeCtrl->clear();
+    if (!m_projectData)
+        return;
+    for (const TreeDataPtr& tree : m_projectData->getTrees())
+        m_treeCtrl->addTreeData(tree);
+}
+
+bool MainFrame::autoUpdate() const {
+    bool value = true;
+    if (SketchUpExtension::m_instance)
+        ci::get_param(autoUpdateKey, SketchUpExtension::m_instance->settings(), value);
+    return value;
+}
+
+TreeDataPtr MainFrame::addTreeData(TreeDataType type, TreeDataPtr parent) {
+    if (!m_treeDataManager)
+        return TreeDataPtr();
+    const TreeDataPtr node = m_treeDataManager->createTreeData(type, parent);
+    if (node)
+        m_treeCtrl->addTreeData(node);
+    return node;
+}
+
+void MainFrame::OnClose(wxCloseEvent&) { Hide(); }
+
+void MainFrame::OnNewObject(wxCommandEvent& event) {
+    event.Skip();
+    const TreeDataPtr tree = addTreeData(TREE_DATA_TREE, TreeDataPtr());
+    if (!tree)
+        return;
+    m_projectData->addTree(tree);
+    webLog("item_new", "object");
+}
+
+void MainFrame::OnNewObjectUpdateUI(wxUpdateUIEvent& event) { event.Skip(); }
+
+void MainFrame::OnNewOperation(wxCommandEvent& event) {
+    event.Skip();
+    addTreeData(TREE_DATA_OPERATION, m_treeCtrl->getSelectionTreeData());
+    webLog("item_new", "operation");
+}
+
+void MainFrame::OnNewOperationUpdateUI(wxUpdateUIEvent& event) {
+    const TreeDataPtr selection = m_treeCtrl->getSelectionTreeData();
+    event.Enable(selection &&
+                 (selection->getType() == TREE_DATA_OPERATION ||
+                  (selection->getType() == TREE_DATA_TREE && selection->getChildren().empty())));
+}
+
+void MainFrame::OnNewOperand(wxCommandEvent& event) {
+    event.Skip();
+    addTreeData(TREE_DATA_OPERAND, m_treeCtrl->getSelectionTreeData());
+    webLog("item_new", "operand");
+}
+
+void MainFrame::OnNewOperandUpdateUI(wxUpdateUIEvent& event) {
+    const TreeDataPtr selection = m_treeCtrl->getSelectionTreeData();
+    event.Enable(selection && selection->getType() == TREE_DATA_OPERATION);
+}
+
+void MainFrame::OnRemove(wxCommandEvent& event) {
+    m_treeCtrl->remove();
+    event.Skip();
+}
+
+void MainFrame::OnRemoveUpdateUI(wxUpdateUIEvent& event) {
+    event.Enable(static_cast<bool>(m_treeCtrl->getSelectionTreeData()));
+}
+
+void MainFrame::OnModify(wxCommandEvent&) { m_treeCtrl->modify(); }
+
+void MainFrame::OnModifyUpdateUI(wxUpdateUIEvent& event) {
+    event.Enable(static_cast<bool>(m_treeCtrl->getSelectionTreeData()));
+}
+
+void MainFrame::OnUpdate(wxCommandEvent& event) {
+    m_updateCallback(false);
+    event.Skip();
+}
+
+void MainFrame::OnUpdateUpdateUI(wxUpdateUIEvent& event) { event.Skip(); }
+
+void MainFrame::OnAutoUpdate(wxCommandEvent& event) {
+    const bool checked = event.IsChecked();
+    if (checked)
+        OnUpdate(event);
+    if (SketchUpExtension::m_instance)
+        SketchUpExtension::m_instance->settings()[autoUpdateKey] = checked;
+    webLog("set_autoupdate", checked ? "1" : "0");
+}
+
+void MainFrame::OnAutoUpdateUpdateUI(wxUpdateUIEvent& event) { event.Check(autoUpdate()); }
+
+}  // namespace carvexsketchup
