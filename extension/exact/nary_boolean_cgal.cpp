@@ -191,9 +191,17 @@ public:
             for (int id = it->second; id >= 0; id = next_[static_cast<size_t>(id - inputs_)])
                 if (point(id) == p) return id;
         }
+        // The first point with these coordinates: an input point, or the first constructed one.
+        const int input_alike = at != in_end && *at == key ? static_cast<int>(at - coords_.begin()) : -1;
         const int id = static_cast<int>(coords_.size());
         coords_.push_back(key);
         exact_.push_back(p);
+        if (input_alike >= 0)
+            first_alike_.push_back(input_alike);
+        else if (it != head_.end())
+            first_alike_.push_back(first_alike_[static_cast<size_t>(it->second - inputs_)]);
+        else
+            first_alike_.push_back(id);
         if (it == head_.end()) {
             next_.push_back(-1);
             head_.emplace(key, id);
@@ -210,6 +218,10 @@ public:
                             : exact_[static_cast<size_t>(id - inputs_)];
     }
     const D3& coords(int id) const { return coords_[static_cast<size_t>(id)]; }
+    // The first point (lowest id) whose rounded coordinates are those of point id.
+    int first_alike(int id) const {
+        return id < inputs_ ? id : first_alike_[static_cast<size_t>(id - inputs_)];
+    }
     std::vector<D3> all_coords() const { return coords_; }
     bool is_input(int id) const { return id < inputs_; }
     int size() const { return static_cast<int>(coords_.size()); }
@@ -221,6 +233,7 @@ private:
     int inputs_ = 0;
     std::vector<P3> exact_;   // exact values of the constructed points
     std::vector<int> next_;   // chains of constructed points with equal rounded coordinates
+    std::vector<int> first_alike_;  // per constructed point, see first_alike
     std::unordered_map<D3, int, D3Hash> head_;
 };
 
@@ -329,8 +342,31 @@ int volume_sign(const Prepared& in, size_t first, size_t last) {
         }
         return total;
     };
-    const CGAL::Uncertain<CGAL::Sign> s = CGAL::sign(sum(IT()));
-    if (CGAL::is_certain(s)) return static_cast<int>(CGAL::get_certain(s));
+    {
+        // In doubles first, with a bound on the rounding error: each term is a determinant of
+        // differences, whose error is below a few units in the last place of the sum of the
+        // absolute values of its products; summing n terms adds at most n more.
+        double total = 0, magnitude = 0;
+        size_t n = 0;
+        for (size_t r = first; r < last; ++r) {
+            const InputTriangle& t = in.tris[r];
+            if (!t.active) continue;
+            double d[3][3];
+            for (int c = 0; c < 3; ++c)
+                for (int k = 0; k < 3; ++k)
+                    d[c][k] = in.store.coords(t.v[c])[static_cast<size_t>(k)] - o[static_cast<size_t>(k)];
+            total += d[0][0] * (d[1][1] * d[2][2] - d[1][2] * d[2][1]) -
+                     d[0][1] * (d[1][0] * d[2][2] - d[1][2] * d[2][0]) +
+                     d[0][2] * (d[1][0] * d[2][1] - d[1][1] * d[2][0]);
+            magnitude += std::abs(d[0][0]) * (std::abs(d[1][1] * d[2][2]) + std::abs(d[1][2] * d[2][1])) +
+                         std::abs(d[0][1]) * (std::abs(d[1][0] * d[2][2]) + std::abs(d[1][2] * d[2][0])) +
+                         std::abs(d[0][2]) * (std::abs(d[1][0] * d[2][1]) + std::abs(d[1][1] * d[2][0]));
+            ++n;
+        }
+        const double bound = magnitude * (static_cast<double>(n) + 16) * 0x1p-50;
+        if (std::isfinite(magnitude) && magnitude > 0x1p-900 && std::abs(total) > bound)
+            return total > 0 ? 1 : -1;
+    }
     return static_cast<int>(CGAL::sign(sum(ET())));
 }
 
@@ -1657,7 +1693,6 @@ void assemble(const Prepared& in, const Conformed& cf, const std::vector<int>& l
               const std::vector<signed char>& decision, VertexMatrix& VC, FaceMatrix& FC,
               BirthVector& J, std::vector<Notice>& notices) {
     std::vector<int> index(static_cast<size_t>(in.store.size()), -1);
-    std::unordered_map<D3, int, D3Hash> row_of;
     std::vector<D3> rows;
     std::vector<std::array<int, 3>> faces;
     std::vector<int> births;
@@ -1670,12 +1705,10 @@ void assemble(const Prepared& in, const Conformed& cf, const std::vector<int>& l
         std::array<int, 3> r;
         bool constructed = false;
         for (int c = 0; c < 3; ++c) {
-            int& ix = index[static_cast<size_t>(v[c])];
+            int& ix = index[static_cast<size_t>(in.store.first_alike(v[c]))];
             if (ix < 0) {
-                const D3& p = in.store.coords(v[c]);
-                const auto it = row_of.emplace(p, static_cast<int>(rows.size()));
-                if (it.second) rows.push_back(p);
-                ix = it.first->second;
+                ix = static_cast<int>(rows.size());
+                rows.push_back(in.store.coords(v[c]));
             }
             r[static_cast<size_t>(c)] = ix;
             constructed = constructed || !in.store.is_input(v[c]);
