@@ -3,10 +3,13 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/gbsizer.h>
+#include <wx/panel.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
 
 #include <ci/bind_path.h>
+#include <controls/combo_box.h>
+#include <controls/graphic_layout.h>
 
 #include "panels/controls_creator.h"
 #include "panels/layout_helpers.h"
@@ -106,10 +109,14 @@ void ChoiceDescriptorGUI::set(const boost::any& value) {
     boost::any v = value;
     checkValue(v);
     const int index = getSelection(boost::any_cast<std::string>(v));
-    // Custom controls: the library's combo box is selected the same way once it exists.
-    if (wxChoice* choice = dynamic_cast<wxChoice*>(m_pChoice))
+    if (m_bCustomControls) {
+        if (OrvaneComboBox* combo = dynamic_cast<OrvaneComboBox*>(m_pChoice))
+            if (combo->GetSelection() != index)
+                combo->SetSelection(index);
+    } else if (wxChoice* choice = dynamic_cast<wxChoice*>(m_pChoice)) {
         if (choice->GetSelection() != index)
             choice->SetSelection(index);
+    }
     m_value = v;
 }
 
@@ -124,7 +131,9 @@ void ChoiceDescriptorGUI::enableInputs(bool enable) {
 }
 
 void ChoiceDescriptorGUI::closeChildWindows() {
-    // Custom controls: the library's combo box closes its popup here.
+    if (m_bCustomControls)
+        if (OrvaneComboBox* combo = dynamic_cast<OrvaneComboBox*>(m_pChoice))
+            combo->closePopup();
 }
 
 void ChoiceDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer,
@@ -144,11 +153,20 @@ void ChoiceDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer,
             size = *sz;
     std::wstring tooltip;
     ci::get_param("tooltip", m_descriptor, tooltip);
-    // Custom controls: the library's combo box takes this place once the widget controls exist.
-    wxChoice* choice = new wxChoice(parent, -1, wxPoint(0, -100), size, labels, 0,
-                                    wxDefaultValidator, "choice");
-    choice->Bind(wxEVT_CHOICE, &ChoiceDescriptorGUI::OnChoice, this);
-    m_pChoice = choice;
+    if (m_bUseCustomControls) {
+        OrvaneComboBox* combo = new OrvaneComboBox(parent, -1, wxPoint(0, -100), size, labels,
+                                                   wxTAB_TRAVERSAL | wxBORDER_NONE, "panel");
+        combo->Bind(wxEVT_COMBOBOX, &ChoiceDescriptorGUI::OnChoice, this);
+        if (boost::shared_ptr<OrvaneGraphicLayout> layout = layoutOf(m_pControlsCreator))
+            layout->initControl(combo);
+        m_bCustomControls = true;
+        m_pChoice = combo;
+    } else {
+        wxChoice* choice = new wxChoice(parent, -1, wxPoint(0, -100), size, labels, 0,
+                                        wxDefaultValidator, "choice");
+        choice->Bind(wxEVT_CHOICE, &ChoiceDescriptorGUI::OnChoice, this);
+        m_pChoice = choice;
+    }
     m_pChoice->SetToolTip(tooltip);
     addToGrid(sizer, m_pChoice, wxGBPosition(row, col + colOffset), span, kMainFlags,
               style.m_controlsBorder);
@@ -199,8 +217,15 @@ void SeparatorDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer,
     if (s != m_descriptor.end())
         if (const wxSize* sz = boost::any_cast<wxSize>(&s->second))
             size = *sz;
-    // Custom controls with a graphic layout: a thin panel in the layout's line colour.
-    m_pLine = new wxStaticLine(parent, -1, wxDefaultPosition, size, wxLI_HORIZONTAL, "staticLine");
+    boost::shared_ptr<OrvaneGraphicLayout> layout = layoutOf(m_pControlsCreator);
+    if (layout && m_bUseCustomControls) {
+        m_pLine = new wxPanel(parent, -1, wxDefaultPosition, wxSize(-1, 2),
+                              wxTAB_TRAVERSAL | wxBORDER_NONE, "panel");
+        m_pLine->SetBackgroundColour(layout->m_lineColour);
+    } else {
+        m_pLine = new wxStaticLine(parent, -1, wxDefaultPosition, size, wxLI_HORIZONTAL,
+                                   "staticLine");
+    }
     addToGrid(sizer, m_pLine, wxGBPosition(row, col), span, kMainFlags, style.m_controlsBorder);
     m_usedRows = span.GetRowspan();
     m_usedCols = span.GetColspan();

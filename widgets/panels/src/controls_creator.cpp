@@ -9,6 +9,8 @@
 
 #include <ci/descriptors.h>
 #include <ci/param.h>
+#include <controls/combo_box.h>
+#include <controls/graphic_layout.h>
 
 #include "panels/basic_descriptor_guis.h"
 #include "panels/grid_descriptor_gui.h"
@@ -148,13 +150,27 @@ wxWindow* ControlsCreator::addDescriptorChoices(const wxArrayString& values,
     if (values.size() < 2 && !needChoice)
         return nullptr;
     wxWindow* parent = page ? page : m_pParent;
-    // Custom controls: the library's combo box takes this place once the widget controls exist.
-    wxChoice* choice = new wxChoice(parent, wxNewId(), wxPoint(0, -100), wxDefaultSize, labels, 0,
-                                    wxDefaultValidator, "choice");
+    wxWindow* choice = nullptr;
+    OrvaneComboBox* combo = nullptr;
+    wxChoice* standard = nullptr;
+    if (ParamDescriptorGUI::m_bUseCustomControls) {
+        combo = new OrvaneComboBox(parent, wxNewId(), wxPoint(0, -100), wxSize(-1, -1), labels,
+                                   wxTAB_TRAVERSAL | wxBORDER_NONE, "panel");
+        if (m_pGraphicLayout)
+            m_pGraphicLayout->initControl(combo);
+        choice = combo;
+    } else {
+        standard = new wxChoice(parent, wxNewId(), wxPoint(0, -100), wxDefaultSize, labels, 0,
+                                wxDefaultValidator, "choice");
+        choice = standard;
+    }
     for (size_t i = 0; i < values.size(); ++i) {
         boost::shared_ptr<wxString> s(new wxString(values[i]));
         m_choiceClientStrings.push_back(s);
-        choice->SetClientData(static_cast<unsigned int>(i), s.get());
+        if (combo)
+            combo->SetClientData(static_cast<unsigned int>(i), s.get());
+        else
+            standard->SetClientData(static_cast<unsigned int>(i), s.get());
     }
     addDescriptorChoice(choice, row, page, allMaps);
     return choice;
@@ -231,21 +247,27 @@ void ControlsCreator::forgetPageChoices() {
 
 void ControlsCreator::selectChoiceValue(wxWindow* choice, const any_map& descriptor) {
     wxChoice* c = dynamic_cast<wxChoice*>(choice);
-    if (!c)
+    OrvaneComboBox* combo = dynamic_cast<OrvaneComboBox*>(choice);
+    if (!c && !combo)
         return;
     std::string value;
     int selection = -1;
     if (getChoiceValue(descriptor, value)) {
         const wxString wanted = wxString::FromUTF8(value);
-        for (unsigned int i = 0; i < c->GetCount(); ++i) {
-            const wxString* s = static_cast<const wxString*>(c->GetClientData(i));
+        const unsigned int count = c ? c->GetCount() : combo->GetCount();
+        for (unsigned int i = 0; i < count; ++i) {
+            const wxString* s =
+                static_cast<const wxString*>(c ? c->GetClientData(i) : combo->GetClientData(i));
             if (s && *s == wanted) {
                 selection = static_cast<int>(i);
                 break;
             }
         }
     }
-    c->SetSelection(selection);
+    if (c)
+        c->SetSelection(selection);
+    else
+        combo->SetSelection(selection);
 }
 
 const std::map<std::string, ParamDescriptorGUIPtr>& ControlsCreator::createGUI(

@@ -1,7 +1,11 @@
 #include "panels/layout_helpers.h"
 
+#include <wx/panel.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+
+#include <controls/graphic_layout.h>
+#include <controls/text_ctrl.h>
 
 #include <ci/bind_path.h>
 #include <ci/descriptors.h>
@@ -67,7 +71,8 @@ bool addLabel(const Descriptor& descriptor, boost::shared_ptr<OrvaneGraphicLayou
         addToGrid(sizer, label, wxGBPosition(row, col), wxGBSpan(1, colSpan > 0 ? colSpan : 1),
                   flags, style.m_controlsBorder);
     }
-    // With a graphic layout the label takes the layout's label colour (custom controls).
+    if (layout)
+        label->SetForegroundColour(layout->m_labelColour);
     if (outLabel)
         *outLabel = label;
     return true;
@@ -100,15 +105,24 @@ wxTextCtrl* addTextControl(const Descriptor& descriptor,
     bool readOnly = false;
     ci::get_param<bool>("read_only", descriptor, readOnly);
     const long textStyle = size.y <= 50 ? (wxTE_PROCESS_ENTER | wxTE_RIGHT) : wxTE_MULTILINE;
-    // Custom controls: the graphic layout makes the library's own text control inside a holder;
-    // until the widget controls exist every text control is a standard one.
-    wxTextCtrl* text = new wxTextCtrl(parent, -1, wxEmptyString, wxPoint(0, -100), size, textStyle,
-                                      wxDefaultValidator, "text");
+    wxTextCtrl* text = nullptr;
+    wxWindow* holder = nullptr;
+    if (ParamDescriptorGUI::m_bUseCustomControls && layout) {
+        // The library's own text control inside the holder panel that the layout makes.
+        OrvaneTextCtrl* custom = nullptr;
+        holder = layout->createOrvaneTextCtrl(parent, &custom, textStyle, size);
+        custom->Move(0, -100);
+        text = custom;
+    } else {
+        text = new wxTextCtrl(parent, -1, wxEmptyString, wxPoint(0, -100), size, textStyle,
+                              wxDefaultValidator, "text");
+        holder = text;
+    }
     if (setToolTip)
         text->SetToolTip(tooltip);
     text->SetEditable(!readOnly);
     if (addToSizer)
-        addToGrid(sizer, text, wxGBPosition(row, col), wxGBSpan(1, 1),
+        addToGrid(sizer, holder, wxGBPosition(row, col), wxGBSpan(1, 1),
                   wxEXPAND | wxALIGN_CENTER_VERTICAL | wxALL, style.m_controlsBorder);
     return text;
 }

@@ -94,7 +94,8 @@ OrvaneParamsDlg::OrvaneParamsDlg(wxWindow* parent, const std::vector<any_map>& d
     // The button row lies in the buttons panel's own sizer.
     if (allReadOnly(descriptors))
         m_buttonsPanel->GetSizer()->Hide(m_buttonsSizer, true);
-    // With a graphic layout the button row is styled here.
+    if (layout)
+        layout->initControl(m_buttonsSizer);
     Layout();
     m_mainSizer->Fit(this);
 }
@@ -130,7 +131,8 @@ wxWindow* OrvaneParamsDlg::getParameterMainWidget(const std::vector<std::string>
 }
 
 void OrvaneParamsDlg::setGraphicLayout(boost::shared_ptr<OrvaneGraphicLayout> layout) {
-    // A set layout styles the dialog itself first once the graphic layout exists.
+    if (layout)
+        layout->initControl(static_cast<wxWindow*>(this));
     m_pParamsPanel->setGraphicLayout(layout);
 }
 

@@ -7,6 +7,7 @@
 
 #include <ci/descriptors.h>
 #include <ci/param.h>
+#include <controls/combo_box.h>
 
 #include "panels/params_panel_event.h"
 
@@ -439,7 +440,8 @@ void OrvaneParamsPanel::setButtonCallback(ButtonCallback callback) {
 
 void OrvaneParamsPanel::setGraphicLayout(boost::shared_ptr<OrvaneGraphicLayout> layout) {
     m_controlsCreator->m_pGraphicLayout = layout;
-    // A set layout styles the panel (initControl) once the graphic layout exists.
+    if (layout)
+        layout->initControl(static_cast<wxWindow*>(this));
 }
 
 boost::shared_ptr<OrvaneGraphicLayout> OrvaneParamsPanel::getGraphicLayout() const {
@@ -558,14 +560,19 @@ void OrvaneParamsPanel::generateTree() {}
 void OrvaneParamsPanel::selectTreePath(const std::vector<std::string>& path) {}
 
 void OrvaneParamsPanel::connectTypeChoices() {
-    // Custom controls would send wxEVT_COMBOBOX from the library's combo box.
+    const wxEventType type =
+        ParamDescriptorGUI::m_bUseCustomControls ? wxEVT_COMBOBOX : wxEVT_CHOICE;
     for (const auto& entry : m_typeChoices)
-        entry.second.second->Bind(wxEVT_CHOICE, &OrvaneParamsPanel::OnTypeChoice, this);
+        entry.second.second->Bind(wxEventTypeTag<wxCommandEvent>(type),
+                                  &OrvaneParamsPanel::OnTypeChoice, this);
 }
 
 void OrvaneParamsPanel::disconnedTypeChoices() {
+    const wxEventType type =
+        ParamDescriptorGUI::m_bUseCustomControls ? wxEVT_COMBOBOX : wxEVT_CHOICE;
     for (const auto& entry : m_typeChoices)
-        entry.second.second->Unbind(wxEVT_CHOICE, &OrvaneParamsPanel::OnTypeChoice, this);
+        entry.second.second->Unbind(wxEventTypeTag<wxCommandEvent>(type),
+                                    &OrvaneParamsPanel::OnTypeChoice, this);
     m_typeChoices.clear();
 }
 
@@ -584,14 +591,16 @@ void OrvaneParamsPanel::OnTypeChoice(wxCommandEvent& event) {
 
 void OrvaneParamsPanel::newTypeChoice(wxWindow* choiceControl, ParamDescriptorGUIPtr gui) {
     wxChoice* choice = dynamic_cast<wxChoice*>(choiceControl);
-    if (!choice || !gui)
+    OrvaneComboBox* combo = dynamic_cast<OrvaneComboBox*>(choiceControl);
+    if ((!choice && !combo) || !gui)
         return;
     const std::string bind = textOf(gui->m_descriptor, "bind");
     const std::string current = textOf(gui->m_descriptor, "__descriptor_name__");
-    const int sel = choice->GetSelection();
+    const int sel = choice ? choice->GetSelection() : combo->GetSelection();
     if (sel < 0)
         return;
-    const wxString* data = static_cast<const wxString*>(choice->GetClientData(sel));
+    const wxString* data = static_cast<const wxString*>(
+        choice ? choice->GetClientData(sel) : combo->GetClientData(static_cast<unsigned int>(sel)));
     if (!data)
         return;
     const std::string chosen = data->utf8_string();

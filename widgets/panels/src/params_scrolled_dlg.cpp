@@ -197,6 +197,8 @@ wxWindow* OrvaneParamsScrolledDlg::getParameterMainWidget(
 }
 
 void OrvaneParamsScrolledDlg::setGraphicLayout(boost::shared_ptr<OrvaneGraphicLayout> layout) {
+    if (layout)
+        layout->initControl(static_cast<wxWindow*>(this));
     m_pParamsPanel->setGraphicLayout(layout);
 }
 

@@ -8,6 +8,9 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <controls/combo_box.h>
+#include <controls/graphic_layout.h>
+
 #include "panels/controls_creator.h"
 #include "panels/layout_helpers.h"
 #include "panels/values_processor.h"
@@ -137,12 +140,24 @@ void StringDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer,
         items.Add(wxGetTranslation("Choose..."));
         for (const std::wstring& c : m_choices)
             items.Add(c);
-        // Custom controls: the library's combo box takes this place once the widget controls
-        // exist.
-        wxChoice* choice = new wxChoice(parent, -1, wxDefaultPosition, wxDefaultSize, items, 0,
-                                        wxDefaultValidator, "choice");
-        choice->Bind(wxEVT_CHOICE, &StringDescriptorGUI::OnChoice, this);
-        choice->SetSelection(0);
+        wxWindow* choice = nullptr;
+        if (m_bUseCustomControls) {
+            OrvaneComboBox* combo =
+                new OrvaneComboBox(parent, -1, wxDefaultPosition, wxDefaultSize, items,
+                                   wxTAB_TRAVERSAL | wxBORDER_NONE, "panel");
+            combo->Bind(wxEVT_COMBOBOX, &StringDescriptorGUI::OnChoice, this);
+            if (layout)
+                layout->initControl(combo);
+            combo->SetSelection(0);
+            m_bCustomControls = true;
+            choice = combo;
+        } else {
+            wxChoice* standard = new wxChoice(parent, -1, wxDefaultPosition, wxDefaultSize, items,
+                                              0, wxDefaultValidator, "choice");
+            standard->Bind(wxEVT_CHOICE, &StringDescriptorGUI::OnChoice, this);
+            standard->SetSelection(0);
+            choice = standard;
+        }
         choice->Enable(!readOnly);
         m_pChoiceCtrl = choice;
         addToGrid(sizer, choice, wxGBPosition(row, col + m_usedCols), wxGBSpan(1, 1),
@@ -171,6 +186,8 @@ void StringDescriptorGUI::createCallbackButton(wxWindow* parent, wxGridBagSizer*
         addToGrid(sizer, m_pCallbackButton, wxGBPosition(row, col + m_usedCols), wxGBSpan(1, 1),
                   flags, style.m_controlsBorder);
     m_pCallbackButton->Bind(wxEVT_BUTTON, &StringDescriptorGUI::OnButtonCallback, this);
+    if (m_pControlsCreator && m_pControlsCreator->m_pGraphicLayout)
+        m_pControlsCreator->m_pGraphicLayout->initControl(m_pCallbackButton);
     ++m_usedCols;
 }
 

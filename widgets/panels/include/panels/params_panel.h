@@ -18,6 +18,7 @@
 
 #include <ci/any_map.h>
 #include <ci/parameter_map_vector.h>
+#include <controls/graphic_layout.h>
 
 #include "panels/controls_creator.h"
 #include "panels/param_descriptor_gui.h"
@@ -34,7 +35,9 @@ class OrvaneParamsPanelEvent;
 // `postfixes` becomes {""}, followed when enabled by " 1" ... " N", N the map's entry count.
 void generateMultimapPostfixes(const any_map& map, bool enabled, std::vector<std::string>& postfixes);
 
-class OrvaneParamsPanel : public wxPanel {
+// A graphic layout that themes a window's children hands itself to the panel, which passes it
+// on to the controls it creates.
+class OrvaneParamsPanel : public wxPanel, public GraphicLayoutClient {
 public:
     OrvaneParamsPanel(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size, long style,
                       long flags, int flow, int subPanelMode, int controlBorder, int notebookBorder,
@@ -62,7 +65,7 @@ public:
 
     void setUnitsManager(boost::shared_ptr<ci::UnitsManager> unitsManager);
     void setButtonCallback(ButtonCallback callback);
-    void setGraphicLayout(boost::shared_ptr<OrvaneGraphicLayout> layout);
+    void setGraphicLayout(boost::shared_ptr<OrvaneGraphicLayout> layout) override;
     boost::shared_ptr<OrvaneGraphicLayout> getGraphicLayout() const;
     void setParentParamsPanel(OrvaneParamsPanel* parent);
 
