@@ -319,9 +319,13 @@ TEST_F(CustomControlsTest, TheSwitchBuildsTheLibrarysControls) {
             EXPECT_EQ(gui<StringDescriptorGUI>(panel, "label")->m_pLabel->GetForegroundColour(),
                       layout->m_labelColour);
 
-        if (row.custom && row.layout)
+        if (row.custom && row.layout) {
+            panel->SetSize(m_host.get()->GetClientSize());
+            panel->Layout();
+            pump();
             EXPECT_TRUE(saveScreenshot(
                 m_host.get(), (m_start + "/custom_controls_panel.png").ToStdString()));
+        }
         panel->closeChildWindows();
         panel->Destroy();
         pump();
