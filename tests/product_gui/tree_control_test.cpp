@@ -337,3 +337,27 @@ TEST_F(TreeControlTest, EditingAnOperandStartsAPick) {
     EXPECT_FALSE(tree()->modify());
     EXPECT_EQ(picks.size(), 2u);
 }
+
+TEST_F(TreeControlTest, RightClickSelectsTheItemUnderThePointerAndEditsIt) {
+    buildSample();
+    answerDialog([](OrvaneParamsDlg& dialog) { panels_test::pressButton(dialog.m_cancelButton); });
+    select(n["A"]);
+    tree()->SelectItem(tree()->findItem(n["b1"]));
+    const auto rightClick = [this](const wxPoint& at) {
+        wxMouseEvent click(wxEVT_RIGHT_DOWN);
+        click.SetPosition(at);
+        tree()->ProcessWindowEvent(click);
+    };
+    wxRect rect;
+    ASSERT_TRUE(tree()->GetBoundingRect(tree()->findItem(n["a2"]), rect, true));
+    rightClick(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
+    wxArrayTreeItemIds selected;
+    EXPECT_EQ(tree()->GetSelections(selected), 1u);
+    EXPECT_EQ(tree()->getSelectionTreeData(), n["a2"]);
+    EXPECT_EQ(picks, std::vector<TreeDataPtr>{n["a2"]});
+    // Empty space below the items: the item focused before is edited.
+    select(n["C"]);
+    rightClick(wxPoint(5, tree()->GetClientSize().y - 3));
+    EXPECT_EQ(tree()->getSelectionTreeData(), n["C"]);
+    EXPECT_EQ(dialogs, 1);
+}
