@@ -361,3 +361,24 @@ TEST_F(TreeControlTest, RightClickSelectsTheItemUnderThePointerAndEditsIt) {
     EXPECT_EQ(tree()->getSelectionTreeData(), n["C"]);
     EXPECT_EQ(dialogs, 1);
 }
+
+TEST_F(TreeControlTest, AMoveTheRegistryRefusesPutsTheNodeBack) {
+    // The deepest operation lies at the deepest level a project may have.
+    const TreeDataPtr deep = addTree(TreeDataManager::max_load_depth - 1, 0);
+    TreeDataPtr bottom = deep;
+    while (!bottom->getChildren().empty())
+        bottom = bottom->getChildren()[0];
+    n["bottom"] = bottom;
+    n["T1"] = addTree(0, 0);
+    n["X"] = m_manager->createTreeData(TREE_DATA_OPERATION, n["T1"]);
+    n["x1"] = m_manager->createTreeData(TREE_DATA_OPERAND, n["X"]);
+    n["Y"] = m_manager->createTreeData(TREE_DATA_OPERATION, n["T1"]);
+    m_frame->updateControls();
+
+    EXPECT_TRUE(drag("X", "bottom"));
+    EXPECT_EQ(childrenOf("T1"), "X Y");
+    EXPECT_EQ(childrenOf("X"), "x1");
+    EXPECT_EQ(n["X"]->getParent(), n["T1"]);
+    EXPECT_TRUE(bottom->getChildren().empty());
+    expectItemsMatchNodes(tree()->findItem(n["T1"]));
+}
