@@ -147,6 +147,13 @@ protected:
         m_control->Refresh();
         m_control->Update();
         pump();
+        // The window is mapped and painted asynchronously; a loaded machine takes longer.
+        for (int i = 0; i < 250 && m_control->m_plotRect.IsEmpty(); ++i) {
+            wxMilliSleep(20);
+            m_control->Refresh();
+            m_control->Update();
+            pump();
+        }
     }
     void TearDown() override { C::s_showModal = m_saved; }
 
