@@ -300,6 +300,7 @@ VALUE ExtensionModel::picked(VALUE, VALUE entity) {
     if (!m_pickTreeData)
         return iface::host_false;
     TreeDataPtr node = m_pickTreeData;
+    m_unreadProject.clear();
     removeTreeDataFromModel(node);
     m_solver->invalidate(node);
     const VALUE ids = iface::call(entity, "get_attribute",
@@ -320,6 +321,7 @@ VALUE ExtensionModel::picked(VALUE, VALUE entity) {
 // ---- Changes ----
 
 void ExtensionModel::modifiedCallback(TreeDataPtr node, bool removed) {
+    m_unreadProject.clear();  // the user's project replaces what could not be read
     m_solver->invalidate(node);
     if (removed) {
         removeTreeDataFromModel(node);
@@ -451,6 +453,7 @@ void ExtensionModel::set_file_data(const std::vector<unsigned char>& data) {
             m_projectData->load(in, m_treeDataManager);
         } catch (const std::exception& e) {
             m_extension->log(std::string("The stored project cannot be read: ") + e.what());
+            m_unreadProject = data;
         }
     }
     if (m_projectData->isEmpty())
@@ -470,6 +473,10 @@ void ExtensionModel::set_file_data(const std::vector<unsigned char>& data) {
 }
 
 void ExtensionModel::get_file_data(std::vector<unsigned char>& data) {
+    if (!m_unreadProject.empty()) {
+        data.insert(data.end(), m_unreadProject.begin(), m_unreadProject.end());
+        return;
+    }
     std::ostringstream out;
     m_projectData->save(out);
     const std::string bytes = out.str();

@@ -217,4 +217,25 @@ class ControllerTest < E2E::Test
     assert_equal 'Erase', result.notes['erase_undone']
     assert_equal 1, result.notes['kept'], 'the restored solid keeps its binding'
   end
+
+  def test_an_unreadable_stored_project_is_logged_and_kept_in_the_model
+    result = run_ext(<<~RUBY)
+      require 'zlib'
+      model = Host.new_model
+      project = [1, 0x7fffffff].pack('l<l<') # a tree count that no stored project can hold
+      stream = Zlib::Deflate.deflate(project)
+      words = (0..stream.bytesize / 3).map do |i|
+        b = stream.byteslice(i * 3, 3).to_s.bytes + [0, 0, 0]
+        b[0] | (b[1] << 8) | (b[2] << 16)
+      end
+      { 'serialization_v' => 2, 'buffer_size' => project.bytesize, 'compressed_size' => stream.bytesize,
+        '0' => [stream.bytesize] + words }.each { |k, v| model.set_attribute('Carvex', k, v) }
+      before = model.attribute_dictionary('Carvex').to_h
+      M.onTimer
+      model.save(File.join(Dir.home, 'model.json'))
+      Host.note('kept', model.attribute_dictionary('Carvex').to_h == before)
+    RUBY
+    assert result.notes['kept'], 'saving leaves the stored project as it was'
+    assert_match(/The stored project cannot be read/, result.log_file)
+  end
 end

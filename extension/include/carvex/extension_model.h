@@ -89,6 +89,9 @@ private:
     std::set<SolverDataPtr> m_generatedData;
     BindingMap m_elementTreeData;
     bool m_windowShown = false;  // without a main window in the build
+    // Stored bytes that could not be read as a project: stored again as they are until the user
+    // changes the project.
+    std::vector<unsigned char> m_unreadProject;
 };
 
 }  // namespace carvexsketchup
