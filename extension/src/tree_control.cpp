@@ -384,7 +384,7 @@ bool TreeCtrl::remove() {
         wxArrayTreeItemIds selections;
         GetSelections(selections);
         std::vector<TreeDataPtr> nodes;
-        for (const wxTreeItemId& item : selections) {
+        for (const wxTreeItemId item : selections) {
             if (TreeDataPtr node = getTreeData(item))
                 nodes.push_back(node);
         }

@@ -23,7 +23,9 @@ extern std::vector<bool> g_hostWindowsEnabled;
 class RecordingExtension : public SketchUpExtension {
 public:
     RecordingExtension() : SketchUpExtension(product_identity{"CarvexTest", "1.0", "CarvexTest",
-                                                              "CarvexTest", {1, 0, 0}}) {}
+                                                              "CarvexTest", {1, 0, 0},
+                                                              "/log.php", "help.php", "forums.php",
+                                                              "/crash_report.php"}) {}
     SketchUpExtensionModel* create_model() override { return nullptr; }
     void web_log(const std::string& type, const std::string& params) override {
         events.emplace_back(type, params);
