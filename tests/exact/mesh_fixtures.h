@@ -12,6 +12,7 @@
 #include <Eigen/Geometry>
 
 #include "carvex/nary_boolean.h"
+#include "support/box_mesh.h"
 
 namespace carvex_test {
 
@@ -32,16 +33,13 @@ struct Operand {
 inline Operand box_mesh(const Box3& b) {
     Operand m;
     m.V.resize(8, 3);
-    for (int i = 0; i < 8; ++i)
-        m.V.row(i) << (i & 1 ? b.hi[0] : b.lo[0]), (i & 2 ? b.hi[1] : b.lo[1]),
-            (i & 4 ? b.hi[2] : b.lo[2]);
+    for (int i = 0; i < 8; ++i) {
+        const auto p = boxCorner(i, b.lo, b.hi);
+        m.V.row(i) << p[0], p[1], p[2];
+    }
     m.F.resize(12, 3);
-    m.F << 0, 2, 1, 1, 2, 3,  // z = lo
-        4, 5, 6, 5, 7, 6,     // z = hi
-        0, 1, 4, 1, 5, 4,     // y = lo
-        2, 6, 3, 3, 6, 7,     // y = hi
-        0, 4, 2, 2, 4, 6,     // x = lo
-        1, 3, 5, 3, 7, 5;     // x = hi
+    for (int t = 0; t < 12; ++t)
+        m.F.row(t) << kBoxTriangles[3 * t], kBoxTriangles[3 * t + 1], kBoxTriangles[3 * t + 2];
     return m;
 }
 

@@ -17,6 +17,7 @@
 #include "carvex/solver.h"
 #include "carvex/tree_data.h"
 #include "carvex/tree_data_manager.h"
+#include "support/box_mesh.h"
 #include "support/mesh_measures.h"
 
 using namespace carvexsketchup;
@@ -456,15 +457,15 @@ TEST_F(SolverTest, FailureThatPersistsIsReportedAgainAfterAChange) {
 // Through the real exact Boolean.
 
 MeshPtr box(double x0, double y0, double z0, double size) {
+    const double lo[3] = {x0, y0, z0}, hi[3] = {x0 + size, y0 + size, z0 + size};
     auto m = std::make_shared<Mesh>();
     for (int i = 0; i < 8; ++i) {
-        const double p[3] = {x0 + size * (i & 1), y0 + size * ((i >> 1) & 1), z0 + size * ((i >> 2) & 1)};
-        m->positions.insert(m->positions.end(), p, p + 3);
+        const auto p = carvex_test::boxCorner(i, lo, hi);
+        m->positions.insert(m->positions.end(), p.begin(), p.end());
         m->extendBounds(p[0], p[1], p[2]);
     }
     m->frontUVs = m->backUVs = m->normals = std::vector<double>(24, 0.0);
-    m->triangles = {0, 2, 3, 0, 3, 1, 4, 5, 7, 4, 7, 6, 0, 1, 5, 0, 5, 4,
-                    2, 6, 7, 2, 7, 3, 0, 4, 6, 0, 6, 2, 1, 3, 7, 1, 7, 5};
+    m->triangles.assign(carvex_test::kBoxTriangles.begin(), carvex_test::kBoxTriangles.end());
     m->frontMaterials = m->backMaterials = std::vector<uint64_t>(12, nil);
     return m;
 }
