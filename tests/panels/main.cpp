@@ -1,16 +1,7 @@
-// Test main of the parameter panels: the toolkit runs for real on the display that xvfb-run
-// gives the process. A toolkit assertion fails the test that caused it, toolkit log messages
-// go to stderr, and the C locale is pinned so that numbers format and parse alike everywhere.
-#include <gtest/gtest.h>
-
-#include <clocale>
-#include <cstdlib>
-#include <iostream>
-
+// Test main of the parameter panels.
 #include <wx/app.h>
-#include <wx/image.h>
-#include <wx/init.h>
-#include <wx/log.h>
+
+#include "support/toolkit_test_main.h"
 
 namespace {
 
@@ -19,32 +10,10 @@ public:
     bool OnInit() override { return true; }
 };
 
-void failOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
-                  const wxString& msg) {
-    ADD_FAILURE() << "wx assertion at " << file.utf8_string() << ":" << line << " in "
-                  << func.utf8_string() << ": " << cond.utf8_string() << " "
-                  << msg.utf8_string();
-}
-
 }  // namespace
 
 wxIMPLEMENT_APP_NO_MAIN(PanelsTestApp);
 
 int main(int argc, char** argv) {
-    setenv("LC_ALL", "C", 1);
-    std::setlocale(LC_ALL, "C");
-    ::testing::InitGoogleTest(&argc, argv);
-    if (::testing::GTEST_FLAG(list_tests))
-        return RUN_ALL_TESTS();
-    if (!wxEntryStart(argc, argv)) {
-        std::cerr << "the toolkit did not start (no display?)\n";
-        return 1;
-    }
-    wxTheApp->CallOnInit();
-    wxSetAssertHandler(failOnAssert);
-    delete wxLog::SetActiveTarget(new wxLogStderr());
-    wxImage::AddHandler(new wxPNGHandler());
-    const int result = RUN_ALL_TESTS();
-    wxEntryCleanup();
-    return result;
+    return carvex_test::run_toolkit_tests(argc, argv, nullptr);
 }

@@ -3,22 +3,14 @@
 // relative paths the extension uses. A toolkit assertion fails the test that caused it. The
 // platform layer is one that records how the host's windows are disabled and enabled; the
 // application object is the framework's own.
-#include <gtest/gtest.h>
 
-#include <clocale>
-#include <cstdlib>
-#include <iostream>
 #include <memory>
-
-#include <unistd.h>
-
-#include <wx/app.h>
-#include <wx/image.h>
-#include <wx/init.h>
-#include <wx/log.h>
+#include <string>
+#include <vector>
 
 #include "framework/platform.h"
 #include "product_gui/support.h"
+#include "support/toolkit_test_main.h"
 
 namespace product_gui_test {
 std::vector<bool> g_hostWindowsEnabled;
@@ -37,35 +29,10 @@ public:
     }
 };
 
-void failOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
-                  const wxString& msg) {
-    ADD_FAILURE() << "wx assertion at " << file.utf8_string() << ":" << line << " in "
-                  << func.utf8_string() << ": " << cond.utf8_string() << " "
-                  << msg.utf8_string();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("LC_ALL", "C", 1);
-    std::setlocale(LC_ALL, "C");
-    ::testing::InitGoogleTest(&argc, argv);
-    if (::testing::GTEST_FLAG(list_tests))
-        return RUN_ALL_TESTS();
-    if (chdir(CARVEX_TEST_RESOURCES) != 0) {
-        std::cerr << "no resources folder " << CARVEX_TEST_RESOURCES << "\n";
-        return 1;
-    }
-    iface::install_platform(std::unique_ptr<iface::platform_t>(new RecordingPlatform()));
-    if (!wxEntryStart(argc, argv)) {
-        std::cerr << "the toolkit did not start (no display?)\n";
-        return 1;
-    }
-    wxTheApp->CallOnInit();
-    wxSetAssertHandler(failOnAssert);
-    delete wxLog::SetActiveTarget(new wxLogStderr());
-    wxImage::AddHandler(new wxPNGHandler());
-    const int result = RUN_ALL_TESTS();
-    wxEntryCleanup();
-    return result;
+    return carvex_test::run_toolkit_tests(argc, argv, CARVEX_TEST_RESOURCES, [] {
+        iface::install_platform(std::unique_ptr<iface::platform_t>(new RecordingPlatform()));
+    });
 }
