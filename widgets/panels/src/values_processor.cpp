@@ -97,46 +97,41 @@ bool parseLong(const wxString& text, long long& out) {
 
 }  // namespace
 
-void ValuesProcessor::processValue(const Descriptor& descriptor, float value, wxString& text,
-                                   int& sliderPos, Units units) {
+namespace {
+
+// Stored real value to shown text and slider position, in the value's own precision.
+template <typename T>
+void processReal(const ValuesProcessor::Descriptor& descriptor, T value, wxString& text,
+                 int& sliderPos, const ValuesProcessor::Units& units) {
     if (isNoValue(value)) {
         text = "-";
         sliderPos = 0;
         return;
     }
-    float v = clampToBounds(descriptor, value);
-    float lo = 0, hi = 0;
+    T v = clampToBounds(descriptor, value);
+    T lo = 0, hi = 0;
     readNumber(descriptor, "min", lo);
     readNumber(descriptor, "max", hi);
-    sliderPos = toSlider(v, lo, hi);
+    sliderPos = ValuesProcessor::toSlider(v, lo, hi);
     const std::wstring unit = textOf(descriptor, "unit");
     if (units && !unit.empty())
-        v = units->get<float>(v, unit);
+        v = units->get<T>(v, unit);
     std::wstring fmt = textOf(descriptor, "format");
     if (fmt.empty())
         fmt = L"%.2f";
     text = format(fmt, static_cast<double>(v));
 }
 
+}  // namespace
+
+void ValuesProcessor::processValue(const Descriptor& descriptor, float value, wxString& text,
+                                   int& sliderPos, Units units) {
+    processReal(descriptor, value, text, sliderPos, units);
+}
+
 void ValuesProcessor::processValue(const Descriptor& descriptor, double value, wxString& text,
                                    int& sliderPos, Units units) {
-    if (isNoValue(value)) {
-        text = "-";
-        sliderPos = 0;
-        return;
-    }
-    double v = clampToBounds(descriptor, value);
-    double lo = 0, hi = 0;
-    readNumber(descriptor, "min", lo);
-    readNumber(descriptor, "max", hi);
-    sliderPos = toSlider(v, lo, hi);
-    const std::wstring unit = textOf(descriptor, "unit");
-    if (units && !unit.empty())
-        v = units->get<double>(v, unit);
-    std::wstring fmt = textOf(descriptor, "format");
-    if (fmt.empty())
-        fmt = L"%.2f";
-    text = format(fmt, v);
+    processReal(descriptor, value, text, sliderPos, units);
 }
 
 void ValuesProcessor::processValue(const Descriptor& descriptor, int value, wxString& text,
