@@ -19,21 +19,28 @@ for kind in bmp png; do
   mkdir -p "$corpus/$kind"
   cp "$images"/*."$kind" "$corpus/$kind/"
 done
-status=0
-for f in "$build"/tests/fuzz_*; do
-  [ -x "$f" ] || continue
+# One target per core at a time: each runs single-threaded for its SECONDS.
+run_one() {
+  f=$1
   name=$(basename "$f")
   dir=$corpus/${name#fuzz_}
   log=$artifacts/$name.log
   mkdir -p "$dir"
-  echo "-- $name for ${seconds}s"
+  # Each target's lines are printed in one piece, so parallel runs do not interleave.
   if "$f" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
        -artifact_prefix="$artifacts/$name-" "$dir" >"$log" 2>&1; then
-    tail -n 3 "$log"
+    printf -- '-- %s for %ss\n%s\n' "$name" "$seconds" "$(tail -n 3 "$log")"
   else
-    tail -n 60 "$log"
-    echo "$name failed (log: $log)"
-    status=1
+    printf -- '-- %s for %ss\n%s\n%s failed (log: %s)\n' "$name" "$seconds" \
+      "$(tail -n 60 "$log")" "$name" "$log"
+    return 1
   fi
+}
+export -f run_one
+export corpus artifacts seconds
+targets=()
+for f in "$build"/tests/fuzz_*; do
+  [ -x "$f" ] && targets+=("$f")
 done
-exit $status
+[ ${#targets[@]} -gt 0 ] || exit 0
+printf '%s\0' "${targets[@]}" | xargs -0 -n 1 -P "$(nproc)" bash -c 'run_one "$1"' _

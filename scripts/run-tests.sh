@@ -13,28 +13,38 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs=$(nproc)
+# Each stage's heading carries the time the previous one took.
+stage_start=$SECONDS
+stage() {
+  if [ -n "${stage_name:-}" ]; then
+    echo "== $stage_name: $((SECONDS - stage_start)) s"
+  fi
+  stage_name=$1
+  stage_start=$SECONDS
+  echo "== $1"
+}
 
-echo "== build and test"
+stage "build and test"
 scripts/build.sh -DCARVEX_WERROR=ON
 (cd build && ctest --output-on-failure -j"$jobs")
 
-echo "== windows"
+stage "windows"
 scripts/run-windows-tests.sh
 
-echo "== address sanitizer and UBSan"
+stage "address sanitizer and UBSan"
 cmake -S . -B build-asan -G Ninja -DCARVEX_SANITIZE=ON >/dev/null
 cmake --build build-asan -j"$jobs" --target test_ci test_framework test_extension test_exact test_integration
 (cd build-asan && ctest --output-on-failure -j"$jobs" -L '^(ci|framework|extension|exact|integration)$')
 
-echo "== thread sanitizer"
+stage "thread sanitizer"
 cmake -S . -B build-tsan -G Ninja -DCARVEX_TSAN=ON >/dev/null
 cmake --build build-tsan -j"$jobs" --target test_exact test_framework
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 build-tsan/tests/test_exact
 build-tsan/tests/test_framework --gtest_filter='WebLogger.*:HttpClient.*'
 
-echo "== fuzzing"
+stage "fuzzing"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCARVEX_FUZZ=ON >/dev/null
 cmake --build build-fuzz -j"$jobs" --target fuzzers
 scripts/run-fuzzers.sh build-fuzz "${FUZZ_SECONDS:-30}"
-echo "== all tests passed"
+stage "all tests passed"
