@@ -13,11 +13,14 @@
 #include <controls/graphic_layout.h>
 
 #include "panels/basic_descriptor_guis.h"
+#include "panels/file_descriptor_gui.h"
 #include "panels/grid_descriptor_gui.h"
 #include "panels/layout_helpers.h"
+#include "panels/numeric_descriptor_gui.h"
 #include "panels/params_panel.h"
 #include "panels/plot_descriptor_gui.h"
 #include "panels/string_descriptor_gui.h"
+#include "panels/vector_descriptor_gui.h"
 
 namespace OrvaneWidgets {
 
@@ -83,10 +86,27 @@ ParamDescriptorGUIPtr ControlsCreator::createParamDescriptorGUI(
     } else if (type == "grid") {
         gui.reset(new GridDescriptorGUI(descriptor, changedCallback, buttonCallback, unitsManager,
                                         alternatives));
+    } else if (type == "float") {
+        gui.reset(new FloatDescriptorGUI(descriptor, changedCallback, buttonCallback, unitsManager,
+                                         alternatives, false));
+    } else if (type == "double") {
+        gui.reset(new DoubleDescriptorGUI(descriptor, changedCallback, buttonCallback,
+                                          unitsManager, alternatives, false));
+    } else if (type == "int") {
+        gui.reset(new IntDescriptorGUI(descriptor, changedCallback, buttonCallback, unitsManager,
+                                       alternatives, false));
+    } else if (type == "point2" || type == "vec2") {
+        gui.reset(new FloatVec2DescriptorGUI(descriptor, changedCallback, buttonCallback,
+                                             unitsManager, alternatives));
+    } else if (type == "vec3") {
+        gui.reset(new FloatVec3DescriptorGUI(descriptor, changedCallback, buttonCallback,
+                                             unitsManager, alternatives));
+    } else if (type == "file") {
+        gui.reset(new FileDescriptorGUI(descriptor, changedCallback, buttonCallback, unitsManager,
+                                        alternatives));
     } else {
-        // "file", "float", "double", "int", "point2", "vec2", "vec3", "color", "gained_color",
-        // "blackbody", "string_list", "parameter_map", "parameter_vector" and "multi_map"
-        // have no editor of their own yet; like an unknown keyword they get the base
+        // "color", "gained_color", "blackbody", "string_list", "parameter_map",
+        // "parameter_vector" and "multi_map" have no editor of their own yet; like an unknown keyword they get the base
         // editor, which shows nothing and passes its value through.
         gui.reset(new ParamDescriptorGUI(descriptor, changedCallback, buttonCallback,
                                          unitsManager, alternatives));

@@ -1,0 +1,81 @@
+#pragma once
+// Editors of "float", "double" and "int" parameters: the string editor's label and text
+// control, an optional slider over "min" to "max" and an optional unit label. Every edit is
+// normalised by the values processor (clamped, converted between stored SI values and shown
+// units, formatted); the value held is always in SI terms and not clamped.
+#include "panels/string_descriptor_gui.h"
+
+class wxCommandEvent;
+class wxFocusEvent;
+class wxSlider;
+class wxStaticText;
+
+namespace OrvaneWidgets {
+
+class NumericDescriptorGUI : public StringDescriptorGUI {
+public:
+    NumericDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
+                         ChangedCallback changedCallback, ButtonCallback buttonCallback,
+                         boost::shared_ptr<ci::UnitsManager> unitsManager, int alternatives,
+                         bool rightAlignLabel);
+
+    // Label, text control, then the unit label and the slider, each in a cell of its own, then
+    // the callback button.
+    void createGUI(wxWindow* parent, wxGridBagSizer* sizer, const ParamDescriptorGUIStyle& style,
+                   int row, int col) override;
+    // The slider follows the text control.
+    void enableInputs(bool enable) override;
+
+    void OnTextEnter(wxCommandEvent& event);
+    void OnKillFocus(wxFocusEvent& event);
+    void OnSliderUpdated(wxCommandEvent& event);
+
+    wxSlider* m_pSlider;
+    wxStaticText* m_pUnitLabel;
+
+protected:
+    // Shows `text` as the committed text and moves the slider, without a text event.
+    void showText(const wxString& text, int sliderPos);
+    // The unit label shows the units manager's label of the descriptor's "unit".
+    void refreshUnitLabel();
+    // The quantity under "unit" when the editor converts (a units manager and a unit), else empty.
+    std::wstring convertingUnit() const;
+};
+
+class FloatDescriptorGUI : public NumericDescriptorGUI {
+public:
+    FloatDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
+                       ChangedCallback changedCallback, ButtonCallback buttonCallback,
+                       boost::shared_ptr<ci::UnitsManager> unitsManager, int alternatives,
+                       bool rightAlignLabel);
+
+    void checkValue(boost::any& value) const override;
+    void set(const boost::any& value) override;
+    void changed() override;
+};
+
+class DoubleDescriptorGUI : public NumericDescriptorGUI {
+public:
+    DoubleDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
+                        ChangedCallback changedCallback, ButtonCallback buttonCallback,
+                        boost::shared_ptr<ci::UnitsManager> unitsManager, int alternatives,
+                        bool rightAlignLabel);
+
+    void checkValue(boost::any& value) const override;
+    void set(const boost::any& value) override;
+    void changed() override;
+};
+
+class IntDescriptorGUI : public NumericDescriptorGUI {
+public:
+    IntDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
+                     ChangedCallback changedCallback, ButtonCallback buttonCallback,
+                     boost::shared_ptr<ci::UnitsManager> unitsManager, int alternatives,
+                     bool rightAlignLabel);
+
+    void checkValue(boost::any& value) const override;
+    void set(const boost::any& value) override;
+    void changed() override;
+};
+
+}  // namespace OrvaneWidgets
