@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The Windows part of the tests: cross-builds the Win32 code with mingw-w64 (the loaders, the
-# Windows text conversion and their test programs) and runs the programs under wine, in a fresh
+# The Windows part of the tests: cross-builds the Win32 code with mingw-w64 (the loaders, the crash
+# guard with its minidump, the host-window glue,
+# the Windows text conversion and their test programs) and runs the programs under wine, in a fresh
 # wine prefix in a temporary folder that is removed afterwards.
 #   scripts/run-windows-tests.sh [build-folder]      (default build-win)
 # Where the cross compiler or wine is missing it says so and skips.

@@ -1,0 +1,205 @@
+// The structured-exception guard and the minidump, on the Win32 system calls.
+//
+// GCC has no __try/__except, so the guarded frame is a small function in assembly whose unwind
+// information names the system's __C_specific_handler with one scope: the call of the body. The
+// scope's filter is `carvex_crash_exception_filter`; when it answers EXCEPTION_EXECUTE_HANDLER the
+// system unwinds every frame below the guard (RtlUnwindEx) and resumes at the scope's target,
+// which answers 1. A normal return of the body answers 0.
+#include "windows/crash_guard_win32.h"
+
+#include <bcrypt.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <iterator>
+
+#include "framework/crash_handler.h"
+
+extern "C" int carvex_guarded_call(void (*body)(void*), void* context);
+extern "C" LONG carvex_crash_exception_filter(EXCEPTION_POINTERS* pointers, void* frame);
+
+// x64 only: the one target of the Windows build.
+asm(R"(
+    .text
+    .p2align 4
+    .globl carvex_guarded_call
+    .def carvex_guarded_call; .scl 2; .type 32; .endef
+    .seh_proc carvex_guarded_call
+carvex_guarded_call:
+    pushq %rbp
+    .seh_pushreg %rbp
+    subq $32, %rsp
+    .seh_stackalloc 32
+    .seh_endprologue
+    .seh_handler __C_specific_handler, @except
+    .seh_handlerdata
+    .long 1
+    .rva .Lcarvex_guard_begin, .Lcarvex_guard_end, carvex_crash_exception_filter, .Lcarvex_guard_fault
+    .text
+    movq %rcx, %rax
+    movq %rdx, %rcx
+.Lcarvex_guard_begin:
+    callq *%rax
+    nop
+.Lcarvex_guard_end:
+    xorl %eax, %eax
+    jmp .Lcarvex_guard_out
+.Lcarvex_guard_fault:
+    movl $1, %eax
+.Lcarvex_guard_out:
+    addq $32, %rsp
+    popq %rbp
+    retq
+    .seh_endproc
+)");
+
+namespace {
+
+// What GCC's C++ exceptions raise: a throw, and the unwinding to a catch found for it.
+constexpr DWORD gcc_throw = 0x20474343;
+constexpr DWORD gcc_unwind = 0x21474343;
+
+// The dump of the first fault, until it is taken. Written inside the filter, taken on the UI
+// thread after the unwinding; both run on the failing thread, which is the UI thread.
+wchar_t g_dump_path[MAX_PATH + 128] = {0};
+
+constexpr MINIDUMP_TYPE dump_type =
+    static_cast<MINIDUMP_TYPE>(MiniDumpWithIndirectlyReferencedMemory | MiniDumpScanMemory);
+
+using write_dump_fn = BOOL(WINAPI*)(HANDLE, DWORD, HANDLE, MINIDUMP_TYPE,
+                                    PMINIDUMP_EXCEPTION_INFORMATION,
+                                    PMINIDUMP_USER_STREAM_INFORMATION,
+                                    PMINIDUMP_CALLBACK_INFORMATION);
+
+// Appends a narrow text (the locale's code page, as the configuration is narrow) to `out`.
+bool append_narrow(std::wstring& out, const std::string& text) {
+    if (text.empty())
+        return true;
+    const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                                      nullptr, 0);
+    if (n <= 0)
+        return false;
+    const std::size_t at = out.size();
+    out.resize(at + static_cast<std::size_t>(n));
+    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &out[at], n);
+    return true;
+}
+
+}  // namespace
+
+extern "C" LONG carvex_crash_exception_filter(EXCEPTION_POINTERS* pointers, void*) {
+    const DWORD code = pointers && pointers->ExceptionRecord
+                           ? pointers->ExceptionRecord->ExceptionCode
+                           : 0;
+    // A C++ exception goes on to the handlers that the entry's own code has for it.
+    if (code == gcc_throw || code == gcc_unwind)
+        return EXCEPTION_CONTINUE_SEARCH;
+    if (!iface::crash_handler_t::m_exception_raised.exchange(true)) {
+        const std::wstring path = iface::win32::write_minidump(pointers);
+        if (!path.empty() && path.size() < std::size(g_dump_path))
+            std::wmemcpy(g_dump_path, path.c_str(), path.size() + 1);
+    }
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+namespace iface::win32 {
+
+bool run_guarded(void (*body)(void*), void* context) {
+    return carvex_guarded_call(body, context) == 0;
+}
+
+std::string take_crash_dump() {
+    const std::wstring path = g_dump_path;
+    g_dump_path[0] = L'\0';
+    if (path.empty())
+        return std::string();
+    const int n = WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()),
+                                      nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+    if (n > 0)
+        WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), &utf8[0], n,
+                            nullptr, nullptr);
+    return utf8;
+}
+
+std::wstring crash_dump_name() {
+    unsigned char random[8];
+    if (!BCRYPT_SUCCESS(BCryptGenRandom(nullptr, random, sizeof random,
+                                        BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
+        return std::wstring();
+    std::wstring name;
+    if (!append_narrow(name, crash_handler_t::m_product_name) ||
+        !append_narrow(name, crash_handler_t::m_product_version) ||
+        !append_narrow(name, crash_handler_t::m_host_app))
+        return std::wstring();
+    name += L'-';
+    static const wchar_t digits[] = L"0123456789abcdef";
+    for (int i = 0; i < 16; ++i) {
+        if (i > 0 && i % 4 == 0)
+            name += L'-';
+        const unsigned char byte = random[i / 2];
+        name += digits[i % 2 == 0 ? byte >> 4 : byte & 0xF];
+    }
+    return name + L".dmp";
+}
+
+std::wstring write_minidump(EXCEPTION_POINTERS* pointers) {
+    const HMODULE dbghelp = LoadLibraryW(L"dbghelp.dll");
+    if (!dbghelp)
+        return std::wstring();
+    wchar_t folder[MAX_PATH + 1] = {0};
+    const DWORD length = GetTempPathW(static_cast<DWORD>(std::size(folder)), folder);
+    const std::wstring name = crash_dump_name();
+    if (length == 0 || length >= std::size(folder) || name.empty()) {
+        FreeLibrary(dbghelp);
+        return std::wstring();
+    }
+    const std::wstring path = std::wstring(folder, length) + name;
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        FreeLibrary(dbghelp);
+        return std::wstring();
+    }
+    const auto write_dump =
+        reinterpret_cast<write_dump_fn>(reinterpret_cast<void*>(GetProcAddress(dbghelp, "MiniDumpWriteDump")));
+    bool written = false;
+    if (write_dump) {
+        MINIDUMP_EXCEPTION_INFORMATION exception = {};
+        exception.ThreadId = GetCurrentThreadId();
+        exception.ExceptionPointers = pointers;
+        exception.ClientPointers = FALSE;
+        MINIDUMP_CALLBACK_INFORMATION callback = {};
+        callback.CallbackRoutine = minidump_module_callback;
+        callback.CallbackParam = nullptr;
+        written = write_dump(GetCurrentProcess(), GetCurrentProcessId(), file, dump_type,
+                             pointers ? &exception : nullptr, nullptr, &callback) != FALSE;
+    }
+    CloseHandle(file);
+    FreeLibrary(dbghelp);
+    return written ? path : std::wstring();
+}
+
+BOOL CALLBACK minidump_module_callback(PVOID, const PMINIDUMP_CALLBACK_INPUT input,
+                                       PMINIDUMP_CALLBACK_OUTPUT output) {
+    if (!input || !output)
+        return FALSE;
+    switch (input->CallbackType) {
+    case ModuleCallback:
+        if (!(output->ModuleWriteFlags & ModuleReferencedByMemory)) {
+            std::wprintf(L"Excluding module: %ls \n", input->Module.FullPath);
+            std::fflush(stdout);
+            output->ModuleWriteFlags &= ~static_cast<ULONG>(ModuleWriteModule);
+        }
+        return TRUE;
+    case ThreadCallback:
+    case ThreadExCallback:
+    case IncludeThreadCallback:
+    case IncludeModuleCallback:
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+}  // namespace iface::win32
