@@ -4,6 +4,7 @@
 #include <wx/choice.h>
 #include <wx/gbsizer.h>
 #include <wx/sizer.h>
+#include <wx/treectrl.h>
 
 #include <ci/descriptors.h>
 #include <ci/param.h>
@@ -68,8 +69,14 @@ OrvaneParamsPanel::OrvaneParamsPanel(wxWindow* parent, int id, const wxPoint& po
 
     m_mainSizer = new wxBoxSizer(wxVERTICAL);
     m_rowSizer = new wxBoxSizer(wxHORIZONTAL);
-    // Tree mode: the tree of nested maps goes first in the row; it arrives with the nested-map
-    // editor.
+    // Tree mode: the tree of nested maps goes first in the row.
+    if (m_style.m_treeMode == 1) {
+        m_pTreeCtrl = new wxTreeCtrl(this, -1, wxDefaultPosition, wxDefaultSize,
+                                     wxTR_DEFAULT_STYLE, wxDefaultValidator, "treeCtrl");
+        m_pTreeCtrl->SetMinSize(wxSize(180, 200));
+        m_pTreeCtrl->Bind(wxEVT_TREE_SEL_CHANGED, &OrvaneParamsPanel::OnTreeSelChanged, this);
+        m_rowSizer->Add(m_pTreeCtrl, 0, wxEXPAND | wxALL, m_style.m_controlsBorder);
+    }
     if (m_style.m_bCenterHorizontal)
         m_rowSizer->AddStretchSpacer(1);
     m_gridSizer = new wxGridBagSizer(0, 0);
@@ -91,7 +98,10 @@ OrvaneParamsPanel::OrvaneParamsPanel(wxWindow* parent, int id, const wxPoint& po
     Bind(ORVANE_PARAMS_PANEL_EVT, &OrvaneParamsPanel::OnOrvaneParamsPanelEvent, this);
 }
 
-OrvaneParamsPanel::~OrvaneParamsPanel() {}
+OrvaneParamsPanel::~OrvaneParamsPanel() {
+    if (m_pTreeCtrl)
+        m_pTreeCtrl->Unbind(wxEVT_TREE_SEL_CHANGED, &OrvaneParamsPanel::OnTreeSelChanged, this);
+}
 
 ParamDescriptorGUIPtr OrvaneParamsPanel::guiOf(const std::string& bind) const {
     std::map<std::string, ParamDescriptorGUIPtr>::const_iterator it = m_guis.find(bind);
@@ -555,10 +565,6 @@ int OrvaneParamsPanel::getSubpanelsNotebookSelection() const {
     return sel < 0 ? 0 : sel;
 }
 
-void OrvaneParamsPanel::generateTree() {}
-
-void OrvaneParamsPanel::selectTreePath(const std::vector<std::string>& path) {}
-
 void OrvaneParamsPanel::connectTypeChoices() {
     const wxEventType type =
         ParamDescriptorGUI::m_bUseCustomControls ? wxEVT_COMBOBOX : wxEVT_CHOICE;
@@ -651,6 +657,12 @@ void OrvaneParamsPanel::newTypeChoice(wxWindow* choiceControl, ParamDescriptorGU
     m_bBusy = true;
     synchronizeParameterMapStack();
     generateTree();
+    if (m_pTreeCtrl) {
+        // The shown level is selected again in the new tree without being reopened.
+        m_bSelectingTreePath = true;
+        selectTreePath(m_bindPath);
+        m_bSelectingTreePath = false;
+    }
     m_bDeferLayout = true;
     const any_map values = topMap();
     createGUI(m_levelDescriptors, values, choiceControl);

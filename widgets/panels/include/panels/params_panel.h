@@ -27,6 +27,7 @@ class wxAuiNotebookEvent;
 class wxBoxSizer;
 class wxGridBagSizer;
 class wxTreeCtrl;
+class wxTreeEvent;
 
 namespace OrvaneWidgets {
 
@@ -94,9 +95,17 @@ public:
     void selectiveCopy(const any_map& source, any_map& target, const any_map& descriptor,
                        const std::string& key);
 
-    // Tree of nested maps (tree mode): not built yet; without a tree these do nothing.
+    // Tree of nested maps (tree mode, params_panel_tree.cpp); without a tree these do nothing.
     void generateTree();
+    void generateTree(const wxTreeItemId& parent, const ci::ParameterMapVector& descriptors,
+                      const any_map& values);
+    void generateTree(const wxTreeItemId& parent, const any_map& descriptor,
+                      const any_map& values);
     void selectTreePath(const std::vector<std::string>& path);
+    // Opens the nested level of the selected tree item.
+    void OnTreeSelChanged(wxTreeEvent& event);
+    // Edit button of a nested map in tree mode: the event's client object names the bind.
+    void OnEditSubParam(wxCommandEvent& event);
 
     // Type choices and the sub-panel notebook.
     void connectTypeChoices();
