@@ -16,10 +16,14 @@
 #include "panels/file_descriptor_gui.h"
 #include "panels/grid_descriptor_gui.h"
 #include "panels/layout_helpers.h"
+#include "panels/multi_map_descriptor_gui.h"
 #include "panels/numeric_descriptor_gui.h"
+#include "panels/parameter_map_descriptor_gui.h"
+#include "panels/parameter_vector_descriptor_gui.h"
 #include "panels/params_panel.h"
 #include "panels/plot_descriptor_gui.h"
 #include "panels/string_descriptor_gui.h"
+#include "panels/string_list_descriptor_gui.h"
 #include "panels/vector_descriptor_gui.h"
 
 namespace OrvaneWidgets {
@@ -80,6 +84,18 @@ ParamDescriptorGUIPtr ControlsCreator::createParamDescriptorGUI(
     } else if (type == "separator") {
         gui.reset(new SeparatorDescriptorGUI(descriptor, changedCallback, buttonCallback,
                                              unitsManager));
+    } else if (type == "string_list") {
+        gui.reset(new StringListDescriptorGUI(descriptor, changedCallback, buttonCallback,
+                                              unitsManager, resourcesPath));
+    } else if (type == "parameter_map") {
+        gui.reset(new ParameterMapDescriptorGUI(descriptor, changedCallback, buttonCallback,
+                                                unitsManager, resourcesPath));
+    } else if (type == "parameter_vector") {
+        gui.reset(new ParameterVectorDescriptorGUI(descriptor, changedCallback, buttonCallback,
+                                                   unitsManager, resourcesPath));
+    } else if (type == "multi_map") {
+        gui.reset(new MultiMapDescriptorGUI(descriptor, changedCallback, buttonCallback,
+                                            unitsManager, resourcesPath));
     } else if (type == "plot") {
         gui.reset(new PlotDescriptorGUI(descriptor, changedCallback, buttonCallback, unitsManager,
                                         alternatives, false));
@@ -105,9 +121,9 @@ ParamDescriptorGUIPtr ControlsCreator::createParamDescriptorGUI(
         gui.reset(new FileDescriptorGUI(descriptor, changedCallback, buttonCallback, unitsManager,
                                         alternatives));
     } else {
-        // "color", "gained_color", "blackbody", "string_list", "parameter_map",
-        // "parameter_vector" and "multi_map" have no editor of their own yet; like an unknown keyword they get the base
-        // editor, which shows nothing and passes its value through.
+        // "color", "gained_color" and "blackbody" have no editor of their own yet; like an
+        // unknown keyword they get the base editor, which shows nothing and passes its value
+        // through.
         gui.reset(new ParamDescriptorGUI(descriptor, changedCallback, buttonCallback,
                                          unitsManager, alternatives));
     }

@@ -1,0 +1,39 @@
+#pragma once
+// Editor of a "parameter_vector" parameter: a vector of element values of one kind. Each element
+// is shown by a control built from the element descriptor ("parameter_map") in a child
+// parameter panel, framed by a titled box unless "parameter_map_style" says otherwise.
+//
+// Elements are maps with an optional "name" (appended to the control's label) and an optional
+// "value". What the editor reports has the same form: each element keeps its map, with the
+// edited value under "value", so a vector it reported can be set again as it is.
+#include <string>
+
+#include <wx/string.h>
+
+#include "panels/param_descriptor_gui.h"
+
+namespace OrvaneWidgets {
+
+class OrvaneParamsPanel;
+
+class ParameterVectorDescriptorGUI : public ParamDescriptorGUI {
+public:
+    ParameterVectorDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
+                                 ChangedCallback changedCallback, ButtonCallback buttonCallback,
+                                 boost::shared_ptr<ci::UnitsManager> unitsManager,
+                                 const wxString& resourcesPath);
+
+    // Anything but a vector of values becomes "default", or an empty vector.
+    void checkValue(boost::any& value) const override;
+    void set(const boost::any& value) override;
+    void getTopLeftCorner(wxPoint& corner) const override;
+    void enableInputs(bool enable) override;
+    void createGUI(wxWindow* parent, wxGridBagSizer* sizer, const ParamDescriptorGUIStyle& style,
+                   int row, int col) override;
+    void changed() override;
+
+    wxString m_resourcesPath;
+    OrvaneParamsPanel* m_pSubPanel;
+};
+
+}  // namespace OrvaneWidgets
