@@ -7,8 +7,10 @@
 #include <wx/image.h>
 #include <wx/log.h>
 
+#include "carvex/boolean_operation.h"
 #include "carvex/extension_model.h"
 #include "carvex/product_identity.h"
+#include "carvex/window_test_seam.h"
 #include "framework/host_interface.h"
 
 namespace carvexsketchup {
@@ -87,6 +89,13 @@ void Extension::init() {
     std::error_code ignored;
     std::filesystem::current_path(std::filesystem::u8path(extension_folder()), ignored);
     iface::eval(pick_tool_ruby_text(module_name()));
+    // What the Boolean does on its own (an operand whose faces all point inwards taken reversed)
+    // goes to the log.
+    setBooleanNoticeSink([](const std::string& line) {
+        if (SketchUpExtension::m_instance)
+            SketchUpExtension::m_instance->log(line);
+    });
+    installWindowTestSeam(module());
 }
 
 void Extension::cleanup() {}

@@ -72,6 +72,7 @@ public:
     boost::shared_ptr<TreeDataManager> treeDataManager() const { return m_treeDataManager; }
     boost::shared_ptr<ProjectData> projectData() const { return m_projectData; }
     boost::shared_ptr<Solver> solver() const { return m_solver; }
+    MainFrame* mainFrame() const { return m_mainFrame; }
     bool windowShown() const;
     bool autoUpdate() const;
 
@@ -79,6 +80,10 @@ private:
     void setStatusText(const std::string& text) const;
     void updateControls();
     VALUE entitiesObserver() const;
+    // Moves the registry's next identifier past every identifier that the groups and instances
+    // under `entities` carry ("TreeDataIDs" and the result groups' "GenerationID"), so that a
+    // new node never takes the identifier of a kept result group or of a binding.
+    void reserveModelIDs(VALUE entities, std::set<VALUE>& visitedDefinitions);
 
     MainFrame* m_mainFrame = nullptr;
     boost::shared_ptr<TreeDataManager> m_treeDataManager;
@@ -89,9 +94,11 @@ private:
     std::set<SolverDataPtr> m_generatedData;
     BindingMap m_elementTreeData;
     bool m_windowShown = false;  // without a main window in the build
-    // Stored bytes that could not be read as a project: stored again as they are until the user
-    // changes the project.
+    // Stored bytes that could not be read as a project: stored again as they are, and the
+    // bindings of their nodes left on the solids, until the user changes the project, which is
+    // then the default project whose bytes are kept beside them.
     std::vector<unsigned char> m_unreadProject;
+    std::string m_projectInPlaceOfUnread;
 };
 
 }  // namespace carvexsketchup

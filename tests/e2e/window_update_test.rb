@@ -1,0 +1,163 @@
+# The main window's update commands driven through its real toolbar (the extension's test seam
+# sends the toolkit's click events to the tools): the Update tool as one undo operation with its
+# status texts, undo and redo of updates, a result group the user deleted, the automatic-update
+# toggle, and a failing update, which is reported once and not tried again until an input changes.
+#
+# The default project is one tree (id 0) with one operation (id 1) over two operands (ids 2 and
+# 3); the solids are bound by their "TreeDataIDs". Boxes A = [0,2]^3 and B = [1,3]^3: the union
+# is 3 wide, and 4 wide once B moved by 1 along x.
+
+require_relative 'test_helper'
+
+class WindowUpdateTest < E2E::Test
+  PRELUDE = <<~RUBY
+    M = CarvexLite
+    W = M::WindowTest
+    UPDATE = 1005
+    AUTO_UPDATE = 1006
+    def box(entities, lo, hi)
+      x0, y0, z0 = lo
+      x1, y1, z1 = hi
+      [[[x0, y0, z0], [x0, y1, z0], [x1, y1, z0], [x1, y0, z0]],
+       [[x0, y0, z1], [x1, y0, z1], [x1, y1, z1], [x0, y1, z1]],
+       [[x0, y0, z0], [x1, y0, z0], [x1, y0, z1], [x0, y0, z1]],
+       [[x0, y1, z0], [x0, y1, z1], [x1, y1, z1], [x1, y1, z0]],
+       [[x0, y0, z0], [x0, y0, z1], [x0, y1, z1], [x0, y1, z0]],
+       [[x1, y0, z0], [x1, y1, z0], [x1, y1, z1], [x1, y0, z1]]].map { |p| entities.add_face(p) }
+    end
+    def solid(model, lo, hi, ids)
+      group = model.entities.add_group
+      box(group.entities, lo, hi)
+      group.set_attribute('CarvexSketchup', 'TreeDataIDs', ids)
+      group
+    end
+    def bound(model, id)
+      model.entities.find { |e| e.get_attribute('CarvexSketchup', 'TreeDataIDs') == [id] }
+    end
+    def results(model)
+      model.entities.select { |e| e.is_a?(Sketchup::Group) && !e.get_attribute('CarvexSketchup', 'GenerationID').nil? }
+    end
+    # The width of each result group's content, rounded.
+    def widths(model) = results(model).map { |g| g.bounds.width.round(6) }
+    def operations(model) = model.operations.select { |name, _| name == 'Boolean operation' }
+  RUBY
+
+  def run_window(script, **options) = run_checked(PRELUDE + script, **options)
+
+  def test_update_tool_undo_redo_and_a_deleted_result_group
+    result = run_window(<<~RUBY)
+      model = Host.new_model
+      solid(model, [0, 0, 0], [2, 2, 2], [2])
+      solid(model, [1, 1, 1], [3, 3, 3], [3])
+      M.run
+      Host.note('tools', W.tools)
+      # The toggle shows checked (no setting yet); unchecking it runs no update.
+      Host.note('auto_off', W.click_tool(AUTO_UPDATE))
+      Host.run_loop(seconds: 0.3)
+      Host.note('after_auto_off', [operations(model).size, W.tools.assoc(AUTO_UPDATE)])
+
+      Host.status_texts.clear
+      Host.note('press', W.click_tool(UPDATE))
+      Host.note('texts', Host.status_texts.dup)
+      Host.note('first', [operations(model).dup, model.open_operations.dup, widths(model)])
+      group_id = results(model).first.entityID
+
+      # With the toggle off a moved operand only waits for the next press.
+      Host.move(bound(model, 3), Geom::Transformation.translation([1, 0, 0]))
+      Host.run_loop(seconds: 0.3)
+      Host.note('moved_idle', operations(model).size)
+      W.click_tool(UPDATE)
+      Host.note('second', [operations(model).size, widths(model), results(model).first.entityID == group_id])
+
+      # Undo and redo of the second update put back the group's content.
+      Host.note('undo', [Host.undo(model), widths(model)])
+      Host.note('redo', [Host.redo(model), widths(model), bound(model, 3).bounds.min.x.round(6)])
+      # Both updates undone: no result group; the next press writes it again.
+      Host.note('undo_both', [Host.undo(model), Host.undo(model), results(model).size,
+                              bound(model, 3).bounds.min.x.round(6)])
+      W.click_tool(UPDATE)
+      Host.note('rewritten', [operations(model).size, widths(model)])
+
+      # The user deletes the result group; nothing the result depends on changed, and the next
+      # press writes the kept result again.
+      model.start_operation('Erase')
+      Host.erase(results(model).first)
+      model.commit_operation
+      Host.note('erased', results(model).size)
+      W.click_tool(UPDATE)
+      Host.note('after_erase', [operations(model).size, widths(model)])
+    RUBY
+    notes = result.notes
+    assert_equal [[1000, true, false], [1001, false, false], [1002, false, false], [1003, false, false],
+                  [1004, false, false], [1005, true, false], [1006, true, true]], notes['tools']
+    assert notes['auto_off']
+    assert_equal [0, [1006, true, false]], notes['after_auto_off'], 'unchecking runs no update'
+
+    assert notes['press']
+    texts = notes['texts']
+    assert_equal 'Carvex: extracting scene information', texts.first
+    assert_equal ['Carvex: generating output geometry', 'Carvex: done'], texts.last(2)
+    progress = texts[1..-3]
+    refute_empty progress
+    percents = progress.map { |t| t[/\ACarvex: computing boolean operations: (\d+)%\z/, 1]&.to_i }
+    refute_includes percents, nil, progress.inspect
+    assert_equal percents.sort, percents, 'progress never goes back'
+    assert_equal 100, percents.last
+    assert_equal [[['Boolean operation', 'commit']], [], [3.0]], notes['first']
+    starts = result.calls_to('#<Sketchup::Model>', 'start_operation').select { |args| args[0] == 'Boolean operation' }
+    assert_equal ['Boolean operation', true], starts.first, 'the host suspends its UI during an update'
+
+    assert_equal 1, notes['moved_idle']
+    assert_equal [2, [4.0], true], notes['second'], 'the same group is refilled'
+    assert_equal ['Boolean operation', [3.0]], notes['undo']
+    assert_equal ['Boolean operation', [4.0], 2.0], notes['redo']
+    assert_equal ['Boolean operation', 'Boolean operation', 0, 1.0], notes['undo_both']
+    assert_equal [3, [3.0]], notes['rewritten'], 'the undone result is written again'
+    assert_equal 0, notes['erased']
+    assert_equal [4, [3.0]], notes['after_erase'], 'a deleted result group is written again'
+  end
+
+  def test_automatic_update_after_a_move_and_a_failing_update_reported_once
+    result = run_window(<<~RUBY)
+      model = Host.new_model
+      solid(model, [0, 0, 0], [2, 2, 2], [2])
+      solid(model, [1, 1, 1], [3, 3, 3], [3])
+      M.run
+      W.click_tool(AUTO_UPDATE)          # off
+      W.click_tool(UPDATE)
+      ops = operations(model).size
+      # Checking the toggle updates at once, though nothing changed: the operation is opened
+      # and committed and nothing is written.
+      W.click_tool(AUTO_UPDATE)
+      Host.note('checked', [operations(model).size - ops, W.tools.assoc(AUTO_UPDATE), widths(model)])
+      Host.move(bound(model, 3), Geom::Transformation.translation([1, 0, 0]))
+      Host.run_loop(seconds: 0.3)
+      Host.note('moved', [operations(model).size - ops, widths(model)])
+
+      # An operand that is no longer closed: the update fails.
+      b = bound(model, 3)
+      b.entities.grep(Sketchup::Face).first.erase!
+      Host.move(b, Geom::Transformation.translation([1, 0, 0]))
+      Host.status_texts.clear
+      Host.run_loop(seconds: 0.6)
+      Host.note('failed', [operations(model).last(2), Host.status_texts.grep(/failed/), widths(model),
+                           model.open_operations.dup])
+      # An input changes: tried again, once.
+      # (the aborted operation put back new objects for the model's entities)
+      Host.move(bound(model, 3), Geom::Transformation.translation([1.5, 0, 0]))
+      Host.run_loop(seconds: 0.6)
+      Host.note('again', [operations(model).last, Host.status_texts.grep(/failed/).size])
+    RUBY
+    notes = result.notes
+    assert_equal [1, [1006, true, true], [3.0]], notes['checked']
+    assert_equal [2, [4.0]], notes['moved'], 'a moved operand updates the result by itself'
+    operations, failed, widths, open = notes['failed']
+    assert_equal [['Boolean operation', 'commit'], ['Boolean operation', 'abort']], operations
+    assert_equal 1, failed.size, failed.inspect
+    assert_match(/\ACarvex: update failed: /, failed[0])
+    assert_equal [4.0], widths, 'the failed update wrote nothing'
+    assert_empty open
+    assert_equal [['Boolean operation', 'abort'], 2], notes['again']
+    assert_equal 2, result.log_file.scan('Carvex: update failed').size, result.log_file
+  end
+end
