@@ -6,6 +6,8 @@
 #include <ruby/encoding.h>
 
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <set>
 #include <utility>
 
@@ -276,11 +278,41 @@ std::size_t gc_registered_within(const void* begin, std::size_t size) {
 
 // ---- Calls ----
 
+namespace {
+
+// The undo operations opened through `call` and not finished yet (UI thread only).
+std::vector<VALUE>& operations() {
+    static std::vector<VALUE> open;
+    return open;
+}
+
+void note_operation(VALUE receiver, const char* method, VALUE result) {
+    if (std::strcmp(method, "start_operation") == 0) {
+        if (RTEST(result))
+            operations().push_back(receiver);
+    } else if (std::strcmp(method, "commit_operation") == 0 ||
+               std::strcmp(method, "abort_operation") == 0) {
+        auto& open = operations();
+        for (auto it = open.rbegin(); it != open.rend(); ++it) {
+            if (*it == receiver) {
+                open.erase(std::next(it).base());
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<VALUE> open_operations() { return operations(); }
+
 VALUE call(VALUE receiver, const char* method, const std::vector<VALUE>& arguments) {
-    return protect([&] {
+    const VALUE result = protect([&] {
         return rb_funcallv(receiver, rb_intern(method), static_cast<int>(arguments.size()),
                            arguments.data());
     });
+    note_operation(receiver, method, result);
+    return result;
 }
 
 VALUE call(VALUE receiver, const char* method, std::initializer_list<VALUE> arguments) {

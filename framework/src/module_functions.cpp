@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "framework/crash_handler.h"
 #include "framework/host_events.h"
@@ -208,18 +211,108 @@ constexpr observer_class observers[] = {
 constexpr std::size_t event_count = sizeof(events) / sizeof(events[0]);
 
 // Runs one row with the Ruby arguments.
+VALUE run(const host_event& event, const VALUE* arguments) {
+    extension_t* extension = extension_t::m_instance.get();
+    if (!extension || !extension->running())
+        return event.fallback;
+    if (!event.hook)
+        return event.action(*extension, arguments);
+    model_t* model = extension->active_model();
+    if (!model)
+        return event.fallback;
+    event.hook(*model, arguments);
+    return host_true;
+}
+
+// "initAPI" and "version" run without the guard: their failures are the Ruby caller's.
+bool runs_guarded(const host_event& event) {
+    return std::strcmp(event.function, "initAPI") != 0 &&
+           std::strcmp(event.function, "version") != 0;
+}
+
+// What a fault inside a guarded entry must not leave behind in the host, since none of the
+// failing frames' own clean-up runs: the undo operations that the entry opened, which are
+// aborted, and, for "preSaveModel", a blob half written into the model, which is put back as it
+// was before the entry.
+class fault_repair {
+public:
+    fault_repair(const host_event& event, const VALUE* arguments)
+        : m_open_before(open_operations().size()) {
+        extension_t* extension = extension_t::m_instance.get();
+        if (std::strcmp(event.function, "preSaveModel") != 0 || !extension ||
+            !extension->running())
+            return;
+        try {
+            auto blob = std::make_unique<stored_blob>();
+            blob->model = arguments[0];
+            blob->name = extension->dictionary_name();
+            const VALUE stored = call(blob->model, "attribute_dictionary",
+                                      {str_new(blob->name), host_false});
+            if (!is_nil(stored))
+                blob->pairs = call(stored, "to_a");
+            m_blob = std::move(blob);
+        } catch (const std::exception&) {
+            // A model that cannot be read now is left to the entry's own handling.
+        }
+    }
+
+    // Runs after the unwinding; reports and swallows what fails here.
+    void repair() {
+        try {
+            const std::vector<VALUE> open = open_operations();
+            for (std::size_t n = open.size(); n > m_open_before; --n)
+                call(open[n - 1], "abort_operation");
+        } catch (const std::exception& e) {
+            report_failure("aborting the undo operation", e.what());
+        }
+        if (!m_blob)
+            return;
+        try {
+            const VALUE name = str_new(m_blob->name);
+            const VALUE dictionaries = call(m_blob->model, "attribute_dictionaries");
+            if (!is_nil(dictionaries))
+                call(dictionaries, "delete", {name});
+            if (is_nil(m_blob->pairs))
+                return;
+            const VALUE dictionary =
+                call(m_blob->model, "attribute_dictionary", {name, host_true});
+            const long n = array_length(m_blob->pairs);
+            for (long i = 0; i < n; ++i) {
+                const VALUE pair = array_at(m_blob->pairs, i);
+                call(dictionary, "[]=", {array_at(pair, 0), array_at(pair, 1)});
+            }
+        } catch (const std::exception& e) {
+            report_failure("restoring the model's blob", e.what());
+        }
+    }
+
+private:
+    // The model's blob dictionary as it was before the entry.
+    struct stored_blob {
+        VALUE model = host_nil;
+        gc_root model_root{&model};
+        std::string name;
+        VALUE pairs = host_nil;  // [key, value] pairs; nil when the model had no dictionary
+        gc_root pairs_root{&pairs};
+    };
+
+    std::size_t m_open_before;
+    std::unique_ptr<stored_blob> m_blob;  // only for "preSaveModel"
+};
+
+// Runs one row under the crash guard of the platform. After a fault the entry answers its
+// fallback once the host's state is put right and the crash report has run.
 VALUE dispatch(const host_event& event, const VALUE* arguments) {
     return entry(event.function, event.fallback, [&]() -> VALUE {
-        extension_t* extension = extension_t::m_instance.get();
-        if (!extension || !extension->running())
-            return event.fallback;
-        if (!event.hook)
-            return event.action(*extension, arguments);
-        model_t* model = extension->active_model();
-        if (!model)
-            return event.fallback;
-        event.hook(*model, arguments);
-        return host_true;
+        if (!runs_guarded(event))
+            return run(event, arguments);
+        fault_repair repair(event, arguments);
+        VALUE result = event.fallback;
+        if (platform().run_guarded([&] { result = run(event, arguments); }))
+            return result;
+        repair.repair();
+        platform().after_fault();
+        return event.fallback;
     });
 }
 

@@ -142,6 +142,10 @@ std::size_t gc_registered_within(const void* begin, std::size_t size);
 // `receiver.method(arguments...)`.
 VALUE call(VALUE receiver, const char* method, std::initializer_list<VALUE> arguments = {});
 VALUE call(VALUE receiver, const char* method, const std::vector<VALUE>& arguments);
+// The host's undo operations that the extension opened through `call` ("start_operation"
+// answered true) and has not committed or aborted yet on the same receiver, oldest first: what
+// a fault of the extension's own code left open.
+std::vector<VALUE> open_operations();
 // Evaluates Ruby text at the top level.
 VALUE eval(const std::string& text);
 // A constant of the top level (`Object`), such as the `Sketchup` module.

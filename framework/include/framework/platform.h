@@ -6,6 +6,7 @@
 // `posix_platform` (framework/platform_posix.h) on macOS and Linux, the Windows build's own
 // from `windows/`. Until one is installed an inert implementation answers: no library folder,
 // no idle hook, the event pump driven by the application's timer.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -51,6 +52,21 @@ public:
     virtual bool uninitialises_window_system(unsigned host_major) const {
         return host_major <= 16;
     }
+
+    // Runs `body` (an entry's work on the host's UI thread) under the guard that keeps a fault
+    // of the extension's own code, such as an access violation, from ending the host: true when
+    // the body ran to its end, false when a fault ended it (the frames in between are gone, their
+    // destructors not run). C++ exceptions pass through to their own handlers. Where there is no
+    // guard the body runs as it is.
+    virtual bool run_guarded(const std::function<void()>& body) {
+        body();
+        return true;
+    }
+
+    // After a fault ended a guarded body, on the UI thread once the failing frames are gone and
+    // the entry has put the host's state right: the crash report of the process's first fault
+    // (asking the user, the upload, the thanks). Nothing where there is no crash reporter.
+    virtual void after_fault() {}
 
     // A stable identifier of the machine, empty when the system has none to give (the usage
     // events then use the host name).
