@@ -15,6 +15,7 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
+#include "controls/color_ctrl.h"
 #include "controls/combo_box.h"
 #include "controls/image_filters.h"
 #include "controls/native_look.h"
@@ -66,6 +67,12 @@ void OrvaneGraphicLayout::initControl(OrvaneComboBox* combo) {
     combo->SetForegroundColour(m_foregroundColour);
     combo->setGraphicLayout(m_buttonColour, m_highlightColour);
     initControl(combo->getTextCtrl());
+}
+
+void OrvaneGraphicLayout::initControl(OrvaneColorCtrl* picker) {
+    picker->SetBackgroundColour(m_backgroundColour);
+    picker->setGraphicLayout(m_foregroundColour, m_labelColour, m_textBorderColour,
+                             m_sliderTrackColour, m_sliderThumbColour);
 }
 
 void OrvaneGraphicLayout::initControl(wxStdDialogButtonSizer* sizer) {

@@ -26,6 +26,7 @@ class wxWindow;
 
 namespace OrvaneWidgets {
 
+class OrvaneColorCtrl;
 class OrvaneComboBox;
 class OrvaneGraphicLayout;
 class OrvaneScrollBar;
@@ -49,6 +50,7 @@ public:
     virtual void initControl(wxButton* button);
     virtual void initControl(wxBitmapButton* button);
     virtual void initControl(OrvaneComboBox* combo);
+    virtual void initControl(OrvaneColorCtrl* picker);
     virtual void initControl(wxStdDialogButtonSizer* sizer);
     virtual void initControl(wxAuiNotebook* notebook);
     virtual void initControl(wxAuiToolBar* toolbar);
