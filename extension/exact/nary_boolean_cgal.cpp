@@ -516,66 +516,13 @@ private:
     std::vector<std::pair<int, int>>* pairs_;
 };
 
-std::vector<std::vector<Box>> operand_boxes(const Prepared& in) {
-    std::vector<std::vector<Box>> boxes(static_cast<size_t>(in.operands));
-    for (const InputTriangle& t : in.tris)
-        if (t.active) boxes[static_cast<size_t>(t.op)].push_back(triangle_box(in, t));
-    return boxes;
-}
-
-// Intersecting pairs of triangles of different operands.
-std::vector<std::pair<int, int>> pairs_across(const Prepared& in, const std::vector<D3>& coords,
-                                              const std::vector<std::vector<Box>>& boxes) {
-    std::vector<std::pair<int, int>> pairs;
-    const PairReporter report(coords, in.tris.data(), pairs);
-    // Only triangles inside the common box of two operands can meet.
-    auto within = [](const std::vector<Box>& src, const std::array<double, 6>& o) {
-        std::vector<Box> out;
-        for (const Box& b : src) {
-            bool meets = true;
-            for (int k = 0; k < 3 && meets; ++k)
-                meets = b.min_coord(k) <= o[k + 3] && b.max_coord(k) >= o[k];
-            if (meets) out.push_back(b);
-        }
-        return out;
-    };
-    for (int i = 0; i < in.operands; ++i) {
-        for (int j = i + 1; j < in.operands; ++j) {
-            const std::array<double, 6>& bi = in.op_box[static_cast<size_t>(i)];
-            const std::array<double, 6>& bj = in.op_box[static_cast<size_t>(j)];
-            if (in.op_empty[static_cast<size_t>(i)] || in.op_empty[static_cast<size_t>(j)] ||
-                !boxes_meet(bi, bj))
-                continue;
-            std::vector<Box> a = within(boxes[static_cast<size_t>(i)], bj);
-            std::vector<Box> b = within(boxes[static_cast<size_t>(j)], bi);
-            // A larger cutoff than the default scans small groups directly; faster here.
-            const std::ptrdiff_t cutoff =
-                std::max<std::ptrdiff_t>(10, 2 * static_cast<std::ptrdiff_t>(std::sqrt(double(a.size() + b.size()))));
-            CGAL::box_intersection_d(a.begin(), a.end(), b.begin(), b.end(), report, cutoff);
-        }
-    }
-    return pairs;
-}
-
-// Intersecting pairs of triangles of one operand that share no corner (the operand passes
-// through itself).
-std::vector<std::pair<int, int>> pairs_within(const Prepared& in, const std::vector<D3>& coords,
-                                              std::vector<std::vector<Box>> boxes) {
-    std::vector<std::pair<int, int>> pairs;
-    const PairReporter report(coords, in.tris.data(), pairs);
-    for (std::vector<Box>& b : boxes) {
-        const std::ptrdiff_t cutoff =
-            std::max<std::ptrdiff_t>(10, 2 * static_cast<std::ptrdiff_t>(std::sqrt(double(b.size()))));
-        CGAL::box_self_intersection_d(b.begin(), b.end(), report, cutoff);
-    }
-    return pairs;
-}
-
 // True when the triangles around vertex v (all of one operand) certainly meet each other only
 // in v and their shared edges: seen along the axis where their summed normal is largest, they
 // all turn the same way and their angles at v close up exactly once around v, so that the view
-// is one to one. Exact predicates on the input doubles; false when unsure.
-bool fan_is_flat(const Prepared& in, const std::vector<D3>& coords, int v, const int* fan, int m) {
+// is one to one. Exact predicates on the input doubles; false when unsure. When true and axis is
+// given, *axis is that axis.
+bool fan_is_flat(const Prepared& in, const std::vector<D3>& coords, int v, const int* fan, int m,
+                 int* axis = nullptr) {
     if (m < 2) return false;
     const D3& pv = coords[static_cast<size_t>(v)];
     // Scratch of this thread, grown to the largest fan seen: a vertex of any valence costs in
@@ -640,8 +587,340 @@ bool fan_is_flat(const Prepared& in, const std::vector<D3>& coords, int v, const
             CGAL::orientation(o, r, flat(to[i])) == CGAL::COUNTERCLOCKWISE)
             ++count;
     }
+    if (axis) *axis = k;
     return count == 1;
 }
+
+// ---------------------------------------------------------------------------------------
+// Candidate pairs of triangles
+
+// A vertex with many triangles of one operand around it (the apex of a cone, the centre of a
+// disc). The boxes of those triangles all contain the vertex, so a box search would pair
+// each of them with all the others and with everything near the vertex: the fan takes part
+// in the search as one box instead, and what meets that box looks up the few fan triangles
+// in its own angle around the vertex. Only fans that are flat seen along one axis (each
+// triangle a wedge, the wedges going once around the vertex) are taken.
+struct Hub {
+    int v = -1;
+    int op = -1;
+    int k1 = 0, k2 = 1;         // the view: the plane of these two axes
+    std::vector<int> tri;       // the fan's triangles by angle, counterclockwise in the view
+    std::vector<int> spoke;     // the vertex where each one's wedge starts
+    std::array<float, 6> box{};
+};
+
+const int kHubTriangles = 24;
+
+// The flat fans of every operand, and for each triangle the hub it belongs to (-1: none; a
+// triangle around two hubs belongs to the one with more triangles).
+void find_hubs(const Prepared& in, const std::vector<D3>& coords, std::vector<Hub>& hubs,
+               std::vector<int>& hub_of) {
+    hub_of.assign(in.tris.size(), -1);
+    std::vector<int> start(coords.size() + 1, 0);
+    for (const InputTriangle& t : in.tris)
+        if (t.active)
+            for (int c = 0; c < 3; ++c) ++start[static_cast<size_t>(t.v[c]) + 1];
+    std::partial_sum(start.begin(), start.end(), start.begin());
+    std::vector<int> fan(static_cast<size_t>(start.back()));
+    std::vector<int> fill(start.begin(), start.end() - 1);
+    for (size_t r = 0; r < in.tris.size(); ++r) {
+        const InputTriangle& t = in.tris[r];
+        if (!t.active) continue;
+        for (int c = 0; c < 3; ++c) fan[static_cast<size_t>(fill[static_cast<size_t>(t.v[c])]++)] = static_cast<int>(r);
+    }
+    std::vector<int> size_of;  // per hub
+    for (size_t v = 0; v + 1 < start.size(); ++v) {
+        if (start[v + 1] - start[v] < kHubTriangles) continue;
+        // Rows ascend within a vertex's list, so the triangles of each operand are together.
+        for (int first = start[v]; first < start[v + 1];) {
+            const int op = in.tris[static_cast<size_t>(fan[static_cast<size_t>(first)])].op;
+            int last = first;
+            while (last < start[v + 1] && in.tris[static_cast<size_t>(fan[static_cast<size_t>(last)])].op == op) ++last;
+            const int m = last - first;
+            const int* f = &fan[static_cast<size_t>(first)];
+            int axis = -1;
+            if (m >= kHubTriangles && fan_is_flat(in, coords, static_cast<int>(v), f, m, &axis)) {
+                Hub h;
+                h.v = static_cast<int>(v);
+                h.op = op;
+                h.k1 = (axis + 1) % 3;
+                h.k2 = (axis + 2) % 3;
+                auto flat = [&](int id) {
+                    const D3& p = coords[static_cast<size_t>(id)];
+                    return Ki::Point_2(p[static_cast<size_t>(h.k1)], p[static_cast<size_t>(h.k2)]);
+                };
+                const Ki::Point_2 o = flat(h.v);
+                // Each wedge from its first side to its second, counterclockwise; then chained.
+                std::vector<std::array<int, 3>> wedge(static_cast<size_t>(m));  // from, to, row
+                for (int i = 0; i < m; ++i) {
+                    const InputTriangle& t = in.tris[static_cast<size_t>(f[i])];
+                    const int c = t.v[0] == h.v ? 0 : (t.v[1] == h.v ? 1 : 2);
+                    int from = t.v[(c + 1) % 3], to = t.v[(c + 2) % 3];
+                    if (CGAL::orientation(o, flat(from), flat(to)) == CGAL::CLOCKWISE) std::swap(from, to);
+                    wedge[static_cast<size_t>(i)] = {from, to, f[i]};
+                }
+                std::sort(wedge.begin(), wedge.end());
+                int at = 0;
+                for (int i = 0; i < m; ++i) {
+                    const std::array<int, 3>& w = wedge[static_cast<size_t>(at)];
+                    h.spoke.push_back(w[0]);
+                    h.tri.push_back(w[2]);
+                    const auto next = std::lower_bound(wedge.begin(), wedge.end(), std::array<int, 3>{w[1], INT_MIN, INT_MIN});
+                    at = static_cast<int>(next - wedge.begin());
+                }
+                hubs.push_back(std::move(h));
+                size_of.push_back(m);
+            }
+            first = last;
+        }
+    }
+    for (size_t h = 0; h < hubs.size(); ++h) {
+        for (int r : hubs[h].tri) {
+            int& owner = hub_of[static_cast<size_t>(r)];
+            if (owner < 0 || size_of[static_cast<size_t>(owner)] < size_of[h]) owner = static_cast<int>(h);
+        }
+    }
+}
+
+// Boxes in single precision, rounded outward; the handle points at a code: a triangle row, or
+// -1 - h for hub h.
+typedef CGAL::Box_intersection_d::Box_with_handle_d<float, 3, const int*> SearchBox;
+
+class TriangleSearch {
+public:
+    TriangleSearch(const Prepared& in, const std::vector<D3>& coords) : in_(in), coords_(coords) {
+        find_hubs(in, coords, hubs_, hub_of_);
+        code_.resize(in.tris.size() + hubs_.size());
+        tri_box_.resize(in.tris.size());
+        items_.resize(static_cast<size_t>(in.operands));
+        for (size_t r = 0; r < in.tris.size(); ++r) {
+            code_[r] = static_cast<int>(r);
+            const InputTriangle& t = in.tris[r];
+            if (!t.active) continue;
+            const Box b = triangle_box(in, t);
+            for (int k = 0; k < 3; ++k) {
+                tri_box_[r][static_cast<size_t>(k)] = b.min_coord(k);
+                tri_box_[r][static_cast<size_t>(k + 3)] = b.max_coord(k);
+            }
+            if (hub_of_[r] < 0) items_[static_cast<size_t>(t.op)].push_back(make_box(tri_box_[r], &code_[r]));
+        }
+        for (size_t h = 0; h < hubs_.size(); ++h) {
+            Hub& hub = hubs_[h];
+            hub.box = {HUGE_VALF, HUGE_VALF, HUGE_VALF, -HUGE_VALF, -HUGE_VALF, -HUGE_VALF};
+            for (int r : hub.tri)
+                for (int k = 0; k < 3; ++k) {
+                    hub.box[static_cast<size_t>(k)] = std::min(hub.box[static_cast<size_t>(k)], tri_box_[static_cast<size_t>(r)][static_cast<size_t>(k)]);
+                    hub.box[static_cast<size_t>(k + 3)] = std::max(hub.box[static_cast<size_t>(k + 3)], tri_box_[static_cast<size_t>(r)][static_cast<size_t>(k + 3)]);
+                }
+            code_[in.tris.size() + h] = -1 - static_cast<int>(h);
+            items_[static_cast<size_t>(hub.op)].push_back(make_box(hub.box, &code_[in.tris.size() + h]));
+        }
+    }
+
+    // Intersecting pairs of triangles of different operands.
+    std::vector<std::pair<int, int>> across() const {
+        std::vector<std::pair<int, int>> pairs;
+        const Reporter report{this, &pairs};
+        // Only triangles inside the common box of two operands can meet.
+        auto within = [](const std::vector<SearchBox>& src, const std::array<double, 6>& o) {
+            std::vector<SearchBox> out;
+            for (const SearchBox& b : src) {
+                bool meets = true;
+                for (int k = 0; k < 3 && meets; ++k)
+                    meets = b.min_coord(k) <= o[static_cast<size_t>(k + 3)] && b.max_coord(k) >= o[static_cast<size_t>(k)];
+                if (meets) out.push_back(b);
+            }
+            return out;
+        };
+        for (int i = 0; i < in_.operands; ++i) {
+            for (int j = i + 1; j < in_.operands; ++j) {
+                const std::array<double, 6>& bi = in_.op_box[static_cast<size_t>(i)];
+                const std::array<double, 6>& bj = in_.op_box[static_cast<size_t>(j)];
+                if (in_.op_empty[static_cast<size_t>(i)] || in_.op_empty[static_cast<size_t>(j)] ||
+                    !boxes_meet(bi, bj))
+                    continue;
+                std::vector<SearchBox> a = within(items_[static_cast<size_t>(i)], bj);
+                std::vector<SearchBox> b = within(items_[static_cast<size_t>(j)], bi);
+                // A larger cutoff than the default scans small groups directly; faster here.
+                const std::ptrdiff_t cutoff = std::max<std::ptrdiff_t>(
+                    10, 2 * static_cast<std::ptrdiff_t>(std::sqrt(double(a.size() + b.size()))));
+                CGAL::box_intersection_d(a.begin(), a.end(), b.begin(), b.end(), report, cutoff);
+            }
+        }
+        return pairs;
+    }
+
+    // Intersecting pairs of triangles of one operand that share no corner (the operand passes
+    // through itself).
+    std::vector<std::pair<int, int>> within() const {
+        std::vector<std::pair<int, int>> pairs;
+        const Reporter report{this, &pairs};
+        for (std::vector<SearchBox> b : items_) {
+            const std::ptrdiff_t cutoff =
+                std::max<std::ptrdiff_t>(10, 2 * static_cast<std::ptrdiff_t>(std::sqrt(double(b.size()))));
+            CGAL::box_self_intersection_d(b.begin(), b.end(), report, cutoff);
+        }
+        return pairs;
+    }
+
+private:
+    struct Reporter {
+        const TriangleSearch* search;
+        std::vector<std::pair<int, int>>* pairs;
+        void operator()(const SearchBox& a, const SearchBox& b) const {
+            const int ca = *a.handle(), cb = *b.handle();
+            if (ca >= 0 && cb >= 0) {
+                search->test(ca, cb, *pairs);
+            } else if (ca < 0 && cb < 0) {
+                // Two fans: each triangle of the smaller one looks up the other.
+                const Hub& ha = search->hubs_[static_cast<size_t>(-1 - ca)];
+                const Hub& hb = search->hubs_[static_cast<size_t>(-1 - cb)];
+                const bool a_small = ha.tri.size() <= hb.tri.size();
+                const int big = a_small ? -1 - cb : -1 - ca;
+                const int small = a_small ? -1 - ca : -1 - cb;
+                for (int r : (a_small ? ha : hb).tri)
+                    if (search->hub_of_[static_cast<size_t>(r)] == small) search->test_hub(big, r, *pairs);
+            } else {
+                search->test_hub(-1 - std::min(ca, cb), std::max(ca, cb), *pairs);
+            }
+        }
+    };
+
+    static SearchBox make_box(const std::array<float, 6>& b, const int* code) {
+        float lo[3] = {b[0], b[1], b[2]}, hi[3] = {b[3], b[4], b[5]};
+        return SearchBox(lo, hi, code);
+    }
+
+    Ki::Point_3 point(int id) const { return epick_point(coords_[static_cast<size_t>(id)]); }
+    Ki::Triangle_3 triangle(const InputTriangle& t) const {
+        return Ki::Triangle_3(point(t.v[0]), point(t.v[1]), point(t.v[2]));
+    }
+
+    // Rows ra and rb, whose boxes meet: recorded when the triangles meet. Neighbours in one
+    // operand are found by walking the triangles around each vertex (neighbour_pairs) rather
+    // than here; triangles of two operands with a corner in common meet there, and what else
+    // they have in common is settled by the intersection itself.
+    void test(int ra, int rb, std::vector<std::pair<int, int>>& pairs) const {
+        const InputTriangle& ta = in_.tris[static_cast<size_t>(ra)];
+        const InputTriangle& tb = in_.tris[static_cast<size_t>(rb)];
+        const bool shared = share_vertex(ta, tb);
+        if (ta.op == tb.op && shared) return;
+        if (!shared) {
+            counters.pair_tests.fetch_add(1, std::memory_order_relaxed);
+            if (!CGAL::do_intersect(triangle(ta), triangle(tb))) return;  // exact: doubles
+        }
+        pairs.emplace_back(std::min(ra, rb), std::max(ra, rb));
+    }
+
+    // Row r against the triangles of hub h in its angle around the hub's vertex.
+    void test_hub(int h, int r, std::vector<std::pair<int, int>>& pairs) const {
+        const Hub& hub = hubs_[static_cast<size_t>(h)];
+        const InputTriangle& t = in_.tris[static_cast<size_t>(r)];
+        if (t.op == hub.op && (t.v[0] == hub.v || t.v[1] == hub.v || t.v[2] == hub.v)) return;
+        const std::array<float, 6>& tb = tri_box_[static_cast<size_t>(r)];
+        const int m = static_cast<int>(hub.tri.size());
+        auto visit = [&](int i) {
+            const int s = hub.tri[static_cast<size_t>(i)];
+            if (hub_of_[static_cast<size_t>(s)] != h) return;  // stands in its other hub's search
+            const std::array<float, 6>& sb = tri_box_[static_cast<size_t>(s)];
+            for (int k = 0; k < 3; ++k)
+                if (sb[static_cast<size_t>(k)] > tb[static_cast<size_t>(k + 3)] || tb[static_cast<size_t>(k)] > sb[static_cast<size_t>(k + 3)]) return;
+            test(s, r, pairs);
+        };
+        int first = 0, last = m - 1;
+        if (!angle_range(hub, t, first, last)) {
+            for (int i = 0; i < m; ++i) visit(i);
+            return;
+        }
+        for (int i = first;; i = (i + 1) % m) {
+            visit(i);
+            if (i == last) break;
+        }
+    }
+
+    // The wedges of hub that the view of triangle t can reach, from first to last going
+    // counterclockwise (with one more wedge before, for directions on a side). False when t's
+    // view covers the hub's vertex other than at a corner: then every wedge may be reached.
+    bool angle_range(const Hub& hub, const InputTriangle& t, int& first, int& last) const {
+        auto flat = [&](int id) {
+            const D3& p = coords_[static_cast<size_t>(id)];
+            return Ki::Point_2(p[static_cast<size_t>(hub.k1)], p[static_cast<size_t>(hub.k2)]);
+        };
+        const Ki::Point_2 o = flat(hub.v);
+        Ki::Point_2 q[3];
+        int off[3], n = 0;  // the corners whose view is not o
+        for (int c = 0; c < 3; ++c) {
+            q[c] = flat(t.v[c]);
+            if (q[c] != o) off[n++] = c;
+        }
+        if (n == 0) return false;
+        if (n == 3) {
+            const CGAL::Orientation s = CGAL::orientation(q[0], q[1], q[2]);
+            const CGAL::Orientation e[3] = {CGAL::orientation(q[0], q[1], o), CGAL::orientation(q[1], q[2], o),
+                                            CGAL::orientation(q[2], q[0], o)};
+            if (s == CGAL::COLLINEAR) {
+                if (e[0] == CGAL::COLLINEAR && e[1] == CGAL::COLLINEAR && e[2] == CGAL::COLLINEAR) return false;
+            } else if ((e[0] == s || e[0] == CGAL::COLLINEAR) && (e[1] == s || e[1] == CGAL::COLLINEAR) &&
+                       (e[2] == s || e[2] == CGAL::COLLINEAR)) {
+                return false;  // o inside the view, or on a side of it
+            }
+        } else if (n == 2 && CGAL::orientation(o, q[off[0]], q[off[1]]) == CGAL::COLLINEAR &&
+                   CGAL::angle(q[off[0]], o, q[off[1]]) != CGAL::ACUTE) {
+            return false;  // a view through o
+        }
+        // The view lies within an angle of less than half a turn at o: from its first corner
+        // to its last, counterclockwise.
+        int a = off[0], b = off[0];
+        for (int i = 1; i < n; ++i) {
+            const int c = off[i];
+            if (CGAL::orientation(o, q[a], q[c]) == CGAL::RIGHT_TURN) a = c;
+            if (CGAL::orientation(o, q[b], q[c]) == CGAL::LEFT_TURN) b = c;
+        }
+        const int m = static_cast<int>(hub.tri.size());
+        first = (wedge_of(hub, o, q[a]) + m - 1) % m;
+        last = wedge_of(hub, o, q[b]);
+        return true;
+    }
+
+    // The wedge of hub whose first side is the last one at or before direction d (from o),
+    // counting angles counterclockwise from the first spoke.
+    int wedge_of(const Hub& hub, const Ki::Point_2& o, const Ki::Point_2& d) const {
+        const D3& s0 = coords_[static_cast<size_t>(hub.spoke[0])];
+        const Ki::Point_2 r(s0[static_cast<size_t>(hub.k1)], s0[static_cast<size_t>(hub.k2)]);
+        auto half = [&](const Ki::Point_2& p) {
+            const CGAL::Orientation s = CGAL::orientation(o, r, p);
+            if (s == CGAL::LEFT_TURN) return 0;
+            if (s == CGAL::RIGHT_TURN) return 1;
+            return CGAL::angle(r, o, p) == CGAL::ACUTE ? 0 : 1;
+        };
+        const int hd = half(d);
+        auto not_after_d = [&](int i) {  // spoke i at or before d
+            const D3& s = coords_[static_cast<size_t>(hub.spoke[static_cast<size_t>(i)])];
+            const Ki::Point_2 p(s[static_cast<size_t>(hub.k1)], s[static_cast<size_t>(hub.k2)]);
+            const int hp = half(p);
+            if (hp != hd) return hp < hd;
+            return CGAL::orientation(o, p, d) != CGAL::RIGHT_TURN;
+        };
+        int lo = 0, hi = static_cast<int>(hub.spoke.size());  // spoke 0 is at angle 0: not after d
+        while (hi - lo > 1) {
+            const int mid = lo + (hi - lo) / 2;
+            if (not_after_d(mid))
+                lo = mid;
+            else
+                hi = mid;
+        }
+        return lo;
+    }
+
+    const Prepared& in_;
+    const std::vector<D3>& coords_;
+    std::vector<Hub> hubs_;
+    std::vector<int> hub_of_;
+    std::vector<int> code_;
+    std::vector<std::array<float, 6>> tri_box_;
+    std::vector<std::vector<SearchBox>> items_;  // per operand
+};
+
 
 // Pairs of triangles of one operand sharing one or two corners that may meet beyond them
 // (a fold or a crossing), found by walking the triangles around each vertex: every such pair
@@ -1290,12 +1569,16 @@ void conform(Prepared& in, Conformed& out, StageClock& clock) {
     // much as the search across operands: it runs on a second thread meanwhile. Neighbours
     // that fold over each other are looked for around each vertex, on this thread.
     const std::vector<D3> coords = in.store.all_coords();
-    std::vector<std::vector<Box>> boxes = operand_boxes(in);
+    const TriangleSearch search(in, coords);
     std::vector<std::pair<int, int>> own;
     std::exception_ptr own_failure;
-    std::thread own_search([&in, &coords, &own, &own_failure, copy = boxes]() mutable {
+    std::thread own_search([&search, &own, &own_failure]() {
         try {
-            own = pairs_within(in, coords, std::move(copy));
+            const auto t0 = std::chrono::steady_clock::now();
+            own = search.within();
+            if (std::getenv("CARVEX_EXACT_TIMES"))
+                std::fprintf(stderr, "exact (own search on its thread)=%.3f\n",
+                             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         } catch (...) {
             own_failure = std::current_exception();
         }
@@ -1304,7 +1587,8 @@ void conform(Prepared& in, Conformed& out, StageClock& clock) {
     Intersector intersector(in, cuts);
     std::vector<std::pair<int, int>> folds;
     try {
-        const std::vector<std::pair<int, int>> across = pairs_across(in, coords, boxes);
+        std::vector<std::pair<int, int>> across = search.across();
+        std::sort(across.begin(), across.end());
         clock.stage("pairs");
         for (const auto& pr : across) intersector.run(pr.first, pr.second);
         clock.stage("intersections");
@@ -1784,6 +2068,9 @@ void run_boolean(const std::vector<VertexMatrix>& V, const std::vector<FaceMatri
     clock.stage("classify");
     assemble(in, cf, label, decision, VC, FC, J, notices);
     clock.stage("assemble");
+    if (std::getenv("CARVEX_EXACT_TIMES"))
+        std::fprintf(stderr, "exact work: pair tests %zu, neighbour tests %zu, constructions %zu\n",
+                     counters.pair_tests.load(), counters.neighbour_tests.load(), counters.constructions.load());
 }
 
 }  // namespace detail

@@ -558,9 +558,72 @@ TEST(MeshBoolean, WorkGrowsInProportionToTheInput) {
             counts[i] = ex::last_work_counts();
             EXPECT_TRUE(is_closed(r.F));
         }
+        EXPECT_LE(counts[1].pair_tests, counts[0].pair_tests * 5 / 2 + 10);
         EXPECT_LE(counts[1].neighbour_tests, counts[0].neighbour_tests * 5 / 2 + 10);
         EXPECT_LE(counts[1].constructions, counts[0].constructions * 5 / 2 + 10);
     }
+}
+
+// The pyramid over the square [-1,1]^2 with its apex at height 2, each side of the square cut
+// into s pieces: the apex and the middle of the base each carry 4 s triangles. The solid is the
+// same for every s.
+Operand pyramid_mesh(int s) {
+    Operand m;
+    const int n = 4 * s;
+    m.V.resize(n + 2, 3);
+    m.V.row(0) << 0, 0, 2;
+    m.V.row(1) << 0, 0, 0;
+    const double corner[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};  // counter-clockwise
+    for (int side = 0; side < 4; ++side)
+        for (int j = 0; j < s; ++j) {
+            const double t = double(j) / s;
+            const double* a = corner[side];
+            const double* b = corner[(side + 1) % 4];
+            m.V.row(2 + side * s + j) << a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1]), 0;
+        }
+    m.F.resize(2 * n, 3);
+    for (int i = 0; i < n; ++i) {
+        const int a = 2 + i, b = 2 + (i + 1) % n;
+        m.F.row(2 * i) << 0, a, b;
+        m.F.row(2 * i + 1) << 1, b, a;
+    }
+    return m;
+}
+
+// Boxes through the apex, a side, the middle of the base and a side edge of the pyramid meet
+// the finely cut pyramid exactly as they meet the plain one (its apex and base middle carry
+// four triangles each): as a second operand, and inside the pyramid's own operand.
+TEST(MeshBoolean, VerticesWithManyTrianglesMeetOthersAsFewDo) {
+    const Operand fine = pyramid_mesh(16), plain = pyramid_mesh(1);
+    const std::vector<Box3> boxes = {{{-0.3, -0.3, 1.2}, {0.3, 0.3, 2.5}},
+                                     {{0.2, -0.25, 0.4}, {1.5, 0.35, 1.1}},
+                                     {{-0.5, -0.4, -0.5}, {0.5, 0.6, 0.3}},
+                                     {{0.5, 0.5, -1}, {0.9, 0.9, 3}},
+                                     {{-1, -1, 1}, {0, 0, 3}},
+                                     {{-0.75, 0.375, -1}, {0.75, 0.5, 0.5}}};
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const Operand box = box_mesh(boxes[i]);
+        for (ex::BooleanType type : kAllTypes) {
+            SCOPED_TRACE("box " + std::to_string(i) + " / " + type_name(type));
+            const Result want = run({plain, box}, type);
+            const Result got = run({fine, box}, type);
+            EXPECT_NEAR(signed_volume(got.V, got.F), signed_volume(want.V, want.F), 1e-12);
+            EXPECT_NEAR(surface_area(got.V, got.F), surface_area(want.V, want.F), 1e-12);
+            EXPECT_TRUE(is_closed(got.F));
+            expect_births_hold(got, {fine, box});
+        }
+        for (ex::BooleanType type : {ex::BooleanType::Union, ex::BooleanType::Xor}) {
+            SCOPED_TRACE("box " + std::to_string(i) + " in the pyramid's operand / " + type_name(type));
+            const Result want = run({concatenate(plain, box)}, type);
+            const Result got = run({concatenate(fine, box)}, type);
+            EXPECT_NEAR(signed_volume(got.V, got.F), signed_volume(want.V, want.F), 1e-12);
+            EXPECT_NEAR(surface_area(got.V, got.F), surface_area(want.V, want.F), 1e-12);
+            EXPECT_TRUE(is_closed(got.F));
+        }
+    }
+    // Control: the box through a side does cut the pyramid, and the union differs from the sum.
+    const Result u = run({fine, box_mesh(boxes[1])}, ex::BooleanType::Union);
+    EXPECT_LT(signed_volume(u.V, u.F), 8.0 / 3.0 + 1.3 * 0.6 * 0.7 - 1e-3);
 }
 
 TEST(MeshBooleanNames, MatchedWithoutRegardToCase) {
