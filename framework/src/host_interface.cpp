@@ -306,6 +306,20 @@ void note_operation(VALUE receiver, const char* method, VALUE result) {
 
 std::vector<VALUE> open_operations() { return operations(); }
 
+void abort_operations(std::size_t keep) {
+    const std::vector<VALUE> open = operations();
+    for (std::size_t n = open.size(); n > keep; --n) {
+        try {
+            call(open[n - 1], "abort_operation");
+        } catch (const std::exception& e) {
+            report_failure("aborting the undo operation", e.what());
+        }
+    }
+    // Whatever the host answered, none of them is open for the extension any more.
+    if (operations().size() > keep)
+        operations().resize(keep);
+}
+
 VALUE call(VALUE receiver, const char* method, const std::vector<VALUE>& arguments) {
     const VALUE result = protect([&] {
         return rb_funcallv(receiver, rb_intern(method), static_cast<int>(arguments.size()),

@@ -258,13 +258,7 @@ public:
 
     // Runs after the unwinding; reports and swallows what fails here.
     void repair() {
-        try {
-            const std::vector<VALUE> open = open_operations();
-            for (std::size_t n = open.size(); n > m_open_before; --n)
-                call(open[n - 1], "abort_operation");
-        } catch (const std::exception& e) {
-            report_failure("aborting the undo operation", e.what());
-        }
+        abort_operations(m_open_before);
         if (!m_blob)
             return;
         try {

@@ -146,6 +146,9 @@ VALUE call(VALUE receiver, const char* method, const std::vector<VALUE>& argumen
 // answered true) and has not committed or aborted yet on the same receiver, oldest first: what
 // a fault of the extension's own code left open.
 std::vector<VALUE> open_operations();
+// Aborts, newest first, the operations of `open_operations` beyond its first `keep`: those that
+// a fault left open. A Ruby error of an abort is reported and swallowed.
+void abort_operations(std::size_t keep);
 // Evaluates Ruby text at the top level.
 VALUE eval(const std::string& text);
 // A constant of the top level (`Object`), such as the `Sketchup` module.
