@@ -8,17 +8,36 @@
 
 #include <wx/app.h>
 
+#include "framework/host_interface.h"
 #include "framework/my_app.h"
+#include "windows/crash_guard_win32.h"
+#include "windows/crash_report.h"
 #include "windows/host_windows_win32.h"
 
 namespace iface {
 
 namespace {
 
-// One pass of the event pump, run by the foreground-idle hook.
+// One pass of the event pump, run by the foreground-idle hook, under the crash guard: after a
+// fault the undo operations the pass opened are aborted and the report runs; the hook goes on to
+// the next hook in every case. Nothing may leave here into the system, a C++ exception neither.
 void pump_events() {
-    if (wxTheApp)
-        wxGetApp().eventLoopIteration();
+    if (!wxTheApp)
+        return;
+    const std::size_t open_before = open_operations().size();
+    bool finished = true;
+    try {
+        auto pass = [] { wxGetApp().eventLoopIteration(); };
+        finished = win32::run_guarded(pass);
+    } catch (const std::exception& e) {
+        report_failure("event pump", e.what());
+    } catch (...) {
+        report_failure("event pump", "unknown exception");
+    }
+    if (finished)
+        return;
+    abort_operations(open_before);
+    platform().after_fault();
 }
 
 // The module handle of the library this code is linked into.
@@ -50,5 +69,11 @@ void win32_platform::install_idle_hook() { win32::install_foreground_idle_hook(p
 void win32_platform::remove_idle_hook() { win32::remove_foreground_idle_hook(); }
 
 void win32_platform::enable_host_windows(bool enable) { win32::enable_host_windows(enable); }
+
+bool win32_platform::run_guarded(const std::function<void()>& body) {
+    return win32::run_guarded(body);
+}
+
+void win32_platform::after_fault() { run_crash_report(win32::take_crash_dump()); }
 
 }  // namespace iface

@@ -23,7 +23,8 @@ bool run_guarded(void (*body)(void*), void* context);
 
 template <typename Body>
 bool run_guarded(Body& body) {
-    return run_guarded([](void* b) { (*static_cast<Body*>(b))(); }, &body);
+    return run_guarded([](void* b) { (*static_cast<Body*>(b))(); },
+                       const_cast<void*>(static_cast<const void*>(&body)));
 }
 
 // The full path (UTF-8) of the dump written at the first fault and not taken yet; empty when

@@ -1,8 +1,9 @@
 #pragma once
 // The framework's platform layer in the Windows build: the library's folder from its own module
 // handle, that handle handed to wxWidgets, the foreground-idle hook that drives the event pump,
-// the host's windows disabled around modal windows, and blobs not written when the host makes or
-// opens a model. The product installs it in its entry function.
+// the host's windows disabled around modal windows, blobs not written when the host makes or
+// opens a model, and the crash guard with its report. The product installs it in its entry
+// function.
 #include "framework/platform.h"
 
 namespace iface {
@@ -18,6 +19,10 @@ public:
     void enable_host_windows(bool enable) override;
     bool writes_blobs_on_new_model() const override { return false; }
     bool uninitialises_window_system(unsigned) const override { return true; }
+    // The structured-exception guard (crash_guard_win32.h); after a fault, the report of the
+    // dump written at the process's first fault (crash_report.h).
+    bool run_guarded(const std::function<void()>& body) override;
+    void after_fault() override;
 };
 
 }  // namespace iface
