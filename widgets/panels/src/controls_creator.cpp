@@ -13,6 +13,7 @@
 #include <controls/graphic_layout.h>
 
 #include "panels/basic_descriptor_guis.h"
+#include "panels/color_descriptor_guis.h"
 #include "panels/file_descriptor_gui.h"
 #include "panels/grid_descriptor_gui.h"
 #include "panels/layout_helpers.h"
@@ -120,9 +121,17 @@ ParamDescriptorGUIPtr ControlsCreator::createParamDescriptorGUI(
     } else if (type == "file") {
         gui.reset(new FileDescriptorGUI(descriptor, changedCallback, buttonCallback, unitsManager,
                                         alternatives));
+    } else if (type == "color") {
+        gui.reset(new ColorDescriptorGUI(descriptor, changedCallback, buttonCallback,
+                                         unitsManager, alternatives));
+    } else if (type == "gained_color") {
+        gui.reset(new GainedColorDescriptorGUI(descriptor, changedCallback, buttonCallback,
+                                               unitsManager, alternatives));
+    } else if (type == "blackbody") {
+        gui.reset(new BlackbodyDescriptorGUI(descriptor, changedCallback, buttonCallback,
+                                             unitsManager, alternatives));
     } else {
-        // "color", "gained_color" and "blackbody" have no editor of their own yet; like an
-        // unknown keyword they get the base editor, which shows nothing and passes its value
+        // An unknown keyword gets the base editor, which shows nothing and passes its value
         // through.
         gui.reset(new ParamDescriptorGUI(descriptor, changedCallback, buttonCallback,
                                          unitsManager, alternatives));
