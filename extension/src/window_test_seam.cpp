@@ -10,6 +10,7 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/evtloop.h>
 #include <wx/choice.h>
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
@@ -148,14 +149,19 @@ int runDialog(OrvaneParamsDlg& dialog) {
     }
     const EditAnswer answer = *s_editAnswer;
     s_editAnswer.reset();
-    wxTimer watchdog;
-    watchdog.Bind(wxEVT_TIMER, [&dialog](wxTimerEvent&) {
-        s_editProblem = "the dialog did not end";
-        if (dialog.IsModal())
-            dialog.EndModal(wxID_ABORT);
-    });
-    watchdog.StartOnce(10000);
-    wxTheApp->CallAfter([&dialog, answer] {
+    // The answer is given once the dialog's modal loop runs: a dialog ended before its loop
+    // started would wait for ever.
+    const auto looping = [&dialog] {
+        const wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+        return dialog.IsModal() && loop && loop->IsRunning();
+    };
+    bool driven = false;
+    wxTimer driver;
+    driver.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (driven || !looping())
+            return;
+        driven = true;
+        driver.Stop();
         try {
             driveDialog(dialog, answer);
         } catch (const std::exception& e) {
@@ -164,8 +170,20 @@ int runDialog(OrvaneParamsDlg& dialog) {
                 dialog.EndModal(wxID_ABORT);
         }
     });
+    driver.Start(10);
+    wxTimer watchdog;
+    watchdog.Bind(wxEVT_TIMER, [&dialog, &driver](wxTimerEvent&) {
+        s_editProblem = "the dialog did not end";
+        driver.Stop();
+        if (dialog.IsModal())
+            dialog.EndModal(wxID_ABORT);
+        else if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+            loop->Exit(wxID_ABORT);
+    });
+    watchdog.StartOnce(10000);
     s_editResult = dialog.ShowModal();
     watchdog.Stop();
+    driver.Stop();
     return s_editResult;
 }
 
