@@ -249,16 +249,14 @@ void ParameterMapDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* size
         if (style.m_treeMode == 1 && owner) {
             m_pEditButton->SetClientObject(
                 new wxStringClientData(wxString::FromUTF8(textOf(m_descriptor, "bind"))));
-            // The owning panel opens the nested level in its tree.
+            // The owning panel opens the nested level in its tree; a click carries no client
+            // object of its own, so the button's goes with the event.
             m_pEditButton->Bind(wxEVT_BUTTON, [owner](wxCommandEvent& event) {
-                wxButton* button = dynamic_cast<wxButton*>(event.GetEventObject());
-                wxStringClientData* data =
-                    button ? dynamic_cast<wxStringClientData*>(button->GetClientObject())
-                           : nullptr;
-                if (!data)
-                    return;
-                owner->m_bindPath.push_back(data->GetData().utf8_string());
-                owner->selectTreePath(owner->m_bindPath);
+                wxWindow* button = dynamic_cast<wxWindow*>(event.GetEventObject());
+                wxCommandEvent forwarded(event);
+                if (button && !forwarded.GetClientObject())
+                    forwarded.SetClientObject(button->GetClientObject());
+                owner->OnEditSubParam(forwarded);
             });
         } else {
             m_pEditButton->Bind(wxEVT_BUTTON, &ParameterMapDescriptorGUI::OnEdit, this);

@@ -1,6 +1,9 @@
 #include "panels/params_panel.h"
 
+#include <algorithm>
+
 #include <wx/aui/auibook.h>
+#include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/gbsizer.h>
 #include <wx/sizer.h>
@@ -10,6 +13,8 @@
 #include <ci/param.h>
 #include <controls/combo_box.h>
 
+#include "panels/parameter_map_descriptor_gui.h"
+#include "panels/params_dlg.h"
 #include "panels/params_panel_event.h"
 
 namespace OrvaneWidgets {
@@ -485,68 +490,136 @@ bool OrvaneParamsPanel::hasChildWindowsOpen() const {
     return false;
 }
 
-// Path operations. A nested map reached through a tabbed page continues in the nested-map
-// editor's child panel; until that editor exists the path ends at the page.
-bool OrvaneParamsPanel::showParameter(const std::vector<std::string>& path) {
+// Path operations. The first bind names a parameter of this panel; a nested map goes on in its
+// editor's child panel (tabbed) or in its dialog (pop-up).
+namespace {
+
+enum class PathStep { None, Leaf, Tabbed, Popup };
+
+// What the first element of `path` names in a panel: a plain parameter, a tabbed nested map
+// (its page selected, its child panel in `sub`) or a pop-up nested map (its editor in `map`).
+// `notebookAt` receives the notebook's position for a tabbed map found on the way.
+PathStep resolvePathStep(const std::map<std::string, ParamDescriptorGUIPtr>& guis,
+                         const ControlsCreator& creator, const std::vector<std::string>& path,
+                         ParamDescriptorGUIPtr& gui, ParameterMapDescriptorGUI*& map,
+                         OrvaneParamsPanel*& sub, wxPoint* notebookAt) {
     if (path.empty())
-        return false;
-    ParamDescriptorGUIPtr gui = guiOf(path[0]);
-    if (!gui)
-        return false;
+        return PathStep::None;
+    std::map<std::string, ParamDescriptorGUIPtr>::const_iterator it = guis.find(path[0]);
+    if (it == guis.end() || !it->second)
+        return PathStep::None;
+    gui = it->second;
     if (textOf(gui->m_descriptor, "type") != "parameter_map")
-        return true;
-    if (textOf(gui->m_descriptor, "parameter_map_style") != "tabbed")
-        return false;
-    wxAuiNotebook* nb = m_controlsCreator->m_pSubPanelsNotebook;
+        return PathStep::Leaf;
+    map = dynamic_cast<ParameterMapDescriptorGUI*>(gui.get());
+    const std::string style = textOf(gui->m_descriptor, "parameter_map_style");
+    if (style == "popup")
+        return map ? PathStep::Popup : PathStep::None;
+    if (style != "tabbed")
+        return PathStep::None;
+    wxAuiNotebook* nb = creator.m_pSubPanelsNotebook;
     if (!nb)
+        return PathStep::None;
+    if (notebookAt)
+        *notebookAt += nb->GetPosition();
+    const std::vector<std::string>& binds = creator.m_subPanelsBinds;
+    std::vector<std::string>::const_iterator page = std::find(binds.begin(), binds.end(), path[0]);
+    if (page == binds.end())
+        return PathStep::None;
+    nb->SetSelection(static_cast<size_t>(page - binds.begin()));
+    sub = map ? map->m_pSubPanel : nullptr;
+    return sub ? PathStep::Tabbed : PathStep::None;
+}
+
+std::vector<std::string> restOf(const std::vector<std::string>& path) {
+    return std::vector<std::string>(path.begin() + 1, path.end());
+}
+
+}  // namespace
+
+bool OrvaneParamsPanel::showParameter(const std::vector<std::string>& path) {
+    ParamDescriptorGUIPtr gui;
+    ParameterMapDescriptorGUI* map = nullptr;
+    OrvaneParamsPanel* sub = nullptr;
+    switch (resolvePathStep(m_guis, *m_controlsCreator, path, gui, map, sub, nullptr)) {
+    case PathStep::Leaf:
+        return true;
+    case PathStep::Tabbed:
+        return path.size() == 1 || sub->showParameter(restOf(path));
+    case PathStep::Popup: {
+        map->updateSubDlg();
+        OrvaneParamsWindow* dialog = map->getSubDlg();
+        if (!dialog || (path.size() > 1 && !dialog->showParameter(restOf(path))))
+            return false;
+        map->showSubDlg();
+        return true;
+    }
+    default:
         return false;
-    const std::vector<std::string>& binds = m_controlsCreator->m_subPanelsBinds;
-    for (size_t i = 0; i < binds.size(); ++i)
-        if (binds[i] == path[0]) {
-            nb->SetSelection(i);
-            return false;  // no child panel without the nested-map editor
-        }
-    return false;
+    }
 }
 
 bool OrvaneParamsPanel::getParameterTopLeft(const std::vector<std::string>& path,
                                             wxPoint& point) const {
-    if (path.empty())
-        return false;
-    ParamDescriptorGUIPtr gui = guiOf(path[0]);
-    if (!gui)
-        return false;
-    if (textOf(gui->m_descriptor, "type") != "parameter_map") {
+    ParamDescriptorGUIPtr gui;
+    ParameterMapDescriptorGUI* map = nullptr;
+    OrvaneParamsPanel* sub = nullptr;
+    switch (resolvePathStep(m_guis, *m_controlsCreator, path, gui, map, sub, &point)) {
+    case PathStep::Leaf: {
         wxPoint corner;
         gui->getTopLeftCorner(corner);
         point += corner;
         return true;
     }
-    return false;
+    case PathStep::Tabbed:
+        point += sub->GetPosition();
+        return path.size() == 1 || sub->getParameterTopLeft(restOf(path), point);
+    case PathStep::Popup:
+        if (map->m_pEditButton)
+            point += map->m_pEditButton->GetPosition();
+        return true;
+    default:
+        return false;
+    }
 }
 
 wxWindow* OrvaneParamsPanel::getParameterMainWidget(const std::vector<std::string>& path) const {
-    if (path.empty())
-        return nullptr;
-    ParamDescriptorGUIPtr gui = guiOf(path[0]);
-    if (!gui)
-        return nullptr;
-    if (textOf(gui->m_descriptor, "type") != "parameter_map")
+    ParamDescriptorGUIPtr gui;
+    ParameterMapDescriptorGUI* map = nullptr;
+    OrvaneParamsPanel* sub = nullptr;
+    switch (resolvePathStep(m_guis, *m_controlsCreator, path, gui, map, sub, nullptr)) {
+    case PathStep::Leaf:
         return gui->getMainWidget();
-    return nullptr;
+    case PathStep::Tabbed:
+        return path.size() == 1 ? sub : sub->getParameterMainWidget(restOf(path));
+    case PathStep::Popup: {
+        map->updateSubDlg();
+        OrvaneParamsWindow* dialog = map->getSubDlg();
+        if (!dialog)
+            return nullptr;
+        return path.size() == 1 ? dynamic_cast<wxWindow*>(dialog)
+                                : dialog->getParameterMainWidget(restOf(path));
+    }
+    default:
+        return nullptr;
+    }
 }
 
 bool OrvaneParamsPanel::selectInputContent(const std::vector<std::string>& path) {
-    if (path.empty())
-        return false;
-    ParamDescriptorGUIPtr gui = guiOf(path[0]);
-    if (!gui)
-        return false;
-    if (textOf(gui->m_descriptor, "type") != "parameter_map") {
+    ParamDescriptorGUIPtr gui;
+    ParameterMapDescriptorGUI* map = nullptr;
+    OrvaneParamsPanel* sub = nullptr;
+    switch (resolvePathStep(m_guis, *m_controlsCreator, path, gui, map, sub, nullptr)) {
+    case PathStep::Leaf:
         gui->selectInputContent(true);
         return true;
+    case PathStep::Tabbed:
+        return path.size() == 1 || sub->selectInputContent(restOf(path));
+    case PathStep::Popup:
+        return true;
+    default:
+        return false;
     }
-    return false;
 }
 
 void OrvaneParamsPanel::setSubpanelsNotebookSelection(int page) {
@@ -688,7 +761,41 @@ void OrvaneParamsPanel::OnSubPanelsNotebookPageChanged(wxAuiNotebookEvent& event
         return;
     if (m_pageChangedCallback)
         m_pageChangedCallback(event.GetSelection());
-    // Non-modal dialogs of nested maps follow the page once the nested-map editor exists.
+    // A non-modal dialog of a nested parameter follows the user to the same parameter on the
+    // new page.
+    const int page = event.GetSelection();
+    const std::vector<std::string>& pageBinds = m_controlsCreator->m_subPanelsBinds;
+    const std::set<OrvaneParamsPanel*> children = m_childPanels;
+    for (OrvaneParamsPanel* child : children) {
+        const std::map<std::string, ParamDescriptorGUIPtr> guis = child->m_guis;
+        for (const auto& entry : guis) {
+            ParameterMapDescriptorGUI* map =
+                dynamic_cast<ParameterMapDescriptorGUI*>(entry.second.get());
+            if (!map || !map->getSubDlg())
+                continue;
+            map->updateSubDlg();
+            wxDialog* dialog = dynamic_cast<wxDialog*>(map->getSubDlg());
+            if (!dialog || !dialog->IsShown() || dialog->IsModal())
+                continue;
+            dialog->Hide();
+            if (page < 0 || page >= static_cast<int>(pageBinds.size()))
+                continue;
+            ParamDescriptorGUIPtr owner = guiOf(pageBinds[page]);
+            ParameterMapDescriptorGUI* pageMap =
+                dynamic_cast<ParameterMapDescriptorGUI*>(owner.get());
+            if (!pageMap || !pageMap->m_pSubPanel)
+                continue;
+            const std::string bind = textOf(map->m_descriptor, "bind");
+            for (const auto& candidate : pageMap->m_pSubPanel->m_guis) {
+                ParameterMapDescriptorGUI* same =
+                    dynamic_cast<ParameterMapDescriptorGUI*>(candidate.second.get());
+                if (same && textOf(same->m_descriptor, "bind") == bind) {
+                    same->showSubDlg();
+                    break;
+                }
+            }
+        }
+    }
     event.Skip();
 }
 

@@ -43,7 +43,8 @@ StringListDescriptorGUI::StringListDescriptorGUI(
 }
 
 void StringListDescriptorGUI::checkValue(boost::any& value) const {
-    if (const std::vector<std::wstring>* wide = boost::any_cast<std::vector<std::wstring>>(&value)) {
+    typedef std::vector<std::wstring> WideTexts;
+    if (const WideTexts* wide = boost::any_cast<WideTexts>(&value)) {
         std::vector<std::string> narrow;
         narrow.reserve(wide->size());
         for (const std::wstring& w : *wide) {
