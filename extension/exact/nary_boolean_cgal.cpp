@@ -79,11 +79,12 @@ private:
 
 // Work counts of the last call (see last_work_counts), added to from both threads.
 struct Counters {
-    std::atomic<size_t> pair_tests{0}, neighbour_tests{0}, constructions{0};
+    std::atomic<size_t> pair_tests{0}, neighbour_tests{0}, constructions{0}, winding_queries{0};
     void reset() {
         pair_tests = 0;
         neighbour_tests = 0;
         constructions = 0;
+        winding_queries = 0;
     }
 };
 Counters counters;
@@ -942,24 +943,34 @@ std::vector<std::pair<int, int>> neighbour_pairs(const Prepared& in, const std::
         for (int c = 0; c < 3; ++c) fan[static_cast<size_t>(fill[static_cast<size_t>(t.v[c])]++)] = static_cast<int>(r);
     }
     for (size_t v = 0; v + 1 < start.size(); ++v) {
-        const int first = start[v], last = start[v + 1];
-        if (fan_is_flat(in, coords, static_cast<int>(v), &fan[static_cast<size_t>(first)], last - first)) continue;
-        for (int i = first; i < last; ++i) {
-            const InputTriangle& ta = in.tris[static_cast<size_t>(fan[static_cast<size_t>(i)])];
-            for (int j = i + 1; j < last; ++j) {
-                const InputTriangle& tb = in.tris[static_cast<size_t>(fan[static_cast<size_t>(j)])];
-                if (ta.op != tb.op) continue;
-                // Looked at from the smallest shared vertex only.
-                bool smaller_shared = false;
-                for (int c = 0; c < 3 && !smaller_shared; ++c) {
-                    const int w = ta.v[c];
-                    smaller_shared = w < static_cast<int>(v) && (tb.v[0] == w || tb.v[1] == w || tb.v[2] == w);
-                }
-                if (smaller_shared) continue;
-                counters.neighbour_tests.fetch_add(1, std::memory_order_relaxed);
-                if (!report.neighbours_may_meet_elsewhere(ta, tb)) continue;
-                pairs.emplace_back(fan[static_cast<size_t>(i)], fan[static_cast<size_t>(j)]);
+        // Rows ascend within a vertex's list, so the triangles of each operand are together
+        // (an operand and its copy share their vertices).
+        for (int first = start[v]; first < start[v + 1];) {
+            const int op = in.tris[static_cast<size_t>(fan[static_cast<size_t>(first)])].op;
+            int last = first;
+            while (last < start[v + 1] && in.tris[static_cast<size_t>(fan[static_cast<size_t>(last)])].op == op) ++last;
+            const int group_end = last;
+            if (fan_is_flat(in, coords, static_cast<int>(v), &fan[static_cast<size_t>(first)], last - first)) {
+                first = group_end;
+                continue;
             }
+            for (int i = first; i < last; ++i) {
+                const InputTriangle& ta = in.tris[static_cast<size_t>(fan[static_cast<size_t>(i)])];
+                for (int j = i + 1; j < last; ++j) {
+                    const InputTriangle& tb = in.tris[static_cast<size_t>(fan[static_cast<size_t>(j)])];
+                    // Looked at from the smallest shared vertex only.
+                    bool smaller_shared = false;
+                    for (int c = 0; c < 3 && !smaller_shared; ++c) {
+                        const int w = ta.v[c];
+                        smaller_shared = w < static_cast<int>(v) && (tb.v[0] == w || tb.v[1] == w || tb.v[2] == w);
+                    }
+                    if (smaller_shared) continue;
+                    counters.neighbour_tests.fetch_add(1, std::memory_order_relaxed);
+                    if (!report.neighbours_may_meet_elsewhere(ta, tb)) continue;
+                    pairs.emplace_back(fan[static_cast<size_t>(i)], fan[static_cast<size_t>(j)]);
+                }
+            }
+            first = group_end;
         }
     }
     return pairs;
@@ -1326,6 +1337,15 @@ struct CutTriangulation {
 void triangulate_cut_triangle(const Prepared& in, int t,
                               const std::vector<Cut>& items, CutTriangulation& out) {
     const InputTriangle& tri = in.tris[static_cast<size_t>(t)];
+    // Cut only along its own sides and at its corners (where another surface has the same
+    // corners): the triangle stays whole.
+    auto is_corner = [&tri](int id) { return id == tri.v[0] || id == tri.v[1] || id == tri.v[2]; };
+    if (std::all_of(items.begin(), items.end(), [&](const Cut& it) { return is_corner(it.a) && is_corner(it.b); })) {
+        out.face.push_back({tri.v[0], tri.v[1], tri.v[2]});
+        for (const Cut& it : items)
+            if (it.a != it.b) out.constrained.emplace_back(it.a, it.b);
+        return;
+    }
     const P3 a = in.store.point(tri.v[0]), b = in.store.point(tri.v[1]),
              c = in.store.point(tri.v[2]);
     const K::Vector_3 n = CGAL::cross_product(b - a, c - a);
@@ -1636,6 +1656,7 @@ std::vector<int> patches(const Prepared& in, const Conformed& cf) {
         int other;  // the larger vertex of the edge
         int op;
         int face;
+        int third;  // the face's corner off the edge
     };
     // Edges bucketed by their smaller vertex (a counting sort), then sorted within buckets.
     std::vector<int> start(static_cast<size_t>(in.store.size()) + 1, 0);
@@ -1649,7 +1670,7 @@ std::vector<int> patches(const Prepared& in, const Conformed& cf) {
         for (int c = 0; c < 3; ++c) {
             const int a = cf.face[f][c], b = cf.face[f][(c + 1) % 3];
             rec[static_cast<size_t>(fill[static_cast<size_t>(std::min(a, b))]++)] =
-                Rec{std::max(a, b), op, static_cast<int>(f)};
+                Rec{std::max(a, b), op, static_cast<int>(f), cf.face[f][(c + 2) % 3]};
         }
     }
     UnionFind uf(cf.face.size());
@@ -1659,11 +1680,35 @@ std::vector<int> patches(const Prepared& in, const Conformed& cf) {
             return x.other != y.other ? x.other < y.other : x.op < y.op;
         });
         for (auto i = first; i != last;) {
-            auto e = i + 1;
-            while (e != last && e->other == i->other && e->op == i->op) ++e;
-            if (e - i == 2 && !cf.cut_edges.count(edge_key(static_cast<int>(v), i->other)))
-                uf.join(i->face, (i + 1)->face);
-            i = e;
+            auto edge_end = i + 1;
+            while (edge_end != last && edge_end->other == i->other) ++edge_end;
+            // An edge on other surfaces still joins two faces when every surface there is the
+            // same pair of triangles (an operand and its copy, in either orientation): no
+            // surface passes between the faces, so the winding numbers go on across.
+            bool joins = !cf.cut_edges.count(edge_key(static_cast<int>(v), i->other));
+            if (!joins) {
+                joins = true;
+                int thirds[2] = {-1, -1};
+                for (auto g = i; g != edge_end && joins; g += 2) {
+                    joins = edge_end - g >= 2 && (g + 1)->op == g->op && (g + 2 == edge_end || (g + 2)->op != g->op);
+                    if (!joins) break;
+                    const int t0 = std::min(g->third, (g + 1)->third), t1 = std::max(g->third, (g + 1)->third);
+                    if (g == i) {
+                        thirds[0] = t0;
+                        thirds[1] = t1;
+                    } else {
+                        joins = thirds[0] == t0 && thirds[1] == t1;
+                    }
+                }
+                joins = joins && edge_end - i > 2;
+            }
+            for (auto g = i; g != edge_end;) {
+                auto e = g + 1;
+                while (e != edge_end && e->op == g->op) ++e;
+                if (joins && e - g == 2) uf.join(g->face, (g + 1)->face);
+                g = e;
+            }
+            i = edge_end;
         }
     }
     std::vector<int> label(cf.face.size());
@@ -1947,6 +1992,7 @@ std::vector<signed char> classify(const Prepared& in, const Conformed& cf,
     // their own): with many patches, a second thread takes every other one. The rules are
     // applied afterwards, on this thread.
     std::vector<SideCount> counts(roots.size());
+    counters.winding_queries += roots.size();
     auto query = [&](size_t first, size_t step) {
         for (size_t i = first; i < roots.size(); i += step) {
             const size_t f = static_cast<size_t>(roots[i]);
@@ -2069,8 +2115,9 @@ void run_boolean(const std::vector<VertexMatrix>& V, const std::vector<FaceMatri
     assemble(in, cf, label, decision, VC, FC, J, notices);
     clock.stage("assemble");
     if (std::getenv("CARVEX_EXACT_TIMES"))
-        std::fprintf(stderr, "exact work: pair tests %zu, neighbour tests %zu, constructions %zu\n",
-                     counters.pair_tests.load(), counters.neighbour_tests.load(), counters.constructions.load());
+        std::fprintf(stderr, "exact work: pair tests %zu, neighbour tests %zu, constructions %zu, winding queries %zu\n",
+                     counters.pair_tests.load(), counters.neighbour_tests.load(), counters.constructions.load(),
+                     counters.winding_queries.load());
 }
 
 }  // namespace detail
@@ -2080,6 +2127,7 @@ WorkCounts last_work_counts() {
     w.pair_tests = detail::counters.pair_tests.load();
     w.neighbour_tests = detail::counters.neighbour_tests.load();
     w.constructions = detail::counters.constructions.load();
+    w.winding_queries = detail::counters.winding_queries.load();
     return w;
 }
 

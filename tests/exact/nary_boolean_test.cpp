@@ -532,6 +532,49 @@ Operand grid_box_mesh(int k) {
     return m;
 }
 
+// Copies of one finely cut box, alone and with a box that cuts through them or lies on them
+// along their grid lines, match the cell oracle for every operation.
+TEST(MeshBoolean, CopiesOfOneSurfaceMatchTheCellOracle) {
+    const Box3 unit = {{0, 0, 0}, {1, 1, 1}};
+    struct Case {
+        const char* name;
+        int copies;
+        std::vector<Box3> others;
+        size_t at;  // where the other boxes go in the operand list
+    };
+    const Case cases[] = {
+        {"two copies", 2, {}, 2},
+        {"three copies", 3, {}, 3},
+        {"two copies and a box through them", 2, {{{0.3, 0.2, -0.5}, {0.7, 1.5, 0.5}}}, 2},
+        {"two copies and a box on their grid lines", 2, {{{0.25, 0.25, 0.5}, {0.75, 0.75, 1}}}, 2},
+        {"a box between two copies", 2, {{{0.5, -0.5, 0.25}, {1.5, 0.5, 0.75}}}, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<Operand> ops;
+        std::vector<Box3> boxes;
+        for (int i = 0; i < c.copies; ++i) {
+            ops.push_back(grid_box_mesh(4));
+            boxes.push_back(unit);
+        }
+        for (const Box3& b : c.others) {
+            ops.insert(ops.begin() + static_cast<std::ptrdiff_t>(c.at), box_mesh(b));
+            boxes.insert(boxes.begin() + static_cast<std::ptrdiff_t>(c.at), b);
+        }
+        for (ex::BooleanType type : kAllTypes) {
+            SCOPED_TRACE(std::string(c.name) + " / " + type_name(type));
+            ex::WindingRule rule;
+            ex::KeepRule keep;
+            ex::boolean_type_to_rules(type, rule, keep);
+            const BoxOracle want = box_oracle(boxes, rule);
+            const Result r = run(ops, type);
+            EXPECT_NEAR(signed_volume(r.V, r.F), want.volume, 1e-9 * (1 + want.volume));
+            EXPECT_NEAR(surface_area(r.V, r.F), want.area, 1e-9 * (1 + want.area));
+            EXPECT_TRUE(is_closed(r.F));
+            expect_births_hold(r, ops);
+        }
+    }
+}
+
 // The work of the Boolean grows in proportion to its input where an operand lies on an
 // identical copy of itself, and where one vertex carries very many triangles.
 TEST(MeshBoolean, WorkGrowsInProportionToTheInput) {
@@ -548,6 +591,10 @@ TEST(MeshBoolean, WorkGrowsInProportionToTheInput) {
         EXPECT_GT(counts[0].pair_tests, 0u);
         EXPECT_LE(counts[1].pair_tests, counts[0].pair_tests * 5);
         EXPECT_LE(counts[1].constructions, counts[0].constructions * 5);
+        EXPECT_LE(counts[1].neighbour_tests, counts[0].neighbour_tests * 5);
+        // The surfaces coincide everywhere: each copy is one patch, whatever its triangles.
+        EXPECT_GT(counts[0].winding_queries, 0u);
+        EXPECT_EQ(counts[1].winding_queries, counts[0].winding_queries);
     }
     {
         SCOPED_TRACE("a cone of many segments and a box");

@@ -83,11 +83,13 @@ void set_two_thread_threshold(std::size_t items);
 // proportion to the input: pair_tests counts exact tests of whether two triangles whose boxes
 // overlap meet, neighbour_tests the pairs of one operand's triangles looked at around a shared
 // vertex, constructions the exact intersections made (general triangle-triangle intersections,
-// edge-plane crossings, points where three planes meet).
+// edge-plane crossings, points where three planes meet), winding_queries the exact
+// winding-number queries (one for each patch of faces that the classification looks at).
 struct WorkCounts {
     std::size_t pair_tests = 0;
     std::size_t neighbour_tests = 0;
     std::size_t constructions = 0;
+    std::size_t winding_queries = 0;
 };
 WorkCounts last_work_counts();
 
