@@ -152,7 +152,8 @@ std::vector<TreeDataPtr> ExtensionModel::getTreeDataByElement(VALUE element) con
         else
             unknown.push_back(iface::array_at(ids, i));
     }
-    if (!unknown.empty()) {
+    // While the stored project cannot be read, the ids of its nodes stay on the solids.
+    if (!unknown.empty() && m_unreadProject.empty()) {
         for (VALUE id : unknown)
             iface::call(ids, "delete", {id});
         iface::call(element, "set_attribute", {str(dictionaryName), str(bindingKey), ids});
@@ -444,18 +445,65 @@ void ExtensionModel::on_timer() {
 
 // ---- Stored project ----
 
+namespace {
+
+// Calls `use` with each integer that fits a node identifier, in an Integer or an array.
+template <typename Use>
+void eachID(VALUE value, Use use) {
+    long long id = 0;
+    if (iface::is_array(value)) {
+        const long count = iface::array_length(value);
+        for (long i = 0; i < count; ++i)
+            if (iface::array_integer_at(value, i, id) && id >= INT32_MIN && id <= INT32_MAX)
+                use(static_cast<int>(id));
+    } else if (iface::integer_value(value, id) && id >= INT32_MIN && id <= INT32_MAX) {
+        use(static_cast<int>(id));
+    }
+}
+
+}  // namespace
+
+void ExtensionModel::reserveModelIDs(VALUE entities, std::set<VALUE>& visitedDefinitions) {
+    const long count = static_cast<long>(iface::to_int64(iface::call(entities, "count")));
+    for (long i = 0; i < count; ++i) {
+        const VALUE child = iface::call(entities, "at", {iface::int_new(i)});
+        const bool isInstance = is_of_class(child, SketchUpExtension::ComponentInstance);
+        const bool isGroup = is_of_class(child, SketchUpExtension::Group);
+        if (!isInstance && !isGroup)
+            continue;
+        for (const char* key : {bindingKey, SolverDataGenerator::generationKey}) {
+            eachID(iface::call(child, "get_attribute", {str(dictionaryName), str(key)}),
+                   [this](int id) { m_treeDataManager->reserveID(id); });
+        }
+        if (isGroup && m_extension->host_version()[0] <= 14) {
+            reserveModelIDs(iface::call(child, "entities"), visitedDefinitions);
+            continue;
+        }
+        const VALUE definition = iface::call(child, "definition");
+        if (visitedDefinitions.insert(definition).second)
+            reserveModelIDs(iface::call(definition, "entities"), visitedDefinitions);
+    }
+}
+
 void ExtensionModel::set_file_data(const std::vector<unsigned char>& data) {
     m_projectData->clear();
     m_treeDataManager->clear();
+    m_unreadProject.clear();
+    m_projectInPlaceOfUnread.clear();
     if (!data.empty()) {
         try {
             std::istringstream in(std::string(data.begin(), data.end()));
             m_projectData->load(in, m_treeDataManager);
         } catch (const std::exception& e) {
-            m_extension->log(std::string("The stored project cannot be read: ") + e.what());
+            m_extension->log(std::string("The stored project cannot be read: ") + e.what() +
+                             "; it is stored again as it is until the project is changed");
             m_unreadProject = data;
         }
     }
+    // Trees deleted before the model was saved may have left their result groups, and their
+    // operands' ids may still lie on solids: new nodes start past all of them.
+    std::set<VALUE> visitedDefinitions;
+    reserveModelIDs(iface::call(m_model, "entities"), visitedDefinitions);
     if (m_projectData->isEmpty())
         m_projectData->makeDefault(m_treeDataManager);
     ElementMap elements;
@@ -470,16 +518,26 @@ void ExtensionModel::set_file_data(const std::vector<unsigned char>& data) {
         if (observed.insert(entry.second).second)
             addEntitiesObserver(entry.second);
     updateControls();
+    if (!m_unreadProject.empty()) {
+        std::ostringstream out;
+        m_projectData->save(out);
+        m_projectInPlaceOfUnread = out.str();
+    }
 }
 
 void ExtensionModel::get_file_data(std::vector<unsigned char>& data) {
-    if (!m_unreadProject.empty()) {
-        data.insert(data.end(), m_unreadProject.begin(), m_unreadProject.end());
-        return;
-    }
     std::ostringstream out;
     m_projectData->save(out);
     const std::string bytes = out.str();
+    if (!m_unreadProject.empty()) {
+        // Any change of the project (a new tree too, which reports nothing) ends the keeping.
+        if (bytes == m_projectInPlaceOfUnread) {
+            data.insert(data.end(), m_unreadProject.begin(), m_unreadProject.end());
+            return;
+        }
+        m_unreadProject.clear();
+        m_projectInPlaceOfUnread.clear();
+    }
     data.insert(data.end(), bytes.begin(), bytes.end());
 }
 

@@ -85,6 +85,11 @@ int TreeDataManager::getNextID() {
     return id;
 }
 
+void TreeDataManager::reserveID(int id) {
+    if (id >= m_nextID)
+        m_nextID = id == INT_MAX ? INT_MAX : id + 1;
+}
+
 TreeDataPtr TreeDataManager::loadTreeData(std::istream& in) {
     // Read into a copy of the registry so that a failure registers nothing.
     TreeDataManager scratch(*this);

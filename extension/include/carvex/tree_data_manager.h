@@ -52,6 +52,11 @@ public:
     // The next identifier; advances it.
     int getNextID();
 
+    // Makes the next identifier lie past `id`, an identifier in use outside the registry (on a
+    // result group or a solid of the model) that no new node may take. Past INT_MAX - 1 the
+    // identifiers are exhausted.
+    void reserveID(int id);
+
     // Reads one node record with all its descendants, registers every node read and answers
     // the root. On failure it raises and registers nothing.
     TreeDataPtr loadTreeData(std::istream& in);

@@ -1,0 +1,169 @@
+# Identifiers of tree nodes across saving and reopening a model, and a stored project that cannot
+# be read. The trees are built through the main window's toolbar (the window's test seam, on in
+# test mode), operands picked in the view with the pick tool.
+#
+# A tree deleted before saving leaves its result group (tagged with the tree's id) and its
+# operands' ids on the solids; after reopening, new nodes must take none of those ids, or the next
+# update would write a new tree's result into the kept group.
+
+require_relative 'test_helper'
+
+class ReopenIdsTest < E2E::Test
+  PRELUDE = <<~RUBY
+    M = CarvexLite
+    W = M::WindowTest
+    TREE, OPERATION, OPERAND, REMOVE, MODIFY, UPDATE = 1000, 1001, 1002, 1003, 1004, 1005
+    def box(entities, lo, hi)
+      x0, y0, z0 = lo
+      x1, y1, z1 = hi
+      [[[x0, y0, z0], [x0, y1, z0], [x1, y1, z0], [x1, y0, z0]],
+       [[x0, y0, z1], [x1, y0, z1], [x1, y1, z1], [x0, y1, z1]],
+       [[x0, y0, z0], [x1, y0, z0], [x1, y0, z1], [x0, y0, z1]],
+       [[x0, y1, z0], [x0, y1, z1], [x1, y1, z1], [x1, y1, z0]],
+       [[x0, y0, z0], [x0, y0, z1], [x0, y1, z1], [x0, y1, z0]],
+       [[x1, y0, z0], [x1, y1, z0], [x1, y1, z1], [x1, y0, z1]]].map { |p| entities.add_face(p) }
+    end
+    def solid(model, lo, hi, name)
+      group = model.entities.add_group
+      box(group.entities, lo, hi)
+      group.name = name
+      group
+    end
+    def item_ids(items) = items.flat_map { |id, _, _, children| [id] + item_ids(children) }
+    def click(tool)
+      raise "tool \#{tool} is disabled" unless W.click_tool(tool)
+    end
+    # Adds a node under the selected one with the tool; answers the new node's id.
+    def add(tool, parent = nil)
+      W.select(parent ? [parent] : [])
+      before = item_ids(W.items)
+      click(tool)
+      (item_ids(W.items) - before).first
+    end
+    # The operand picks `element` in the view.
+    def pick(operand, element)
+      W.select([operand])
+      click(MODIFY)
+      Host.place_for_pick(element, 50, 50)
+      Host.click(50, 50)
+    end
+    # A tree of one operation over the two solids, built with the toolbar; answers its ids.
+    def build_tree(a, b)
+      tree = add(TREE)
+      op = add(OPERATION, tree)
+      left = add(OPERAND, op)
+      right = add(OPERAND, op)
+      pick(left, a)
+      pick(right, b)
+      [tree, op, left, right]
+    end
+    def results(model)
+      model.entities.select { |e| e.is_a?(Sketchup::Group) && e.get_attribute('CarvexSketchup', 'GenerationID') }
+                    .to_h { |g| [g.get_attribute('CarvexSketchup', 'GenerationID'), [g.name, g.entities.grep(Sketchup::Face).sum(&:area).round(6)]] }
+    end
+    def ids_in_model(model)
+      model.entities.flat_map do |e|
+        next [] unless e.is_a?(Sketchup::Group)
+
+        [e.get_attribute('CarvexSketchup', 'GenerationID'), *e.get_attribute('CarvexSketchup', 'TreeDataIDs')].compact
+      end.uniq.sort
+    end
+  RUBY
+
+  def run_ext(script, **options) = run_checked(PRELUDE + script, **options)
+
+  def test_new_nodes_after_reopening_take_no_id_of_a_kept_result_group_or_a_binding
+    first = run_ext(<<~RUBY)
+      model = Host.new_model
+      a = solid(model, [0, 0, 0], [2, 2, 2], 'A')
+      b = solid(model, [1, 1, 1], [3, 3, 3], 'B')
+      M.run
+      pick(2, a)
+      pick(3, b)
+      gone = build_tree(a, b)
+      click(UPDATE)
+      kept = results(model)
+      W.select([gone.first])
+      click(REMOVE)
+      Host.note('gone', gone)
+      Host.note('kept', kept)
+      Host.note('items', item_ids(W.items))
+      Host.note('ids', ids_in_model(model))
+      model.save(File.join(Dir.home, 'model.json'))
+    RUBY
+    gone = first.notes['gone']
+    assert_equal [0, 1, 2, 3], first.notes['items'], 'the second tree is deleted'
+    assert_equal [0, gone.first], first.notes['kept'].keys.map(&:to_i).sort,
+                 'its result group stays in the model'
+    assert_includes first.notes['ids'], gone.last, "its operands' ids stay on the solids"
+
+    second = run_ext(<<~RUBY, home_files: { 'model.json' => first.file('model.json') })
+      model = Host.open_model(File.join(Dir.home, 'model.json'))
+      M.run
+      a = model.entities.find { |e| e.name == 'A' }
+      c = solid(model, [-1, -1, -1], [0.5, 0.5, 0.5], 'C')
+      Host.note('ids', ids_in_model(model))
+      Host.note('new', build_tree(a, c))
+      click(UPDATE)
+      Host.note('results', results(model))
+    RUBY
+    found = first.notes['ids'] | second.notes['ids']
+    new_ids = second.notes['new']
+    assert_operator new_ids.min, :>, found.max, "new nodes #{new_ids} take none of the ids #{found}"
+    kept = first.notes['kept'][gone.first.to_s]
+    assert_equal kept, second.notes['results'][gone.first.to_s], 'the kept result group is left as it was'
+    assert_includes second.notes['results'].keys, new_ids.first.to_s, 'the new tree writes a group of its own'
+  end
+
+  # A stored project with a tree count that no project can hold.
+  UNREADABLE = <<~RUBY
+    require 'zlib'
+    def store_unreadable_project(model)
+      project = [1, 0x7fffffff].pack('l<l<')
+      stream = Zlib::Deflate.deflate(project)
+      words = (0..stream.bytesize / 3).map do |i|
+        b = stream.byteslice(i * 3, 3).to_s.bytes + [0, 0, 0]
+        b[0] | (b[1] << 8) | (b[2] << 16)
+      end
+      { 'serialization_v' => 2, 'buffer_size' => project.bytesize, 'compressed_size' => stream.bytesize,
+        '0' => [stream.bytesize] + words }.each { |k, v| model.set_attribute('Carvex', k, v) }
+    end
+  RUBY
+
+  def test_an_unreadable_project_keeps_its_bindings_until_the_user_adds_a_tree
+    first = run_ext(UNREADABLE + <<~RUBY)
+      model = Host.new_model
+      a = solid(model, [0, 0, 0], [2, 2, 2], 'A')
+      b = solid(model, [1, 1, 1], [3, 3, 3], 'B')
+      a.set_attribute('CarvexSketchup', 'TreeDataIDs', [2])
+      b.set_attribute('CarvexSketchup', 'TreeDataIDs', [3, 12])
+      store_unreadable_project(model)
+      stored = model.attribute_dictionary('Carvex').to_h
+      M.run
+      Host.run_loop(seconds: 0.4)
+      click(UPDATE)
+      Host.note('items', item_ids(W.items))
+      Host.note('bindings', [a, b].map { |e| e.get_attribute('CarvexSketchup', 'TreeDataIDs') })
+      Host.note('updates', model.operations.count { |name, _| name == 'Boolean operation' })
+      model.save(File.join(Dir.home, 'kept.json'))
+      Host.note('kept', model.attribute_dictionary('Carvex').to_h == stored)
+      add(TREE)
+      model.save(File.join(Dir.home, 'changed.json'))
+      Host.note('changed', model.attribute_dictionary('Carvex').to_h != stored)
+    RUBY
+    assert_equal [[2], [3, 12]], first.notes['bindings'], 'the unread nodes keep their solids'
+    assert_operator first.notes['items'].min, :>, 12, 'the default project takes no id of the unread one'
+    assert_equal 0, first.notes['updates'], 'nothing is bound to the default project'
+    assert first.notes['kept'], 'the unread project is stored again as it was'
+    assert first.notes['changed'], 'a new tree replaces it'
+    assert_match(/The stored project cannot be read/, first.log_file)
+
+    second = run_ext(<<~RUBY, home_files: { 'changed.json' => first.file('changed.json') })
+      Host.open_model(File.join(Dir.home, 'changed.json'))
+      M.run
+      Host.note('trees', W.items.size)
+    RUBY
+    assert_equal 2, second.notes['trees'], 'the project with the new tree is read back'
+    refute_match(/cannot be read/, second.log_file)
+  end
+end

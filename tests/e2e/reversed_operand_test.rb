@@ -1,0 +1,63 @@
+# An operand whose faces all point inwards (a closed solid drawn inside out) takes part in the
+# update: the Boolean takes it reversed and says so in the extension's log, not on standard error.
+# The control: the same model with the operand drawn the right way round gives the same volume.
+
+require_relative 'test_helper'
+
+class ReversedOperandTest < E2E::Test
+  SCRIPT = <<~RUBY
+    def box(entities, lo, hi, inward)
+      x0, y0, z0 = lo
+      x1, y1, z1 = hi
+      [[[x0, y0, z0], [x0, y1, z0], [x1, y1, z0], [x1, y0, z0]],
+       [[x0, y0, z1], [x1, y0, z1], [x1, y1, z1], [x0, y1, z1]],
+       [[x0, y0, z0], [x1, y0, z0], [x1, y0, z1], [x0, y0, z1]],
+       [[x0, y1, z0], [x0, y1, z1], [x1, y1, z1], [x1, y1, z0]],
+       [[x0, y0, z0], [x0, y0, z1], [x0, y1, z1], [x0, y1, z0]],
+       [[x1, y0, z0], [x1, y1, z0], [x1, y1, z1], [x1, y0, z1]]].each do |p|
+        entities.add_face(inward ? p.reverse : p)
+      end
+    end
+    def solid(model, lo, hi, id, inward)
+      group = model.entities.add_group
+      box(group.entities, lo, hi, inward)
+      group.set_attribute('CarvexSketchup', 'TreeDataIDs', [id])
+    end
+    # The enclosed volume of the group's faces (in its own coordinates, nested groups included).
+    def volume(entities, t = Geom::Transformation.new)
+      entities.sum do |e|
+        case e
+        when Sketchup::Group then volume(e.entities, t * e.transformation)
+        when Sketchup::Face
+          mesh = e.mesh(0)
+          points = mesh.points.map { |p| (t * p).to_a }
+          mesh.polygons.sum do |polygon|
+            a, b, c = polygon.map { |n| points[n.abs - 1] }
+            (a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
+              a[2] * (b[0] * c[1] - b[1] * c[0])) / 6.0
+          end
+        else 0
+        end
+      end
+    end
+    model = Host.new_model
+    solid(model, [0, 0, 0], [2, 2, 2], 2, false)
+    solid(model, [1, 1, 1], [3, 3, 3], 3, INWARD)
+    CarvexLite.run
+    Host.run_loop(seconds: 0.5)
+    result = model.entities.find { |e| e.get_attribute('CarvexSketchup', 'GenerationID') }
+    Host.note('volume', result && volume(result.entities).round(9))
+    Host.note('operations', model.operations)
+  RUBY
+
+  def test_an_inside_out_operand_is_taken_reversed_and_the_log_says_so
+    results = [true, false].to_h { |inward| [inward, run_checked("INWARD = #{inward}\n#{SCRIPT}")] }
+    results.each_value { |r| assert_equal [['Boolean operation', 'commit']], r.notes['operations'] }
+    assert_in_delta 15.0, results[false].notes['volume'], 1e-9, 'control: the union of the boxes'
+    assert_in_delta 15.0, results[true].notes['volume'], 1e-9, 'the inside-out box counts as a solid'
+    notice = /operand 2: its faces all point inwards/
+    assert_match notice, results[true].log_file
+    refute_match notice, results[true].stderr
+    refute_match notice, results[false].log_file
+  end
+end
