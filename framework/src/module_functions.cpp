@@ -230,10 +230,10 @@ bool runs_guarded(const host_event& event) {
            std::strcmp(event.function, "version") != 0;
 }
 
-// What a fault inside a guarded entry must not leave behind in the host, since none of the
-// failing frames' own clean-up runs: the undo operations that the entry opened, which are
-// aborted, and, for "preSaveModel", a blob half written into the model, which is put back as it
-// was before the entry.
+// What a failure of an entry must not leave behind in the host: the undo operations that the
+// entry opened, which are aborted, and, for "preSaveModel", a blob half written into the model,
+// which is put back as it was before the entry. After a fault none of the failing frames' own
+// clean-up has run; a C++ exception or a Ruby error may have left the same.
 class fault_repair {
 public:
     fault_repair(const host_event& event, const VALUE* arguments)
@@ -295,14 +295,22 @@ private:
 };
 
 // Runs one row under the crash guard of the platform. After a fault the entry answers its
-// fallback once the host's state is put right and the crash report has run.
+// fallback once the host's state is put right and the crash report has run; a C++ exception or
+// a Ruby error goes on to `entry` once the host's state is put right.
 VALUE dispatch(const host_event& event, const VALUE* arguments) {
     return entry(event.function, event.fallback, [&]() -> VALUE {
         if (!runs_guarded(event))
             return run(event, arguments);
         fault_repair repair(event, arguments);
         VALUE result = event.fallback;
-        if (platform().run_guarded([&] { result = run(event, arguments); }))
+        bool finished = false;
+        try {
+            finished = platform().run_guarded([&] { result = run(event, arguments); });
+        } catch (...) {
+            repair.repair();
+            throw;
+        }
+        if (finished)
             return result;
         repair.repair();
         platform().after_fault();
