@@ -1,0 +1,375 @@
+// Numeric and vector editors on real controls: where their label, text, unit label, slider and
+// button go, how typed text, slider moves and loaded values are normalised, what is stored and
+// reported, and how the three unit sets show and read values.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <string>
+#include <vector>
+
+#include <boost/make_shared.hpp>
+
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/slider.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <ci/math/vec.h>
+#include <ci/units_manager.h>
+
+#include "editor_grid.h"
+#include "panels/numeric_descriptor_gui.h"
+#include "panels/vector_descriptor_gui.h"
+
+using namespace OrvaneWidgets;
+using namespace panels_test;
+
+namespace {
+
+void moveSlider(wxSlider* slider, int position) {
+    slider->SetValue(position);
+    wxCommandEvent e(wxEVT_SLIDER, slider->GetId());
+    e.SetEventObject(slider);
+    e.SetInt(position);
+    slider->ProcessWindowEvent(e);
+}
+
+void typeAndLeave(wxTextCtrl* text, const wxString& value) {
+    typeText(text, value);
+    leave(text);
+}
+
+boost::shared_ptr<ci::UnitsManager> unitsIn(const wchar_t* set) {
+    boost::shared_ptr<ci::UnitsManager> units = boost::make_shared<ci::UnitsManager>();
+    units->setCurrentUnitsSet(set);
+    return units;
+}
+
+class NumericEditorTest : public EditorGrid {};
+class VectorEditorTest : public EditorGrid {};
+
+}  // namespace
+
+TEST_F(NumericEditorTest, EveryControlHasACellOfItsOwn) {
+    struct Case {
+        const char* what;
+        any_map extra;
+        int alternatives;
+        int text, unit, slider, button, usedCols;  // columns; -1: not made
+    };
+    const any_map slider{{"control_type", std::string("slider")}};
+    const any_map unit{{"unit", std::wstring(L"cm")}};
+    any_map both = slider;
+    both["unit"] = std::wstring(L"cm");
+    any_map suggestions = both;
+    suggestions["choices"] = std::vector<std::wstring>{L"1", L"2"};
+    any_map button = both;
+    button["callback_button"] = std::wstring(L"...");
+    const std::vector<Case> cases = {
+        {"plain", {}, -1, 1, -1, -1, -1, 2},
+        {"unit", unit, -1, 1, 2, -1, -1, 3},
+        {"slider", slider, -1, 1, -1, 3, -1, 6},
+        {"unit and slider", both, -1, 1, 2, 3, -1, 6},
+        {"type-choice column, unit", unit, 1, 2, 3, -1, -1, 4},
+        {"type-choice column, unit and slider", both, 1, 2, 3, 4, -1, 7},
+        {"suggestions, unit and slider", suggestions, -1, 1, 3, 4, -1, 7},
+        {"callback button after unit and slider", button, -1, 1, 2, 3, 6, 7},
+    };
+    int row = 0;
+    for (const char* type : {"float", "double", "int"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(type) + ": " + c.what);
+            auto gui = build<NumericDescriptorGUI>(editorDescriptor(type, "n", L"Number", c.extra),
+                                                   c.alternatives, row);
+            ASSERT_TRUE(gui);
+            EXPECT_EQ(cellOf(gui->m_pLabel), wxGBPosition(row, 0));
+            EXPECT_EQ(cellOf(gui->m_pTextCtrl), wxGBPosition(row, c.text));
+            EXPECT_EQ(gui->m_pUnitLabel != nullptr, c.unit >= 0);
+            if (gui->m_pUnitLabel) {
+                EXPECT_EQ(cellOf(gui->m_pUnitLabel), wxGBPosition(row, c.unit));
+                EXPECT_EQ(gui->m_pUnitLabel->GetLabel(), "cm");
+            }
+            EXPECT_EQ(gui->m_pSlider != nullptr, c.slider >= 0);
+            if (gui->m_pSlider) {
+                EXPECT_EQ(cellOf(gui->m_pSlider), wxGBPosition(row, c.slider));
+                EXPECT_EQ(spanOf(gui->m_pSlider), wxGBSpan(1, 3));
+                EXPECT_EQ(gui->m_pSlider->GetMax(), 255);
+            }
+            EXPECT_EQ(gui->m_pCallbackButton != nullptr, c.button >= 0);
+            if (gui->m_pCallbackButton)
+                EXPECT_EQ(cellOf(gui->m_pCallbackButton), wxGBPosition(row, c.button));
+            if (gui->m_pChoiceCtrl)
+                EXPECT_EQ(cellOf(gui->m_pChoiceCtrl), wxGBPosition(row, 2));
+            EXPECT_EQ(gui->m_usedRows, 1);
+            EXPECT_EQ(gui->m_usedCols, c.usedCols);
+            ++row;
+        }
+    }
+}
+
+TEST_F(NumericEditorTest, FloatTextAndSliderEdits) {
+    any_map d = editorDescriptor("float", "f", L"F",
+                                 {{"min", 0.0f}, {"max", 10.0f},
+                                  {"control_type", std::string("slider")}});
+    auto gui = build<FloatDescriptorGUI>(d);
+    ASSERT_TRUE(gui);
+    wxTextCtrl* text = gui->m_pTextCtrl;
+
+    // Shown clamped, held as given; loading reports nothing.
+    gui->set(12.0f);
+    EXPECT_EQ(text->GetValue(), "10.00");
+    EXPECT_EQ(gui->m_pSlider->GetValue(), 255);
+    EXPECT_EQ(boost::any_cast<float>(gui->get()), 12.0f);
+    EXPECT_TRUE(m_reported.empty());
+
+    typeAndLeave(text, "7.5");
+    EXPECT_EQ(text->GetValue(), "7.50");
+    EXPECT_EQ(gui->m_pSlider->GetValue(), 191);
+    EXPECT_EQ(boost::any_cast<float>(gui->get()), 7.5f);
+    EXPECT_EQ(m_reported, std::vector<std::string>{"f"});
+
+    // Leaving again changes nothing; the same value typed differently is normalised and
+    // reported.
+    leave(text);
+    EXPECT_EQ(m_reported.size(), 1u);
+    typeAndLeave(text, "7.5");
+    EXPECT_EQ(text->GetValue(), "7.50");
+    EXPECT_EQ(m_reported.size(), 2u);
+
+    moveSlider(gui->m_pSlider, 51);
+    EXPECT_EQ(text->GetValue(), "2.00");
+    EXPECT_EQ(boost::any_cast<float>(gui->get()), 2.0f);
+    EXPECT_EQ(m_reported.size(), 3u);
+
+    // Beyond the bounds typed text is clamped; Enter in a window without an OK button stores
+    // at once.
+    typeText(text, "-4");
+    pressEnter(text);
+    EXPECT_EQ(text->GetValue(), "0.00");
+    EXPECT_EQ(boost::any_cast<float>(gui->get()), 0.0f);
+    EXPECT_EQ(m_reported.size(), 4u);
+
+    // The no-value marker is replaced by the default once the field is left.
+    gui->set(FLT_MAX);
+    EXPECT_EQ(text->GetValue(), "-");
+    leave(text);
+    EXPECT_EQ(text->GetValue(), "0.00");
+    EXPECT_EQ(boost::any_cast<float>(gui->get()), 0.0f);
+    EXPECT_EQ(m_reported.size(), 5u);
+}
+
+TEST_F(NumericEditorTest, KindsKeepTheirValueTypes) {
+    // A value of another type shows the default; text without a number reads as the default.
+    auto f = build<FloatDescriptorGUI>(editorDescriptor("float", "f", L"F", {{"default", 1.5}}), -1, 0);
+    f->set(3.0);
+    EXPECT_EQ(f->m_pTextCtrl->GetValue(), "1.50");
+    EXPECT_EQ(boost::any_cast<float>(f->get()), 1.5f);
+
+    auto d = build<DoubleDescriptorGUI>(
+        editorDescriptor("double", "d", L"D", {{"format", std::wstring(L"%.4f")}}), -1, 1);
+    d->set(0.0);
+    typeAndLeave(d->m_pTextCtrl, "2.12345");
+    EXPECT_EQ(d->m_pTextCtrl->GetValue(), "2.1235");
+    EXPECT_DOUBLE_EQ(boost::any_cast<double>(d->get()), 2.1235);
+
+    auto i = build<IntDescriptorGUI>(
+        editorDescriptor("int", "i", L"I",
+                         {{"default", 7}, {"min", 0}, {"max", 100},
+                          {"control_type", std::string("slider")}}),
+        -1, 2);
+    i->set(std::string("not a number"));
+    EXPECT_EQ(i->m_pTextCtrl->GetValue(), "7");
+    EXPECT_EQ(boost::any_cast<int>(i->get()), 7);
+    moveSlider(i->m_pSlider, 128);  // 128 / 255 * 100 = 50.2
+    EXPECT_EQ(i->m_pTextCtrl->GetValue(), "50");
+    EXPECT_EQ(boost::any_cast<int>(i->get()), 50);
+    typeAndLeave(i->m_pTextCtrl, "abc");
+    EXPECT_EQ(i->m_pTextCtrl->GetValue(), "7");
+    EXPECT_EQ(boost::any_cast<int>(i->get()), 7);
+    EXPECT_EQ(m_reported, (std::vector<std::string>{"d", "i", "i"}));
+
+    // Read-only: the text and the slider stay still.
+    auto r = build<IntDescriptorGUI>(
+        editorDescriptor("int", "r", L"R", {{"read_only", true}, {"control_type", std::string("slider")}}),
+        -1, 3);
+    EXPECT_FALSE(r->m_pSlider->IsEnabled());
+    i->enableInputs(false);
+    EXPECT_FALSE(i->m_pSlider->IsEnabled());
+    i->enableInputs(true);
+    EXPECT_TRUE(i->m_pSlider->IsEnabled());
+}
+
+TEST_F(NumericEditorTest, EnterInADialogCommitsThroughTheOkButton) {
+    wxDialog dialog(m_host.get(), -1, "numbers");
+    wxButton* ok = new wxButton(&dialog, wxID_OK, "OK");
+    ControlsCreator creator(&dialog, new wxGridBagSizer(0, 0), m_style,
+                            [this](const std::string& bind) { m_reported.push_back(bind); },
+                            ButtonCallback(), nullptr, wxString());
+    dialog.SetSizer(new wxBoxSizer(wxVERTICAL));
+    dialog.GetSizer()->Add(creator.m_pSizer);
+    dialog.GetSizer()->Add(ok);
+    ParamDescriptorGUIPtr gui =
+        creator.createParamDescriptorGUI(editorDescriptor("float", "f", L"F"), -1);
+    gui->createGUI(&dialog, creator.m_pSizer, m_style, 0, 0);
+    gui->set(1.0f);
+    dialog.Show();
+    pump();
+    wxTextCtrl* text = dynamic_cast<FloatDescriptorGUI*>(gui.get())->m_pTextCtrl;
+    typeText(text, "4");
+    pressEnter(text);
+    pump();
+    // The focus loss stores the value, once, whether the display delivered it or the test does.
+    leave(text);
+    EXPECT_EQ(boost::any_cast<float>(gui->get()), 4.0f);
+    EXPECT_EQ(m_reported, std::vector<std::string>{"f"});
+    dialog.Hide();
+}
+
+TEST_F(NumericEditorTest, ThreeUnitSetsShowAndReadBack) {
+    struct Case {
+        const wchar_t* set;
+        std::string type;
+        std::wstring unit;
+        boost::any stored;
+        const char* shown;
+        const char* label;
+        const char* typed;
+        double readBack;
+    };
+    const std::vector<Case> cases = {
+        {L"SI", "float", L"cm", 0.25f, "25.00", "cm", "10", 0.1},
+        {L"US", "float", L"cm", 0.25f, "9.84", "in.", "10", 0.254},
+        {L"US2", "float", L"cm", 0.25f, "9.84", "in.", "10", 0.254},
+        {L"SI", "double", L"m", 2.0, "2.00", "m", "3", 3.0},
+        {L"US", "double", L"m", 2.0, "6.56", "ft", "32.81", 32.81 / 3.28084},
+        {L"US2", "double", L"mm", 0.5, "19.69", "in.", "1", 0.0254},
+        {L"SI", "int", L"%", 1, "100", "%", "250", 3.0},  // 2.5 to the nearest whole number
+        {L"US", "int", L"%", 2, "200", "%", "100", 1.0},
+        {L"US2", "int", L"cm", 1, "39", "in.", "79", 2.0},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(wxString(c.set).utf8_string()) + " " + c.type + " " +
+                     wxString(c.unit).utf8_string());
+        m_creator.m_pUnitsManager = unitsIn(c.set);
+        m_reported.clear();
+        auto gui = build<NumericDescriptorGUI>(
+            editorDescriptor(c.type, "q", L"Q", {{"unit", c.unit}}), -1, row++);
+        gui->set(c.stored);
+        EXPECT_EQ(gui->m_pTextCtrl->GetValue(), c.shown);
+        EXPECT_EQ(gui->m_pUnitLabel->GetLabel(), c.label);
+        typeAndLeave(gui->m_pTextCtrl, c.typed);
+        EXPECT_EQ(m_reported, std::vector<std::string>{"q"});
+        double back = 0;
+        ASSERT_TRUE(ci::get_param<double>(gui->get(), back, boost::integral_constant<bool, true>()));
+        EXPECT_NEAR(back, c.readBack, 1e-5);
+    }
+
+    // A change of unit set shows on the next load; without a units manager nothing converts.
+    boost::shared_ptr<ci::UnitsManager> units = unitsIn(L"SI");
+    m_creator.m_pUnitsManager = units;
+    auto gui = build<FloatDescriptorGUI>(editorDescriptor("float", "q", L"Q", {{"unit", std::wstring(L"cm")}}),
+                                         -1, row++);
+    gui->set(0.5f);
+    EXPECT_EQ(gui->m_pTextCtrl->GetValue(), "50.00");
+    units->setCurrentUnitsSet(L"US");
+    gui->set(0.5f);
+    EXPECT_EQ(gui->m_pTextCtrl->GetValue(), "19.69");
+    EXPECT_EQ(gui->m_pUnitLabel->GetLabel(), "in.");
+    m_creator.m_pUnitsManager.reset();
+    auto plain = build<FloatDescriptorGUI>(
+        editorDescriptor("float", "p", L"P", {{"unit", std::wstring(L"cm")}}), -1, row++);
+    plain->set(0.5f);
+    EXPECT_EQ(plain->m_pTextCtrl->GetValue(), "0.50");
+    EXPECT_EQ(plain->m_pUnitLabel->GetLabel(), "cm");
+}
+
+TEST_F(VectorEditorTest, RowsAndComponents) {
+    struct Case {
+        const char* what;
+        std::string type;
+        any_map extra;
+        int alternatives;
+        int firstComponentCol;
+        size_t cells;  // grid items of the row: the name label's sizer and the components
+        int usedCols;
+    };
+    const std::vector<Case> cases = {
+        {"point2", "point2", {}, -1, 1, 3, 3},
+        {"vec2", "vec2", {}, -1, 1, 3, 3},
+        {"vec3", "vec3", {}, -1, 1, 4, 4},
+        {"vec3 under a type choice", "vec3", {}, 1, 2, 4, 5},
+        {"vec3 compact", "vec3", {{"compact", true}}, -1, 1, 2, 2},
+        {"vec2 without a name", "vec2", {{"name", std::wstring()}}, -1, 1, 3, 3},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t before = m_sizer->GetItemCount();
+        auto gui = build<FloatVecDescriptorGUI>(editorDescriptor(c.type, "v", L"Vector", c.extra),
+                                                c.alternatives, row);
+        ASSERT_TRUE(gui);
+        const int dimension = c.type == "vec3" ? 3 : 2;
+        ASSERT_EQ(gui->m_components.size(), static_cast<size_t>(dimension));
+        ASSERT_NE(gui->m_pNameLabel, nullptr);
+        EXPECT_EQ(m_sizer->GetItemCount() - before, c.cells);
+        EXPECT_EQ(m_sizer->FindItemAtPosition(wxGBPosition(row, 0))->GetSizer()->GetItem(
+                      gui->m_pNameLabel)->GetWindow(),
+                  gui->m_pNameLabel);
+        wxSizerItem* first = m_sizer->FindItemAtPosition(wxGBPosition(row, c.firstComponentCol));
+        ASSERT_NE(first, nullptr);
+        EXPECT_NE(first->GetSizer()->GetItem(gui->m_components[0]->m_pTextCtrl, true), nullptr);
+        for (int i = 0; i < dimension; ++i)
+            EXPECT_EQ(gui->m_components[i]->m_pLabel->GetLabel(),
+                      wxString(FloatVecDescriptorGUI::m_subLabels[i]));
+        EXPECT_EQ(gui->m_usedRows, 1);
+        EXPECT_EQ(gui->m_usedCols, c.usedCols);
+        ++row;
+    }
+}
+
+TEST_F(VectorEditorTest, ComponentEditsReportTheVector) {
+    auto v3 = build<FloatVec3DescriptorGUI>(
+        editorDescriptor("vec3", "v", L"V",
+                         {{"min", ci::math::vec3<float>(0, 0, 0)},
+                          {"max", ci::math::vec3<float>(1, 2, 3)},
+                          {"control_type", std::string("slider")}}),
+        -1, 0);
+    v3->set(ci::math::vec3<float>(0.5f, 1.0f, 1.5f));
+    for (const auto& c : v3->m_components)
+        EXPECT_NE(c->m_pSlider, nullptr);
+    EXPECT_EQ(v3->m_components[1]->m_pTextCtrl->GetValue(), "1.00");
+    typeAndLeave(v3->m_components[1]->m_pTextCtrl, "5");
+    EXPECT_EQ(v3->m_components[1]->m_pTextCtrl->GetValue(), "2.00");
+    EXPECT_EQ(m_reported, std::vector<std::string>{"v"});
+    const auto& value = boost::any_cast<const ci::math::vec3<float>&>(v3->get());
+    EXPECT_EQ(value.x(), 0.5f);
+    EXPECT_EQ(value.y(), 2.0f);
+    EXPECT_EQ(value.z(), 1.5f);
+
+    // A single number bounds every component.
+    m_reported.clear();
+    auto p2 = build<FloatVec2DescriptorGUI>(editorDescriptor("point2", "p", L"P", {{"min", 0.0f}}),
+                                            -1, 1);
+    p2->set(ci::math::vec2<float>(3, 4));
+    typeAndLeave(p2->m_components[0]->m_pTextCtrl, "-1");
+    typeAndLeave(p2->m_components[1]->m_pTextCtrl, "6");
+    EXPECT_EQ(p2->m_components[0]->m_pTextCtrl->GetValue(), "0.00");
+    EXPECT_EQ(m_reported, (std::vector<std::string>{"p", "p"}));
+    const auto& point = boost::any_cast<const ci::math::vec2<float>&>(p2->get());
+    EXPECT_EQ(point.x(), 0.0f);
+    EXPECT_EQ(point.y(), 6.0f);
+
+    // A value or default of the wrong vector type gives zeros.
+    auto z = build<FloatVec3DescriptorGUI>(
+        editorDescriptor("vec3", "z", L"Z", {{"default", ci::math::vec2<float>(1, 2)}}), -1, 2);
+    boost::any value3 = ci::math::vec2<float>(1, 2);
+    z->checkValue(value3);
+    const auto& zero = boost::any_cast<const ci::math::vec3<float>&>(value3);
+    EXPECT_EQ(zero.x(), 0.0f);
+    EXPECT_EQ(zero.y(), 0.0f);
+    EXPECT_EQ(zero.z(), 0.0f);
+    z->set(7.0f);
+    EXPECT_EQ(z->m_components[2]->m_pTextCtrl->GetValue(), "0.00");
+}
