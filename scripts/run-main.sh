@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds everything, and runs the main job: the host stand-in loads the
-# extension under a virtual display (xvfb-run), runs its loop for a few seconds and quits, as the
-# modeller would. Then it shows that the extension started: its folders, its log file, its
-# settings file and the functions of its Ruby module; and that a model's tree is updated into a
-# result group, saved with the model and back after reopening in a new host process.
+# Installs what is needed, builds everything, and runs the main job in the host stand-in under a
+# virtual display (xvfb-run):
+#   1. the extension starts: its Ruby module, its folder, log and settings files;
+#   2. a model of three solids (one imported from resources/meshes/prism.obj) gets two trees,
+#      built with the main window's toolbar, operands picked in the view, a tree and an operation
+#      edited in "Edit Element"; one update writes the result groups, which are exported as OBJ
+#      files; a screenshot of the window is taken and the model saved (scripts/main_job.rb);
+#   3. the saved model is reopened in a new host process: trees, bindings and result groups are
+#      back, and an update writes into the same groups.
+# The window is driven through its test seam, so the extension runs in test mode
+# (CARVEX_TEST_MODE=1: message boxes go to the host's UI module). What the job leaves is in
+# build/main-job/: model.json, the result groups as OBJ files, main-window.png and the log.
 #
-#   scripts/run-main.sh [SECONDS]     (default 3)
+#   scripts/run-main.sh [SECONDS]     (how long the first host session runs its loop; default 3)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -37,54 +44,34 @@ RUBY
 
 echo "== host stand-in with $(basename "$module")"
 HOME="$home" XDG_CONFIG_HOME="$home/config" RUN_SECONDS="$seconds" NO_AT_BRIDGE=1 \
-  xvfb-run -a ruby host/run.rb "$module" --script "$script" --seconds 0
+  xvfb-run -a ruby host/run.rb "$module" --script "$script" --seconds 0 --quiet
 
 folder="$home/CarvexLite"
 echo "== the extension's folder in the documents folder"
 (cd "$home" && find CarvexLite | sort)
 echo "== log file (CarvexLite/tmp/CarvexLite.log)"
 cat "$folder/tmp/CarvexLite.log"
-echo "== settings file (CarvexLite/settings/settings.bin, written at quit)"
-od -A d -t x1 "$folder/settings/settings.bin"
+echo "== settings file: CarvexLite/settings/settings.bin, $(stat -c %s "$folder/settings/settings.bin") bytes, written at quit"
 
-# A model with two bound solids: the window is switched on with "run", the automatic update
-# writes the tree's result group in one undo step; the model is saved and reopened in a later
-# host process, where its stored tree and bindings update the same result group again.
-save="$home/save.rb"
-cat > "$save" <<'RUBY'
-def box(entities, lo, hi)
-  x0, y0, z0 = lo
-  x1, y1, z1 = hi
-  [[[x0, y0, z0], [x0, y1, z0], [x1, y1, z0], [x1, y0, z0]], [[x0, y0, z1], [x1, y0, z1], [x1, y1, z1], [x0, y1, z1]],
-   [[x0, y0, z0], [x1, y0, z0], [x1, y0, z1], [x0, y0, z1]], [[x0, y1, z0], [x0, y1, z1], [x1, y1, z1], [x1, y1, z0]],
-   [[x0, y0, z0], [x0, y0, z1], [x0, y1, z1], [x0, y1, z0]], [[x1, y0, z0], [x1, y1, z0], [x1, y1, z1], [x1, y0, z1]]]
-    .each { |p| entities.add_face(p) }
-end
-model = Host.new_model
-[[[0, 0, 0], [2, 2, 2], 2], [[1, 1, 1], [3, 3, 3], 3]].each do |lo, hi, id|
-  group = model.entities.add_group
-  box(group.entities, lo, hi)
-  group.set_attribute('CarvexSketchup', 'TreeDataIDs', [id])
-end
-CarvexLite.run
-Host.run_loop(seconds: 0.5)
-result = model.entities.find { |e| e.get_attribute('CarvexSketchup', 'GenerationID') }
-puts "update: operations #{model.operations.inspect}, status \"#{Sketchup.status_text}\""
-puts "result group \"#{result&.name}\" with #{result ? result.entities.count : 0} entities"
-Host.save_active_model(File.join(Dir.home, 'model.skp'))
-puts "saved #{model.path}, dictionary \"Carvex\": #{model.attribute_dictionary('Carvex').to_h.keys.join(', ')}"
-RUBY
-reopen="$home/reopen.rb"
-cat > "$reopen" <<'RUBY'
-model = Host.open_model(File.join(Dir.home, 'model.skp'))
-CarvexLite.run
-Host.run_loop(seconds: 0.5)
-groups = model.entities.select { |e| e.get_attribute('CarvexSketchup', 'GenerationID') }
-puts "reopened #{model.path}: #{groups.size} result group, operations #{model.operations.inspect}"
-exit 1 unless groups.size == 1 && model.operations == [['Boolean operation', :commit]]
-RUBY
-echo "== a model updated and saved, then reopened in a new host process"
-HOME="$home" XDG_CONFIG_HOME="$home/config" NO_AT_BRIDGE=1 \
-  xvfb-run -a ruby -rdigest host/run.rb "$module" --script "$save" --seconds 0 --quiet
-HOME="$home" XDG_CONFIG_HOME="$home/config" NO_AT_BRIDGE=1 \
-  xvfb-run -a ruby -rdigest host/run.rb "$module" --script "$reopen" --seconds 0 --quiet
+# The model's sessions: built and saved in one host process, reopened in another.
+out="$root/build/main-job"
+rm -rf "$out"
+mkdir -p "$out"
+for phase in build reopen; do
+  if [ "$phase" = build ]; then
+    echo "== session 1: trees built in the main window, updated, exported and saved"
+  else
+    echo "== session 2: the saved model reopened in a new host process"
+  fi
+  HOME="$home" XDG_CONFIG_HOME="$home/config" NO_AT_BRIDGE=1 CARVEX_TEST_MODE=1 \
+    MAIN_JOB_PHASE="$phase" MAIN_JOB_OUT="$out" \
+    xvfb-run -a -s "-screen 0 1280x1024x24" \
+    ruby host/run.rb "$module" --script scripts/main_job.rb --seconds 0 --quiet 2>"$out/$phase-stderr.txt" || {
+      echo "run-main: session $phase failed:" >&2
+      cat "$out/$phase-stderr.txt" >&2
+      exit 1
+    }
+done
+cp "$folder/tmp/CarvexLite.log" "$out/CarvexLite.log"  # the log of the last session
+echo "== output in $out"
+(cd "$out" && ls -l | tail -n +2)

@@ -1,0 +1,194 @@
+# The main job's two host sessions, run by scripts/run-main.sh inside the host stand-in
+# (ruby host/run.rb <extension> --script scripts/main_job.rb) with the extension in test mode, so
+# that the main window's test seam (CarvexLite::WindowTest) can press its tools, select its items
+# and answer its "Edit Element" dialog, and message boxes go to the host's UI module.
+#
+#   MAIN_JOB_PHASE=build   a model of three solids (a group, a component instance and a prism
+#                          imported from resources/meshes/prism.obj); two trees built with the
+#                          toolbar, operands picked in the view, trees and an operation edited in
+#                          the dialog, one update; the results exported as OBJ files, the window
+#                          painted into a PNG and the model saved
+#   MAIN_JOB_PHASE=reopen  the saved model opened in a new host process: its trees, bindings and
+#                          result groups are back, an update writes into the same groups, and a
+#                          new tree takes an id past every id in the model
+#
+# MAIN_JOB_OUT names the folder for the model file, the OBJ files and the screenshot. The session
+# exits with status 1 when what it shows did not come out as expected.
+
+M = CarvexLite
+W = M::WindowTest
+TREE, OPERATION, OPERAND, REMOVE, MODIFY, UPDATE, AUTO_UPDATE = (1000..1006).to_a
+OUT = ENV.fetch('MAIN_JOB_OUT')
+MODEL_FILE = File.join(OUT, 'model.json')
+PRISM = File.expand_path('../resources/meshes/prism.obj', __dir__)
+
+def say(text) = puts("  #{text}")
+
+def check(ok, what)
+  return if ok
+
+  puts "  FAILED: #{what}"
+  exit 1
+end
+
+def click(tool)
+  check(W.click_tool(tool), "the tool #{tool} is enabled")
+end
+
+def item_ids(items) = items.flat_map { |id, _, _, children| [id] + item_ids(children) }
+
+# Adds a node with the tool under the selected node (none for a tree); answers its id.
+def add(tool, parent = nil)
+  W.select(parent ? [parent] : [])
+  before = item_ids(W.items)
+  click(tool)
+  (item_ids(W.items) - before).first
+end
+
+# Edit Element on the node, answered with `values` through the dialog's controls.
+def edit(node, values)
+  W.answer_edit(values)
+  W.select([node])
+  click(MODIFY)
+  title, _, button, problem = W.last_edit
+  check(button == 5100 && problem.empty?, "the dialog ended with OK (#{W.last_edit.inspect})")
+  title
+end
+
+# Edit on an operand starts the pick tool; the click lands on `element` in the view (nil: on
+# empty space).
+def pick(operand, element, x, y)
+  W.select([operand])
+  click(MODIFY)
+  Host.place_for_pick(element, x, y) if element
+  Host.click(x, y)
+end
+
+def box(entities, lo, hi)
+  x0, y0, z0 = lo
+  x1, y1, z1 = hi
+  [[[x0, y0, z0], [x0, y1, z0], [x1, y1, z0], [x1, y0, z0]], [[x0, y0, z1], [x1, y0, z1], [x1, y1, z1], [x0, y1, z1]],
+   [[x0, y0, z0], [x1, y0, z0], [x1, y0, z1], [x0, y0, z1]], [[x0, y1, z0], [x0, y1, z1], [x1, y1, z1], [x1, y1, z0]],
+   [[x0, y0, z0], [x0, y0, z1], [x0, y1, z1], [x0, y1, z0]], [[x1, y0, z0], [x1, y1, z0], [x1, y1, z1], [x1, y0, z1]]]
+    .each { |p| entities.add_face(p) }
+end
+
+# The volume that the faces under `entities` enclose, nested groups included.
+def volume(entities, t = Geom::Transformation.new)
+  entities.sum do |e|
+    case e
+    when Sketchup::Group then volume(e.entities, t * e.transformation)
+    when Sketchup::Face
+      mesh = e.mesh(0)
+      points = mesh.points.map { |p| (t * p).to_a }
+      mesh.polygons.sum do |polygon|
+        a, b, c = polygon.map { |n| points[n.abs - 1] }
+        (a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
+          a[2] * (b[0] * c[1] - b[1] * c[0])) / 6.0
+      end
+    else 0
+    end
+  end
+end
+
+def results(model)
+  model.entities.select { |e| e.is_a?(Sketchup::Group) && e.get_attribute('CarvexSketchup', 'GenerationID') }
+end
+
+def tree_text(items, depth = 0)
+  items.flat_map { |id, label, _, children| ["#{'  ' * depth}#{label} (id #{id})"] + tree_text(children, depth + 1) }
+end
+
+def bindings(model)
+  model.entities.filter_map do |e|
+    ids = e.get_attribute('CarvexSketchup', 'TreeDataIDs')
+    "#{e.name}: #{ids.inspect}" if ids && !ids.empty?
+  end
+end
+
+def build
+  model = Host.new_model
+  block = model.entities.add_group
+  box(block.entities, [0, 0, 0], [6, 4, 3])
+  block.name = 'Block'
+  peg_definition = model.definitions.add('Peg')
+  box(peg_definition.entities, [0, 0, 0], [1, 1, 5])
+  peg = model.entities.add_instance(peg_definition, Geom::Transformation.translation([5.5, 1.5, -1]))
+  peg.name = 'Peg'
+  prism = Host.import_mesh(PRISM)
+  prism.transformation = Geom::Transformation.translation([1, 0.25, 0.5])
+  say "model: group \"Block\" 6 x 4 x 3, component instance of \"Peg\" 1 x 1 x 5, and \"prism\" " \
+      "imported from resources/meshes/prism.obj (#{prism.entities.grep(Sketchup::Face).size} triangles)"
+
+  M.run
+  check(W.shown, 'the main window is shown')
+  click(AUTO_UPDATE) if W.tools.assoc(AUTO_UPDATE)[2] # updates come from the Update tool here
+  say 'window: "run" shows the main window with the default tree; automatic update switched off'
+
+  pick(2, block, 10, 10)
+  pick(3, peg, 20, 20)
+  edit(0, { 'name' => 'Block with peg' })
+  tree = add(TREE)
+  operation = add(OPERATION, tree)
+  block_operand = add(OPERAND, operation)
+  prism_operand = add(OPERAND, operation)
+  title = edit(tree, { 'name' => 'Block minus prism' })
+  edit(operation, { 'operation' => 'difference' })
+  say "toolbar: tree #{tree}, operation #{operation}, operands #{block_operand} and #{prism_operand}; " \
+      "\"#{title}\" renamed both trees and made operation #{operation} a difference"
+  pick(block_operand, block, 10, 10)
+  pick(prism_operand, nil, 90, 90)
+  boxes = Host.messageboxes.size
+  check(model.selected_tool.equal?(M.class_variable_get(:@@pickTool)), 'the pick tool stays active')
+  pick(prism_operand, prism, 30, 30)
+  say "picks: Block and Peg for tree 0, Block and prism for tree #{tree} (a click on empty space " \
+      "first: #{boxes} message box, the pick tool stayed active)"
+
+  click(UPDATE)
+  groups = results(model)
+  check(groups.size == 2, "two result groups (#{groups.size})")
+  say "update: #{model.operations.map(&:first).uniq.join(', ')}; status \"#{Sketchup.status_text}\""
+  groups.sort_by { |g| g.get_attribute('CarvexSketchup', 'GenerationID') }.each do |g|
+    file = File.join(OUT, "#{g.name.downcase.tr(' ', '_')}.obj")
+    triangles = Host.export_obj(g, file)
+    say format('result group "%s" (GenerationID %d): volume %.4f, %d triangles -> %s',
+               g.name, g.get_attribute('CarvexSketchup', 'GenerationID'), volume(g.entities), triangles,
+               File.basename(file))
+  end
+  volumes = groups.to_h { |g| [g.name, volume(g.entities).round(9)] }
+  check(volumes == { 'Block with peg' => 75.5, 'Block minus prism' => 54.5 },
+        "volumes 72 + 5 - 1.5 and 72 - 17.5 (#{volumes})")
+
+  W.select([tree])
+  rect = W.paint
+  png = File.join(OUT, 'main-window.png')
+  shot = system('import', '-window', 'root', '-crop', "#{rect[2]}x#{rect[3]}+#{rect[0]}+#{rect[1]}", png)
+  say "screenshot of the window -> #{File.basename(png)}#{shot ? '' : ' (FAILED)'}"
+  Host.save_active_model(MODEL_FILE)
+  say "saved #{File.basename(MODEL_FILE)}; bindings #{bindings(model).join(', ')}"
+end
+
+def reopen
+  model = Host.open_model(MODEL_FILE)
+  kept = results(model).to_h { |g| [g.get_attribute('CarvexSketchup', 'GenerationID'), g.entityID] }
+  M.run
+  lines = tree_text(W.items)
+  say "trees back in the window:\n#{lines.map { |l| "      #{l}" }.join("\n")}"
+  say "bindings back on the solids: #{bindings(model).join(', ')}"
+  click(UPDATE)
+  after = results(model).to_h { |g| [g.get_attribute('CarvexSketchup', 'GenerationID'), g.entityID] }
+  check(after == kept && kept.size == 2, "the update writes into the kept groups (#{kept} -> #{after})")
+  say "update: \"#{Sketchup.status_text}\", written into the same #{after.size} result groups"
+  found = model.entities.flat_map do |e|
+    [e.get_attribute('CarvexSketchup', 'GenerationID'), *e.get_attribute('CarvexSketchup', 'TreeDataIDs')].compact
+  end
+  tree = add(TREE)
+  check(tree > found.max, "a new tree's id #{tree} lies past the ids #{found.uniq.sort}")
+  say "a new tree takes id #{tree}, past every id in the model (#{found.uniq.sort.join(', ')})"
+end
+
+case ENV.fetch('MAIN_JOB_PHASE')
+when 'build' then build
+when 'reopen' then reopen
+else raise ArgumentError, 'MAIN_JOB_PHASE is build or reopen'
+end
