@@ -253,9 +253,8 @@ void MultiMapDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer,
     m_pList->Bind(wxEVT_LIST_ITEM_SELECTED, &MultiMapDescriptorGUI::OnList, this);
     m_pList->InsertColumn(0, wxListItem());
     m_pList->Enable(!readOnly);
-    column->Add(m_pList, 0,
-                wxALIGN_CENTER_VERTICAL | wxALIGN_CENTER_HORIZONTAL | wxLEFT | wxRIGHT | wxTOP,
-                border);
+    // Vertical boxes centre only across; the toolkit refuses vertical centring in them.
+    column->Add(m_pList, 0, wxALIGN_CENTER_HORIZONTAL | wxLEFT | wxRIGHT | wxTOP, border);
     m_pList->SetColumnWidth(0, m_pList->GetClientSize().x);
 
     wxBoxSizer* buttons = new wxBoxSizer(wxHORIZONTAL);
@@ -288,10 +287,8 @@ void MultiMapDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer,
         for (wxBitmapButton* button : {m_pAddButton, m_pRemoveButton, m_pUpButton, m_pDownButton})
             layout->initControl(button);
     }
-    column->Add(buttons, 0,
-                wxALIGN_CENTER_VERTICAL | wxALIGN_CENTER_HORIZONTAL | wxTOP | wxBOTTOM, border);
-    pageSizer->Add(column, 0, wxALIGN_CENTER_VERTICAL | wxALIGN_CENTER_HORIZONTAL | wxBOTTOM,
-                   border);
+    column->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL | wxTOP | wxBOTTOM, border);
+    pageSizer->Add(column, 0, wxALIGN_CENTER_HORIZONTAL | wxBOTTOM, border);
 
     if (m_pSubPanel)
         m_pSubPanel->Destroy();

@@ -156,7 +156,8 @@ void ParameterVectorDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* s
                           ? wxALIGN_CENTER_VERTICAL | wxALIGN_CENTER_HORIZONTAL | wxALL
                           : wxEXPAND | wxALL;
     addToGrid(sizer, frame, wxGBPosition(row, col), wxGBSpan(1, 4), flags, border);
-    frame->Add(m_pSubPanel, 0, wxALIGN_CENTER_VERTICAL | wxALIGN_CENTER_HORIZONTAL | wxALL, border);
+    // The frame is a vertical box: only the horizontal centring applies.
+    frame->Add(m_pSubPanel, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, border);
     m_usedRows = 1;
     m_usedCols = 4;
 }

@@ -20,7 +20,8 @@ namespace OrvaneWidgets {
 
 namespace {
 
-const int kCentred = wxALL | wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL;
+// In the vertical box only the horizontal centring applies; the toolkit refuses the other.
+const int kCentred = wxALL | wxALIGN_CENTER_HORIZONTAL;
 
 long selectedEntry(const wxListCtrl* list) {
     return list ? list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED) : -1;
@@ -128,8 +129,8 @@ void StringListDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer,
             new wxBitmapButton(frame, -1, loadResourceBitmap(m_resourcesPath, b.image),
                                wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "button");
         button->Bind(wxEVT_BUTTON, b.handler, this);
-        buttons->Add(button, 0, wxEXPAND | wxALIGN_CENTER_VERTICAL | wxALIGN_CENTER_HORIZONTAL,
-                     border);
+        // Expanding, the buttons fill the row's height; centring adds nothing to that.
+        buttons->Add(button, 0, wxEXPAND, border);
         *b.member = button;
     }
     box->Add(buttons, 0, kCentred, border);
