@@ -71,6 +71,19 @@ void MyApp::HandleEvent(wxEvtHandler* handler, wxEventFunction func, wxEvent& ev
     wxAppConsoleBase::HandleEvent(handler, func, event);
 }
 
+// Every handler of the extension's windows runs under the platform's crash guard, whether a pass
+// of the pump or the host's own loop dispatched the event: after a fault the undo operations the
+// handler opened are aborted, the crash report runs and event processing goes on.
+void MyApp::CallEventHandler(wxEvtHandler* handler, wxEventFunctor& functor,
+                             wxEvent& event) const {
+    const std::size_t open_before = iface::open_operations().size();
+    if (iface::platform().run_guarded(
+            [&] { wxAppConsoleBase::CallEventHandler(handler, functor, event); }))
+        return;
+    iface::abort_operations(open_before);
+    iface::platform().after_fault();
+}
+
 bool MyApp::OnExceptionInMainLoop() {
     if (m_pump_depth > 0)
         throw;

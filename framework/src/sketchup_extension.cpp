@@ -111,7 +111,12 @@ void SketchUpExtension::enableSketchUpWindows(bool enable) {
 
 // ---- Start-up ----
 
-void SketchUpExtension::init_instance() { dll_init(); }
+// The start-up runs under the platform's crash guard: after a fault the crash report runs, the
+// rest of the start-up is skipped and the product's entry function returns to the host.
+void SketchUpExtension::init_instance() {
+    if (!iface::platform().run_guarded([this] { dll_init(); }))
+        iface::platform().after_fault();
+}
 
 void SketchUpExtension::dll_init() {
     const std::string folder = iface::platform().library_folder();

@@ -19,9 +19,11 @@
 #include <unistd.h>
 
 #include <wx/defs.h>
+#include <wx/event.h>
 
 #include "framework/crash_handler.h"
 #include "framework/host_interface.h"
+#include "framework/my_app.h"
 #include "framework/platform.h"
 #include "framework/sketchup_extension.h"
 #include "framework/sketchup_extension_model.h"
@@ -329,6 +331,29 @@ TEST_F(CrashGuardFlow, RubyErrorHalfwayThroughTheBlobLeavesItAsItWasWithoutARepo
     EXPECT_EQ(storedBlob(), before);
     EXPECT_TRUE(m_boxes.empty());
     EXPECT_FALSE(crash_handler_t::m_exception_raised);
+}
+
+TEST_F(CrashGuardFlow, FaultInAWindowEventHandlerIsReportedAndEventsGoOn) {
+    if (!dynamic_cast<MyApp*>(wxTheApp))
+        GTEST_SKIP() << "another test of this process made the application object";
+    const VALUE model = rb("Sketchup.active_model");
+    wxEvtHandler window;
+    window.Bind(wxEVT_BUTTON, [model](wxCommandEvent&) {
+        iface::call(model, "start_operation", {iface::str_new("Boolean operation"), iface::host_true});
+        throw fake_fault();
+    });
+    bool next_ran = false;
+    window.Bind(wxEVT_MENU, [&](wxCommandEvent&) { next_ran = true; });
+
+    wxCommandEvent click(wxEVT_BUTTON);
+    EXPECT_NO_THROW(window.ProcessEvent(click));
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].operations, "[]");
+    EXPECT_EQ(text("Sketchup.active_model.operations.last.inspect"),
+              "[\"Boolean operation\", :abort]");
+    wxCommandEvent menu(wxEVT_MENU);
+    window.ProcessEvent(menu);
+    EXPECT_TRUE(next_ran);
 }
 
 // Last: "quit" shuts the extension down.

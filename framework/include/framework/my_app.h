@@ -18,6 +18,10 @@ public:
     int OnExit() override;
     void OnEventLoopExit(wxEventLoopBase* loop) override;
     void HandleEvent(wxEvtHandler* handler, wxEventFunction func, wxEvent& event) const override;
+    // Runs every event handler (bound methods and functors alike) under the platform's crash
+    // guard.
+    void CallEventHandler(wxEvtHandler* handler, wxEventFunctor& functor,
+                          wxEvent& event) const override;
     // Inside a pass or the drain: throws the exception again, so that it leaves the pump and
     // reaches whoever ran it. Elsewhere (a native event that the host's loop dispatched to one
     // of the extension's windows) nothing above could take it: it is reported, and event
