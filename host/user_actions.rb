@@ -1,22 +1,29 @@
 # What a user does in the host's window, as a test or demo script plays it: each action changes
 # the model the way the host's own tools do and then tells the observers what the host tells
 # them. (Changes made through the API tell no observer; see entities.rb.)
+#
+# Deleting, moving and copying take `step:`, the name of the undo step that the host's own command
+# makes of the action (for example 'Erase'); without it the action belongs to no step of its own.
 
 module Host
   class << self
     # The user deletes an entity: it leaves its collection, and the collection's observers hear
     # onElementRemoved with its id.
-    def erase(entity)
+    def erase(entity, step: nil)
       entities = entity.parent.entities
-      id = entity.entityID
-      entities.host_remove(entity)
-      fire_entity_removed(entities, id)
+      as_step(entities.model, step) do
+        id = entity.entityID
+        entities.host_remove(entity)
+        fire_entity_removed(entities, id)
+      end
     end
 
     # The user moves (rotates, scales, mirrors) a group or component instance.
-    def move(element, transformation)
-      quietly { element.transformation = transformation }
-      fire_entity_modified(element.parent.entities, element)
+    def move(element, transformation, step: nil)
+      as_step(element.model, step) do
+        quietly { element.transformation = transformation }
+        fire_entity_modified(element.parent.entities, element)
+      end
     end
 
     # The user paints an entity with a material (nil: the default material).
@@ -28,16 +35,18 @@ module Host
     # The user copies a group (with a definition of its own) or a component instance (sharing its
     # definition), with its name, material, layer and attributes, and places the copy by
     # `transformation` (the original's place when nil). Observers hear onElementAdded.
-    def copy(element, transformation = nil)
+    def copy(element, transformation = nil, step: nil)
       entities = element.parent.entities
-      copy = quietly do
-        model = entities.model
-        record = ModelFile::Writer.new(model).entity(element)
-        record['transformation'] = Geom::Transformation.new(transformation).to_a if transformation
-        ModelFile::Reader.new(model).add_entity(record, entities)
+      model = entities.model
+      as_step(model, step) do
+        copy = quietly do
+          record = ModelFile::Writer.new(model).entity(element)
+          record['transformation'] = Geom::Transformation.new(transformation).to_a if transformation
+          ModelFile::Reader.new(model).add_entity(record, entities)
+        end
+        fire_entity_added(entities, copy)
+        copy
       end
-      fire_entity_added(entities, copy)
-      copy
     end
 
     # The user shows or hides a layer; the layers observers hear onLayerChanged.
@@ -86,6 +95,22 @@ module Host
     end
 
     private
+
+    # Runs the block as the undo step `name` of the model (no step when nil); answers the block's
+    # value.
+    def as_step(model, name)
+      return yield if name.nil?
+
+      model.start_operation(name)
+      begin
+        value = yield
+      rescue StandardError
+        model.abort_operation
+        raise
+      end
+      model.commit_operation
+      value
+    end
 
     def tool_event(model, method, *args)
       tool = model.selected_tool

@@ -80,12 +80,20 @@ class WindowUpdateTest < E2E::Test
 
       # The user deletes the result group; nothing the result depends on changed, and the next
       # press writes the kept result again.
-      model.start_operation('Erase')
-      Host.erase(results(model).first)
-      model.commit_operation
+      Host.erase(results(model).first, step: 'Erase')
       Host.note('erased', results(model).size)
       W.click_tool(UPDATE)
       Host.note('after_erase', [operations(model).size, widths(model)])
+
+      # The user deletes the solid of operand 3: the operand loses its name, and the result is
+      # A alone. Undoing the deletion brings the solid back bound.
+      label = -> { W.items.assoc(0)[3].assoc(1)[3].assoc(3)[1] }
+      Host.erase(bound(model, 3), step: 'Erase')
+      W.click_tool(UPDATE)
+      Host.note('solid_erased', [label.call, widths(model)])
+      Host.note('solid_back', [Host.undo(model), Host.undo(model), bound(model, 3).nil?])
+      W.click_tool(UPDATE)
+      Host.note('after_solid_back', [label.call, widths(model)])
     RUBY
     notes = result.notes
     assert_equal [[1000, true, false], [1001, false, false], [1002, false, false], [1003, false, false],
@@ -115,6 +123,10 @@ class WindowUpdateTest < E2E::Test
     assert_equal [3, [3.0]], notes['rewritten'], 'the undone result is written again'
     assert_equal 0, notes['erased']
     assert_equal [4, [3.0]], notes['after_erase'], 'a deleted result group is written again'
+    assert_equal ['Double click here and pick from scene', [2.0]], notes['solid_erased']
+    assert_equal ['Boolean operation', 'Erase', false], notes['solid_back'],
+                 'the solid comes back with its binding'
+    assert_equal ['Operand #3', [3.0]], notes['after_solid_back']
   end
 
   def test_automatic_update_after_a_move_and_a_failing_update_reported_once
