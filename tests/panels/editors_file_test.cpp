@@ -1,0 +1,222 @@
+// The file editor on real controls, its dialogs answered through the file-dialog seam: where the
+// browse and clear buttons go, what the dialogs are asked, and what is stored and reported.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <wx/button.h>
+#include <wx/dirdlg.h>
+#include <wx/filedlg.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "editor_grid.h"
+#include "panels/file_descriptor_gui.h"
+#include "panels/file_dialog_seam.h"
+#include "panels/params_panel.h"
+#include "panels/resource_path.h"
+
+using namespace OrvaneWidgets;
+using namespace panels_test;
+
+namespace {
+
+// Answers every dialog with `answer`, keeping the requests.
+class DialogAnswers {
+public:
+    explicit DialogAnswers(int result, const wxString& path = wxString())
+        : m_hook([this, result, path](const FileDialogRequest& request) {
+              m_requests.push_back(request);
+              FileDialogAnswer answer;
+              answer.result = result;
+              if (result == wxID_OK) {
+                  answer.path = path;
+                  answer.paths.Add(path);
+              }
+              return answer;
+          }) {}
+
+    std::vector<FileDialogRequest> m_requests;
+
+private:
+    ScopedFileDialogHook m_hook;
+};
+
+// The browse and clear buttons of a file editor, in creation order.
+std::vector<wxButton*> buttonsOf(wxWindow* parent) {
+    std::vector<wxButton*> buttons;
+    collect(parent, buttons);
+    return buttons;
+}
+
+std::wstring textValue(const boost::any& v) {
+    if (const std::wstring* w = boost::any_cast<std::wstring>(&v))
+        return *w;
+    if (const std::string* s = boost::any_cast<std::string>(&v))
+        return wxString::FromUTF8(*s).ToStdWstring();
+    return L"<not a text>";
+}
+
+class FileEditorTest : public EditorGrid {};
+
+}  // namespace
+
+TEST_F(FileEditorTest, ButtonsFollowTheTextControl) {
+    struct Case {
+        const char* what;
+        any_map extra;
+        int alternatives;
+        int text, browse, clear, usedCols;
+        bool enabled;
+    };
+    const std::vector<Case> cases = {
+        {"plain", {}, -1, 1, 2, 3, 4, true},
+        {"under a type choice", {}, 1, 2, 3, 4, 5, true},
+        {"read only", {{"read_only", true}}, -1, 1, 2, 3, 4, false},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t before = buttonsOf(m_panel).size();
+        auto gui = build<FileDescriptorGUI>(editorDescriptor("file", "f", L"File", c.extra),
+                                            c.alternatives, row);
+        ASSERT_TRUE(gui);
+        const std::vector<wxButton*> buttons = buttonsOf(m_panel);
+        ASSERT_EQ(buttons.size(), before + 2);
+        wxButton* browse = buttons[before];
+        wxButton* clear = buttons[before + 1];
+        EXPECT_EQ(cellOf(gui->m_pLabel), wxGBPosition(row, 0));
+        EXPECT_EQ(cellOf(gui->m_pTextCtrl), wxGBPosition(row, c.text));
+        EXPECT_EQ(cellOf(browse), wxGBPosition(row, c.browse));
+        EXPECT_EQ(cellOf(clear), wxGBPosition(row, c.clear));
+        EXPECT_EQ(clear->GetLabel(), "X");
+        // The browse picture comes from the resources folder, joined to its name.
+        EXPECT_TRUE(browse->GetBitmap().IsOk());
+        EXPECT_EQ(browse->IsEnabled(), c.enabled);
+        EXPECT_EQ(clear->IsEnabled(), c.enabled);
+        EXPECT_EQ(gui->m_usedCols, c.usedCols);
+        ++row;
+    }
+    // The shown path of a read-only editor still follows the value.
+    auto shown = build<FileDescriptorGUI>(
+        editorDescriptor("file", "r", L"R", {{"read_only", true}}), -1, row);
+    shown->set(std::string("/tmp/a.png"));
+    EXPECT_EQ(shown->m_pTextCtrl->GetValue(), "/tmp/a.png");
+}
+
+TEST_F(FileEditorTest, DialogsAreAskedAndAnswered) {
+    struct Case {
+        const char* what;
+        any_map extra;
+        FileDialogRequest::Kind kind;
+        bool parented;
+        const char* message;
+        const char* wildcard;
+        long style;
+        const char* name;
+    };
+    const std::vector<Case> cases = {
+        {"every file", {}, FileDialogRequest::File, true, "Select a file", "all files (*.*)|*.*",
+         wxFD_OPEN, "filedlg"},
+        {"PNG files only", {{"extensions", std::wstring(L"PNG files (*.png)|*.png")}},
+         FileDialogRequest::File, true, "Select a file", "PNG files (*.png)|*.png", wxFD_OPEN,
+         "filedlg"},
+        {"folder", {{"control_type", std::string("folder")}}, FileDialogRequest::Folder, false,
+         "Select a directory", "", wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST, "wxDirCtrl"},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_reported.clear();
+        auto gui = build<FileDescriptorGUI>(editorDescriptor("file", "f", L"File", c.extra), -1,
+                                            row++);
+        gui->set(std::wstring(L"/old/path"));
+        wxButton* browse = buttonsOf(m_panel)[2 * (row - 1)];
+        {
+            DialogAnswers cancel(wxID_CANCEL);
+            pressButton(browse);
+            ASSERT_EQ(cancel.m_requests.size(), 1u);
+            const FileDialogRequest& r = cancel.m_requests[0];
+            EXPECT_EQ(r.kind, c.kind);
+            EXPECT_EQ(r.parent, c.parented ? static_cast<wxWindow*>(m_panel) : nullptr);
+            EXPECT_EQ(r.message, c.message);
+            EXPECT_EQ(r.wildcard, c.wildcard);
+            EXPECT_EQ(r.style, c.style);
+            EXPECT_EQ(r.name, c.name);
+            EXPECT_EQ(gui->m_pTextCtrl->GetValue(), "/old/path");
+            EXPECT_TRUE(m_reported.empty());
+        }
+        DialogAnswers ok(wxID_OK, "/new/place");
+        pressButton(browse);
+        EXPECT_EQ(gui->m_pTextCtrl->GetValue(), "/new/place");
+        EXPECT_EQ(textValue(gui->get()), L"/new/place");
+        EXPECT_EQ(m_reported, std::vector<std::string>{"f"});
+    }
+}
+
+TEST_F(FileEditorTest, EveryPickAndClearIsStoredAndReportedOnce) {
+    auto gui = build<FileDescriptorGUI>(
+        editorDescriptor("file", "f", L"File", {{"update_on_text", true}}));
+    wxButton* browse = buttonsOf(m_panel)[0];
+    wxButton* clear = buttonsOf(m_panel)[1];
+    gui->set(std::string("a.png"));
+
+    pressButton(clear);
+    EXPECT_EQ(gui->m_pTextCtrl->GetValue(), "");
+    EXPECT_EQ(textValue(gui->get()), L"");
+    // The path last loaded, picked again after a clear, is the value again.
+    {
+        DialogAnswers ok(wxID_OK, "a.png");
+        pressButton(browse);
+    }
+    EXPECT_EQ(textValue(gui->get()), L"a.png");
+    pressButton(clear);
+    pressButton(clear);  // already empty: still reported
+    EXPECT_EQ(textValue(gui->get()), L"");
+    EXPECT_EQ(m_reported, (std::vector<std::string>{"f", "f", "f", "f"}));
+}
+
+TEST_F(FileEditorTest, PanelHandsOnThePickedPath) {
+    ParamDescriptorGUIStyle style{0, 0, 0, 5, 5, false, true, true, false};
+    OrvaneParamsPanel* panel = new OrvaneParamsPanel(
+        m_host.get(), -1, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, 0, 0, 0, 5, 5,
+        "OrvaneParamsPanel", style, ButtonCallback());
+    int notified = 0;
+    panel->m_paramsChangedCallback = [&notified]() { ++notified; };
+    panel->setDescriptors({editorDescriptor("file", "texture", L"Texture"),
+                           editorDescriptor("file", "folder", L"Folder",
+                                            {{"control_type", std::string("folder")}}),
+                           editorDescriptor("float", "scale", L"Scale")},
+                          {{"texture", std::string("old.png")}, {"scale", 2.0f}});
+    std::vector<wxButton*> buttons;
+    collect(panel, buttons);
+    ASSERT_EQ(buttons.size(), 4u);
+    // Built in list order: the texture's buttons, then the folder's.
+    {
+        DialogAnswers ok(wxID_OK, "/data/wood.png");
+        pressButton(buttons[0]);
+        ASSERT_EQ(ok.m_requests.size(), 1u);
+        EXPECT_EQ(ok.m_requests[0].kind, FileDialogRequest::File);
+    }
+    {
+        DialogAnswers ok(wxID_OK, "/data");
+        pressButton(buttons[2]);
+        ASSERT_EQ(ok.m_requests.size(), 1u);
+        EXPECT_EQ(ok.m_requests[0].kind, FileDialogRequest::Folder);
+    }
+    const any_map& root = panel->rootMap();
+    EXPECT_EQ(root.size(), 3u);
+    EXPECT_EQ(textValue(root.at("texture")), L"/data/wood.png");
+    EXPECT_EQ(textValue(root.at("folder")), L"/data");
+    EXPECT_EQ(*held<float>(root, "scale"), 2.0f);
+    EXPECT_EQ(notified, 2);
+}
+
+TEST(ResourcePath, JoinsTheFolderAndTheName) {
+    EXPECT_EQ(resourceFilePath("", "Icons/a.png"), "Icons/a.png");
+    EXPECT_EQ(resourceFilePath("/opt/ext", "Icons/a.png"), "/opt/ext/Icons/a.png");
+    EXPECT_EQ(resourceFilePath("/opt/ext/", "Icons/a.png"), "/opt/ext/Icons/a.png");
+    EXPECT_EQ(resourceFilePath("rel/res", "Icons/a.png"), "rel/res/Icons/a.png");
+    EXPECT_EQ(resourceFilePath("/opt/ext", "/abs/a.png"), "/abs/a.png");
+}
