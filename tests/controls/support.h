@@ -9,8 +9,8 @@
 
 #include <wx/app.h>
 #include <wx/bitmap.h>
+#include <wx/dcclient.h>
 #include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/time.h>
@@ -87,8 +87,10 @@ inline bool saveScreenshot(wxWindow* window, const std::string& path) {
         return false;
     wxBitmap bitmap(rect.width, rect.height, 24);
     wxMemoryDC memory(bitmap);
-    wxScreenDC screen;
-    memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+    // Read through the window itself: the toolkit keeps what it first read of the whole screen
+    // and hands that out again, so a screen DC shows later windows as they were then.
+    wxWindowDC source(window);
+    memory.Blit(0, 0, rect.width, rect.height, &source, 0, 0);
     memory.SelectObject(wxNullBitmap);
     return bitmap.SaveFile(path, wxBITMAP_TYPE_PNG);
 }
