@@ -129,7 +129,7 @@ class WindowUpdateTest < E2E::Test
     assert_equal ['Operand #3', [3.0]], notes['after_solid_back']
   end
 
-  def test_automatic_update_after_a_move_and_a_failing_update_reported_once
+  def test_automatic_update_after_a_move_and_failing_updates_reported_once
     result = run_window(<<~RUBY)
       model = Host.new_model
       solid(model, [0, 0, 0], [2, 2, 2], [2])
@@ -146,13 +146,24 @@ class WindowUpdateTest < E2E::Test
       Host.run_loop(seconds: 0.3)
       Host.note('moved', [operations(model).size - ops, widths(model)])
 
+      # A Ruby error raised by a host call while the result is written fails the update too.
+      Sketchup::Entities.class_eval do
+        alias_method :host_fill_from_mesh, :fill_from_mesh
+        def fill_from_mesh(*) = raise(IOError, 'disk full')
+      end
+      Host.move(bound(model, 3), Geom::Transformation.translation([2, 0, 0]))
+      Host.status_texts.clear
+      Host.run_loop(seconds: 0.4)
+      Host.note('ruby_error', [operations(model).last, Host.status_texts.grep(/failed/), widths(model)])
+      Sketchup::Entities.class_eval { alias_method :fill_from_mesh, :host_fill_from_mesh }
+
       # An operand that is no longer closed: the update fails.
       b = bound(model, 3)
       b.entities.grep(Sketchup::Face).first.erase!
       Host.move(b, Geom::Transformation.translation([1, 0, 0]))
       Host.status_texts.clear
       Host.run_loop(seconds: 0.6)
-      Host.note('failed', [operations(model).last(2), Host.status_texts.grep(/failed/), widths(model),
+      Host.note('failed', [operations(model).last(3), Host.status_texts.grep(/failed/), widths(model),
                            model.open_operations.dup])
       # An input changes: tried again, once.
       # (the aborted operation put back new objects for the model's entities)
@@ -163,13 +174,20 @@ class WindowUpdateTest < E2E::Test
     notes = result.notes
     assert_equal [1, [1006, true, true], [3.0]], notes['checked']
     assert_equal [2, [4.0]], notes['moved'], 'a moved operand updates the result by itself'
+    operation, failed, widths = notes['ruby_error']
+    assert_equal ['Boolean operation', 'abort'], operation
+    assert_equal 1, failed.size, failed.inspect
+    assert_match(/\ACarvex: update failed: .*disk full/, failed[0])
+    assert_equal [4.0], widths
     operations, failed, widths, open = notes['failed']
-    assert_equal [['Boolean operation', 'commit'], ['Boolean operation', 'abort']], operations
+    commit = ['Boolean operation', 'commit']
+    abort = ['Boolean operation', 'abort']
+    assert_equal [commit, abort, abort], operations, 'one attempt for each change of an input'
     assert_equal 1, failed.size, failed.inspect
     assert_match(/\ACarvex: update failed: /, failed[0])
     assert_equal [4.0], widths, 'the failed update wrote nothing'
     assert_empty open
     assert_equal [['Boolean operation', 'abort'], 2], notes['again']
-    assert_equal 2, result.log_file.scan('Carvex: update failed').size, result.log_file
+    assert_equal 3, result.log_file.scan('Carvex: update failed').size, result.log_file
   end
 end
