@@ -12,6 +12,8 @@
 #include <ci/math/vec.h>
 #include <ci/units_manager.h>
 
+#include <controls/graphic_layout.h>
+
 #include "panels/grid_descriptor_gui.h"
 #include "panels/params_panel.h"
 #include "support.h"
@@ -292,4 +294,27 @@ TEST_F(GridTest, FlexGridStretchesItsColumns) {
     // The default builds a plain grid.
     gui = build(gridDescriptor(sortingCols()), sortingRows());
     EXPECT_EQ(dynamic_cast<GDUFlexGrid*>(gui->m_grid), nullptr);
+}
+
+TEST_F(GridTest, GraphicLayoutStylesTheGrid) {
+    // A themed panel: the grid's cells, lines and labels take the theme's colours, without the
+    // toolkit's assertion about missing default cell attributes.
+    boost::shared_ptr<OrvaneGraphicLayout> layout = boost::make_shared<OrvaneGraphicLayout>();
+    layout->m_backgroundColour = wxColour(30, 32, 40);
+    layout->m_foregroundColour = wxColour(230, 230, 220);
+    layout->m_labelColour = wxColour(200, 180, 120);
+    layout->m_lineColour = wxColour(70, 90, 110);
+    m_panel->setGraphicLayout(layout);
+    GridDescriptorGUI* gui = build(gridDescriptor(sortingCols()), sortingRows());
+    ASSERT_TRUE(gui && gui->m_grid);
+    wxGrid* grid = gui->m_grid;
+    EXPECT_EQ(grid->GetDefaultCellBackgroundColour(), layout->m_backgroundColour);
+    EXPECT_EQ(grid->GetDefaultCellTextColour(), layout->m_foregroundColour);
+    EXPECT_EQ(grid->GetGridLineColour(), layout->m_lineColour);
+    EXPECT_EQ(grid->GetLabelTextColour(), layout->m_labelColour);
+    // Text cells keep the theme; colour cells keep their own colours.
+    EXPECT_EQ(grid->GetCellBackgroundColour(0, 0), layout->m_backgroundColour);
+    EXPECT_EQ(grid->GetCellBackgroundColour(0, 2), wxColour(255, 0, 0));
+    showPanel();
+    EXPECT_TRUE(saveScreenshot(m_host.get(), "grid_themed.png"));
 }

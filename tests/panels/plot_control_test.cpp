@@ -144,6 +144,9 @@ protected:
                                                  "PlotDescriptorGUIControl");
         m_control->setInput(twoLegendPlot());
         m_control->m_expandable = true;
+        // The frame fits the panel to its client area at its next size event, which GTK sends
+        // late: without this the panel stays small and clips the control on screen.
+        m_host.get()->Layout();
         m_control->Refresh();
         m_control->Update();
         pump();
@@ -166,6 +169,7 @@ protected:
 
 TEST_F(PlotControlOnScreen, HoverReadOutFollowsThePointer) {
     ASSERT_EQ(m_control->m_plotRect, wxRect(15, 47, 570, 142));
+    EXPECT_TRUE(m_control->GetParent()->GetRect().Contains(m_control->GetRect()));
     send(mouse(wxEVT_MOTION, m_control, 300, 100));
     // Both diagonals cross at x = 300: their screen y coincide, so one read-out remains.
     ASSERT_EQ(m_control->m_hoverPoints.size(), 1u);

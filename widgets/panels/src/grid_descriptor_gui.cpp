@@ -11,6 +11,7 @@
 #include <ci/bind_path.h>
 #include <ci/compare.h>
 #include <ci/math/vec.h>
+#include <controls/graphic_layout.h>
 #include <ci/param.h>
 #include <ci/parameter_map_vector.h>
 #include <ci/units_manager.h>
@@ -255,11 +256,12 @@ void GridDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer,
         m_grid = new wxGrid(parent, -1, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS, "grid");
     else
         m_grid = new GDUFlexGrid(parent);
-    // With a graphic layout, the layout's grid styling belongs here once the widget controls
-    // provide it.
-
     m_grid->SetMinSize(size);
     m_grid->CreateGrid(0, 0, wxGrid::wxGridSelectCells);
+    // The theme sets the grid's default cell attributes, which exist only once the grid has its
+    // table: styling an empty grid asserts in the toolkit.
+    if (layout)
+        layout->initControl(m_grid);
     m_grid->EnableEditing(false);
     m_grid->EnableGridLines(true);
     m_grid->EnableDragGridSize(false);
