@@ -1,0 +1,249 @@
+// The parameter panel in tree mode and its type choices: the tree of nested maps, the levels it
+// opens, what edits on a nested level leave in the root map, and type changes that replace a
+// value and rebuild the controls.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <wx/choice.h>
+#include <wx/clntdata.h>
+#include <wx/treectrl.h>
+
+#include "editor_grid.h"
+#include "panels/numeric_descriptor_gui.h"
+#include "panels/params_panel.h"
+#include "panels/params_panel_tree.h"
+#include "panels/string_descriptor_gui.h"
+
+using namespace OrvaneWidgets;
+using namespace panels_test;
+
+namespace {
+
+any_map mapDescriptor(const std::string& bind, const std::wstring& name, const std::string& id,
+                      const std::vector<any_map>& sub, const std::wstring& typeName = L"") {
+    any_map d = editorDescriptor("parameter_map", bind, name);
+    d["__descriptor_name__"] = id;
+    d["parameter_map"] = sub;
+    if (!typeName.empty())
+        d["type_name"] = typeName;
+    return d;
+}
+
+const any_map& mapAt(const any_map& map, const std::string& key) {
+    static const any_map none;
+    const any_map* m = held<any_map>(map, key);
+    return m ? *m : none;
+}
+
+class PanelTreeTest : public ::testing::Test {
+protected:
+    PanelTreeTest() {
+        ParamDescriptorGUIStyle style{0, 0, 1, 5, 5, false, true, true, false};
+        m_panel = new OrvaneParamsPanel(m_host.get(), -1, wxDefaultPosition, wxDefaultSize,
+                                        wxTAB_TRAVERSAL, 0, 0, 0, 5, 5, "OrvaneParamsPanel",
+                                        style, ButtonCallback());
+        m_panel->m_paramsChangedCallback = [this]() { ++m_notified; };
+    }
+
+    // The tree item under `parent` (the root when invalid) whose label is `label`.
+    wxTreeItemId item(const wxString& label, wxTreeItemId parent = wxTreeItemId()) {
+        wxTreeCtrl* tree = m_panel->m_pTreeCtrl;
+        if (!parent.IsOk())
+            parent = tree->GetRootItem();
+        wxTreeItemIdValue cookie;
+        for (wxTreeItemId c = tree->GetFirstChild(parent, cookie); c.IsOk();
+             c = tree->GetNextChild(parent, cookie))
+            if (tree->GetItemText(c) == label)
+                return c;
+        return wxTreeItemId();
+    }
+    std::vector<wxString> childLabels(wxTreeItemId parent) {
+        std::vector<wxString> out;
+        wxTreeItemIdValue cookie;
+        for (wxTreeItemId c = m_panel->m_pTreeCtrl->GetFirstChild(parent, cookie); c.IsOk();
+             c = m_panel->m_pTreeCtrl->GetNextChild(parent, cookie))
+            out.push_back(m_panel->m_pTreeCtrl->GetItemText(c));
+        return out;
+    }
+    template <typename T>
+    T* gui(const std::string& bind) {
+        auto it = m_panel->getGUIs().find(bind);
+        return it == m_panel->getGUIs().end() ? nullptr : dynamic_cast<T*>(it->second.get());
+    }
+    wxChoice* typeChoice() {
+        return m_panel->m_typeChoices.size() == 1
+                   ? dynamic_cast<wxChoice*>(m_panel->m_typeChoices.begin()->second.second)
+                   : nullptr;
+    }
+
+    std::vector<any_map> materialLevel() {
+        any_map size = editorDescriptor("float", "size", L"Size", {{"default", 1.0f}});
+        any_map count = editorDescriptor("int", "size", L"Size", {{"default", 3}});
+        const std::vector<any_map> finish = {
+            editorDescriptor("float", "gloss", L"Gloss", {{"default", 0.5f}})};
+        return {editorDescriptor("float", "grain", L"Grain", {{"default", 0.0f}}), size, count,
+                mapDescriptor("finish", L"Finish", "finish", finish)};
+    }
+    std::vector<any_map> descriptors() {
+        const std::vector<any_map> light = {editorDescriptor(
+            "double", "power", L"Power", {{"default", 60.0}, {"unit", std::wstring(L"kW")}})};
+        return {editorDescriptor("string", "title", L"Title"),
+                editorDescriptor("string", "hidden", L"Hidden", {{"visible", false}}),
+                mapDescriptor("material", L"Material", "wood", materialLevel(), L"Wood"),
+                mapDescriptor("light", L"Light", "lamp", light)};
+    }
+    any_map values() {
+        any_map finish{{"__descriptor_name__", std::string("finish")}, {"gloss", 0.25f}};
+        any_map material{{"__descriptor_name__", std::string("wood")},
+                         {"grain", 0.75f},
+                         {"size", 2.0f},
+                         {"finish", finish}};
+        return {{"title", std::wstring(L"Table")},
+                {"hidden", std::string("kept")},
+                {"material", material}};
+    }
+
+    HostFrame m_host;
+    OrvaneParamsPanel* m_panel;
+    int m_notified = 0;
+};
+
+}  // namespace
+
+TEST_F(PanelTreeTest, TreeListsTheNestedMaps) {
+    wxTreeCtrl* tree = m_panel->m_pTreeCtrl;
+    ASSERT_NE(tree, nullptr);
+    m_panel->setDescriptors({editorDescriptor("string", "title", L"Title")}, {});
+    EXPECT_EQ(tree->GetCount(), 1u);
+    EXPECT_FALSE(tree->IsShown());
+
+    m_panel->setDescriptors(descriptors(), values());
+    EXPECT_TRUE(tree->IsShown());
+    EXPECT_EQ(childLabels(tree->GetRootItem()),
+              (std::vector<wxString>{"Material - Wood", "Light"}));
+    EXPECT_EQ(childLabels(item("Material - Wood")), std::vector<wxString>{"Finish"});
+    const StringTreeItemData* data =
+        dynamic_cast<StringTreeItemData*>(tree->GetItemData(item("Finish", item("Material - Wood"))));
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->m_string, "finish");
+    EXPECT_EQ(m_notified, 0);
+}
+
+TEST_F(PanelTreeTest, SelectedItemsOpenTheirLevels) {
+    m_panel->setDescriptors(descriptors(), values());
+    wxTreeCtrl* tree = m_panel->m_pTreeCtrl;
+
+    tree->SelectItem(item("Finish", item("Material - Wood")));
+    EXPECT_EQ(m_panel->m_bindPath, (std::vector<std::string>{"material", "finish"}));
+    ASSERT_NE(gui<FloatDescriptorGUI>("gloss"), nullptr);
+    EXPECT_EQ(gui<StringDescriptorGUI>("title"), nullptr);
+    wxTextCtrl* gloss = gui<FloatDescriptorGUI>("gloss")->m_pTextCtrl;
+    EXPECT_EQ(gloss->GetValue(), "0.25");
+    typeText(gloss, "0.9");
+    leave(gloss);
+    EXPECT_EQ(m_notified, 1);
+    {
+        const any_map& root = m_panel->rootMap();
+        EXPECT_EQ(*held<float>(mapAt(mapAt(root, "material"), "finish"), "gloss"), 0.9f);
+        EXPECT_EQ(*held<float>(mapAt(root, "material"), "grain"), 0.75f);
+        EXPECT_EQ(*held<std::string>(mapAt(root, "material"), "__descriptor_name__"), "wood");
+        EXPECT_EQ(*held<std::string>(root, "hidden"), "kept");
+    }
+
+    // The root item shows the root's controls again with every root value.
+    tree->SelectItem(tree->GetRootItem());
+    EXPECT_TRUE(m_panel->m_bindPath.empty());
+    ASSERT_NE(gui<StringDescriptorGUI>("title"), nullptr);
+    EXPECT_EQ(gui<StringDescriptorGUI>("title")->m_pTextCtrl->GetValue(), "Table");
+    EXPECT_EQ(*held<std::string>(m_panel->rootMap(), "hidden"), "kept");
+    EXPECT_EQ(*held<float>(mapAt(mapAt(m_panel->rootMap(), "material"), "finish"), "gloss"), 0.9f);
+
+    // A nested map that the values lack: its level shows defaults and reaches the root, named,
+    // with the first change.
+    tree->SelectItem(item("Light"));
+    ASSERT_NE(gui<DoubleDescriptorGUI>("power"), nullptr);
+    EXPECT_EQ(gui<DoubleDescriptorGUI>("power")->m_pTextCtrl->GetValue(), "60.00");
+    wxTextCtrl* power = gui<DoubleDescriptorGUI>("power")->m_pTextCtrl;
+    typeText(power, "75");
+    leave(power);
+    const any_map& light = mapAt(m_panel->rootMap(), "light");
+    EXPECT_EQ(*held<double>(light, "power"), 75.0);
+    ASSERT_NE(held<std::string>(light, "__descriptor_name__"), nullptr);
+    EXPECT_EQ(*held<std::string>(light, "__descriptor_name__"), "lamp");
+    EXPECT_EQ(m_notified, 2);
+}
+
+TEST_F(PanelTreeTest, EditButtonOpensTheNestedMapFromTheTree) {
+    m_panel->setDescriptors(descriptors(), values());
+    wxCommandEvent edit(wxEVT_BUTTON);
+    edit.SetClientObject(new wxStringClientData(L"material"));
+    m_panel->OnEditSubParam(edit);
+    EXPECT_EQ(m_panel->m_bindPath, std::vector<std::string>{"material"});
+    EXPECT_EQ(m_panel->m_pTreeCtrl->GetSelection(), item("Material - Wood"));
+    ASSERT_NE(gui<FloatDescriptorGUI>("grain"), nullptr);
+
+    // A bind without an item opens nothing and leaves the level as it was.
+    wxCommandEvent unknown(wxEVT_BUTTON);
+    unknown.SetClientObject(new wxStringClientData(L"nothing"));
+    m_panel->OnEditSubParam(unknown);
+    EXPECT_EQ(m_panel->m_bindPath, std::vector<std::string>{"material"});
+    EXPECT_NE(gui<FloatDescriptorGUI>("grain"), nullptr);
+    EXPECT_EQ(m_notified, 0);
+}
+
+TEST_F(PanelTreeTest, TypeChoiceOnANestedLevelReplacesTheValueAndKeepsTheLevel) {
+    m_panel->setDescriptors(descriptors(), values());
+    m_panel->m_pTreeCtrl->SelectItem(item("Material - Wood"));
+    ASSERT_NE(gui<FloatDescriptorGUI>("size"), nullptr);
+    EXPECT_EQ(gui<FloatDescriptorGUI>("size")->m_pTextCtrl->GetValue(), "2.00");
+    wxChoice* choice = typeChoice();
+    ASSERT_NE(choice, nullptr);
+    ASSERT_EQ(choice->GetCount(), 2u);
+    EXPECT_EQ(choice->GetSelection(), 0);
+
+    choose(choice, 1);
+    pump();
+    ASSERT_NE(gui<IntDescriptorGUI>("size"), nullptr);
+    EXPECT_EQ(gui<IntDescriptorGUI>("size")->m_pTextCtrl->GetValue(), "3");
+    EXPECT_EQ(typeChoice(), choice);
+    EXPECT_EQ(m_notified, 1);
+    EXPECT_EQ(m_panel->m_bindPath, std::vector<std::string>{"material"});
+    EXPECT_EQ(m_panel->m_pTreeCtrl->GetSelection(), item("Material - Wood"));
+    const any_map& material = mapAt(m_panel->rootMap(), "material");
+    EXPECT_EQ(*held<int>(material, "size"), 3);
+    EXPECT_EQ(*held<float>(material, "grain"), 0.75f);
+    EXPECT_EQ(*held<std::wstring>(m_panel->rootMap(), "title"), L"Table");
+}
+
+TEST_F(PanelTreeTest, MapTypeChoicesKeepOrReplaceTheNestedMap) {
+    const std::vector<any_map> boxLevel = {editorDescriptor("float", "side", L"Side", {{"default", 1.0f}})};
+    const std::vector<any_map> ballLevel = {editorDescriptor("float", "radius", L"Radius", {{"default", 2.0f}})};
+    const std::vector<any_map> list = {mapDescriptor("shape", L"Shape", "box", boxLevel, L"Box"),
+                                       mapDescriptor("shape", L"Shape", "ball", ballLevel, L"Ball"),
+                                       editorDescriptor("string", "title", L"Title")};
+    any_map box{{"__descriptor_name__", std::string("box")}, {"side", 4.0f}};
+    m_panel->setDescriptors(list, {{"shape", box}, {"title", std::string("t")}});
+    EXPECT_EQ(childLabels(m_panel->m_pTreeCtrl->GetRootItem()), std::vector<wxString>{"Shape - Box"});
+    wxChoice* choice = typeChoice();
+    ASSERT_NE(choice, nullptr);
+    EXPECT_EQ(choice->GetSelection(), 0);
+
+    // The alternative already shown: nothing changes.
+    choose(choice, 0);
+    pump();
+    EXPECT_EQ(m_notified, 0);
+    EXPECT_EQ(*held<float>(mapAt(m_panel->rootMap(), "shape"), "side"), 4.0f);
+
+    // The other one: the nested map carries over under the new name, the tree follows.
+    choose(choice, 1);
+    pump();
+    EXPECT_EQ(m_notified, 1);
+    const any_map& shape = mapAt(m_panel->rootMap(), "shape");
+    EXPECT_EQ(*held<std::string>(shape, "__descriptor_name__"), "ball");
+    EXPECT_EQ(*held<float>(shape, "radius"), 2.0f);
+    EXPECT_EQ(childLabels(m_panel->m_pTreeCtrl->GetRootItem()),
+              std::vector<wxString>{"Shape - Ball"});
+    EXPECT_EQ(*held<std::string>(m_panel->rootMap(), "title"), "t");
+}
