@@ -124,7 +124,8 @@ void ColorDescriptorGUI::checkValue(boost::any& value) const {
 
 void ColorDescriptorGUI::set(const boost::any& value) {
     boost::any v = value;
-    checkValue(v);
+    // Not the virtual one: the light editors show their colour part through here.
+    ColorDescriptorGUI::checkValue(v);
     showColour(colorToShown(boost::any_cast<const Color&>(v)));
     m_value = v;
 }
