@@ -8,8 +8,10 @@
 //               meet beyond shared corners: one constrained triangulation per
 //               cut triangle, in its own plane, with crossing constraints allowed;
 //   patches   - conformed faces of one operand joined across edges that lie on no other surface;
-//   classify  - one exact winding-number query per patch gives the winding vector in front of
-//               and behind its faces, and the rules decide whether and how the patch is kept;
+//   classify  - one exact winding-number query per group of patches linked across crossings of
+//               two operands gives the winding vector in front of and behind the faces of one
+//               patch, the others follow by plane tests; the rules decide whether and how each
+//               patch is kept;
 //   assemble  - kept faces are written with their birth rows; only constructed vertices are
 //               rounded, once, to the nearest double.
 #include <CGAL/Constrained_triangulation_2.h>
@@ -1651,7 +1653,18 @@ struct UnionFind {
 // Faces of one operand sharing an edge that lies on no other surface, used by exactly two
 // faces of that operand, are in one patch. The winding vector is constant on each side of a
 // patch.
-std::vector<int> patches(const Prepared& in, const Conformed& cf) {
+std::atomic<bool> patch_links{true};  // see set_patch_links
+
+// Where the surface of one operand (triangle plane_row) crosses a triangle of another operand
+// along an edge of the conformed faces face[0] and face[1], which lie on either side of it;
+// third[i] is the corner of face[i] off that edge.
+struct EdgeCrossing {
+    int face[2];
+    int third[2];
+    int plane_row;
+};
+
+std::vector<int> patches(const Prepared& in, const Conformed& cf, std::vector<EdgeCrossing>& crossings) {
     struct Rec {
         int other;  // the larger vertex of the edge
         int op;
@@ -1707,6 +1720,17 @@ std::vector<int> patches(const Prepared& in, const Conformed& cf) {
                 while (e != edge_end && e->op == g->op) ++e;
                 if (joins && e - g == 2) uf.join(g->face, (g + 1)->face);
                 g = e;
+            }
+            // Two operands crossing along the edge, each triangle cut by the other's plane:
+            // their winding numbers change there in a way a plane test tells.
+            if (!joins && edge_end - i == 4 && i->op == (i + 1)->op && (i + 2)->op == (i + 3)->op &&
+                i->op != (i + 2)->op) {
+                const auto x = i, y = i + 2;
+                const int bx = cf.birth[static_cast<size_t>(x->face)], by = cf.birth[static_cast<size_t>(y->face)];
+                if (bx == cf.birth[static_cast<size_t>((x + 1)->face)] && by == cf.birth[static_cast<size_t>((y + 1)->face)]) {
+                    crossings.push_back(EdgeCrossing{{x->face, (x + 1)->face}, {x->third, (x + 1)->third}, by});
+                    crossings.push_back(EdgeCrossing{{y->face, (y + 1)->face}, {y->third, (y + 1)->third}, bx});
+                }
             }
             i = edge_end;
         }
@@ -1960,7 +1984,8 @@ SideCount winding_around(const Prepared& in, const std::vector<OperandTriangles>
 
 // For each patch (by its label): 1 keep as is, -1 keep reversed, 0 drop.
 std::vector<signed char> classify(const Prepared& in, const Conformed& cf,
-                                  const std::vector<int>& label, const WindingRule& winding,
+                                  const std::vector<int>& label, const std::vector<EdgeCrossing>& crossings,
+                                  const WindingRule& winding,
                                   const KeepRule& keep) {
     std::vector<OperandTriangles> ops(static_cast<size_t>(in.operands));
     for (size_t t = 0; t < in.tris.size(); ++t) {
@@ -1978,11 +2003,60 @@ std::vector<signed char> classify(const Prepared& in, const Conformed& cf,
         ops[static_cast<size_t>(tri.op)].box.push_back(b);
     }
     std::vector<int> roots;
+    std::vector<int> root_of(cf.face.size(), -1);  // by label
     for (size_t f = 0; f < cf.face.size(); ++f)
-        if (label[f] == static_cast<int>(f)) roots.push_back(static_cast<int>(f));
+        if (label[f] == static_cast<int>(f)) {
+            root_of[f] = static_cast<int>(roots.size());
+            roots.push_back(static_cast<int>(f));
+        }
+    // Patches next to each other across a crossing of one other operand differ only in that
+    // operand's winding number, by what the side of its plane tells: one query for each group
+    // of patches so linked, the others follow from it.
+    struct Link {
+        int patch, crossing, side;  // side: which face of the crossing lies in `patch`
+    };
+    std::vector<std::vector<Link>> links(roots.size());
+    const size_t linked = patch_links.load(std::memory_order_relaxed) ? crossings.size() : 0;
+    // Per crossing, the winding number of its operand behind face[1] less that behind face[0].
+    std::vector<int> inside_after(crossings.size(), 0);
+    for (size_t c = 0; c < linked; ++c) {
+        const EdgeCrossing& x = crossings[c];
+        const int p0 = root_of[static_cast<size_t>(label[static_cast<size_t>(x.face[0])])];
+        const int p1 = root_of[static_cast<size_t>(label[static_cast<size_t>(x.face[1])])];
+        if (p0 == p1) continue;
+        const InputTriangle& g = in.tris[static_cast<size_t>(x.plane_row)];
+        const P3 a = in.store.point(g.v[0]), b = in.store.point(g.v[1]), d = in.store.point(g.v[2]);
+        const CGAL::Orientation s0 = CGAL::orientation(a, b, d, in.store.point(x.third[0]));
+        const CGAL::Orientation s1 = CGAL::orientation(a, b, d, in.store.point(x.third[1]));
+        if (s0 == CGAL::COPLANAR || s1 == CGAL::COPLANAR || s0 == s1) continue;
+        // Behind an outward face is one more turn of its operand than in front of it.
+        inside_after[c] = s1 == CGAL::NEGATIVE ? 1 : -1;
+        links[static_cast<size_t>(p0)].push_back(Link{p1, static_cast<int>(c), 0});
+        links[static_cast<size_t>(p1)].push_back(Link{p0, static_cast<int>(c), 1});
+    }
+    // Breadth first from the lowest patch of each group: `via` holds the patch and link each
+    // other patch follows from.
+    std::vector<char> seen(roots.size(), 0);
+    std::vector<int> order, queried;
+    std::vector<std::pair<int, Link>> via(roots.size(), {-1, Link{-1, -1, 0}});
+    for (size_t p = 0; p < roots.size(); ++p) {
+        if (seen[p]) continue;
+        seen[p] = 1;
+        queried.push_back(static_cast<int>(p));
+        order.push_back(static_cast<int>(p));
+        for (size_t next = order.size() - 1; next < order.size(); ++next) {
+            const int at = order[next];
+            for (const Link& l : links[static_cast<size_t>(at)]) {
+                if (seen[static_cast<size_t>(l.patch)]) continue;
+                seen[static_cast<size_t>(l.patch)] = 1;
+                via[static_cast<size_t>(l.patch)] = {at, l};
+                order.push_back(l.patch);
+            }
+        }
+    }
     // With many queries, each ray looks only at the triangles of its grid cell; a few queries
     // scan the operands instead of paying for the grids.
-    if (roots.size() > 64) {
+    if (queried.size() > 64) {
         for (size_t op = 0; op < ops.size(); ++op) {
             if (ops[op].rows.size() < 64) continue;
             for (int k = 0; k < 3; ++k) ops[op].build_grid(k, in.op_box[op]);
@@ -1992,14 +2066,31 @@ std::vector<signed char> classify(const Prepared& in, const Conformed& cf,
     // their own): with many patches, a second thread takes every other one. The rules are
     // applied afterwards, on this thread.
     std::vector<SideCount> counts(roots.size());
-    counters.winding_queries += roots.size();
+    counters.winding_queries += queried.size();
     auto query = [&](size_t first, size_t step) {
-        for (size_t i = first; i < roots.size(); i += step) {
-            const size_t f = static_cast<size_t>(roots[i]);
-            counts[i] = winding_around(in, ops, cf.face[f], cf.birth[f]);
+        for (size_t i = first; i < queried.size(); i += step) {
+            const size_t p = static_cast<size_t>(queried[i]);
+            const size_t f = static_cast<size_t>(roots[p]);
+            counts[p] = winding_around(in, ops, cf.face[f], cf.birth[f]);
         }
     };
-    run_interleaved(roots.size(), query);
+    run_interleaved(queried.size(), query);
+    for (int p : order) {
+        const auto& v = via[static_cast<size_t>(p)];
+        if (v.first < 0) continue;
+        const EdgeCrossing& x = crossings[static_cast<size_t>(v.second.crossing)];
+        SideCount sc = counts[static_cast<size_t>(v.first)];
+        // From the patch holding the link's side of the crossing to the patch on the other.
+        const int gain = inside_after[static_cast<size_t>(v.second.crossing)];
+        const int step = v.second.side == 0 ? gain : -gain;
+        const int op = in.tris[static_cast<size_t>(x.plane_row)].op;
+        sc.front[static_cast<size_t>(op)] += step;
+        sc.back[static_cast<size_t>(op)] += step;
+        // A surface lying on one of the two patches would lie on the crossing too: neither is
+        // covered (kept as found, should the parent be).
+        if (sc.min_birth >= cf.birth[static_cast<size_t>(roots[static_cast<size_t>(v.first)])]) sc.min_birth = -1;
+        counts[static_cast<size_t>(p)] = std::move(sc);
+    }
     std::vector<signed char> decision(cf.face.size(), 0);
     for (size_t i = 0; i < roots.size(); ++i) {
         const size_t f = static_cast<size_t>(roots[i]);
@@ -2108,9 +2199,10 @@ void run_boolean(const std::vector<VertexMatrix>& V, const std::vector<FaceMatri
     Conformed cf;
     conform(in, cf, clock);
     clock.stage("conform");
-    const std::vector<int> label = patches(in, cf);
+    std::vector<EdgeCrossing> crossings;
+    const std::vector<int> label = patches(in, cf, crossings);
     clock.stage("patches");
-    const std::vector<signed char> decision = classify(in, cf, label, winding, keep);
+    const std::vector<signed char> decision = classify(in, cf, label, crossings, winding, keep);
     clock.stage("classify");
     assemble(in, cf, label, decision, VC, FC, J, notices);
     clock.stage("assemble");
@@ -2130,6 +2222,8 @@ WorkCounts last_work_counts() {
     w.winding_queries = detail::counters.winding_queries.load();
     return w;
 }
+
+void set_patch_links(bool on) { detail::patch_links.store(on, std::memory_order_relaxed); }
 
 void set_two_thread_threshold(std::size_t items) {
     detail::split_threshold.store(items == 0 ? detail::kDefaultSplitThreshold : items,

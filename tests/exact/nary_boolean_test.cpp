@@ -673,6 +673,44 @@ TEST(MeshBoolean, VerticesWithManyTrianglesMeetOthersAsFewDo) {
     EXPECT_LT(signed_volume(u.V, u.F), 8.0 / 3.0 + 1.3 * 0.6 * 0.7 - 1e-3);
 }
 
+// The unit cube about c, turned by angle about axis.
+Operand turned_cube(const Eigen::Vector3d& c, double angle, const Eigen::Vector3d& axis) {
+    Operand m = box_mesh({{-0.5, -0.5, -0.5}, {0.5, 0.5, 0.5}});
+    const Eigen::Matrix3d r = Eigen::AngleAxisd(angle, axis.normalized()).toRotationMatrix();
+    for (Eigen::Index i = 0; i < m.V.rows(); ++i) m.V.row(i) = (r * m.V.row(i).transpose() + c).transpose();
+    return m;
+}
+
+// A chain of turned cubes, each overlapping the next ones: the winding numbers that patches
+// take from their neighbours across crossings give the result of one query per patch, and a
+// handful of queries does for the whole chain.
+TEST(MeshBoolean, PatchesTakeWindingNumbersFromTheirNeighbours) {
+    for (int n : {3, 8}) {
+        std::vector<Operand> ops;
+        for (int i = 0; i < n; ++i)
+            ops.push_back(turned_cube(Eigen::Vector3d(0.45 * i, 0.2 * (i % 3), 0.1 * (i % 2)), 0.3 + 0.17 * i,
+                                      Eigen::Vector3d(1, 0.5 * i, 2 - 0.3 * i)));
+        for (ex::BooleanType type : kAllTypes) {
+            if (n == 8 && type == ex::BooleanType::Intersect) continue;  // the ends are apart: empty
+            SCOPED_TRACE(std::to_string(n) + " cubes / " + type_name(type));
+            ex::set_patch_links(false);
+            const Result each = run(ops, type);
+            const ex::WorkCounts each_counts = ex::last_work_counts();
+            ex::set_patch_links(true);
+            const Result linked = run(ops, type);
+            const ex::WorkCounts linked_counts = ex::last_work_counts();
+            ASSERT_GT(each.F.rows(), 0);
+            EXPECT_EQ(linked.V, each.V);
+            EXPECT_EQ(linked.F, each.F);
+            EXPECT_EQ(linked.J, each.J);
+            EXPECT_TRUE(is_closed(linked.F));
+            EXPECT_LE(linked_counts.winding_queries, static_cast<size_t>(n));
+            // Control: one query per patch is many more.
+            EXPECT_GT(each_counts.winding_queries, static_cast<size_t>(4 * n));
+        }
+    }
+}
+
 TEST(MeshBooleanNames, MatchedWithoutRegardToCase) {
     struct Case {
         const char* name;

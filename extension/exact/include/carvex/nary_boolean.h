@@ -79,6 +79,11 @@ void mesh_boolean(const std::vector<VertexMatrix>& V, const std::vector<FaceMatr
 // Tests lower it to run the two-thread paths on small inputs; 0 restores the default (256).
 void set_two_thread_threshold(std::size_t items);
 
+// Patches of faces next to each other across a crossing of one other operand take their
+// winding numbers from each other, so that each group of them costs one winding query (on by
+// default). Tests turn it off to compare with one query per patch.
+void set_patch_links(bool on);
+
 // Work done by the last mesh_boolean call in the process, for tests that check that it grows in
 // proportion to the input: pair_tests counts exact tests of whether two triangles whose boxes
 // overlap meet, neighbour_tests the pairs of one operand's triangles looked at around a shared
