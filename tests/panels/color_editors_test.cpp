@@ -433,3 +433,27 @@ TEST_F(ColorEditorsTest, ReadOnlyColoursOpenNoDialogAndNoPicker) {
         pump();
     }
 }
+
+TEST_F(ColorEditorsTest, ScreenshotsOfTheEditorsWithEitherKindOfControls) {
+    const std::vector<any_map> list = {descriptor("color", "tint", L"Tint"),
+                                       descriptor("gained_color", "glow", L"Glow"),
+                                       descriptor("blackbody", "sun", L"Sun")};
+    const any_map values = {{"tint", Color(0.2f, 0.4f, 0.6f, 1.0f)},
+                            {"glow", Gained(Color(1.0f, 0.5f, 0.0f, 1.0f), 2.0f)},
+                            {"sun", Blackbody(3000.0f, 1.5f)}};
+    for (bool custom : {false, true}) {
+        CustomControls sw(custom);
+        OrvaneParamsPanel* panel = makePanel(custom ? makeLayout() : nullptr, list, values);
+        if (custom)
+            panel->SetBackgroundColour(wxColour(40, 42, 46));
+        // Label, colour control and one field each, in one row per parameter.
+        EXPECT_EQ(gui<ColorDescriptorGUI>(panel, "tint")->getUsedCols(), 3);
+        EXPECT_EQ(gui<GainedColorDescriptorGUI>(panel, "glow")->getUsedCols(), 3);
+        EXPECT_GT(gui<BlackbodyDescriptorGUI>(panel, "sun")->getUsedCols(), 3);
+        panel->Layout();
+        const std::string name = custom ? "/color_editors_custom.png" : "/color_editors.png";
+        EXPECT_TRUE(saveScreenshot(m_host.get(), (m_start + name).ToStdString()));
+        panel->Destroy();
+        pump();
+    }
+}
