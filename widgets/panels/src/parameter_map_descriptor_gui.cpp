@@ -273,6 +273,11 @@ void ParameterMapDescriptorGUI::changed() {
         m_value = dialog->getParameters();
     else
         m_value = m_parameters;
+    // A dialog's panel keeps only the described binds: the map's own name comes back here, so
+    // that the owner still finds the alternative that describes it.
+    const std::string name = textOf(m_descriptor, "__descriptor_name__");
+    if (!name.empty())
+        boost::any_cast<any_map&>(m_value)["__descriptor_name__"] = name;
     ParamDescriptorGUI::changed();
 }
 

@@ -1,0 +1,364 @@
+// The nested-map and parameter-vector editors in a parameter panel: the controls each mode
+// builds, how a nested value is completed, and how edits inside travel up to the root map.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <wx/aui/auibook.h>
+#include <wx/button.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+
+#include "editors_support.h"
+#include "panels/params_dlg.h"
+#include "panels/parameter_map_descriptor_gui.h"
+#include "panels/parameter_vector_descriptor_gui.h"
+#include "panels/string_descriptor_gui.h"
+
+using namespace editors_test;
+
+namespace {
+
+std::vector<any_map> innerDescriptors() {
+    return {descriptor("string", "title", L"Title", std::wstring(L"untitled")),
+            descriptor("bool", "on", L"On", false)};
+}
+
+any_map inner(const std::wstring& title, bool on) {
+    return {{"__descriptor_name__", std::string("inner")}, {"title", title}, {"on", on}};
+}
+
+// Presses `button`, whose handler runs a modal dialog; `drive` runs inside that dialog's loop
+// and must end it. A watchdog ends a run that hangs and fails the test.
+void pressAndDrive(wxWindow* button, std::function<void()> drive) {
+    bool fired = false;
+    wxTimer watchdog;
+    watchdog.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        fired = true;
+        for (wxWindow* w : wxTopLevelWindows)
+            if (wxDialog* d = dynamic_cast<wxDialog*>(w))
+                if (d->IsModal())
+                    d->EndModal(wxID_ABORT);
+    });
+    watchdog.StartOnce(10000);
+    wxTheApp->CallAfter(drive);
+    pressButton(button);
+    watchdog.Stop();
+    EXPECT_FALSE(fired) << "the dialog did not end by itself";
+}
+
+StringDescriptorGUI* textEditor(OrvaneParamsPanel* panel, const std::string& bind) {
+    std::map<std::string, ParamDescriptorGUIPtr>::const_iterator it = panel->getGUIs().find(bind);
+    return it == panel->getGUIs().end() ? nullptr
+                                        : dynamic_cast<StringDescriptorGUI*>(it->second.get());
+}
+
+void edit(StringDescriptorGUI* gui, const wxString& text) {
+    ASSERT_NE(gui, nullptr);
+    typeText(gui->m_pTextCtrl, text);
+    pressEnter(gui->m_pTextCtrl);
+}
+
+class NestedMapTest : public PanelFixture {
+protected:
+    ParameterMapDescriptorGUI* map(const std::string& bind = "inner") {
+        return gui<ParameterMapDescriptorGUI>(bind);
+    }
+    const any_map& nestedValue(const std::string& bind = "inner") {
+        return as<any_map>(m_panel->rootMap().at(bind));
+    }
+};
+
+}  // namespace
+
+TEST_F(NestedMapTest, EachModeBuildsItsControls) {
+    struct Case {
+        const char* style;
+        int cols;
+        bool childPanel;
+        bool button;
+    };
+    const Case cases[] = {
+        {"in_place", 4, true, false},
+        {"tabbed", 4, true, false},
+        {"popup", 3, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        any_map d = mapDescriptor("inner", L"Inner", "inner", innerDescriptors(), c.style);
+        d["type_name"] = std::wstring(L"Kind");
+        show({d}, {{"inner", inner(L"first", true)}});
+        ParameterMapDescriptorGUI* g = map();
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->m_usedRows, 1);
+        EXPECT_EQ(g->m_usedCols, c.cols);
+        EXPECT_EQ(g->m_pSubPanel != nullptr, c.childPanel);
+        EXPECT_EQ(g->m_pEditButton != nullptr, c.button);
+        if (g->m_pSubPanel) {
+            EXPECT_EQ(g->m_pSubPanel->getGUIs().size(), 2u);
+            EXPECT_EQ(g->m_pSubPanel->m_pParentParamsPanel, m_panel);
+            StringDescriptorGUI* title = textEditor(g->m_pSubPanel, "title");
+            ASSERT_NE(title, nullptr);
+            EXPECT_EQ(title->m_pTextCtrl->GetValue(), "first");
+        }
+        if (std::string(c.style) == "in_place") {
+            wxStaticBoxSizer* box =
+                dynamic_cast<wxStaticBoxSizer*>(g->m_pSubPanel->GetContainingSizer());
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->GetStaticBox()->GetLabel(), "Inner");
+        }
+        if (std::string(c.style) == "tabbed") {
+            wxAuiNotebook* nb = m_panel->getControlsCreator().m_pSubPanelsNotebook;
+            ASSERT_NE(nb, nullptr);
+            EXPECT_EQ(nb->GetPageText(0), "Inner");
+            EXPECT_EQ(g->m_pSubPanel->GetLabel(), "Inner - Kind");
+        }
+        if (g->m_pEditButton)
+            EXPECT_EQ(g->m_pEditButton->GetLabel(), "Edit");
+        EXPECT_EQ(dump(nestedValue()), dump(inner(L"first", true)));
+    }
+}
+
+TEST_F(NestedMapTest, TheCheckKeepsOnlyWhatTheActiveSubDescriptorsDescribe) {
+    std::vector<any_map> sub = innerDescriptors();
+    // Two alternatives under one bind: the one that fits the value checks it.
+    sub.push_back(descriptor("string", "size", L"Size", std::wstring(L"big")));
+    sub.push_back(descriptor("bool", "size", L"Size", true));
+    sub.push_back(descriptor("irregular_spectrum", "spectrum", L"Spectrum"));
+    any_map d = mapDescriptor("inner", L"Inner", "inner", sub, "in_place");
+    d["default"] = any_map{{"title", std::wstring(L"from default")}};
+    struct Case {
+        const char* what;
+        boost::any value;
+        any_map completed;
+    };
+    const std::string id = "inner";
+    const Case cases[] = {
+        {"not a map: the default, completed", std::string("x"),
+         {{"__descriptor_name__", id}, {"title", std::wstring(L"from default")}, {"on", false},
+          {"size", std::wstring(L"big")}}},
+        {"missing binds filled, strangers and the spectrum dropped",
+         any_map{{"on", true},
+                 {"stranger", 1},
+                 {"spectrum", 2},
+                 {"__descriptor_name__", std::string("other")}},
+         {{"__descriptor_name__", id}, {"title", std::wstring(L"untitled")}, {"on", true},
+          {"size", std::wstring(L"big")}}},
+        {"the second alternative fits", any_map{{"size", false}, {"title", std::string("t")}},
+         {{"__descriptor_name__", id}, {"title", std::string("t")}, {"on", false},
+          {"size", false}}},
+    };
+    ParameterMapDescriptorGUI g(d, ChangedCallback(), ButtonCallback(), nullptr, wxString());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g.set(c.value);
+        const any_map& held = as<any_map>(g.get());
+        EXPECT_EQ(dump(held), dump(c.completed));
+    }
+}
+
+TEST_F(NestedMapTest, AnEditTwoLevelsDownReachesTheRootAndIsReportedOnce) {
+    const std::vector<any_map> deepest = {descriptor("string", "leaf", L"Leaf", std::wstring())};
+    std::vector<any_map> middle = innerDescriptors();
+    middle.push_back(mapDescriptor("deep", L"Deep", "deep", deepest, "in_place"));
+    show({mapDescriptor("inner", L"Inner", "inner", middle, "in_place"),
+          descriptor("string", "other", L"Other", std::wstring(L"o"))},
+         any_map());
+    ParameterMapDescriptorGUI* deep = gui<ParameterMapDescriptorGUI>("inner")
+                                          ->m_pSubPanel->getGUIs()
+                                          .count("deep")
+                                          ? dynamic_cast<ParameterMapDescriptorGUI*>(
+                                                map()->m_pSubPanel->getGUIs().at("deep").get())
+                                          : nullptr;
+    ASSERT_NE(deep, nullptr);
+    m_reported.clear();
+    m_notified.clear();
+    edit(textEditor(deep->m_pSubPanel, "leaf"), "green");
+    EXPECT_EQ(m_reported, std::vector<std::string>{"inner"});
+    ASSERT_EQ(m_notified.size(), 1u);
+    const any_map& innerMap = as<any_map>(m_notified[0].at("inner"));
+    EXPECT_EQ(dump(innerMap.at("deep")),
+              dump(any_map{{"__descriptor_name__", std::string("deep")},
+                           {"leaf", std::wstring(L"green")}}));
+    EXPECT_EQ(innerMap.at("title").type(), typeid(std::wstring));
+    EXPECT_EQ(as<std::wstring>(m_panel->rootMap().at("other")), L"o");
+}
+
+TEST_F(NestedMapTest, ThePopupDialogWritesBackOnOkAndUndoesLiveEditsOnCancel) {
+    show({mapDescriptor("inner", L"Inner", "inner", innerDescriptors(), "popup")},
+         {{"inner", inner(L"first", false)}});
+    ParameterMapDescriptorGUI* g = map();
+    ASSERT_NE(g->m_pEditButton, nullptr);
+    auto dialog = [&]() { return dynamic_cast<OrvaneParamsDlg*>(g->getSubDlg()); };
+
+    // Cancel without edits reports nothing.
+    m_reported.clear();
+    pressAndDrive(g->m_pEditButton, [&]() { pressButton(dialog()->m_cancelButton); });
+    EXPECT_TRUE(m_reported.empty());
+
+    // Live edits reach the owner at once; Cancel takes them back and reports once more.
+    pressAndDrive(g->m_pEditButton, [&]() {
+        edit(textEditor(dialog()->getParamsPanel(), "title"), "changed");
+        EXPECT_EQ(as<std::wstring>(nestedValue().at("title")), L"changed");
+        pressButton(dialog()->m_cancelButton);
+    });
+    EXPECT_EQ(m_reported, (std::vector<std::string>{"inner", "inner"}));
+    EXPECT_EQ(dump(nestedValue()), dump(inner(L"first", false)));
+
+    // OK keeps them.
+    m_reported.clear();
+    pressAndDrive(g->m_pEditButton, [&]() {
+        EXPECT_EQ(textEditor(dialog()->getParamsPanel(), "title")->m_pTextCtrl->GetValue(),
+                  "first");
+        edit(textEditor(dialog()->getParamsPanel(), "title"), "kept");
+        pressButton(dialog()->m_okButton);
+    });
+    EXPECT_EQ(as<std::wstring>(nestedValue().at("title")), L"kept");
+    EXPECT_FALSE(m_reported.empty());
+    EXPECT_EQ(m_reported.back(), "inner");
+    EXPECT_FALSE(g->hasSubDlgOpen());
+}
+
+TEST_F(NestedMapTest, BindPathsGoOnIntoPagesAndDialogs) {
+    const std::vector<any_map> deepest = {descriptor("string", "leaf", L"Leaf", std::wstring())};
+    std::vector<any_map> middle = innerDescriptors();
+    middle.push_back(mapDescriptor("pop", L"Pop", "pop", deepest, "popup"));
+    show({descriptor("string", "first", L"First", std::wstring()),
+          mapDescriptor("other", L"Other", "other", innerDescriptors(), "tabbed"),
+          mapDescriptor("inner", L"Inner", "inner", middle, "tabbed")},
+         any_map());
+    wxAuiNotebook* nb = m_panel->getControlsCreator().m_pSubPanelsNotebook;
+    ASSERT_NE(nb, nullptr);
+    ASSERT_EQ(nb->GetPageCount(), 2u);
+    nb->SetSelection(0);
+
+    OrvaneParamsPanel* sub = map()->m_pSubPanel;
+    EXPECT_EQ(m_panel->getParameterMainWidget({"inner", "title"}),
+              textEditor(sub, "title")->m_pTextCtrl);
+    EXPECT_EQ(nb->GetSelection(), 1);
+    EXPECT_EQ(m_panel->getParameterMainWidget({"inner"}), sub);
+    nb->SetSelection(0);
+    EXPECT_TRUE(m_panel->showParameter({"inner", "on"}));
+    EXPECT_EQ(nb->GetSelection(), 1);
+    EXPECT_FALSE(m_panel->showParameter({"inner", "missing"}));
+    EXPECT_TRUE(m_panel->selectInputContent({"inner", "title"}));
+
+    // The pop-up map answers with its dialog, made on demand, and its dialog's controls.
+    ParameterMapDescriptorGUI* pop =
+        dynamic_cast<ParameterMapDescriptorGUI*>(sub->getGUIs().at("pop").get());
+    ASSERT_NE(pop, nullptr);
+    wxWindow* dialog = m_panel->getParameterMainWidget({"inner", "pop"});
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog, dynamic_cast<wxWindow*>(pop->getSubDlg()));
+    EXPECT_EQ(m_panel->getParameterMainWidget({"inner", "pop", "leaf"}),
+              textEditor(pop->getSubDlg()->getParamsPanel(), "leaf")->m_pTextCtrl);
+
+    wxPoint corner;
+    EXPECT_TRUE(m_panel->getParameterTopLeft({"inner", "title"}, corner));
+    EXPECT_EQ(corner, nb->GetPosition() + sub->GetPosition() +
+                          textEditor(sub, "title")->m_pLabel->GetPosition());
+    EXPECT_FALSE(m_panel->getParameterTopLeft({"nothing"}, corner));
+}
+
+// ---- parameter vectors ----
+
+namespace {
+
+typedef std::vector<boost::any> Values;
+
+any_map element(const std::wstring& name, const boost::any& value) {
+    any_map m;
+    if (!name.empty())
+        m["name"] = name;
+    if (!value.empty())
+        m["value"] = value;
+    return m;
+}
+
+any_map vectorDescriptor(const std::wstring& elementName, const char* style = nullptr) {
+    any_map d = descriptor("parameter_vector", "items", L"Items", Values());
+    d["parameter_map"] = descriptor("string", "", elementName, std::wstring(L"none"));
+    if (style)
+        d["parameter_map_style"] = std::string(style);
+    return d;
+}
+
+class ParameterVectorTest : public PanelFixture {
+protected:
+    ParameterVectorDescriptorGUI* vec() { return gui<ParameterVectorDescriptorGUI>("items"); }
+    std::vector<std::wstring> labels() {
+        std::vector<std::wstring> out;
+        for (size_t i = 0; i < vec()->m_pSubPanel->getGUIs().size(); ++i) {
+            StringDescriptorGUI* g = textEditor(vec()->m_pSubPanel, std::to_string(i));
+            out.push_back(g && g->m_pLabel ? g->m_pLabel->GetLabel().ToStdWstring() : L"?");
+        }
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST_F(ParameterVectorTest, ElementsAreLabelledByTheElementDescriptorAndTheirNames) {
+    struct Case {
+        const char* what;
+        std::wstring elementName;
+        Values value;
+        std::vector<std::wstring> labels;
+    };
+    const Case cases[] = {
+        {"named under a named descriptor", L"Item",
+         {element(L"first", std::wstring(L"a")), element(L"", std::wstring(L"b"))},
+         {L"Item - first", L"Item"}},
+        {"named under an unnamed descriptor", L"", {element(L"first", boost::any())}, {L"first"}},
+        {"empty", L"Item", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        show({vectorDescriptor(c.elementName)}, {{"items", c.value}});
+        ASSERT_NE(vec(), nullptr);
+        EXPECT_EQ(vec()->m_usedCols, 4);
+        EXPECT_EQ(labels(), c.labels);
+        wxStaticBoxSizer* box =
+            dynamic_cast<wxStaticBoxSizer*>(vec()->m_pSubPanel->GetContainingSizer());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->GetStaticBox()->GetLabel(), "Items");
+    }
+    show({vectorDescriptor(L"Item", "plain")}, {{"items", Values{element(L"x", boost::any())}}});
+    EXPECT_EQ(dynamic_cast<wxStaticBoxSizer*>(vec()->m_pSubPanel->GetContainingSizer()), nullptr);
+    EXPECT_EQ(labels(), std::vector<std::wstring>{L"Item - x"});
+}
+
+TEST_F(ParameterVectorTest, WhatItReportsItShowsAgainUnchanged) {
+    show({vectorDescriptor(L"Item")},
+         {{"items", Values{element(L"first", std::wstring(L"a")),
+                           element(L"second", std::wstring(L"b"))}}});
+    m_reported.clear();
+    StringDescriptorGUI* second = textEditor(vec()->m_pSubPanel, "1");
+    edit(second, "edited");
+    EXPECT_EQ(m_reported, std::vector<std::string>{"items"});
+    ASSERT_EQ(m_notified.size(), 1u);
+    const Values& reported = as<Values>(m_notified[0].at("items"));
+    ASSERT_EQ(reported.size(), 2u);
+    EXPECT_EQ(dump(reported[0]), dump(element(L"first", std::wstring(L"a"))));
+    EXPECT_EQ(dump(reported[1]), dump(element(L"second", std::wstring(L"edited"))));
+
+    // The owner sets the reported vector again: nothing is rebuilt, nothing is lost.
+    m_panel->setParameters(m_notified[0]);
+    pump();
+    EXPECT_EQ(textEditor(vec()->m_pSubPanel, "1"), second);
+    EXPECT_EQ(second->m_pTextCtrl->GetValue(), "edited");
+    EXPECT_EQ(labels(), (std::vector<std::wstring>{L"Item - first", L"Item - second"}));
+    EXPECT_EQ(as<Values>(m_panel->rootMap().at("items")).size(), 2u);
+
+    // A fresh panel shows the reported vector as the editor left it.
+    show({vectorDescriptor(L"Item")}, m_notified[0]);
+    EXPECT_EQ(textEditor(vec()->m_pSubPanel, "1")->m_pTextCtrl->GetValue(), "edited");
+    EXPECT_EQ(labels(), (std::vector<std::wstring>{L"Item - first", L"Item - second"}));
+    EXPECT_TRUE(m_panel->syncParameters().at("items").type() == typeid(Values));
+    EXPECT_EQ(dump(as<Values>(m_panel->rootMap().at("items"))[1]),
+              dump(element(L"second", std::wstring(L"edited"))));
+}
