@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <list>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include <wx/frame.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/eventfilter.h>
 #include <wx/uiaction.h>
 
 #include <controls/color_panel.h>
@@ -76,25 +78,30 @@ void settle() {
     }
 }
 
-// The user at the keyboard and the pointer, through the display.
-class User {
+// The user at the keyboard and the pointer, through the display. Each step waits until the
+// toolkit has delivered what it sent (and the handlers have run), however busy the machine.
+class User : public wxEventFilter {
 public:
     // `quiet`: a window whose top-left pixel takes a click without effect.
-    explicit User(wxWindow* quiet) : m_quiet(quiet) {}
+    explicit User(wxWindow* quiet) : m_quiet(quiet) { wxEvtHandler::AddFilter(this); }
     // The pointer leaves the windows of later tests alone.
-    ~User() {
+    ~User() override {
         m_sim.MouseMove(wxPoint(wxGetDisplaySize().x - 1, wxGetDisplaySize().y - 1));
         settle();
+        wxEvtHandler::RemoveFilter(this);
     }
 
     // Focuses the field, selects its text and types `text` over it, then Enter.
     void type(wxTextCtrl* field, const char* text, bool enter = true) {
         field->SetFocus();
-        settle();
+        EXPECT_TRUE(until([&] { return wxWindow::FindFocus() == field; })) << "focus";
         field->SelectAll();
         m_sim.Text(text);
-        if (enter)
+        EXPECT_TRUE(until([&] { return field->GetValue() == text; })) << "typed " << text;
+        if (enter) {
             m_sim.Char(WXK_RETURN);
+            EXPECT_TRUE(await(wxEVT_TEXT_ENTER, wxPoint())) << "Enter";
+        }
         settle();
     }
     // The same without the keyboard (which takes some 40 ms a key): the text as the field
@@ -107,8 +114,11 @@ public:
         field->ProcessWindowEvent(e);
     }
     void moveTo(wxWindow* window, const wxPoint& at) {
-        m_sim.MouseMove(window->ClientToScreen(at));
-        settle();
+        const wxPoint screen = window->ClientToScreen(at);
+        if (wxGetMousePosition() == screen)
+            return;
+        m_sim.MouseMove(screen);
+        EXPECT_TRUE(await(wxEVT_MOTION, screen)) << "move to " << at.x << ", " << at.y;
     }
     void press(wxWindow* window, const wxPoint& at) {
         // A press close to the previous one would make a double click, which the toolkit
@@ -116,27 +126,70 @@ public:
         const wxPoint screen = window->ClientToScreen(at);
         const wxPoint d = screen - m_lastPress;
         if (std::abs(d.x) < 8 && std::abs(d.y) < 8) {
-            m_sim.MouseMove(m_quiet->ClientToScreen(wxPoint(1, 1)));
-            m_sim.MouseClick();
+            moveTo(m_quiet, wxPoint(1, 1));
+            m_sim.MouseDown();
+            EXPECT_TRUE(await(wxEVT_LEFT_DOWN, m_quiet->ClientToScreen(wxPoint(1, 1))));
+            release();
         }
         m_lastPress = screen;
         moveTo(window, at);
         m_sim.MouseDown();
-        settle();
+        EXPECT_TRUE(await(wxEVT_LEFT_DOWN, screen)) << "press at " << at.x << ", " << at.y;
     }
     void release() {
         m_sim.MouseUp();
-        settle();
+        EXPECT_TRUE(await(wxEVT_LEFT_UP, wxGetMousePosition())) << "release";
     }
     void click(wxWindow* window, const wxPoint& at) {
         press(window, at);
         release();
     }
 
+    int FilterEvent(wxEvent& event) override {
+        const wxEventType type = event.GetEventType();
+        wxWindow* window = wxDynamicCast(event.GetEventObject(), wxWindow);
+        if (type == wxEVT_TEXT_ENTER)
+            m_seen.push_back({type, wxPoint()});
+        else if (window && (type == wxEVT_MOTION || type == wxEVT_LEFT_DOWN ||
+                            type == wxEVT_LEFT_UP))
+            m_seen.push_back(
+                {type, window->ClientToScreen(static_cast<wxMouseEvent&>(event).GetPosition())});
+        return Event_Skip;
+    }
+
 private:
+    struct Seen {
+        wxEventType type;
+        wxPoint at;
+    };
+    // Pumps events until `done` holds, at most two seconds.
+    static bool until(const std::function<bool()>& done) {
+        const wxLongLong end = wxGetLocalTimeMillis() + 2000;
+        while (!done()) {
+            if (wxGetLocalTimeMillis() > end)
+                return false;
+            pump();
+            wxMilliSleep(1);
+        }
+        return true;
+    }
+    // Until an event of `type` at the screen point `at` has been handled.
+    bool await(wxEventType type, const wxPoint& at) {
+        auto seen = [&] {
+            for (const Seen& s : m_seen)
+                if (s.type == type && s.at == at)
+                    return true;
+            return false;
+        };
+        const bool ok = until(seen);
+        m_seen.clear();
+        return ok;
+    }
+
     wxWindow* m_quiet;
     wxUIActionSimulator m_sim;
     wxPoint m_lastPress = wxPoint(-100, -100);
+    std::vector<Seen> m_seen;
 };
 
 // A colour panel filling a shown frame; counts the change events that climb to the frame.
