@@ -4,16 +4,24 @@
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include <boost/make_shared.hpp>
 #include <vector>
 
 #include <wx/choice.h>
 #include <wx/clntdata.h>
+#include <wx/frame.h>
+#include <wx/sizer.h>
 #include <wx/treectrl.h>
+
+#include <ci/math/vec.h>
+#include <ci/units_manager.h>
 
 #include "editor_grid.h"
 #include "panels/numeric_descriptor_gui.h"
 #include "panels/params_panel.h"
 #include "panels/params_panel_tree.h"
+#include "panels/resource_path.h"
 #include "panels/string_descriptor_gui.h"
 
 using namespace OrvaneWidgets;
@@ -160,8 +168,8 @@ TEST_F(PanelTreeTest, SelectedItemsOpenTheirLevels) {
     EXPECT_EQ(*held<std::string>(m_panel->rootMap(), "hidden"), "kept");
     EXPECT_EQ(*held<float>(mapAt(mapAt(m_panel->rootMap(), "material"), "finish"), "gloss"), 0.9f);
 
-    // A nested map that the values lack: its level shows defaults and reaches the root, named,
-    // with the first change.
+    // A nested map that the values lack: its level shows the defaults, and the first change
+    // leaves it in the root under its descriptor's name.
     tree->SelectItem(item("Light"));
     ASSERT_NE(gui<DoubleDescriptorGUI>("power"), nullptr);
     EXPECT_EQ(gui<DoubleDescriptorGUI>("power")->m_pTextCtrl->GetValue(), "60.00");
@@ -246,4 +254,50 @@ TEST_F(PanelTreeTest, MapTypeChoicesKeepOrReplaceTheNestedMap) {
     EXPECT_EQ(childLabels(m_panel->m_pTreeCtrl->GetRootItem()),
               std::vector<wxString>{"Shape - Ball"});
     EXPECT_EQ(*held<std::string>(m_panel->rootMap(), "title"), "t");
+}
+
+TEST_F(PanelTreeTest, EditorsScreenshot) {
+    boost::shared_ptr<ci::UnitsManager> units = boost::make_shared<ci::UnitsManager>();
+    units->setCurrentUnitsSet(L"SI");
+    m_panel->setUnitsManager(units);
+    m_panel->m_resourcesPath = sourceResourcesFolder();
+    m_panel->m_controlsCreator->m_resourcesPath = sourceResourcesFolder();
+    const any_map slider{{"control_type", std::string("slider")}};
+    std::vector<any_map> list = {
+        editorDescriptor("float", "width", L"Width",
+                         {{"min", 0.0f}, {"max", 2.0f}, {"unit", std::wstring(L"cm")},
+                          {"control_type", std::string("slider")}}),
+        editorDescriptor("double", "power", L"Power", {{"unit", std::wstring(L"kW")}}),
+        editorDescriptor("int", "steps", L"Steps",
+                         {{"min", 0}, {"max", 100}, {"control_type", std::string("slider")}}),
+        editorDescriptor("float", "amount", L"Amount",
+                         {{"default", 0.5f}, {"unit", std::wstring(L"%")},
+                          {"min", 0.0f}, {"max", 1.0f}, {"control_type", std::string("slider")}}),
+        editorDescriptor("int", "amount", L"Amount", {{"default", 4}}),
+        editorDescriptor("vec3", "position", L"Position", {{"unit", std::wstring(L"mm")}}),
+        editorDescriptor("point2", "offset", L"Offset", {{"compact", true}}),
+        editorDescriptor("file", "texture", L"Texture",
+                         {{"extensions", std::wstring(L"PNG files (*.png)|*.png")}}),
+        editorDescriptor("file", "folder", L"Folder", {{"control_type", std::string("folder")}}),
+    };
+    const std::vector<any_map> nested = descriptors();
+    list.push_back(nested[2]);
+    list.push_back(nested[3]);
+    any_map v = values();
+    v["width"] = 0.35f;
+    v["power"] = 1500.0;
+    v["steps"] = 40;
+    v["amount"] = 0.25f;
+    v["position"] = ci::math::vec3<float>(0.01f, 0.02f, 0.125f);
+    v["offset"] = ci::math::vec2<float>(1.5f, -2.0f);
+    v["texture"] = std::string("/textures/oak.png");
+    m_panel->setDescriptors(list, v);
+    wxFrame* frame = m_host.get();
+    frame->SetSizer(new wxBoxSizer(wxVERTICAL));
+    frame->GetSizer()->Add(m_panel, 1, wxEXPAND);
+    frame->SetClientSize(m_panel->GetBestSize() + wxSize(20, 20));
+    frame->Layout();
+    m_panel->m_pTreeCtrl->ExpandAll();
+    pump();
+    EXPECT_TRUE(saveScreenshot(frame, "editors_panel.png"));
 }
