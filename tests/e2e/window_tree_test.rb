@@ -138,10 +138,17 @@ class WindowTreeTest < E2E::Test
                          "crash_upload_user = test\ncrash_upload_password = 0123456789ab\n")
         result = run_checked(SCRIPT, env: { 'CARVEX_SERVICES_CONF' => conf, 'SCREENSHOT_DIR' => screenshot_dir })
       end
-      events = server.wait_for_requests(1).map do |line|
-        query = line[/\AGET \S*\?(\S*) HTTP/, 1].to_s
-        fields = query.split('&').to_h { |pair| pair.split('=', 2) }
-        [fields['et'], fields['ep'].to_s.gsub(/%([0-9A-Fa-f]{2})/) { Regexp.last_match(1).hex.chr }]
+      # The host process has ended; its last requests may still be on their way to the record.
+      deadline = E2E.monotonic + 10
+      loop do
+        events = server.requests.map do |line|
+          query = line[/\AGET \S*\?(\S*) HTTP/, 1].to_s
+          fields = query.split('&').to_h { |pair| pair.split('=', 2) }
+          [fields['et'], fields['ep'].to_s.gsub(/%([0-9A-Fa-f]{2})/) { Regexp.last_match(1).hex.chr }]
+        end
+        break if events.count { |type, _| type.start_with?('item_') } >= 7 || E2E.monotonic > deadline
+
+        sleep 0.05
       end
     end
     notes = result.notes
