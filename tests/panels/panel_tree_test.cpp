@@ -8,6 +8,7 @@
 #include <boost/make_shared.hpp>
 #include <vector>
 
+#include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/clntdata.h>
 #include <wx/frame.h>
@@ -184,18 +185,27 @@ TEST_F(PanelTreeTest, SelectedItemsOpenTheirLevels) {
 }
 
 TEST_F(PanelTreeTest, EditButtonOpensTheNestedMapFromTheTree) {
-    m_panel->setDescriptors(descriptors(), values());
-    wxCommandEvent edit(wxEVT_BUTTON);
-    edit.SetClientObject(new wxStringClientData(L"material"));
-    m_panel->OnEditSubParam(edit);
+    // Pop-up nested maps show an Edit button; in tree mode it opens the level in the tree.
+    std::vector<any_map> list = descriptors();
+    for (any_map& d : list)
+        if (d.count("parameter_map"))
+            d["parameter_map_style"] = std::string("popup");
+    m_panel->setDescriptors(list, values());
+    std::vector<wxButton*> buttons;
+    collect(m_panel, buttons);
+    ASSERT_EQ(buttons.size(), 2u);
+    pressButton(buttons[0]);
+    pump();
     EXPECT_EQ(m_panel->m_bindPath, std::vector<std::string>{"material"});
     EXPECT_EQ(m_panel->m_pTreeCtrl->GetSelection(), item("Material - Wood"));
     ASSERT_NE(gui<FloatDescriptorGUI>("grain"), nullptr);
+    EXPECT_EQ(gui<FloatDescriptorGUI>("grain")->m_pTextCtrl->GetValue(), "0.75");
 
     // A bind without an item opens nothing and leaves the level as it was.
     wxCommandEvent unknown(wxEVT_BUTTON);
     unknown.SetClientObject(new wxStringClientData(L"nothing"));
     m_panel->OnEditSubParam(unknown);
+    pump();
     EXPECT_EQ(m_panel->m_bindPath, std::vector<std::string>{"material"});
     EXPECT_NE(gui<FloatDescriptorGUI>("grain"), nullptr);
     EXPECT_EQ(m_notified, 0);
@@ -280,9 +290,11 @@ TEST_F(PanelTreeTest, EditorsScreenshot) {
                          {{"extensions", std::wstring(L"PNG files (*.png)|*.png")}}),
         editorDescriptor("file", "folder", L"Folder", {{"control_type", std::string("folder")}}),
     };
-    const std::vector<any_map> nested = descriptors();
-    list.push_back(nested[2]);
-    list.push_back(nested[3]);
+    std::vector<any_map> nested = descriptors();
+    for (int i : {2, 3}) {
+        nested[i]["parameter_map_style"] = std::string("popup");
+        list.push_back(nested[i]);
+    }
     any_map v = values();
     v["width"] = 0.35f;
     v["power"] = 1500.0;

@@ -181,11 +181,16 @@ void OrvaneParamsPanel::OnEditSubParam(wxCommandEvent& event) {
         dynamic_cast<const wxStringClientData*>(event.GetClientObject());
     if (!data)
         return;
-    m_bindPath.push_back(data->GetData().utf8_string());
-    selectTreePath(m_bindPath);
-    // A bind without a tree item opens nothing: the path stays that of the level shown.
-    if (m_bindPath.size() + 1 > m_parameterMapStack.size())
-        m_bindPath.resize(m_parameterMapStack.size() - 1);
+    const std::string bind = data->GetData().utf8_string();
+    // Opening the level rebuilds the grid, the Edit button that sent the event included: the
+    // level opens once the button's handler has returned.
+    CallAfter([this, bind]() {
+        m_bindPath.push_back(bind);
+        selectTreePath(m_bindPath);
+        // A bind without a tree item opens nothing: the path stays that of the level shown.
+        if (m_bindPath.size() + 1 > m_parameterMapStack.size())
+            m_bindPath.resize(m_parameterMapStack.size() - 1);
+    });
 }
 
 }  // namespace OrvaneWidgets
