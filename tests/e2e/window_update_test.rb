@@ -146,6 +146,15 @@ class WindowUpdateTest < E2E::Test
       Host.run_loop(seconds: 0.3)
       Host.note('moved', [operations(model).size - ops, widths(model)])
 
+      # Closed with its close box, the window only hides: a move waits until "run" shows it.
+      W.close
+      Host.move(bound(model, 3), Geom::Transformation.translation([0.5, 0, 0]))
+      Host.run_loop(seconds: 0.3)
+      hidden = operations(model).size - ops
+      M.run
+      Host.run_loop(seconds: 0.3)
+      Host.note('hidden', [hidden, operations(model).size - ops, widths(model)])
+
       # A Ruby error raised by a host call while the result is written fails the update too.
       Sketchup::Entities.class_eval do
         alias_method :host_fill_from_mesh, :fill_from_mesh
@@ -174,18 +183,19 @@ class WindowUpdateTest < E2E::Test
     notes = result.notes
     assert_equal [1, [1006, true, true], [3.0]], notes['checked']
     assert_equal [2, [4.0]], notes['moved'], 'a moved operand updates the result by itself'
+    assert_equal [2, 3, [3.5]], notes['hidden']
     operation, failed, widths = notes['ruby_error']
     assert_equal ['Boolean operation', 'abort'], operation
     assert_equal 1, failed.size, failed.inspect
     assert_match(/\ACarvex: update failed: .*disk full/, failed[0])
-    assert_equal [4.0], widths
+    assert_equal [3.5], widths
     operations, failed, widths, open = notes['failed']
     commit = ['Boolean operation', 'commit']
     abort = ['Boolean operation', 'abort']
     assert_equal [commit, abort, abort], operations, 'one attempt for each change of an input'
     assert_equal 1, failed.size, failed.inspect
     assert_match(/\ACarvex: update failed: /, failed[0])
-    assert_equal [4.0], widths, 'the failed update wrote nothing'
+    assert_equal [3.5], widths, 'the failed update wrote nothing'
     assert_empty open
     assert_equal [['Boolean operation', 'abort'], 2], notes['again']
     assert_equal 3, result.log_file.scan('Carvex: update failed').size, result.log_file
