@@ -413,6 +413,18 @@ TEST_F(ColorEditorsTest, ReadOnlyColoursOpenNoDialogAndNoPicker) {
             EXPECT_EQ(rgb[0], 51 / 255.0f);
             EXPECT_EQ(rgb[2], 153 / 255.0f);
             freeGui->m_colorCtrl->Show(false);
+
+            // Near the bottom right corner of the screen the picker is pulled back inside,
+            // 50 pixels above the bottom.
+            const int screenX = wxSystemSettings::GetMetric(wxSYS_SCREEN_X);
+            const int screenY = wxSystemSettings::GetMetric(wxSYS_SCREEN_Y);
+            m_host.get()->Move(screenX - 150, screenY - 60);
+            pump();
+            leftDown(freeGui->m_colorControl);
+            const wxSize size = freeGui->m_colorCtrl->GetSize();
+            EXPECT_EQ(freeGui->m_colorCtrl->GetPosition(),
+                      wxPoint(screenX - size.x, screenY - size.y - 50));
+            freeGui->m_colorCtrl->Show(false);
         } else {
             wxColourPickerCtrl* locked =
                 dynamic_cast<wxColourPickerCtrl*>(tintGui->m_colorControl);
@@ -442,6 +454,7 @@ TEST_F(ColorEditorsTest, ScreenshotsOfTheEditorsWithEitherKindOfControls) {
                             {"glow", Gained(Color(1.0f, 0.5f, 0.0f, 1.0f), 2.0f)},
                             {"sun", Blackbody(3000.0f, 1.5f)}};
     for (bool custom : {false, true}) {
+        SCOPED_TRACE(custom ? "library's controls" : "standard controls");
         CustomControls sw(custom);
         OrvaneParamsPanel* panel = makePanel(custom ? makeLayout() : nullptr, list, values);
         if (custom)
@@ -453,6 +466,16 @@ TEST_F(ColorEditorsTest, ScreenshotsOfTheEditorsWithEitherKindOfControls) {
         panel->Layout();
         const std::string name = custom ? "/color_editors_custom.png" : "/color_editors.png";
         EXPECT_TRUE(saveScreenshot(m_host.get(), (m_start + name).ToStdString()));
+
+        // Disabled, a black-body editor keeps its number fields editable.
+        panel->enableInputs(false);
+        BlackbodyDescriptorGUI* sun = gui<BlackbodyDescriptorGUI>(panel, "sun");
+        // (The library's text control is disabled by making it read-only.)
+        auto editable = [](wxTextCtrl* t) { return t->IsEnabled() && t->IsEditable(); };
+        EXPECT_FALSE(sun->m_colorControl->IsEnabled());
+        EXPECT_TRUE(editable(sun->m_temperatureGUI->m_pTextCtrl));
+        EXPECT_TRUE(editable(sun->m_gainGUI->m_pTextCtrl));
+        EXPECT_FALSE(editable(gui<GainedColorDescriptorGUI>(panel, "glow")->m_gainGUI->m_pTextCtrl));
         panel->Destroy();
         pump();
     }
