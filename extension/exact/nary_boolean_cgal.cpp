@@ -1866,6 +1866,27 @@ void count_crossings(const WindingQuery& q, const D3& a, const D3& b, const D3& 
     (void)k;
 }
 
+// The winding numbers of a patch that are not zero: (operand, in front, behind), by operand.
+struct Windings {
+    std::vector<std::array<int, 3>> nonzero;
+    int min_birth = -1;
+
+    Windings() = default;
+    explicit Windings(const SideCount& sc) : min_birth(sc.min_birth) {
+        for (size_t op = 0; op < sc.front.size(); ++op)
+            if (sc.front[op] != 0 || sc.back[op] != 0)
+                nonzero.push_back({static_cast<int>(op), sc.front[op], sc.back[op]});
+    }
+    // Adds step to both sides of operand op.
+    void add(int op, int step) {
+        auto at = std::lower_bound(nonzero.begin(), nonzero.end(), std::array<int, 3>{op, INT_MIN, INT_MIN});
+        if (at == nonzero.end() || (*at)[0] != op) at = nonzero.insert(at, {op, 0, 0});
+        (*at)[1] += step;
+        (*at)[2] += step;
+        if ((*at)[1] == 0 && (*at)[2] == 0) nonzero.erase(at);
+    }
+};
+
 // The triangles of one operand whose boxes meet each cell of a grid laid over the operand's
 // box, seen along one axis: a ray along that axis meets only triangles of its cell.
 struct RayGrid {
@@ -2065,13 +2086,15 @@ std::vector<signed char> classify(const Prepared& in, const Conformed& cf,
     // The queries only read the prepared input (lazy exact values are made under a lock of
     // their own): with many patches, a second thread takes every other one. The rules are
     // applied afterwards, on this thread.
-    std::vector<SideCount> counts(roots.size());
+    // Only the operands with a nonzero winding number on some side are kept for each patch:
+    // a handful, however many operands there are.
+    std::vector<Windings> counts(roots.size());
     counters.winding_queries += queried.size();
     auto query = [&](size_t first, size_t step) {
         for (size_t i = first; i < queried.size(); i += step) {
             const size_t p = static_cast<size_t>(queried[i]);
             const size_t f = static_cast<size_t>(roots[p]);
-            counts[p] = winding_around(in, ops, cf.face[f], cf.birth[f]);
+            counts[p] = Windings(winding_around(in, ops, cf.face[f], cf.birth[f]));
         }
     };
     run_interleaved(queried.size(), query);
@@ -2079,24 +2102,27 @@ std::vector<signed char> classify(const Prepared& in, const Conformed& cf,
         const auto& v = via[static_cast<size_t>(p)];
         if (v.first < 0) continue;
         const EdgeCrossing& x = crossings[static_cast<size_t>(v.second.crossing)];
-        SideCount sc = counts[static_cast<size_t>(v.first)];
+        Windings w = counts[static_cast<size_t>(v.first)];
         // From the patch holding the link's side of the crossing to the patch on the other.
         const int gain = inside_after[static_cast<size_t>(v.second.crossing)];
-        const int step = v.second.side == 0 ? gain : -gain;
-        const int op = in.tris[static_cast<size_t>(x.plane_row)].op;
-        sc.front[static_cast<size_t>(op)] += step;
-        sc.back[static_cast<size_t>(op)] += step;
+        w.add(in.tris[static_cast<size_t>(x.plane_row)].op, v.second.side == 0 ? gain : -gain);
         // A surface lying on one of the two patches would lie on the crossing too: neither is
         // covered (kept as found, should the parent be).
-        if (sc.min_birth >= cf.birth[static_cast<size_t>(roots[static_cast<size_t>(v.first)])]) sc.min_birth = -1;
-        counts[static_cast<size_t>(p)] = std::move(sc);
+        if (w.min_birth >= cf.birth[static_cast<size_t>(roots[static_cast<size_t>(v.first)])]) w.min_birth = -1;
+        counts[static_cast<size_t>(p)] = std::move(w);
     }
     std::vector<signed char> decision(cf.face.size(), 0);
+    std::vector<int> front(static_cast<size_t>(in.operands), 0), back(front);
     for (size_t i = 0; i < roots.size(); ++i) {
         const size_t f = static_cast<size_t>(roots[i]);
-        const SideCount& sc = counts[i];
-        if (sc.min_birth >= 0 && sc.min_birth < cf.birth[f]) continue;  // a lower piece speaks
-        decision[f] = static_cast<signed char>(keep(winding(sc.front), winding(sc.back)));
+        const Windings& w = counts[i];
+        if (w.min_birth >= 0 && w.min_birth < cf.birth[f]) continue;  // a lower piece speaks
+        for (const std::array<int, 3>& e : w.nonzero) {
+            front[static_cast<size_t>(e[0])] = e[1];
+            back[static_cast<size_t>(e[0])] = e[2];
+        }
+        decision[f] = static_cast<signed char>(keep(winding(front), winding(back)));
+        for (const std::array<int, 3>& e : w.nonzero) front[static_cast<size_t>(e[0])] = back[static_cast<size_t>(e[0])] = 0;
     }
     return decision;
 }
