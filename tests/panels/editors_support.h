@@ -142,7 +142,8 @@ inline std::string dump(const boost::any& value) {
         for (const auto& entry : *v)
             out << entry.first << "=" << dump(entry.second) << "; ";
         out << "}";
-    } else if (const std::vector<boost::any>* v = boost::any_cast<std::vector<boost::any>>(&value)) {
+    } else if (const std::vector<boost::any>* v =
+                   boost::any_cast<std::vector<boost::any>>(&value)) {
         out << "[";
         for (const boost::any& e : *v)
             out << dump(e) << ", ";
