@@ -77,6 +77,7 @@ void ExtensionModel::cleanup() {
     m_projectData->clear();
     m_elementTreeData.clear();
     m_generatedData.clear();
+    m_generatedGroups.clear();
 #if CARVEX_HAS_MAIN_WINDOW
     if (m_mainFrame) {
         MainFrame* frame = m_mainFrame;
@@ -413,18 +414,28 @@ bool ExtensionModel::solve(bool full) {
         }
         setStatusText("Carvex: generating output geometry");
         std::set<SolverDataPtr> written;
+        std::map<SolverDataPtr, long long> groups;
         for (const SolverDataPtr& result : results) {
-            // A result written before is written again when its group is gone or was changed
-            // back by an undo: the group then no longer holds this result.
-            const bool current = m_generatedData.count(result) &&
-                                 !iface::is_nil(m_solverDataGenerator->findGroup(
-                                     result->getGenerationID()));
-            if (!current)
+            // A result written before is written again when its group is gone or is another
+            // entity than the one it was written into: an undo puts a group back as it was
+            // before, as a new entity that no longer holds this result.
+            VALUE group = m_solverDataGenerator->findGroup(result->getGenerationID());
+            const auto kept = m_generatedGroups.find(result);
+            const bool current =
+                m_generatedData.count(result) && !iface::is_nil(group) &&
+                kept != m_generatedGroups.end() &&
+                kept->second == iface::to_int64(iface::call(group, "entityID"));
+            if (!current) {
                 m_solverDataGenerator->generate(result, 35.0);
+                group = m_solverDataGenerator->findGroup(result->getGenerationID());
+            }
             written.insert(result);
+            if (!iface::is_nil(group))
+                groups[result] = iface::to_int64(iface::call(group, "entityID"));
         }
         // Results no longer shown are not kept.
         m_generatedData.swap(written);
+        m_generatedGroups.swap(groups);
         setStatusText("Carvex: done");
         iface::call(m_model, "commit_operation");
     } catch (const std::exception& e) {

@@ -13,6 +13,7 @@ class WindowUpdateTest < E2E::Test
   PRELUDE = <<~RUBY
     M = CarvexLite
     W = M::WindowTest
+    MODIFY = 1004
     UPDATE = 1005
     AUTO_UPDATE = 1006
     def box(entities, lo, hi)
@@ -94,6 +95,26 @@ class WindowUpdateTest < E2E::Test
       Host.note('solid_back', [Host.undo(model), Host.undo(model), bound(model, 3).nil?])
       W.click_tool(UPDATE)
       Host.note('after_solid_back', [label.call, widths(model)])
+
+      # Operands inside a container group: undoing an update puts back the result group's older
+      # content while nothing the result depends on changes; the next press writes it again.
+      model = Host.new_model
+      container = model.entities.add_group
+      [[[0, 0, 0], [2, 2, 2], [2]], [[1, 1, 1], [3, 3, 3], [3]]].each do |lo, hi, ids|
+        box((g = container.entities.add_group).entities, lo, hi)
+        g.set_attribute('CarvexSketchup', 'TreeDataIDs', ids)
+      end
+      M.run
+      W.click_tool(UPDATE)
+      union = widths(model)
+      W.answer_edit({ 'operation' => 'difference' })
+      W.select([1])
+      W.click_tool(MODIFY)
+      W.click_tool(UPDATE)
+      difference = widths(model)
+      undone = [Host.undo(model), widths(model)]
+      W.click_tool(UPDATE)
+      Host.note('nested', [union, difference, undone, widths(model)])
     RUBY
     notes = result.notes
     assert_equal [[1000, true, false], [1001, false, false], [1002, false, false], [1003, false, false],
@@ -127,6 +148,8 @@ class WindowUpdateTest < E2E::Test
     assert_equal ['Boolean operation', 'Erase', false], notes['solid_back'],
                  'the solid comes back with its binding'
     assert_equal ['Operand #3', [3.0]], notes['after_solid_back']
+    assert_equal [[3.0], [2.0], ['Boolean operation', [3.0]], [2.0]], notes['nested'],
+                 'after an undo the result is written again'
   end
 
   def test_automatic_update_after_a_move_and_failing_updates_reported_once

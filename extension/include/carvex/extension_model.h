@@ -92,6 +92,8 @@ private:
     boost::shared_ptr<Solver> m_solver;
     boost::shared_ptr<SolverDataGenerator> m_solverDataGenerator;
     std::set<SolverDataPtr> m_generatedData;
+    // The entity id of the group each result in m_generatedData was written into.
+    std::map<SolverDataPtr, long long> m_generatedGroups;
     BindingMap m_elementTreeData;
     bool m_windowShown = false;  // without a main window in the build
     // Stored bytes that could not be read as a project: stored again as they are, and the
