@@ -20,6 +20,7 @@
 
 #include "editor_grid.h"
 #include "panels/numeric_descriptor_gui.h"
+#include "panels/params_panel.h"
 #include "panels/vector_descriptor_gui.h"
 
 using namespace OrvaneWidgets;
@@ -372,4 +373,40 @@ TEST_F(VectorEditorTest, ComponentEditsReportTheVector) {
     EXPECT_EQ(zero.z(), 0.0f);
     z->set(7.0f);
     EXPECT_EQ(z->m_components[2]->m_pTextCtrl->GetValue(), "0.00");
+}
+
+// Confirming a panel (as OK does) hands back the loaded values exactly, not what their rounded,
+// converted texts read back as; an edited field is read from its text.
+TEST_F(NumericEditorTest, ConfirmingKeepsUntouchedValuesExact) {
+    ParamDescriptorGUIStyle style{0, 0, 0, 5, 5, false, true, true, false};
+    OrvaneParamsPanel* panel = new OrvaneParamsPanel(
+        m_host.get(), -1, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, 0, 0, 0, 5, 5,
+        "OrvaneParamsPanel", style, ButtonCallback());
+    panel->setUnitsManager(unitsIn(L"US"));
+    const any_map cm{{"unit", std::wstring(L"cm")}};
+    panel->setDescriptors({editorDescriptor("float", "f", L"F", cm),
+                           editorDescriptor("double", "d", L"D"),
+                           editorDescriptor("int", "i", L"I", {{"unit", std::wstring(L"%")}}),
+                           editorDescriptor("vec3", "v", L"V", cm)},
+                          {});
+    const ci::math::vec3<float> vector(0.3333f, 0.25f, 1.0f / 7.0f);
+    panel->setParameters(any_map{{"f", 0.123456f}, {"d", 1.0 / 3.0}, {"i", 5}, {"v", vector}});
+    auto* f = dynamic_cast<FloatDescriptorGUI*>(panel->getGUIs().at("f").get());
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->m_pTextCtrl->GetValue(), "4.86");
+
+    any_map root = panel->syncParameters();
+    EXPECT_EQ(*held<float>(root, "f"), 0.123456f);
+    EXPECT_EQ(*held<double>(root, "d"), 1.0 / 3.0);
+    EXPECT_EQ(*held<int>(root, "i"), 5);
+    const auto& v = *held<ci::math::vec3<float>>(root, "v");
+    EXPECT_EQ(v.x(), vector.x());
+    EXPECT_EQ(v.y(), vector.y());
+    EXPECT_EQ(v.z(), vector.z());
+
+    // Control: an edited field is taken from its text.
+    typeText(f->m_pTextCtrl, "10");
+    leave(f->m_pTextCtrl);
+    root = panel->syncParameters();
+    EXPECT_NEAR(*held<float>(root, "f"), 0.254f, 1e-6);
 }

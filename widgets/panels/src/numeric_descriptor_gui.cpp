@@ -79,7 +79,12 @@ NumericDescriptorGUI::NumericDescriptorGUI(const std::map<std::string, boost::an
     : StringDescriptorGUI(descriptor, changedCallback, buttonCallback, unitsManager, alternatives,
                           rightAlignLabel),
       m_pSlider(nullptr),
-      m_pUnitLabel(nullptr) {}
+      m_pUnitLabel(nullptr),
+      m_bTextShowsValue(false) {}
+
+bool NumericDescriptorGUI::keepsLoadedValue() const {
+    return m_bTextShowsValue && m_pTextCtrl && m_pTextCtrl->GetValue() == m_lastValue;
+}
 
 std::wstring NumericDescriptorGUI::convertingUnit() const {
     std::wstring unit;
@@ -214,6 +219,7 @@ void NumericDescriptorGUI::OnKillFocus(wxFocusEvent& event) {
     if (text == m_lastValue && text == typed)
         return;
     showText(text, sliderPos);
+    m_bTextShowsValue = false;
     changed();
 }
 
@@ -241,6 +247,7 @@ void NumericDescriptorGUI::OnSliderUpdated(wxCommandEvent& event) {
     m_lastValue = text;
     if (m_pTextCtrl)
         m_pTextCtrl->ChangeValue(text);
+    m_bTextShowsValue = false;
     changed();
     event.Skip();
 }
@@ -268,11 +275,12 @@ void FloatDescriptorGUI::set(const boost::any& value) {
     ValuesProcessor::processValue(m_descriptor, boost::any_cast<float>(v), text, sliderPos,
                                   m_pUnitsManager);
     showText(text, sliderPos);
+    m_bTextShowsValue = true;
     m_value = v;
 }
 
 void FloatDescriptorGUI::changed() {
-    if (m_pTextCtrl) {
+    if (m_pTextCtrl && !keepsLoadedValue()) {
         double number = 0;
         ci::get_param<double>("default", m_descriptor, number);
         double typed;
@@ -308,11 +316,12 @@ void DoubleDescriptorGUI::set(const boost::any& value) {
     ValuesProcessor::processValue(m_descriptor, boost::any_cast<double>(v), text, sliderPos,
                                   m_pUnitsManager);
     showText(text, sliderPos);
+    m_bTextShowsValue = true;
     m_value = v;
 }
 
 void DoubleDescriptorGUI::changed() {
-    if (m_pTextCtrl) {
+    if (m_pTextCtrl && !keepsLoadedValue()) {
         double number = 0;
         ci::get_param<double>("default", m_descriptor, number);
         double typed;
@@ -347,11 +356,12 @@ void IntDescriptorGUI::set(const boost::any& value) {
     ValuesProcessor::processValue(m_descriptor, boost::any_cast<int>(v), text, sliderPos,
                                   m_pUnitsManager);
     showText(text, sliderPos);
+    m_bTextShowsValue = true;
     m_value = v;
 }
 
 void IntDescriptorGUI::changed() {
-    if (m_pTextCtrl) {
+    if (m_pTextCtrl && !keepsLoadedValue()) {
         long def = 0;
         ci::get_param<long>("default", m_descriptor, def);
         double number = static_cast<double>(def);

@@ -34,6 +34,10 @@ public:
     wxStaticText* m_pUnitLabel;
 
 protected:
+    // True while the text is the one that `set` made of the held value: `changed` then keeps
+    // the value itself instead of reading back its rounded, converted text.
+    bool m_bTextShowsValue;
+    bool keepsLoadedValue() const;
     // Shows `text` as the committed text and moves the slider, without a text event.
     void showText(const wxString& text, int sliderPos);
     // The unit label shows the units manager's label of the descriptor's "unit".
