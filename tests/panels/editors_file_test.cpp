@@ -5,13 +5,21 @@
 #include <string>
 #include <vector>
 
+#include <boost/make_shared.hpp>
+
 #include <wx/button.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <ci/math/vec.h>
+#include <controls/graphic_layout.h>
+#include <controls/text_ctrl.h>
+
 #include "editor_grid.h"
+#include "panels/numeric_descriptor_gui.h"
+#include "panels/vector_descriptor_gui.h"
 #include "panels/file_descriptor_gui.h"
 #include "panels/file_dialog_seam.h"
 #include "panels/params_panel.h"
@@ -219,4 +227,47 @@ TEST(ResourcePath, JoinsTheFolderAndTheName) {
     EXPECT_EQ(resourceFilePath("/opt/ext/", "Icons/a.png"), "/opt/ext/Icons/a.png");
     EXPECT_EQ(resourceFilePath("rel/res", "Icons/a.png"), "rel/res/Icons/a.png");
     EXPECT_EQ(resourceFilePath("/opt/ext", "/abs/a.png"), "/abs/a.png");
+}
+
+// With the library switch and a graphic layout the editors build the library's text controls
+// and themed buttons; edits reach the map as with the standard controls.
+TEST_F(FileEditorTest, EditorsWithTheLibrarysControls) {
+    ParamDescriptorGUI::m_bUseCustomControls = true;
+    struct SwitchBack {
+        ~SwitchBack() { ParamDescriptorGUI::m_bUseCustomControls = false; }
+    } switchBack;
+    boost::shared_ptr<OrvaneGraphicLayout> layout = boost::make_shared<OrvaneGraphicLayout>();
+    layout->m_backgroundColour = wxColour(40, 42, 46);
+    layout->m_foregroundColour = wxColour(220, 221, 222);
+    layout->m_labelColour = wxColour(160, 170, 180);
+    layout->m_buttonColour = wxColour(64, 66, 72);
+    ParamDescriptorGUIStyle style{0, 0, 0, 5, 5, false, true, true, false};
+    OrvaneParamsPanel* panel = new OrvaneParamsPanel(
+        m_host.get(), -1, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, 0, 0, 0, 5, 5,
+        "OrvaneParamsPanel", style, ButtonCallback());
+    panel->setGraphicLayout(layout);
+    panel->setDescriptors(
+        {editorDescriptor("float", "f", L"F",
+                          {{"min", 0.0f}, {"max", 1.0f}, {"control_type", std::string("slider")},
+                           {"unit", std::wstring(L"cm")}}),
+         editorDescriptor("vec2", "v", L"V"), editorDescriptor("file", "path", L"Path")},
+        {{"f", 0.5f}, {"path", std::string("a.png")}});
+    auto* f = dynamic_cast<FloatDescriptorGUI*>(panel->getGUIs().at("f").get());
+    auto* v = dynamic_cast<FloatVec2DescriptorGUI*>(panel->getGUIs().at("v").get());
+    ASSERT_NE(f, nullptr);
+    ASSERT_NE(v, nullptr);
+    EXPECT_NE(dynamic_cast<OrvaneTextCtrl*>(f->m_pTextCtrl), nullptr);
+    EXPECT_EQ(v->m_pNameLabel->GetForegroundColour(), layout->m_labelColour);
+    typeText(f->m_pTextCtrl, "0.25");
+    leave(f->m_pTextCtrl);
+    typeText(v->m_components[1]->m_pTextCtrl, "3");
+    leave(v->m_components[1]->m_pTextCtrl);
+    std::vector<wxButton*> buttons;
+    collect(panel, buttons);
+    ASSERT_EQ(buttons.size(), 2u);
+    pressButton(buttons[1]);
+    const any_map& root = panel->rootMap();
+    EXPECT_EQ(*held<float>(root, "f"), 0.25f);
+    EXPECT_EQ(held<ci::math::vec2<float>>(root, "v")->y(), 3.0f);
+    EXPECT_EQ(textValue(root.at("path")), L"");
 }
