@@ -2130,6 +2130,104 @@ std::vector<signed char> classify(const Prepared& in, const Conformed& cf,
 // ---------------------------------------------------------------------------------------
 // Assemble
 
+// Pairs of written triangles that meet other than in their shared corners and sides, among
+// pairs with at least one triangle that has a rounded corner (moved[row]): rounding can fold
+// or push such triangles through their neighbours. Exact predicates on the written doubles;
+// triangles without area are left out (they are counted on their own).
+size_t crossings_after_rounding(const std::vector<D3>& rows, const std::vector<std::array<int, 3>>& faces,
+                                const std::vector<char>& moved) {
+    typedef CGAL::Box_intersection_d::Box_with_handle_d<double, 3, const std::array<int, 3>*> FaceBox;
+    auto p = [&rows](int i) { return epick_point(rows[static_cast<size_t>(i)]); };
+    std::vector<FaceBox> near, all;
+    std::vector<char> is_near(faces.size(), 0);
+    for (size_t h = 0; h < faces.size(); ++h) {
+        const std::array<int, 3>& f = faces[h];
+        if (CGAL::collinear(p(f[0]), p(f[1]), p(f[2]))) continue;
+        const CGAL::Bbox_3 b = p(f[0]).bbox() + p(f[1]).bbox() + p(f[2]).bbox();
+        all.emplace_back(b, &f);
+        if (moved[static_cast<size_t>(f[0])] || moved[static_cast<size_t>(f[1])] || moved[static_cast<size_t>(f[2])]) {
+            near.emplace_back(b, &f);
+            is_near[h] = 1;
+        }
+    }
+    if (near.empty()) return 0;
+    // Only triangles near those with rounded corners can meet them: a coarse grid of the cells
+    // that the latter's boxes touch keeps the box search to them.
+    {
+        const int g = 64;
+        CGAL::Bbox_3 span = near.front().bbox();
+        for (const FaceBox& b : near) span += b.bbox();
+        double lo[3], scale[3];
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = span.min(k);
+            const double extent = span.max(k) - span.min(k);
+            scale[k] = extent > 0 ? g / extent : 0;
+        }
+        auto cell = [&](int k, double x) {
+            const double c = std::floor((x - lo[k]) * scale[k]);
+            return c < 0 ? 0 : (c >= g ? g - 1 : static_cast<int>(c));
+        };
+        std::vector<char> used(static_cast<size_t>(g) * g * g, 0);
+        auto visit = [&](const FaceBox& b, auto&& f) {
+            int c0[3], c1[3];
+            for (int k = 0; k < 3; ++k) {
+                c0[k] = cell(k, b.min_coord(k));
+                c1[k] = cell(k, b.max_coord(k));
+            }
+            for (int x = c0[0]; x <= c1[0]; ++x)
+                for (int y = c0[1]; y <= c1[1]; ++y)
+                    for (int z = c0[2]; z <= c1[2]; ++z)
+                        if (f(static_cast<size_t>((x * g + y) * g + z))) return true;
+            return false;
+        };
+        for (const FaceBox& b : near) visit(b, [&](size_t c) { used[c] = 1; return false; });
+        std::vector<FaceBox> kept;
+        for (const FaceBox& b : all) {
+            bool apart = false;
+            for (int k = 0; k < 3 && !apart; ++k) apart = b.max_coord(k) < span.min(k) || b.min_coord(k) > span.max(k);
+            if (!apart && visit(b, [&](size_t c) { return used[c] != 0; })) kept.push_back(b);
+        }
+        all.swap(kept);
+    }
+    size_t count = 0;
+    auto report = [&](const FaceBox& x, const FaceBox& y) {
+        const std::array<int, 3>& a = *x.handle();
+        const std::array<int, 3>& b = *y.handle();
+        if (&a == &b) return;
+        // A pair of two triangles with rounded corners is met twice: counted once.
+        if (is_near[static_cast<size_t>(&b - faces.data())] && &b < &a) return;
+        int shared = 0, sa[3] = {-1, -1, -1}, sb[3] = {-1, -1, -1};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                if (a[i] == b[j]) {
+                    sa[shared] = i;
+                    sb[shared] = j;
+                    ++shared;
+                }
+        const Ki::Triangle_3 ta(p(a[0]), p(a[1]), p(a[2])), tb(p(b[0]), p(b[1]), p(b[2]));
+        bool meet = false;
+        if (shared == 0) {
+            meet = CGAL::do_intersect(ta, tb);
+        } else if (shared == 1) {
+            // Beyond the shared corner, one triangle's far side meets the other triangle.
+            const int ia = sa[0], ib = sb[0];
+            meet = CGAL::do_intersect(Ki::Segment_3(p(a[(ia + 1) % 3]), p(a[(ia + 2) % 3])), tb) ||
+                   CGAL::do_intersect(Ki::Segment_3(p(b[(ib + 1) % 3]), p(b[(ib + 2) % 3])), ta);
+        } else if (shared == 2) {
+            // Folded onto each other across the shared side.
+            const int u = a[sa[0]], w = a[sa[1]];
+            const int third_a = a[3 - sa[0] - sa[1]], third_b = b[3 - sb[0] - sb[1]];
+            meet = CGAL::coplanar(p(u), p(w), p(third_a), p(third_b)) &&
+                   CGAL::coplanar_orientation(p(u), p(w), p(third_a), p(third_b)) == CGAL::POSITIVE;
+        } else {
+            meet = true;  // the same corners twice
+        }
+        if (meet) ++count;
+    };
+    CGAL::box_intersection_d(near.begin(), near.end(), all.begin(), all.end(), report);
+    return count;
+}
+
 // Writes the kept faces, with their birth rows. Result vertices are the store points rounded to
 // doubles; constructed points closer together than double spacing round alike and become one
 // vertex, and a face that so loses a corner is dropped (its two remaining edges cancel, so the
@@ -2143,6 +2241,7 @@ void assemble(const Prepared& in, const Conformed& cf, const std::vector<int>& l
     std::vector<D3> rows;
     std::vector<std::array<int, 3>> faces;
     std::vector<int> births;
+    std::vector<char> moved;  // per row: a rounded constructed point
     int lost_corner = 0, lost_area = 0, turned = 0;
     for (size_t f = 0; f < cf.face.size(); ++f) {
         const signed char d = decision[static_cast<size_t>(label[f])];
@@ -2156,7 +2255,9 @@ void assemble(const Prepared& in, const Conformed& cf, const std::vector<int>& l
             if (ix < 0) {
                 ix = static_cast<int>(rows.size());
                 rows.push_back(in.store.coords(v[c]));
+                moved.push_back(0);
             }
+            if (!in.store.is_input(v[c])) moved[static_cast<size_t>(ix)] = 1;
             r[static_cast<size_t>(c)] = ix;
             constructed = constructed || !in.store.is_input(v[c]);
         }
@@ -2201,12 +2302,14 @@ void assemble(const Prepared& in, const Conformed& cf, const std::vector<int>& l
     VC.resize(static_cast<Eigen::Index>(rows.size()), 3);
     for (size_t i = 0; i < rows.size(); ++i)
         VC.row(static_cast<Eigen::Index>(i)) << rows[i][0], rows[i][1], rows[i][2];
-    if (lost_corner + lost_area + turned > 0) {
+    const size_t crossing = crossings_after_rounding(rows, faces, moved);
+    if (lost_corner + lost_area + turned > 0 || crossing > 0) {
         std::ostringstream m;
         m << "rounding the result to doubles: " << lost_corner
           << " triangle(s) lost a corner to a neighbouring point and were dropped, " << lost_area
-          << " lost their area and " << turned
-          << " turned over (the written surface may touch or cross itself there)";
+          << " lost their area and " << turned << " turned over; " << crossing
+          << " pair(s) of written triangles meet other than along their shared corners and sides"
+          << " (the written surface touches or crosses itself there)";
         notices.push_back(Notice{-1, m.str()});
     }
 }
