@@ -321,8 +321,16 @@ void MultiMapDescriptorGUI::changed() {
 void MultiMapDescriptorGUI::OnParamsEvent(OrvaneParamsPanelEvent& event) {
     if (event.getCommand() != OrvaneParamsPanelEvent::VALUE_CHANGED)
         return;
-    if (m_pSubPanel)
-        m_value = m_pSubPanel->m_parameterMapStack[0];
+    if (m_pSubPanel) {
+        // The child panel keeps the described items only; the value's own name stays.
+        any_map value = m_pSubPanel->m_parameterMapStack[0];
+        if (const any_map* held = boost::any_cast<any_map>(&m_value)) {
+            any_map::const_iterator name = held->find(kDescriptorName);
+            if (name != held->end() && !value.count(kDescriptorName))
+                value[kDescriptorName] = name->second;
+        }
+        m_value = value;
+    }
     ParamDescriptorGUI::changed();
 }
 
