@@ -16,6 +16,7 @@
 #include <wx/textctrl.h>
 
 #include <ci/math/vec.h>
+#include <ci/compare.h>
 #include <ci/units_manager.h>
 
 #include "editor_grid.h"
@@ -409,4 +410,60 @@ TEST_F(NumericEditorTest, ConfirmingKeepsUntouchedValuesExact) {
     leave(f->m_pTextCtrl);
     root = panel->syncParameters();
     EXPECT_NEAR(*held<float>(root, "f"), 0.254f, 1e-6);
+}
+
+// User edits in a panel: each one tells the owner once, in the order made, and the root map
+// ends with exactly the edited values in their own types.
+TEST_F(NumericEditorTest, PanelEditsReachTheRootMapInOrder) {
+    ParamDescriptorGUIStyle style{0, 0, 0, 5, 5, false, true, true, false};
+    OrvaneParamsPanel* panel = new OrvaneParamsPanel(
+        m_host.get(), -1, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, 0, 0, 0, 5, 5,
+        "OrvaneParamsPanel", style, ButtonCallback());
+    const any_map slider{{"control_type", std::string("slider")}};
+    any_map bounded = slider;
+    bounded["min"] = 0;
+    bounded["max"] = 10;
+    panel->setDescriptors({editorDescriptor("float", "f", L"F"),
+                           editorDescriptor("int", "i", L"I", bounded),
+                           editorDescriptor("vec3", "v", L"V"),
+                           editorDescriptor("double", "d", L"D", {{"default", 9.0}})},
+                          {{"f", 1.0f}, {"i", 2}, {"v", ci::math::vec3<float>(1, 2, 3)}, {"d", 4.0}});
+    // Which key each notification changed.
+    std::vector<std::string> changes;
+    int notified = 0;
+    any_map last = panel->rootMap();
+    panel->m_paramsChangedCallback = [&]() {
+        ++notified;
+        const any_map& now = panel->rootMap();
+        for (const auto& entry : now) {
+            any_map::const_iterator before = last.find(entry.first);
+            if (before == last.end() || !ci::equal(before->second, entry.second,
+                                                   panel->getGUIs().at(entry.first)->m_descriptor))
+                changes.push_back(entry.first);
+        }
+        last = now;
+    };
+    auto guiOf = [&](const std::string& bind) {
+        return dynamic_cast<NumericDescriptorGUI*>(panel->getGUIs().at(bind).get());
+    };
+    auto* vector = dynamic_cast<FloatVec3DescriptorGUI*>(panel->getGUIs().at("v").get());
+    ASSERT_NE(vector, nullptr);
+
+    typeAndLeave(vector->m_components[2]->m_pTextCtrl, "-3.5");
+    moveSlider(guiOf("i")->m_pSlider, 255);
+    typeAndLeave(guiOf("f")->m_pTextCtrl, "0.25");
+    typeText(guiOf("d")->m_pTextCtrl, "x");
+    pressEnter(guiOf("d")->m_pTextCtrl);
+    EXPECT_EQ(changes, (std::vector<std::string>{"v", "i", "f", "d"}));
+    EXPECT_EQ(notified, 4);
+
+    const any_map& root = panel->rootMap();
+    EXPECT_EQ(root.size(), 4u);
+    EXPECT_EQ(*held<float>(root, "f"), 0.25f);
+    EXPECT_EQ(*held<int>(root, "i"), 10);
+    EXPECT_EQ(*held<double>(root, "d"), 9.0);
+    const auto& v = *held<ci::math::vec3<float>>(root, "v");
+    EXPECT_EQ(v.x(), 1.0f);
+    EXPECT_EQ(v.y(), 2.0f);
+    EXPECT_EQ(v.z(), -3.5f);
 }
