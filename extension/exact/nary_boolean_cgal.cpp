@@ -141,6 +141,11 @@ double round_exact(const ET& e) {
 // ---------------------------------------------------------------------------------------
 // Vertices by exact identity
 
+// A point of the lazy kernel that holds its exact value directly, with no record of how it was
+// made: one node instead of one per coordinate.
+P3 exact_point(const K::Exact_kernel::Point_3& e) { return P3(P3::Rep(e)); }
+P3 exact_point(const ET& x, const ET& y, const ET& z) { return exact_point(K::Exact_kernel::Point_3(x, y, z)); }
+
 struct D3Hash {
     size_t operator()(const D3& c) const {
         std::uint64_t h = 1469598103934665603ull;
@@ -177,7 +182,10 @@ public:
         return id;
     }
 
-    int add_constructed(const P3& p) {
+    // A point made through the lazy kernel is kept by its exact value alone (the operations it
+    // was made by are let go: their record takes more memory than the value).
+    int add_constructed(const P3& made) {
+        const P3 p = exact_point(CGAL::exact(made));
         return add_constructed(p, D3{round_to_nearest(p.x()), round_to_nearest(p.y()),
                                      round_to_nearest(p.z())});
     }
@@ -1035,7 +1043,7 @@ P3 edge_crosses_plane(const D3& a, const D3& b, const D3& p0, const D3& p1, cons
         db += n[k] * (z[1][k] - z[2][k]);
     }
     const mpz_class den = da - db;
-    FT c[3];
+    ET c[3];
     for (int k = 0; k < 3; ++k) {
         mpq_class q(mpz_class(z[1][k] * da - z[0][k] * db), den);
         q.canonicalize();
@@ -1044,9 +1052,9 @@ P3 edge_crosses_plane(const D3& a, const D3& b, const D3& p0, const D3& p1, cons
         else if (emin < 0)
             mpq_div_2exp(q.get_mpq_t(), q.get_mpq_t(), static_cast<mp_bitcnt_t>(-emin));
         rounded[static_cast<size_t>(k)] = round_exact(q);
-        c[k] = FT(q);
+        c[k] = std::move(q);
     }
-    return P3(c[0], c[1], c[2]);
+    return exact_point(c[0], c[1], c[2]);
 }
 
 // The common point of the planes of three triangles (corners c[0..8], three per triangle),
@@ -1091,7 +1099,7 @@ bool three_planes_meet(const D3* const c[9], P3& out, D3& rounded) {
     }
     const mpz_class den = n[0][0] * cr[0][0] + n[0][1] * cr[0][1] + n[0][2] * cr[0][2];
     if (sgn(den) == 0) return false;
-    FT f[3];
+    ET f[3];
     for (int k = 0; k < 3; ++k) {
         x[k] = d[0] * cr[0][k] + d[1] * cr[1][k] + d[2] * cr[2][k];
         mpq_class q(x[k], den);
@@ -1101,9 +1109,9 @@ bool three_planes_meet(const D3* const c[9], P3& out, D3& rounded) {
         else if (emin < 0)
             mpq_div_2exp(q.get_mpq_t(), q.get_mpq_t(), static_cast<mp_bitcnt_t>(-emin));
         rounded[static_cast<size_t>(k)] = round_exact(q);
-        f[k] = FT(q);
+        f[k] = std::move(q);
     }
-    out = P3(f[0], f[1], f[2]);
+    out = exact_point(f[0], f[1], f[2]);
     return true;
 }
 
