@@ -163,7 +163,8 @@ TEST_F(NumericEditorTest, FloatTextAndSliderEdits) {
 
 TEST_F(NumericEditorTest, KindsKeepTheirValueTypes) {
     // A value of another type shows the default; text without a number reads as the default.
-    auto f = build<FloatDescriptorGUI>(editorDescriptor("float", "f", L"F", {{"default", 1.5}}), -1, 0);
+    auto f =
+        build<FloatDescriptorGUI>(editorDescriptor("float", "f", L"F", {{"default", 1.5}}), -1, 0);
     f->set(3.0);
     EXPECT_EQ(f->m_pTextCtrl->GetValue(), "1.50");
     EXPECT_EQ(boost::any_cast<float>(f->get()), 1.5f);
@@ -193,7 +194,8 @@ TEST_F(NumericEditorTest, KindsKeepTheirValueTypes) {
 
     // Read-only: the text and the slider stay still.
     auto r = build<IntDescriptorGUI>(
-        editorDescriptor("int", "r", L"R", {{"read_only", true}, {"control_type", std::string("slider")}}),
+        editorDescriptor("int", "r", L"R",
+                         {{"read_only", true}, {"control_type", std::string("slider")}}),
         -1, 3);
     EXPECT_FALSE(r->m_pSlider->IsEnabled());
     i->enableInputs(false);
@@ -264,15 +266,16 @@ TEST_F(NumericEditorTest, ThreeUnitSetsShowAndReadBack) {
         typeAndLeave(gui->m_pTextCtrl, c.typed);
         EXPECT_EQ(m_reported, std::vector<std::string>{"q"});
         double back = 0;
-        ASSERT_TRUE(ci::get_param<double>(gui->get(), back, boost::integral_constant<bool, true>()));
+        ASSERT_TRUE(
+            ci::get_param<double>(gui->get(), back, boost::integral_constant<bool, true>()));
         EXPECT_NEAR(back, c.readBack, 1e-5);
     }
 
     // A change of unit set shows on the next load; without a units manager nothing converts.
     boost::shared_ptr<ci::UnitsManager> units = unitsIn(L"SI");
     m_creator.m_pUnitsManager = units;
-    auto gui = build<FloatDescriptorGUI>(editorDescriptor("float", "q", L"Q", {{"unit", std::wstring(L"cm")}}),
-                                         -1, row++);
+    auto gui = build<FloatDescriptorGUI>(
+        editorDescriptor("float", "q", L"Q", {{"unit", std::wstring(L"cm")}}), -1, row++);
     gui->set(0.5f);
     EXPECT_EQ(gui->m_pTextCtrl->GetValue(), "50.00");
     units->setCurrentUnitsSet(L"US");
@@ -423,11 +426,11 @@ TEST_F(NumericEditorTest, PanelEditsReachTheRootMapInOrder) {
     any_map bounded = slider;
     bounded["min"] = 0;
     bounded["max"] = 10;
-    panel->setDescriptors({editorDescriptor("float", "f", L"F"),
-                           editorDescriptor("int", "i", L"I", bounded),
-                           editorDescriptor("vec3", "v", L"V"),
-                           editorDescriptor("double", "d", L"D", {{"default", 9.0}})},
-                          {{"f", 1.0f}, {"i", 2}, {"v", ci::math::vec3<float>(1, 2, 3)}, {"d", 4.0}});
+    panel->setDescriptors(
+        {editorDescriptor("float", "f", L"F"), editorDescriptor("int", "i", L"I", bounded),
+         editorDescriptor("vec3", "v", L"V"),
+         editorDescriptor("double", "d", L"D", {{"default", 9.0}})},
+        {{"f", 1.0f}, {"i", 2}, {"v", ci::math::vec3<float>(1, 2, 3)}, {"d", 4.0}});
     // Which key each notification changed.
     std::vector<std::string> changes;
     int notified = 0;

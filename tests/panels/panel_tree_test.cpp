@@ -133,8 +133,8 @@ TEST_F(PanelTreeTest, TreeListsTheNestedMaps) {
     EXPECT_EQ(childLabels(tree->GetRootItem()),
               (std::vector<wxString>{"Material - Wood", "Light"}));
     EXPECT_EQ(childLabels(item("Material - Wood")), std::vector<wxString>{"Finish"});
-    const StringTreeItemData* data =
-        dynamic_cast<StringTreeItemData*>(tree->GetItemData(item("Finish", item("Material - Wood"))));
+    const StringTreeItemData* data = dynamic_cast<StringTreeItemData*>(
+        tree->GetItemData(item("Finish", item("Material - Wood"))));
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(data->m_string, "finish");
     EXPECT_EQ(m_notified, 0);
@@ -236,14 +236,17 @@ TEST_F(PanelTreeTest, TypeChoiceOnANestedLevelReplacesTheValueAndKeepsTheLevel) 
 }
 
 TEST_F(PanelTreeTest, MapTypeChoicesKeepOrReplaceTheNestedMap) {
-    const std::vector<any_map> boxLevel = {editorDescriptor("float", "side", L"Side", {{"default", 1.0f}})};
-    const std::vector<any_map> ballLevel = {editorDescriptor("float", "radius", L"Radius", {{"default", 2.0f}})};
+    const std::vector<any_map> boxLevel = {
+        editorDescriptor("float", "side", L"Side", {{"default", 1.0f}})};
+    const std::vector<any_map> ballLevel = {
+        editorDescriptor("float", "radius", L"Radius", {{"default", 2.0f}})};
     const std::vector<any_map> list = {mapDescriptor("shape", L"Shape", "box", boxLevel, L"Box"),
                                        mapDescriptor("shape", L"Shape", "ball", ballLevel, L"Ball"),
                                        editorDescriptor("string", "title", L"Title")};
     any_map box{{"__descriptor_name__", std::string("box")}, {"side", 4.0f}};
     m_panel->setDescriptors(list, {{"shape", box}, {"title", std::string("t")}});
-    EXPECT_EQ(childLabels(m_panel->m_pTreeCtrl->GetRootItem()), std::vector<wxString>{"Shape - Box"});
+    EXPECT_EQ(childLabels(m_panel->m_pTreeCtrl->GetRootItem()),
+              std::vector<wxString>{"Shape - Box"});
     wxChoice* choice = typeChoice();
     ASSERT_NE(choice, nullptr);
     EXPECT_EQ(choice->GetSelection(), 0);
