@@ -185,6 +185,17 @@ TEST_F(FileEditorTest, EveryPickAndClearIsStoredAndReportedOnce) {
     EXPECT_EQ(m_reported, (std::vector<std::string>{"f", "f", "f", "f"}));
 }
 
+TEST_F(FileEditorTest, MissingBrowsePictureLeavesAWorkingButton) {
+    m_creator.m_resourcesPath = "/nonexistent/resources";
+    auto gui = build<FileDescriptorGUI>(editorDescriptor("file", "f", L"File"));
+    wxButton* browse = buttonsOf(m_panel)[0];
+    EXPECT_FALSE(browse->GetBitmap().IsOk());
+    DialogAnswers ok(wxID_OK, "/picked.png");
+    pressButton(browse);
+    EXPECT_EQ(textValue(gui->get()), L"/picked.png");
+    EXPECT_EQ(m_reported, std::vector<std::string>{"f"});
+}
+
 TEST_F(FileEditorTest, PanelHandsOnThePickedPath) {
     ParamDescriptorGUIStyle style{0, 0, 0, 5, 5, false, true, true, false};
     OrvaneParamsPanel* panel = new OrvaneParamsPanel(

@@ -1,10 +1,8 @@
 #include "panels/file_descriptor_gui.h"
 
-#include <wx/bitmap.h>
 #include <wx/button.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
-#include <wx/filefn.h>
 #include <wx/gbsizer.h>
 #include <wx/intl.h>
 #include <wx/sizer.h>
@@ -16,7 +14,7 @@
 #include "panels/controls_creator.h"
 #include "panels/file_dialog_seam.h"
 #include "panels/layout_helpers.h"
-#include "panels/resource_path.h"
+#include "panels/resource_images.h"
 
 namespace OrvaneWidgets {
 
@@ -41,15 +39,12 @@ void FileDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer,
     wxButton* browse = new wxButton(parent, -1, wxString(), wxPoint(0, -100), wxSize(32, -1),
                                     wxBU_EXACTFIT, wxDefaultValidator, "button");
     browse->SetMaxSize(wxSize(-1, m_pTextCtrl->GetSize().y + 1));
-    const wxString icon = resourceFilePath(
+    // A missing picture leaves the button without one; it still works.
+    const wxBitmap icon = loadResourceBitmap(
         m_pControlsCreator ? m_pControlsCreator->m_resourcesPath : wxString(),
         "Icons/paramsPanelBrowse.png");
-    if (wxFileExists(icon)) {
-        wxBitmap bitmap(icon, wxBITMAP_TYPE_PNG);
-        if (bitmap.IsOk()) {
-            browse->SetBitmap(bitmap, wxLEFT);
-        }
-    }
+    if (icon.IsOk())
+        browse->SetBitmap(icon, wxLEFT);
     if (layout)
         layout->initControl(browse);
     const int boxFlags = wxEXPAND | wxALIGN_CENTER_VERTICAL | wxTOP | wxBOTTOM;
