@@ -72,10 +72,10 @@ std::vector<any_map> allTypes() {
     plot["size"] = wxSize(300, 110);
 
     any_map layers = descriptor("multi_map", "layers", L"Layer");
-    layers["parameter_map"] = std::vector<any_map>{mapDescriptor(
-        "layers", L"Layer", "layer",
-        {descriptor("string", "name", L"Name", std::wstring()), descriptor("bool", "on", L"On", false)},
-        "")};
+    const std::vector<any_map> layerFields = {descriptor("string", "name", L"Name", std::wstring()),
+                                              descriptor("bool", "on", L"On", false)};
+    layers["parameter_map"] =
+        std::vector<any_map>{mapDescriptor("layers", L"Layer", "layer", layerFields, "")};
     layers["parameter_map_style"] = std::string("tabbed");
     layers["__list_name_from_par__"] = true;
     layers["__list_size__"] = wxSize(200, 50);
@@ -95,7 +95,12 @@ std::vector<any_map> allTypes() {
             layers};
 }
 
+any_map weight(const std::wstring& name, float value) {
+    return {{"name", name}, {"value", value}};
+}
+
 any_map allValues() {
+    const any_map row{{"k", std::wstring(L"x")}, {"n", 1}};
     const List point = {List{0.0, 0.0}, List{1.0, 2.0}, List{2.0, 1.0}};
     any_map plot{{"title", std::string("curve")},
                  {"curves", List{any_map{{"points", point}, {"color", std::string("blue")}}}}};
@@ -121,13 +126,11 @@ any_map allValues() {
                            {{"corner", ci::math::vec2<float>(1, 2)},
                             {"offset", ci::math::vec2<float>(-1, 0.5f)},
                             {"axis", ci::math::vec3<float>(0, 1, 0)},
-                            {"weights", List{any_map{{"name", std::wstring(L"w1")}, {"value", 1.5f}},
-                                             any_map{{"name", std::wstring(L"w2")}, {"value", 2.5f}}}}})},
+                            {"weights", List{weight(L"w1", 1.5f), weight(L"w2", 2.5f)}}})},
         {"colours", named("colours", {{"tint", Color(0.25f, 0.5f, 0.75f, 1)},
                                       {"glow", std::make_pair(Color(1, 0.5f, 0, 1), 2.0f)},
                                       {"lamp", std::make_pair(3000.0f, 1.5f)}})},
-        {"data", named("data", {{"table", std::vector<any_map>{{{"k", std::wstring(L"x")}, {"n", 1}}}},
-                                {"curve", plot}})},
+        {"data", named("data", {{"table", std::vector<any_map>{row}}, {"curve", plot}})},
         {"layers", any_map{{"__descriptor_name__", std::string()},
                            {"layers 1", named("layer", {{"name", std::wstring(L"base")},
                                                         {"on", true}})}}},

@@ -104,6 +104,9 @@ TEST_F(MultiMapWithIconsTest, BuildsTheListButtonsAndAPagePerItem) {
     EXPECT_EQ(multi()->m_usedRows, 1);
     EXPECT_EQ(multi()->m_usedCols, 4);
     EXPECT_EQ(list()->GetSize(), wxSize(200, 100));
+    // The one column fills the list, so the rows' names show.
+    EXPECT_GE(list()->GetColumnWidth(0), 190);
+    EXPECT_LE(list()->GetColumnWidth(0), 200);
     EXPECT_EQ(rows(list()), names(1, 3));
     EXPECT_EQ(selectedRow(list()), 0);
     for (wxBitmapButton* b : buttons()) {
@@ -122,6 +125,8 @@ TEST_F(MultiMapWithIconsTest, BuildsTheListButtonsAndAPagePerItem) {
     EXPECT_EQ(selectedRow(list()), 2);
     selectRow(list(), 1);
     EXPECT_EQ(pages->GetSelection(), 1);
+    m_host.get()->Layout();
+    EXPECT_TRUE(saveScreenshot(m_host.get(), "multi_map_editor.png"));
 }
 
 TEST_F(MultiMapTest, WithoutAResourcesFolderNothingThrowsAndTheFolderStays) {

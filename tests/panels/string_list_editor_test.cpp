@@ -114,6 +114,8 @@ TEST_F(StringListWithIconsTest, BuildsTheBoxListAndButtonsAcrossThreeColumns) {
     EXPECT_EQ(m_panel->m_gridSizer->GetItemPosition(gui<StringDescriptorGUI>("after")->m_pLabel),
               wxGBPosition(1, 0));
 
+    EXPECT_TRUE(saveScreenshot(m_host.get(), "string_list_editor.png"));
+
     g->enableInputs(false);
     EXPECT_FALSE(g->m_pList->IsEnabled());
     for (wxBitmapButton* b : buttons())

@@ -88,6 +88,14 @@ long keyNumber(const std::string& key, const std::string& bind) {
     return std::strtol(digits.c_str(), nullptr, 10);
 }
 
+// The width of the list's client area. A list that has not been shown yet may answer a client
+// area of almost nothing; its own width less its frame stands in then.
+int columnWidth(wxListCtrl* list) {
+    const int client = list->GetClientSize().x;
+    const int outer = list->GetSize().x - 2 * list->GetWindowBorderSize().x;
+    return client < outer / 2 ? outer : client;
+}
+
 }  // namespace
 
 std::vector<std::string> multiMapItemKeys(const any_map& value) {
@@ -139,7 +147,7 @@ void MultiMapDescriptorGUI::selectRow(long row) {
 
 void MultiMapDescriptorGUI::resetColumn() {
     m_pList->InsertColumn(0, wxListItem());
-    m_pList->SetColumnWidth(0, m_pList->GetClientSize().x);
+    m_pList->SetColumnWidth(0, columnWidth(m_pList));
 }
 
 bool MultiMapDescriptorGUI::getListName(const std::string& key, int index,
@@ -255,7 +263,13 @@ void MultiMapDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer,
     m_pList->Enable(!readOnly);
     // Vertical boxes centre only across; the toolkit refuses vertical centring in them.
     column->Add(m_pList, 0, wxALIGN_CENTER_HORIZONTAL | wxLEFT | wxRIGHT | wxTOP, border);
-    m_pList->SetColumnWidth(0, m_pList->GetClientSize().x);
+    m_pList->SetColumnWidth(0, columnWidth(m_pList));
+    // The list gets its final size only when its page is laid out; the column follows it.
+    m_pList->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        if (m_pList && m_pList->GetColumnCount() > 0)
+            m_pList->SetColumnWidth(0, columnWidth(m_pList));
+    });
 
     wxBoxSizer* buttons = new wxBoxSizer(wxHORIZONTAL);
     struct Button {
