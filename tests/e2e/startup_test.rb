@@ -39,7 +39,9 @@ class StartupTest < E2E::Test
     script = <<~RUBY
       m = #{MODULE}
       Host.note('functions', m.singleton_methods(false).sort.map { |f| [f.to_s, m.method(f).arity] })
-      Host.note('classes', m.constants.sort.map { |c| [c.to_s, m.const_get(c).superclass.to_s, m.const_get(c).include?(m)] })
+      classes, modules = m.constants.sort.map { |c| m.const_get(c) }.partition { |k| k.is_a?(Class) }
+      Host.note('classes', classes.map { |k| [k.name.split('::').last, k.superclass.to_s, k.include?(m)] })
+      Host.note('modules', modules.map(&:name))
       Host.note('tools', m.class_variable_get(:@@Tools))
       Host.note('entities_observer', m.class_variable_get(:@@EntitiesObserver).class.to_s)
       Host.note('version_defined', m.respond_to?(:version))
@@ -67,6 +69,7 @@ class StartupTest < E2E::Test
     expected_classes = observers.map { |c| [c, "Sketchup::#{c}", true] } +
                        [['Tool', 'Object', true], ['PickTool', 'Object', true]]
     assert_equal expected_classes.sort, result.notes['classes']
+    assert_equal ["#{MODULE}::WindowTest"], result.notes['modules'], 'the window test seam, in test mode only'
     assert_equal [], result.notes['tools']
     assert_equal "#{MODULE}::EntitiesObserver", result.notes['entities_observer']
     refute result.notes['version_defined'], '"version" comes with the first initAPI'
@@ -80,6 +83,12 @@ class StartupTest < E2E::Test
     assert_equal [result.notes['timers_before']], result.calls_to('UI', 'stop_timer')
     assert_empty result.report['running_timers']
     assert_empty result.report['messageboxes']
+  end
+
+  def test_outside_test_mode_the_module_has_no_window_test_seam
+    result = run_host("Host.note('seam', #{MODULE}.const_defined?(:WindowTest, false))")
+    assert result.success?, result.describe
+    assert_equal false, result.notes['seam']
   end
 
   def test_settings_survive_a_restart_and_the_log_starts_afresh
