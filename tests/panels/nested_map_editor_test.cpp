@@ -362,3 +362,46 @@ TEST_F(ParameterVectorTest, WhatItReportsItShowsAgainUnchanged) {
     EXPECT_EQ(dump(as<Values>(m_panel->rootMap().at("items"))[1]),
               dump(element(L"second", std::wstring(L"edited"))));
 }
+
+TEST_F(NestedMapTest, AReadOnlyPopupOpensModelessAndFollowsTheUserToAnotherPage) {
+    std::vector<any_map> sub = {descriptor("string", "title", L"Title", std::wstring())};
+    any_map pop = mapDescriptor("pop", L"Pop", "pop",
+                                {descriptor("string", "leaf", L"Leaf", std::wstring(L"x"))},
+                                "popup");
+    pop["read_only"] = true;
+    sub.push_back(pop);
+    show({mapDescriptor("a", L"A", "a", sub, "tabbed"),
+          mapDescriptor("b", L"B", "b", sub, "tabbed")},
+         any_map());
+    wxAuiNotebook* nb = m_panel->getControlsCreator().m_pSubPanelsNotebook;
+    ASSERT_NE(nb, nullptr);
+    nb->SetSelection(0);
+    pump();
+    auto popOf = [&](const std::string& page) {
+        return dynamic_cast<ParameterMapDescriptorGUI*>(
+            map(page)->m_pSubPanel->getGUIs().at("pop").get());
+    };
+    ParameterMapDescriptorGUI* first = popOf("a");
+    ParameterMapDescriptorGUI* second = popOf("b");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    m_reported.clear();
+
+    pressButton(first->m_pEditButton);
+    pump();
+    wxDialog* firstDialog = dynamic_cast<wxDialog*>(first->getSubDlg());
+    ASSERT_NE(firstDialog, nullptr);
+    EXPECT_TRUE(first->hasSubDlgOpen());
+    EXPECT_FALSE(firstDialog->IsModal());
+
+    // Another tab: the open dialog closes and the same parameter's dialog opens there.
+    nb->SetSelection(1);
+    pump();
+    EXPECT_FALSE(first->hasSubDlgOpen());
+    EXPECT_TRUE(second->hasSubDlgOpen());
+
+    m_panel->closeChildWindows();
+    EXPECT_FALSE(second->hasSubDlgOpen());
+    // Nothing was written back from a read-only map.
+    EXPECT_TRUE(m_reported.empty());
+}
