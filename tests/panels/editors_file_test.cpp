@@ -10,6 +10,7 @@
 #include <wx/button.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
+#include <wx/slider.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -281,4 +282,27 @@ TEST_F(FileEditorTest, EditorsWithTheLibrarysControls) {
     EXPECT_EQ(*held<float>(root, "f"), 0.25f);
     EXPECT_EQ(held<ci::math::vec2<float>>(root, "v")->y(), 3.0f);
     EXPECT_EQ(textValue(root.at("path")), L"");
+}
+
+// An editor spanning cells keeps its controls in one box beside the label: the extras follow
+// the text control there.
+TEST_F(FileEditorTest, SpanningEditorsKeepTheirExtrasInTheirBox) {
+    const any_map span{{"span", wxGBSpan(1, 2)}};
+    auto file = build<FileDescriptorGUI>(editorDescriptor("file", "f", L"File", span), -1, 0);
+    ASSERT_NE(file->m_pBoxSizer, nullptr);
+    EXPECT_EQ(file->m_pBoxSizer->GetItemCount(), 3u);
+    EXPECT_EQ(file->m_usedCols, 3);
+
+    any_map numeric = span;
+    numeric["control_type"] = std::string("slider");
+    numeric["unit"] = std::wstring(L"cm");
+    numeric["callback_button"] = std::wstring(L"...");
+    auto number = build<FloatDescriptorGUI>(editorDescriptor("float", "n", L"N", numeric), -1, 1);
+    ASSERT_NE(number->m_pBoxSizer, nullptr);
+    wxSizerItemList& items = number->m_pBoxSizer->GetChildren();
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(items[1]->GetWindow(), static_cast<wxWindow*>(number->m_pSlider));
+    EXPECT_EQ(items[2]->GetWindow(), static_cast<wxWindow*>(number->m_pUnitLabel));
+    EXPECT_EQ(items[3]->GetWindow(), static_cast<wxWindow*>(number->m_pCallbackButton));
+    EXPECT_EQ(number->m_usedCols, 7);
 }

@@ -18,6 +18,19 @@
 
 namespace OrvaneWidgets {
 
+namespace {
+
+// In a box sizer wxEXPAND fills the cross direction: the toolkit refuses alignment flags beside
+// it, so they go.
+int boxFlags(int flags) {
+    if (flags & wxEXPAND)
+        flags &= ~(wxALIGN_RIGHT | wxALIGN_CENTER_HORIZONTAL | wxALIGN_BOTTOM |
+                   wxALIGN_CENTER_VERTICAL);
+    return flags;
+}
+
+}  // namespace
+
 FileDescriptorGUI::FileDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
                                      ChangedCallback changedCallback,
                                      ButtonCallback buttonCallback,
@@ -47,10 +60,10 @@ void FileDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer,
         browse->SetBitmap(icon, wxLEFT);
     if (layout)
         layout->initControl(browse);
-    const int boxFlags = wxEXPAND | wxALIGN_CENTER_VERTICAL | wxTOP | wxBOTTOM;
-    const int gridFlags = boxFlags | wxRIGHT;
+    const int inBox = wxEXPAND | wxALIGN_CENTER_VERTICAL | wxTOP | wxBOTTOM;
+    const int gridFlags = inBox | wxRIGHT;
     if (m_pBoxSizer)
-        m_pBoxSizer->Add(browse, 0, boxFlags, style.m_controlsBorder);
+        m_pBoxSizer->Add(browse, 0, boxFlags(inBox), style.m_controlsBorder);
     else
         addToGrid(sizer, browse, wxGBPosition(row, col + c), wxGBSpan(1, 1), gridFlags,
                   style.m_controlsBorder);
@@ -63,7 +76,7 @@ void FileDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer,
     if (layout)
         layout->initControl(clear);
     if (m_pBoxSizer)
-        m_pBoxSizer->Add(clear, 0, gridFlags, style.m_controlsBorder);
+        m_pBoxSizer->Add(clear, 0, boxFlags(gridFlags), style.m_controlsBorder);
     else
         addToGrid(sizer, clear, wxGBPosition(row, col + c + 1), wxGBSpan(1, 1), gridFlags,
                   style.m_controlsBorder);

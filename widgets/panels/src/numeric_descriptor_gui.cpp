@@ -59,6 +59,15 @@ float saturatedFloat(double v) {
     return static_cast<float>(v > m ? m : (v < -m ? -m : v));
 }
 
+// In a box sizer wxEXPAND fills the cross direction: the toolkit refuses alignment flags beside
+// it, so they go.
+int boxFlags(int flags) {
+    if (flags & wxEXPAND)
+        flags &= ~(wxALIGN_RIGHT | wxALIGN_CENTER_HORIZONTAL | wxALIGN_BOTTOM |
+                   wxALIGN_CENTER_VERTICAL);
+    return flags;
+}
+
 int saturatedInt(double v) {
     if (std::isnan(v))
         return 0;
@@ -131,7 +140,7 @@ void NumericDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer,
         m_pSlider->Enable(!readOnly);
         const int flags = wxEXPAND | wxALIGN_CENTER_VERTICAL | wxALIGN_CENTER_HORIZONTAL | wxBOTTOM;
         if (m_pBoxSizer) {
-            m_pBoxSizer->Add(m_pSlider, 0, flags, style.m_controlsBorder);
+            m_pBoxSizer->Add(m_pSlider, 0, boxFlags(flags), style.m_controlsBorder);
         } else {
             // The slider takes three cells from the fourth column on, after the unit label's
             // cell when the label and text took more columns than usual (a type-choice column,
