@@ -136,8 +136,11 @@ void ColorDescriptorGUI::getTopLeftCorner(wxPoint& corner) const {
 }
 
 void ColorDescriptorGUI::enableInputs(bool enable) {
+    // A read-only toolkit picker stays disabled (createGUI says why); a read-only swatch
+    // simply does not listen to clicks.
+    const bool locked = m_readOnly && !m_bCustomControls;
     if (m_colorControl)
-        m_colorControl->Enable(enable && !m_readOnly);
+        m_colorControl->Enable(enable && !locked);
 }
 
 bool ColorDescriptorGUI::hasSubDlgOpen() const {

@@ -55,7 +55,7 @@ public:
     void checkValue(boost::any& value) const override;
     void set(const boost::any& value) override;
     void getTopLeftCorner(wxPoint& corner) const override;
-    // A read-only colour control stays disabled.
+    // A read-only toolkit picker stays disabled.
     void enableInputs(bool enable) override;
     bool hasSubDlgOpen() const override;
     void createGUI(wxWindow* parent, wxGridBagSizer* sizer, const ParamDescriptorGUIStyle& style,
