@@ -187,10 +187,12 @@ TEST(BlackbodyColor, TemperaturesAcrossTheFitsRanges) {
         {1000.0f, 2.96511793f, 0.520923436f, -0.0408223048f, "255,133,0"},  // clamped up
         {1667.0f, 2.96511793f, 0.520923436f, -0.0408223048f, "255,133,0"},
         {2000.0f, 2.52303982f, 0.64619869f, 0.0199660659f, "255,165,5"},
-        {2222.0f, 2.29239607f, 0.709605634f, 0.0710212886f, "255,181,18"},  // last of the first y fit
+        // 2222 K: the last of the first fit of y.
+        {2222.0f, 2.29239607f, 0.709605634f, 0.0710212886f, "255,181,18"},
         {2223.0f, 2.29142022f, 0.709872901f, 0.0712461174f, "255,181,18"},
         {3000.0f, 1.76729035f, 0.845355868f, 0.272526592f, "255,216,69"},
-        {4000.0f, 1.41521776f, 0.923699021f, 0.533179402f, "255,236,136"},  // last of the low x fit
+        // 4000 K: the last of the low fit of x.
+        {4000.0f, 1.41521776f, 0.923699021f, 0.533179402f, "255,236,136"},
         {4001.0f, 1.41458964f, 0.923819065f, 0.53384012f, "255,236,136"},
         {5000.0f, 1.21270418f, 0.96072793f, 0.762693942f, "255,245,194"},
         {6500.0f, 1.04298091f, 0.983718991f, 1.03471017f, "255,251,255"},
@@ -274,17 +276,19 @@ TEST_F(ColorEditorsTest, EditsInAPanelGiveTheExactMap) {
         return gui<BlackbodyDescriptorGUI>(p, "sun")->m_temperatureGUI->m_pTextCtrl;
     };
     // The library's picker: the user changes its colour, its panel announces the change.
-    auto pickInPopup = [](OrvaneParamsPanel* p, const std::string& bind,
-                          const ci::math::vec3<float>& rgb) {
+    auto pickInPopup = [](OrvaneParamsPanel* p, const std::string& bind, float r, float g,
+                          float b) {
         OrvaneColorCtrl* popup = gui<ColorDescriptorGUI>(p, bind)->m_colorCtrl;
         ASSERT_NE(popup, nullptr);
-        popup->setRGB(rgb);
+        popup->setRGB(ci::math::vec3<float>(r, g, b));
         popup->m_panel->postColorChanged();
     };
 
     const std::vector<EditCase> cases = {
         {"colour chosen in the native picker", false, all, initial,
-         [=](OrvaneParamsPanel* p) { chooseInNativePicker(picker(p, "tint"), wxColour(255, 128, 0)); },
+         [=](OrvaneParamsPanel* p) {
+             chooseInNativePicker(picker(p, "tint"), wxColour(255, 128, 0));
+         },
          "tint", Color(1.0f, 128 / 255.0f, 0.0f, 1.0f), 1, "255,128,0"},
         {"colour chosen in the dialog of the picker's button", false, all, initial,
          [=](OrvaneParamsPanel* p) {
@@ -301,33 +305,36 @@ TEST_F(ColorEditorsTest, EditsInAPanelGiveTheExactMap) {
          },
          "tint", tint, 0, "51,102,153"},
         {"colour chosen in the library's picker", true, all, initial,
-         [=](OrvaneParamsPanel* p) { pickInPopup(p, "tint", ci::math::vec3<float>(0.25f, 0.5f, 0.999f)); },
+         [=](OrvaneParamsPanel* p) { pickInPopup(p, "tint", 0.25f, 0.5f, 0.999f); },
          "tint", Color(0.25f, 0.5f, 0.999f, 1.0f), 1, "63,127,254"},  // the swatch truncates
         {"gain typed: the colour is read back at 8 bits with alpha 1", false, all, initial,
          [=](OrvaneParamsPanel* p) { type(gainOf(p, "glow"), "2.5"); }, "glow",
          Gained(Color(51 / 255.0f, 102 / 255.0f, 153 / 255.0f, 1.0f), 2.5f), 1, "51,102,153"},
         {"gained colour chosen in the native picker keeps the gain", false, all,
          {{"glow", Gained(tint, 4.0f)}},
-         [=](OrvaneParamsPanel* p) { chooseInNativePicker(picker(p, "glow"), wxColour(0, 0, 255)); },
+         [=](OrvaneParamsPanel* p) {
+             chooseInNativePicker(picker(p, "glow"), wxColour(0, 0, 255));
+         },
          "glow", Gained(Color(0.0f, 0.0f, 1.0f, 1.0f), 4.0f), 1, "0,0,255"},
         {"gained colour chosen in the library's picker keeps the gain", true, all,
          {{"glow", Gained(tint, 4.0f)}},
-         [=](OrvaneParamsPanel* p) { pickInPopup(p, "glow", ci::math::vec3<float>(1.0f, 0.5f, 0.0f)); },
+         [=](OrvaneParamsPanel* p) { pickInPopup(p, "glow", 1.0f, 0.5f, 0.0f); },
          "glow", Gained(Color(1.0f, 127 / 255.0f, 0.0f, 1.0f), 4.0f), 1, "255,127,0"},
         {"temperature typed shows its colour", false, all, initial,
          [=](OrvaneParamsPanel* p) { type(temperatureOf(p), "2000"); }, "sun",
          Blackbody(2000.0f, 1.0f), 1, "255,165,5"},
         {"black-body gain typed", false, all, initial,
-         [=](OrvaneParamsPanel* p) { type(gainOf(p, "sun"), "3"); }, "sun", Blackbody(6500.0f, 3.0f),
-         1, "255,251,255"},
+         [=](OrvaneParamsPanel* p) { type(gainOf(p, "sun"), "3"); }, "sun",
+         Blackbody(6500.0f, 3.0f), 1, "255,251,255"},
         {"black-body colour picked changes only what is shown", false, all, initial,
          [=](OrvaneParamsPanel* p) { chooseInNativePicker(picker(p, "sun"), wxColour(1, 2, 3)); },
          "sun", Blackbody(6500.0f, 1.0f), 1, "1,2,3"},
         {"black-body colour picked in the library's picker changes only what is shown", true, all,
          initial,
-         [=](OrvaneParamsPanel* p) { pickInPopup(p, "sun", ci::math::vec3<float>(0.0f, 1.0f, 0.0f)); },
+         [=](OrvaneParamsPanel* p) { pickInPopup(p, "sun", 0.0f, 1.0f, 0.0f); },
          "sun", Blackbody(6500.0f, 1.0f), 1, "0,255,0"},
-        {"a maximum of 100 limits the temperature", false, {limited}, {{"sun", Blackbody(50.0f, 2.0f)}},
+        {"a maximum of 100 limits the temperature", false, {limited},
+         {{"sun", Blackbody(50.0f, 2.0f)}},
          [=](OrvaneParamsPanel* p) { type(temperatureOf(p), "5000"); }, "sun",
          Blackbody(100.0f, 2.0f), 1, "255,133,0"},
         {"a maximum of 100 limits the gain", false, {limited}, {{"sun", Blackbody(50.0f, 2.0f)}},
@@ -363,7 +370,7 @@ TEST_F(ColorEditorsTest, EditsInAPanelGiveTheExactMap) {
     }
 }
 
-TEST_F(ColorEditorsTest, ValuesOfOtherTypesWithoutDefaultsBecomeBlackAndTheSixThousandFiveHundredKelvinBody) {
+TEST_F(ColorEditorsTest, ValuesOfOtherTypesWithoutDefaultsBecomeBlackOrSixThousandFiveHundredK) {
     OrvaneParamsPanel* panel = makePanel(nullptr,
                                          {descriptor("color", "tint", L"Tint"),
                                           descriptor("gained_color", "glow", L"Glow"),
@@ -475,7 +482,8 @@ TEST_F(ColorEditorsTest, ScreenshotsOfTheEditorsWithEitherKindOfControls) {
         EXPECT_FALSE(sun->m_colorControl->IsEnabled());
         EXPECT_TRUE(editable(sun->m_temperatureGUI->m_pTextCtrl));
         EXPECT_TRUE(editable(sun->m_gainGUI->m_pTextCtrl));
-        EXPECT_FALSE(editable(gui<GainedColorDescriptorGUI>(panel, "glow")->m_gainGUI->m_pTextCtrl));
+        GainedColorDescriptorGUI* glow = gui<GainedColorDescriptorGUI>(panel, "glow");
+        EXPECT_FALSE(editable(glow->m_gainGUI->m_pTextCtrl));
         panel->Destroy();
         pump();
     }
