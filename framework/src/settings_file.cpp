@@ -7,17 +7,8 @@
 #include <sstream>
 #include <system_error>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
-#ifdef _WIN32
-#include <io.h>
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
-
 #include "framework/serialization.h"
+#include "platform_files.h"
 
 namespace iface {
 
@@ -29,50 +20,6 @@ void set(std::string* out, const std::string& text) {
 }
 
 std::string system_message(int code) { return std::generic_category().message(code); }
-
-#ifdef _WIN32
-// The thin platform layer: descriptors, status, rename over an existing file.
-typedef struct _stat64 file_status;
-int open_to_read(const char* path) { return _open(path, _O_RDONLY | _O_BINARY); }
-int create_new(const char* path) {
-    return _open(path, _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
-}
-int status_of(int fd, file_status* status) { return _fstat64(fd, status); }
-int status_at(const char* path, file_status* status) { return _stat64(path, status); }
-bool is_regular(const file_status& status) { return (status.st_mode & _S_IFMT) == _S_IFREG; }
-int keep_mode(int, unsigned) { return 0; }  // permissions are the folder's
-long write_some(int fd, const void* data, std::size_t size) {
-    return _write(fd, data, static_cast<unsigned>(size));
-}
-long read_some(int fd, void* data, std::size_t size) {
-    return _read(fd, data, static_cast<unsigned>(size));
-}
-int sync_file(int fd) { return _commit(fd); }
-int close_fd(int fd) { return _close(fd); }
-int remove_file(const char* path) { return _unlink(path); }
-int rename_over(const char* from, const char* to) {
-    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? 0 : -1;
-}
-#else
-typedef struct stat file_status;
-// Non-blocking, so that a FIFO or a device at the path cannot hold the caller; only regular files
-// are read.
-int open_to_read(const char* path) { return ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC); }
-// The process's umask applies, as for any file it creates.
-int create_new(const char* path) {
-    return ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-}
-int status_of(int fd, file_status* status) { return ::fstat(fd, status); }
-int status_at(const char* path, file_status* status) { return ::stat(path, status); }
-bool is_regular(const file_status& status) { return S_ISREG(status.st_mode); }
-int keep_mode(int fd, unsigned mode) { return ::fchmod(fd, static_cast<mode_t>(mode & 0777)); }
-long write_some(int fd, const void* data, std::size_t size) { return ::write(fd, data, size); }
-long read_some(int fd, void* data, std::size_t size) { return ::read(fd, data, size); }
-int sync_file(int fd) { return ::fsync(fd); }
-int close_fd(int fd) { return ::close(fd); }
-int remove_file(const char* path) { return ::unlink(path); }
-int rename_over(const char* from, const char* to) { return std::rename(from, to); }
-#endif
 
 settings_file_calls& installed_calls() {
     static settings_file_calls calls;

@@ -13,7 +13,7 @@
 // glibc's <net/if.h>, which Boost.Asio includes, declares a `struct iface` that clashes with the
 // framework's namespace of that name. Including it here first, under another name, makes the
 // later inclusion by Boost.Asio a no-op. Include this header before any Boost.Asio header.
-#if !defined(_WIN32) && __has_include(<net/if.h>)
+#if __has_include(<net/if.h>)
 #define iface carvex_glibc_iface
 #include <net/if.h>
 #undef iface
