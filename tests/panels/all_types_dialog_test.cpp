@@ -14,7 +14,10 @@
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
+#include <boost/make_shared.hpp>
+
 #include <ci/math/vec.h>
+#include <controls/graphic_layout.h>
 
 #include "editors_support.h"
 #include "panels/multi_map_descriptor_gui.h"
@@ -173,6 +176,34 @@ void runInModalLoop(std::function<void()> start, std::function<void()> drive) {
 
 class AllTypesDialogTest : public ::testing::Test {
 protected:
+
+    // Runs the dialog over every type with `layout`, makes the edits, saves a screenshot and
+    // presses OK: the returned map is the given one with exactly those edits.
+    void editAndConfirm(boost::shared_ptr<OrvaneGraphicLayout> layout, const std::string& png) {
+        const any_map given = allValues();
+        any_map expected = given;
+        OrvaneParamsDlg dialog(m_host.get(), allTypes(), given,
+                               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, m_style,
+                               wxString::FromUTF8(resourcesFolder()), nullptr, layout,
+                               ButtonCallback());
+        const int result = runModal(&dialog, [&]() {
+            editEverything(dialog, expected);
+            pump();
+            dialog.Move(0, 0);
+            EXPECT_TRUE(saveScreenshot(&dialog, png));
+            pressButton(dialog.m_okButton);
+        });
+        EXPECT_EQ(result, wxID_OK);
+        const any_map& returned = dialog.getParameters();
+        // The separator has no value of its own; the panel keeps an empty one under its bind.
+        expected["sep"] = boost::any();
+        for (const auto& entry : expected) {
+            SCOPED_TRACE(entry.first);
+            ASSERT_TRUE(returned.count(entry.first));
+            EXPECT_EQ(dump(returned.at(entry.first)), dump(entry.second));
+        }
+        EXPECT_EQ(returned.size(), expected.size());
+    }
     // The product's style: flow 0, in place, borders 5, all four flags set.
     ParamDescriptorGUIStyle m_style{0, 0, 0, 5, 5, true, true, true, true};
     HostFrame m_host;
@@ -235,29 +266,7 @@ TEST_F(AllTypesDialogTest, EditsOnEveryLevelComeBackExactlyOnOkAndCancelTouchesN
     const long style = wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER;
 
     // OK: the edited map, and nothing else changed.
-    {
-        any_map expected = given;
-        OrvaneParamsDlg dialog(m_host.get(), descriptors, given, style, m_style,
-                               wxString::FromUTF8(resourcesFolder()),
-                               nullptr, nullptr, ButtonCallback());
-        const int result = runModal(&dialog, [&]() {
-            editEverything(dialog, expected);
-            pump();
-            dialog.Move(0, 0);
-            EXPECT_TRUE(saveScreenshot(&dialog, "all_parameter_types.png"));
-            pressButton(dialog.m_okButton);
-        });
-        EXPECT_EQ(result, wxID_OK);
-        const any_map& returned = dialog.getParameters();
-        // The separator has no value of its own; the panel keeps an empty one under its bind.
-        expected["sep"] = boost::any();
-        for (const auto& entry : expected) {
-            SCOPED_TRACE(entry.first);
-            ASSERT_TRUE(returned.count(entry.first));
-            EXPECT_EQ(dump(returned.at(entry.first)), dump(entry.second));
-        }
-        EXPECT_EQ(returned.size(), expected.size());
-    }
+    editAndConfirm(nullptr, "all_parameter_types.png");
 
     // Cancel: the caller's map is as it was, and a new dialog shows it so.
     {
@@ -282,4 +291,22 @@ TEST_F(AllTypesDialogTest, EditsOnEveryLevelComeBackExactlyOnOkAndCancelTouchesN
         EXPECT_EQ(rows(editor<StringListDescriptorGUI>(middle, "items")->m_pList),
                   (std::vector<std::wstring>{L"a", L"b"}));
     }
+}
+
+TEST_F(AllTypesDialogTest, WithTheLibrarysControlsAndAThemeTheSameEditsComeBackExactly) {
+    struct CustomControls {
+        CustomControls() { ParamDescriptorGUI::m_bUseCustomControls = true; }
+        ~CustomControls() { ParamDescriptorGUI::m_bUseCustomControls = false; }
+    } on;
+    boost::shared_ptr<OrvaneGraphicLayout> layout = boost::make_shared<OrvaneGraphicLayout>();
+    layout->m_backgroundColour = wxColour(40, 42, 46);
+    layout->m_foregroundColour = wxColour(220, 221, 222);
+    layout->m_labelColour = wxColour(160, 170, 180);
+    layout->m_highlightColour = wxColour(70, 110, 190);
+    layout->m_lineColour = wxColour(60, 62, 66);
+    layout->m_buttonColour = wxColour(64, 66, 72);
+    layout->m_buttonHoverColour = wxColour(84, 86, 92);
+    layout->m_buttonDisabledColour = wxColour(50, 50, 50);
+    layout->m_textBorderColour = wxColour(90, 92, 96);
+    editAndConfirm(layout, "all_parameter_types_themed.png");
 }
