@@ -15,6 +15,7 @@
 
 #include "editors_support.h"
 #include "panels/params_dlg.h"
+#include "panels/params_scrolled_dlg.h"
 #include "panels/parameter_map_descriptor_gui.h"
 #include "panels/parameter_vector_descriptor_gui.h"
 #include "panels/string_descriptor_gui.h"
@@ -404,4 +405,29 @@ TEST_F(NestedMapTest, AReadOnlyPopupOpensModelessAndFollowsTheUserToAnotherPage)
     EXPECT_FALSE(second->hasSubDlgOpen());
     // Nothing was written back from a read-only map.
     EXPECT_TRUE(m_reported.empty());
+}
+
+TEST_F(NestedMapTest, APopupCanBeAButtonAloneAndOpenAScrolledDialog) {
+    any_map d = mapDescriptor("inner", L"Inner settings", "inner", innerDescriptors(), "popup");
+    d["control_type"] = std::string("just_button");
+    d["scrolled"] = true;
+    d["size"] = wxSize(320, 240);
+    show({d}, {{"inner", inner(L"first", true)}});
+    ParameterMapDescriptorGUI* g = map();
+    ASSERT_NE(g->m_pEditButton, nullptr);
+    // No label: the button carries the name and takes the first column.
+    EXPECT_EQ(g->m_pEditButton->GetLabel(), "Inner settings");
+    EXPECT_EQ(m_panel->m_gridSizer->GetItemPosition(g->m_pEditButton), wxGBPosition(0, 0));
+    std::vector<wxStaticText*> labels;
+    collect(m_panel, labels);
+    EXPECT_TRUE(labels.empty());
+
+    g->updateSubDlg();
+    OrvaneParamsScrolledDlg* dialog = dynamic_cast<OrvaneParamsScrolledDlg*>(g->getSubDlg());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->GetTitle(), "Inner settings");
+    EXPECT_EQ(dialog->GetSize(), wxSize(320, 240));
+    // The dialog's panel keeps the described values (the editor puts the name back).
+    EXPECT_EQ(dump(dialog->getParameters()),
+              dump(any_map{{"title", std::wstring(L"first")}, {"on", true}}));
 }
