@@ -699,7 +699,9 @@ typedef CGAL::Box_intersection_d::Box_with_handle_d<float, 3, const int*> Search
 
 class TriangleSearch {
 public:
-    TriangleSearch(const Prepared& in, const std::vector<D3>& coords) : in_(in), coords_(coords) {
+    // group: per row, pairs of rows in one group (>= 0) are not looked at; none when null.
+    TriangleSearch(const Prepared& in, const std::vector<D3>& coords, const std::vector<int>* group = nullptr)
+        : in_(in), coords_(coords), group_(group) {
         find_hubs(in, coords, hubs_, hub_of_);
         code_.resize(in.tris.size() + hubs_.size());
         tri_box_.resize(in.tris.size());
@@ -816,6 +818,9 @@ private:
         const InputTriangle& tb = in_.tris[static_cast<size_t>(rb)];
         const bool shared = share_vertex(ta, tb);
         if (ta.op == tb.op && shared) return;
+        if (group_ && (*group_)[static_cast<size_t>(ra)] >= 0 &&
+            (*group_)[static_cast<size_t>(ra)] == (*group_)[static_cast<size_t>(rb)])
+            return;
         if (!shared) {
             counters.pair_tests.fetch_add(1, std::memory_order_relaxed);
             if (!CGAL::do_intersect(triangle(ta), triangle(tb))) return;  // exact: doubles
@@ -925,6 +930,7 @@ private:
 
     const Prepared& in_;
     const std::vector<D3>& coords_;
+    const std::vector<int>* group_;
     std::vector<Hub> hubs_;
     std::vector<int> hub_of_;
     std::vector<int> code_;
@@ -2143,11 +2149,11 @@ std::vector<signed char> classify(const Prepared& in, const Conformed& cf,
 // or push such triangles through their neighbours. Exact predicates on the written doubles;
 // triangles without area are left out (they are counted on their own).
 size_t crossings_after_rounding(const std::vector<D3>& rows, const std::vector<std::array<int, 3>>& faces,
-                                const std::vector<char>& moved) {
+                                const std::vector<int>& births, const std::vector<char>& moved,
+                                const std::vector<int>& unsure) {
     typedef CGAL::Box_intersection_d::Box_with_handle_d<double, 3, const std::array<int, 3>*> FaceBox;
     auto p = [&rows](int i) { return epick_point(rows[static_cast<size_t>(i)]); };
     std::vector<FaceBox> near, all;
-    std::vector<char> is_near(faces.size(), 0);
     for (size_t h = 0; h < faces.size(); ++h) {
         const std::array<int, 3>& f = faces[h];
         if (CGAL::collinear(p(f[0]), p(f[1]), p(f[2]))) continue;
@@ -2155,7 +2161,6 @@ size_t crossings_after_rounding(const std::vector<D3>& rows, const std::vector<s
         all.emplace_back(b, &f);
         if (moved[static_cast<size_t>(f[0])] || moved[static_cast<size_t>(f[1])] || moved[static_cast<size_t>(f[2])]) {
             near.emplace_back(b, &f);
-            is_near[h] = 1;
         }
     }
     if (near.empty()) return 0;
@@ -2197,42 +2202,113 @@ size_t crossings_after_rounding(const std::vector<D3>& rows, const std::vector<s
         }
         all.swap(kept);
     }
-    size_t count = 0;
-    auto report = [&](const FaceBox& x, const FaceBox& y) {
-        const std::array<int, 3>& a = *x.handle();
-        const std::array<int, 3>& b = *y.handle();
-        if (&a == &b) return;
-        // A pair of two triangles with rounded corners is met twice: counted once.
-        if (is_near[static_cast<size_t>(&b - faces.data())] && &b < &a) return;
+    // The triangles kept, as one operand of their own, go through the searches of the conform
+    // stage: pairs apart by box or around flat fans are never looked at one by one.
+    Prepared out;
+    out.operands = 1;
+    out.op_empty.assign(1, false);
+    std::vector<int> local(rows.size(), -1);
+    std::vector<D3> pts;
+    for (const FaceBox& b : all)
+        for (int c = 0; c < 3; ++c) {
+            int& slot = local[static_cast<size_t>((*b.handle())[c])];
+            if (slot >= 0) continue;
+            slot = static_cast<int>(pts.size());
+            pts.push_back(rows[static_cast<size_t>((*b.handle())[c])]);
+        }
+    const std::vector<int> ids = out.store.set_inputs(std::move(pts));
+    out.op_box.assign(1, {HUGE_VAL, HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL, -HUGE_VAL});
+    // Pieces of one input triangle that all kept their turn when rounded still tile it, without
+    // overlapping: pairs of them are not looked at.
+    std::vector<int> group;
+    for (const FaceBox& b : all) {
+        const int birth = births[static_cast<size_t>(b.handle() - faces.data())];
+        group.push_back(std::binary_search(unsure.begin(), unsure.end(), birth) ? -1 : birth);
+        InputTriangle t;
+        t.op = 0;
+        t.active = true;
+        for (int c = 0; c < 3; ++c) {
+            t.v[c] = ids[static_cast<size_t>(local[static_cast<size_t>((*b.handle())[c])])];
+            const D3& q = out.store.coords(t.v[c]);
+            for (int k = 0; k < 3; ++k) {
+                out.op_box[0][static_cast<size_t>(k)] = std::min(out.op_box[0][static_cast<size_t>(k)], q[static_cast<size_t>(k)]);
+                out.op_box[0][static_cast<size_t>(k + 3)] = std::max(out.op_box[0][static_cast<size_t>(k + 3)], q[static_cast<size_t>(k)]);
+            }
+        }
+        out.tris.push_back(t);
+    }
+    const std::vector<D3> coords = out.store.all_coords();
+    // The work counts stay those of the Boolean itself.
+    const size_t pair_tests = counters.pair_tests.load(), neighbour_tests = counters.neighbour_tests.load();
+    const size_t apart = TriangleSearch(out, coords, &group).within().size();
+    counters.pair_tests = pair_tests;
+    counters.neighbour_tests = neighbour_tests;
+    // Pairs around each vertex, each looked at from the smallest vertex the two share.
+    std::vector<std::pair<int, int>> neighbours;
+    {
+        std::vector<int> start(coords.size() + 1, 0);
+        for (const InputTriangle& t : out.tris)
+            for (int c = 0; c < 3; ++c) ++start[static_cast<size_t>(t.v[c]) + 1];
+        std::partial_sum(start.begin(), start.end(), start.begin());
+        std::vector<int> fan(static_cast<size_t>(start.back()));
+        std::vector<int> fill(start.begin(), start.end() - 1);
+        for (size_t r = 0; r < out.tris.size(); ++r)
+            for (int c = 0; c < 3; ++c) fan[static_cast<size_t>(fill[static_cast<size_t>(out.tris[r].v[c])]++)] = static_cast<int>(r);
+        for (size_t v = 0; v + 1 < start.size(); ++v) {
+            if (fan_is_flat(out, coords, static_cast<int>(v), &fan[static_cast<size_t>(start[v])], start[v + 1] - start[v]))
+                continue;  // they meet in v and their shared sides alone
+            for (int i = start[v]; i < start[v + 1]; ++i)
+                for (int j = i + 1; j < start[v + 1]; ++j) {
+                    const int fi = fan[static_cast<size_t>(i)], fj = fan[static_cast<size_t>(j)];
+                    const int gi = group[static_cast<size_t>(fi)];
+                    if (gi >= 0 && gi == group[static_cast<size_t>(fj)]) continue;
+                    const InputTriangle& ta = out.tris[static_cast<size_t>(fi)];
+                    const InputTriangle& tb = out.tris[static_cast<size_t>(fj)];
+                    bool smaller_shared = false;
+                    for (int c = 0; c < 3 && !smaller_shared; ++c) {
+                        const int w = ta.v[c];
+                        smaller_shared = w < static_cast<int>(v) && (tb.v[0] == w || tb.v[1] == w || tb.v[2] == w);
+                    }
+                    if (!smaller_shared) neighbours.emplace_back(fi, fj);
+                }
+        }
+    }
+    size_t count = apart;
+    auto q = [&coords](int id) { return epick_point(coords[static_cast<size_t>(id)]); };
+    for (const std::pair<int, int>& pr : neighbours) {
+        const InputTriangle& a = out.tris[static_cast<size_t>(pr.first)];
+        const InputTriangle& b = out.tris[static_cast<size_t>(pr.second)];
         int shared = 0, sa[3] = {-1, -1, -1}, sb[3] = {-1, -1, -1};
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j)
-                if (a[i] == b[j]) {
+                if (a.v[i] == b.v[j]) {
                     sa[shared] = i;
                     sb[shared] = j;
                     ++shared;
                 }
-        const Ki::Triangle_3 ta(p(a[0]), p(a[1]), p(a[2])), tb(p(b[0]), p(b[1]), p(b[2]));
-        bool meet = false;
-        if (shared == 0) {
-            meet = CGAL::do_intersect(ta, tb);
-        } else if (shared == 1) {
-            // Beyond the shared corner, one triangle's far side meets the other triangle.
+        bool meet = true;  // the same corners twice
+        if (shared == 1) {
+            // Beyond the shared corner, one triangle's far side meets the other triangle; not
+            // when the far side of one lies strictly on one side of the other's plane.
             const int ia = sa[0], ib = sb[0];
-            meet = CGAL::do_intersect(Ki::Segment_3(p(a[(ia + 1) % 3]), p(a[(ia + 2) % 3])), tb) ||
-                   CGAL::do_intersect(Ki::Segment_3(p(b[(ib + 1) % 3]), p(b[(ib + 2) % 3])), ta);
+            const Ki::Point_3 A[3] = {q(a.v[ia]), q(a.v[(ia + 1) % 3]), q(a.v[(ia + 2) % 3])};
+            const Ki::Point_3 B[3] = {q(b.v[ib]), q(b.v[(ib + 1) % 3]), q(b.v[(ib + 2) % 3])};
+            auto apart = [](const Ki::Point_3* P, const Ki::Point_3* Q) {
+                const CGAL::Orientation o1 = CGAL::orientation(P[0], P[1], P[2], Q[1]);
+                return o1 != CGAL::COPLANAR && o1 == CGAL::orientation(P[0], P[1], P[2], Q[2]);
+            };
+            meet = !apart(A, B) && !apart(B, A) &&
+                   (CGAL::do_intersect(Ki::Segment_3(A[1], A[2]), Ki::Triangle_3(B[0], B[1], B[2])) ||
+                    CGAL::do_intersect(Ki::Segment_3(B[1], B[2]), Ki::Triangle_3(A[0], A[1], A[2])));
         } else if (shared == 2) {
             // Folded onto each other across the shared side.
-            const int u = a[sa[0]], w = a[sa[1]];
-            const int third_a = a[3 - sa[0] - sa[1]], third_b = b[3 - sb[0] - sb[1]];
-            meet = CGAL::coplanar(p(u), p(w), p(third_a), p(third_b)) &&
-                   CGAL::coplanar_orientation(p(u), p(w), p(third_a), p(third_b)) == CGAL::POSITIVE;
-        } else {
-            meet = true;  // the same corners twice
+            const int u = a.v[sa[0]], w = a.v[sa[1]];
+            const int third_a = a.v[3 - sa[0] - sa[1]], third_b = b.v[3 - sb[0] - sb[1]];
+            meet = CGAL::coplanar(q(u), q(w), q(third_a), q(third_b)) &&
+                   CGAL::coplanar_orientation(q(u), q(w), q(third_a), q(third_b)) == CGAL::POSITIVE;
         }
         if (meet) ++count;
-    };
-    CGAL::box_intersection_d(near.begin(), near.end(), all.begin(), all.end(), report);
+    }
     return count;
 }
 
@@ -2250,6 +2326,7 @@ void assemble(const Prepared& in, const Conformed& cf, const std::vector<int>& l
     std::vector<std::array<int, 3>> faces;
     std::vector<int> births;
     std::vector<char> moved;  // per row: a rounded constructed point
+    std::vector<int> unsure;  // births with a written triangle that lost its area or turned over
     int lost_corner = 0, lost_area = 0, turned = 0;
     for (size_t f = 0; f < cf.face.size(); ++f) {
         const signed char d = decision[static_cast<size_t>(label[f])];
@@ -2282,6 +2359,7 @@ void assemble(const Prepared& in, const Conformed& cf, const std::vector<int>& l
                                       epick_point(rows[static_cast<size_t>(r[2])])};
             if (CGAL::collinear(p[0], p[1], p[2])) {
                 ++lost_area;
+                unsure.push_back(cf.birth[f]);
             } else {
                 for (int k = 0; k < 3; ++k) {
                     const int k1 = (k + 1) % 3, k2 = (k + 2) % 3;
@@ -2293,7 +2371,10 @@ void assemble(const Prepared& in, const Conformed& cf, const std::vector<int>& l
                     const int got = static_cast<int>(CGAL::orientation(
                         flat(rows[static_cast<size_t>(r[0])]), flat(rows[static_cast<size_t>(r[1])]),
                         flat(rows[static_cast<size_t>(r[2])])));
-                    if (got != want * d) ++turned;
+                    if (got != want * d) {
+                        ++turned;
+                        unsure.push_back(cf.birth[f]);
+                    }
                     break;
                 }
             }
@@ -2310,7 +2391,8 @@ void assemble(const Prepared& in, const Conformed& cf, const std::vector<int>& l
     VC.resize(static_cast<Eigen::Index>(rows.size()), 3);
     for (size_t i = 0; i < rows.size(); ++i)
         VC.row(static_cast<Eigen::Index>(i)) << rows[i][0], rows[i][1], rows[i][2];
-    const size_t crossing = crossings_after_rounding(rows, faces, moved);
+    std::sort(unsure.begin(), unsure.end());
+    const size_t crossing = crossings_after_rounding(rows, faces, births, moved, unsure);
     if (lost_corner + lost_area + turned > 0 || crossing > 0) {
         std::ostringstream m;
         m << "rounding the result to doubles: " << lost_corner
