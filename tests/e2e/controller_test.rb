@@ -122,11 +122,67 @@ class ControllerTest < E2E::Test
       Host.note('states', states)
       Host.note('boxes', Host.messageboxes.map(&:first))
       Host.note('solid', [tool.isSolid(closed), tool.isSolid(open_shell), tool.isSolid(nil)])
+      # Each click showed the tool's cursor, whose picture lies in the extension folder.
+      path, hot_x, hot_y = Host.cursors[Host.current_cursor]
+      Host.note('cursor', [path, hot_x, hot_y, File.file?(path) && File.binread(path, 4)[1, 3]])
     RUBY
     assert_equal [true, true, true, true], result.notes['states']
+    assert_equal ['icons/pickOperand.png', 2, 2, 'PNG'], result.notes['cursor']
     message = "Error\nError: selection is not a solid group or component instance."
     assert_equal [message, message], result.notes['boxes']
     assert_equal [true, false, nil], result.notes['solid']
+  end
+
+  def test_picks_bind_rebind_and_share_solids
+    result = run_ext(<<~RUBY)
+      W = M::WindowTest
+      model = Host.new_model
+      a = solid(model, [0, 0, 0], [2, 2, 2])
+      b = solid(model, [1, 1, 1], [3, 3, 3])
+      b.name = 'Peg'
+      ids = -> { [a, b].map { |s| s.get_attribute('CarvexSketchup', 'TreeDataIDs') } }
+      label = ->(id) { W.items.assoc(0)[3].assoc(1)[3].assoc(id)[1] }
+      widths = -> { results(model).map { |g| g.bounds.width.round(6) } }
+      updated = lambda do
+        before = boolean_operations(model).size
+        Host.run_loop(seconds: 0.3)
+        boolean_operations(model).size - before
+      end
+      pick = lambda do |operand, element|
+        W.select([operand])
+        W.click_tool(1004)
+        Host.place_for_pick(element, 50, 50)
+        Host.click(50, 50)
+      end
+      Host.note('unawaited', M.picked(a))
+      M.run
+      pick.call(2, a)
+      pick.call(3, b)
+      Host.note('bound', [ids.call, label.call(2), label.call(3), updated.call, widths.call])
+      # The same solid again: bound once, and the result is computed anew.
+      pick.call(3, b)
+      Host.note('again', [ids.call, updated.call, widths.call])
+      # Both operands on one solid; the other keeps an emptied list.
+      pick.call(3, a)
+      Host.note('shared', [ids.call, label.call(3), updated.call, widths.call])
+      Host.move(a, Geom::Transformation.translation([1, 0, 0]))
+      Host.note('shared_moved', [updated.call, widths.call])
+      # A solid bound after the last update is deleted before the next one: its operand is
+      # unbound then and adds nothing.
+      c = solid(model, [5, 0, 0], [9, 2, 2])
+      pick.call(2, c)
+      Host.erase(c)
+      Host.note('deleted', [updated.call, widths.call])
+      Host.note('boxes', Host.messageboxes.size)
+    RUBY
+    notes = result.notes
+    assert_equal false, notes['unawaited'], 'no operand awaits a pick'
+    assert_equal [[[2], [3]], 'Operand #2', 'Peg', 1, [3.0]], notes['bound']
+    assert_equal [[[2], [3]], 1, [3.0]], notes['again']
+    assert_equal [[[2, 3], []], 'Operand #3', 1, [2.0]], notes['shared']
+    assert_equal [1, [2.0]], notes['shared_moved']
+    assert_equal [1, [2.0]], notes['deleted']
+    assert_equal 0, notes['boxes']
   end
 
   def test_failed_update_is_reported_once_aborted_and_writes_nothing
