@@ -185,6 +185,26 @@ class ControllerTest < E2E::Test
     assert_equal 0, notes['boxes']
   end
 
+  def test_binding_values_written_by_others_do_not_break_an_update
+    result = run_ext(<<~RUBY)
+      model = Host.new_model
+      a = solid(model, [0, 0, 0], [2, 2, 2], [2, 'x', nil, 2**40, 2.5])
+      solid(model, [1, 1, 1], [3, 3, 3], [3])
+      odd = { 'text' => 'x', 'number' => 3, 'nested' => [[3]], 'float' => [3.0] }.map do |name, value|
+        solid(model, [5, 5, 5], [6, 6, 6], value).tap { |s| s.name = name }
+      end
+      M.run
+      Host.run_loop(seconds: 0.4)
+      Host.note('operations', boolean_operations(model))
+      Host.note('widths', results(model).map { |g| g.bounds.width.round(6) })
+      Host.note('values', [a, *odd].map { |s| s.get_attribute('CarvexSketchup', 'TreeDataIDs') })
+    RUBY
+    assert_equal [['Boolean operation', 'commit']], result.notes['operations']
+    assert_equal [3.0], result.notes['widths'], 'only the integer ids bind'
+    # An id no node has is pruned; values of other kinds are left as they were.
+    assert_equal [[2, 'x', nil, 2.5], 'x', 3, [[3]], [3.0]], result.notes['values']
+  end
+
   def test_failed_update_is_reported_once_aborted_and_writes_nothing
     result = run_ext(<<~RUBY)
       model = Host.new_model
