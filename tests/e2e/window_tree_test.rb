@@ -118,7 +118,10 @@ class WindowTreeTest < E2E::Test
     W.close
     hidden = !W.shown
     M.run
-    Host.note('reshown', [hidden, W.shown, labels == before])
+    shown = W.shown
+    # "run" toggles: a second call hides the window, a third shows it again.
+    toggled = [M.run, W.shown, M.run, W.shown]
+    Host.note('reshown', [hidden, shown, labels == before, toggled])
 
     # ---- The stored trees come back in a new window ----
     path = File.join(Dir.home, 'trees.json')
@@ -194,7 +197,7 @@ class WindowTreeTest < E2E::Test
     assert_equal '0 4(5)', shape, 'parents deleted with their selected descendants'
     assert_equal [2], ids, 'only the deleted items themselves are unbound'
     assert_equal ['4(5)', 4], notes['tree_deleted']
-    assert_equal [true, true, true], notes['reshown']
+    assert_equal [true, true, true, [true, false, true, true]], notes['reshown']
     before, after = notes['reopened']
     assert_equal before, after
 
