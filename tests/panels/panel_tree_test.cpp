@@ -202,8 +202,10 @@ TEST_F(PanelTreeTest, EditButtonOpensTheNestedMapFromTheTree) {
     EXPECT_EQ(gui<FloatDescriptorGUI>("grain")->m_pTextCtrl->GetValue(), "0.75");
 
     // A bind without an item opens nothing and leaves the level as it was.
+    // An event does not own its client object: the test does.
+    wxStringClientData nothing(L"nothing");
     wxCommandEvent unknown(wxEVT_BUTTON);
-    unknown.SetClientObject(new wxStringClientData(L"nothing"));
+    unknown.SetClientObject(&nothing);
     m_panel->OnEditSubParam(unknown);
     pump();
     EXPECT_EQ(m_panel->m_bindPath, std::vector<std::string>{"material"});
