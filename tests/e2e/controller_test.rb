@@ -205,6 +205,37 @@ class ControllerTest < E2E::Test
     assert_equal [[2, 'x', nil, 2.5], 'x', 3, [[3]], [3.0]], result.notes['values']
   end
 
+  # Hosts before 15 give a group no definition: the scan and the observer of a picked group go
+  # through the group's own entities there.
+  def test_older_hosts_bind_and_follow_groups_through_their_entities
+    script = <<~RUBY
+      W = M::WindowTest
+      model = Host.new_model
+      container = model.entities.add_group
+      a = container.entities.add_group
+      inner = a.entities.add_group
+      box(inner.entities, [0, 0, 0], [2, 2, 2])
+      solid(model, [1, 1, 1], [3, 3, 3], [3])
+      widths = -> { results(model).map { |g| g.bounds.width.round(6) } }
+      M.run
+      W.select([2])
+      W.click_tool(1004)
+      Host.place_for_pick(a, 50, 50)
+      Host.click(50, 50)
+      Host.run_loop(seconds: 0.3)
+      Host.note('first', [boolean_operations(model).size, widths.call])
+      # A change two levels inside the picked group reaches its operand.
+      Host.move(inner, Geom::Transformation.translation([1, 0, 0]))
+      Host.run_loop(seconds: 0.3)
+      Host.note('moved', [boolean_operations(model).size, widths.call, Host.messageboxes.size])
+    RUBY
+    %w[13.0.1 14.1.2].each do |version|
+      result = run_ext(script, version: version)
+      assert_equal [1, [3.0]], result.notes['first'], version
+      assert_equal [2, [2.0], 0], result.notes['moved'], version
+    end
+  end
+
   def test_failed_update_is_reported_once_aborted_and_writes_nothing
     result = run_ext(<<~RUBY)
       model = Host.new_model
