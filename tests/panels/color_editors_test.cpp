@@ -16,6 +16,7 @@
 #include <wx/colourdata.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
+#include <wx/gbsizer.h>
 #include <wx/settings.h>
 #include <wx/textctrl.h>
 
@@ -448,6 +449,30 @@ TEST_F(ColorEditorsTest, ReadOnlyColoursOpenNoDialogAndNoPicker) {
         }
         EXPECT_EQ(m_notified, 0);
         expectValue(panel->syncParameters(), "tint", tint);
+        panel->Destroy();
+        pump();
+    }
+}
+
+TEST_F(ColorEditorsTest, TheColourControlFollowsItsLabelAndTheTypeChoiceColumn) {
+    // A nameless colour has no label and no label column; a type choice above the row keeps
+    // one column free.
+    const struct {
+        const wchar_t* name;
+        bool alternatives;
+        int column;
+    } cases[] = {{L"Tint", false, 1}, {L"", false, 0}, {L"Tint", true, 2}, {L"", true, 1}};
+    const Color tint(0.2f, 0.4f, 0.6f, 1.0f);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name[0] ? "named" : "nameless") +
+                     (c.alternatives ? ", with a type choice" : ""));
+        std::vector<any_map> list = {descriptor("color", "tint", c.name, tint)};
+        if (c.alternatives)
+            list.push_back(descriptor("float", "tint", c.name, 1.0f));
+        OrvaneParamsPanel* panel = makePanel(nullptr, list, {{"tint", tint}});
+        ColorDescriptorGUI* g = gui<ColorDescriptorGUI>(panel, "tint");
+        EXPECT_EQ(g->m_nameLabel != nullptr, c.name[0] != 0);
+        EXPECT_EQ(panel->m_gridSizer->GetItemPosition(g->m_colorControl).GetCol(), c.column);
         panel->Destroy();
         pump();
     }

@@ -171,8 +171,11 @@ wxColour ColorDescriptorGUI::shownColour() const {
 void ColorDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer,
                                    const ParamDescriptorGUIStyle& style, int row, int col) {
     boost::shared_ptr<OrvaneGraphicLayout> layout = layoutOf(m_pControlsCreator);
-    addLabel(m_descriptor, layout, parent, sizer, style, row, col, false, false, 1, &m_nameLabel,
-             true);
+    // The label takes one column; without a name there is no label and no column for it.
+    const int labelCols = addLabel(m_descriptor, layout, parent, sizer, style, row, col, false,
+                                   false, 1, &m_nameLabel, true)
+                              ? 1
+                              : 0;
 
     m_readOnly = false;
     ci::get_param<bool>("read_only", m_descriptor, m_readOnly);
@@ -215,10 +218,10 @@ void ColorDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer,
         m_colorControl = picker;
     }
     m_colorControl->SetToolTip(tooltip);
-    // The label's column (kept also without a name), and one more under a type choice.
-    const int colOffset = m_alternatives == 1 ? 2 : 1;
-    addToGrid(sizer, m_colorControl, wxGBPosition(row, col + colOffset),
-              wxGBSpan(1, 1), kMainFlags, style.m_controlsBorder);
+    // After the label, and one column further under a type choice.
+    const int colOffset = labelCols + (m_alternatives == 1 ? 1 : 0);
+    addToGrid(sizer, m_colorControl, wxGBPosition(row, col + colOffset), wxGBSpan(1, 1),
+              kMainFlags, style.m_controlsBorder);
     m_usedRows = 1;
     m_usedCols = 3;
 }
