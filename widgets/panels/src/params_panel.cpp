@@ -8,6 +8,7 @@
 #include <wx/gbsizer.h>
 #include <wx/sizer.h>
 #include <wx/treectrl.h>
+#include <wx/wupdlock.h>
 
 #include <ci/descriptors.h>
 #include <ci/param.h>
@@ -727,6 +728,10 @@ void OrvaneParamsPanel::newTypeChoice(wxWindow* choiceControl, ParamDescriptorGU
         for (const auto& entry : *m_externalParameters)
             top[entry.first] = entry.second;
 
+#ifdef _WIN32
+    // The rebuild and the reload are drawn once, when they are done.
+    wxWindowUpdateLocker frozen(this);
+#endif
     m_bBusy = true;
     synchronizeParameterMapStack();
     generateTree();
