@@ -254,6 +254,33 @@ TEST_F(TreeControlTest, DeleteAsksOnceAndDeletesTheSelection) {
     expectItemsMatchNodes(tree()->GetRootItem());
 }
 
+TEST_F(TreeControlTest, KeysOtherThanDeleteAreConsumed) {
+    buildSample();
+    select(n["A"]);
+    MessageBoxAnswer yes(wxYES);
+    // Moving between items, starting a label edit, type-ahead and activation stay with us.
+    for (int code : {int(WXK_DOWN), int(WXK_UP), int(WXK_RIGHT), int(WXK_LEFT), int(WXK_F2),
+                     int(WXK_RETURN), int(WXK_SPACE), int('A'), int(WXK_BACK)}) {
+        wxKeyEvent key(wxEVT_KEY_DOWN);
+        key.m_keyCode = code;
+        key.SetEventObject(tree());
+        EXPECT_TRUE(tree()->ProcessWindowEvent(key)) << code;
+        EXPECT_FALSE(key.GetSkipped()) << code;
+    }
+    EXPECT_EQ(tree()->getSelectionTreeData(), n["A"]);
+    EXPECT_TRUE(yes.asked.empty());
+    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(childrenOf("T0"), "A");
+
+    // Delete is consumed too, after its question.
+    wxKeyEvent del(wxEVT_KEY_DOWN);
+    del.m_keyCode = WXK_DELETE;
+    EXPECT_TRUE(tree()->ProcessWindowEvent(del));
+    EXPECT_FALSE(del.GetSkipped());
+    EXPECT_EQ(yes.asked.size(), 1u);
+    EXPECT_EQ(childrenOf("T0"), "");
+}
+
 TEST_F(TreeControlTest, EditElementForTreesAndOperations) {
     buildSample();
     // A tree: "active" switched off and a new name.
