@@ -271,6 +271,72 @@ TEST_F(PanelTreeTest, MapTypeChoicesKeepOrReplaceTheNestedMap) {
     EXPECT_EQ(*held<std::string>(m_panel->rootMap(), "title"), "t");
 }
 
+TEST_F(PanelTreeTest, MapTypeChangesFollowTheEmptyMapSwitchAndTheOwnersAnswer) {
+    // Both alternatives have a "side": carried over, the box's side stays; started empty, the
+    // ball's own default shows.
+    const std::vector<any_map> boxLevel = {
+        editorDescriptor("float", "side", L"Side", {{"default", 1.0f}})};
+    const std::vector<any_map> ballLevel = {
+        editorDescriptor("float", "side", L"Side", {{"default", 5.0f}}),
+        editorDescriptor("float", "radius", L"Radius", {{"default", 2.0f}})};
+    const std::vector<any_map> list = {mapDescriptor("shape", L"Shape", "box", boxLevel, L"Box"),
+                                       mapDescriptor("shape", L"Shape", "ball", ballLevel, L"Ball"),
+                                       editorDescriptor("string", "title", L"Title")};
+    const any_map box{{"__descriptor_name__", std::string("box")}, {"side", 4.0f}};
+    const any_map start{{"shape", box}, {"title", std::string("t")}};
+
+    for (bool empty : {false, true}) {
+        SCOPED_TRACE(empty ? "empty map on a type change" : "map carried over");
+        ParamDescriptorGUIStyle style{0, 0, 1, 5, 5, false, true, true, false};
+        OrvaneParamsPanel* panel = new OrvaneParamsPanel(
+            m_host.get(), -1, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, empty ? 8 : 0, 0,
+            0, 5, 5, "OrvaneParamsPanel", style, ButtonCallback());
+        int notified = 0;
+        panel->m_paramsChangedCallback = [&notified]() { ++notified; };
+        panel->setDescriptors(list, start);
+        ASSERT_EQ(panel->m_typeChoices.size(), 1u);
+        choose(dynamic_cast<wxChoice*>(panel->m_typeChoices.begin()->second.second), 1);
+        pump();
+        EXPECT_EQ(notified, 1);
+        const any_map& shape = mapAt(panel->rootMap(), "shape");
+        EXPECT_EQ(*held<std::string>(shape, "__descriptor_name__"), "ball");
+        ASSERT_NE(held<float>(shape, "side"), nullptr);
+        EXPECT_EQ(*held<float>(shape, "side"), empty ? 5.0f : 4.0f);
+        panel->Destroy();
+        pump();
+    }
+
+    // The owner may answer a type change with the parameters to load; without an answer the
+    // panel reloads its own root map.
+    std::vector<std::string> asked;
+    const any_map ball{{"__descriptor_name__", std::string("ball")},
+                       {"side", 6.0f},
+                       {"radius", 7.0f}};
+    m_panel->m_typeChangeCallback = [&](const std::string& bind, any_map& parameters) {
+        asked.push_back(bind);
+        if (asked.size() > 1)
+            return false;
+        parameters = {{"shape", ball}, {"title", std::string("from the owner")}};
+        return true;
+    };
+    m_panel->setDescriptors(list, start);
+    ASSERT_NE(typeChoice(), nullptr);
+    choose(typeChoice(), 1);
+    pump();
+    EXPECT_EQ(asked, std::vector<std::string>{"shape"});
+    EXPECT_EQ(*held<float>(mapAt(m_panel->rootMap(), "shape"), "radius"), 7.0f);
+    EXPECT_EQ(*held<std::string>(m_panel->rootMap(), "title"), "from the owner");
+    EXPECT_EQ(m_notified, 1);
+
+    choose(typeChoice(), 0);
+    pump();
+    EXPECT_EQ(asked, (std::vector<std::string>{"shape", "shape"}));
+    EXPECT_EQ(*held<std::string>(mapAt(m_panel->rootMap(), "shape"), "__descriptor_name__"),
+              "box");
+    EXPECT_EQ(*held<std::string>(m_panel->rootMap(), "title"), "from the owner");
+    EXPECT_EQ(m_notified, 2);
+}
+
 TEST_F(PanelTreeTest, EditorsScreenshot) {
     boost::shared_ptr<ci::UnitsManager> units = boost::make_shared<ci::UnitsManager>();
     units->setCurrentUnitsSet(L"SI");
