@@ -8,6 +8,7 @@
 #include <boost/make_shared.hpp>
 #include <vector>
 
+#include <wx/aui/auibook.h>
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/clntdata.h>
@@ -335,6 +336,34 @@ TEST_F(PanelTreeTest, MapTypeChangesFollowTheEmptyMapSwitchAndTheOwnersAnswer) {
               "box");
     EXPECT_EQ(*held<std::string>(m_panel->rootMap(), "title"), "from the owner");
     EXPECT_EQ(m_notified, 2);
+}
+
+TEST_F(PanelTreeTest, TabbedNestedMapsTellTheOwnerOfPageChangesUnlessLocked) {
+    ParamDescriptorGUIStyle style{0, 1, 0, 5, 5, false, true, true, false};
+    OrvaneParamsPanel* panel = new OrvaneParamsPanel(
+        m_host.get(), -1, wxDefaultPosition, wxSize(500, 400), wxTAB_TRAVERSAL, 0, 0, 1, 5, 5,
+        "OrvaneParamsPanel", style, ButtonCallback());
+    std::vector<int> pages;
+    panel->m_pageChangedCallback = [&pages](int page) { pages.push_back(page); };
+    panel->setDescriptors(descriptors(), values());
+    pump();
+    wxAuiNotebook* notebook = panel->m_controlsCreator->m_pSubPanelsNotebook;
+    ASSERT_NE(notebook, nullptr);
+    ASSERT_EQ(notebook->GetPageCount(), 2u);
+    EXPECT_TRUE(pages.empty());
+
+    notebook->SetSelection(1);
+    EXPECT_EQ(pages, std::vector<int>{1});
+    EXPECT_EQ(notebook->GetSelection(), 1);
+
+    // While pages are being added the panel refuses page changes.
+    panel->m_bLockSubPanelPages = true;
+    notebook->SetSelection(0);
+    panel->m_bLockSubPanelPages = false;
+    EXPECT_EQ(notebook->GetSelection(), 1);
+    EXPECT_EQ(pages, std::vector<int>{1});
+    panel->Destroy();
+    pump();
 }
 
 TEST_F(PanelTreeTest, EditorsScreenshot) {
