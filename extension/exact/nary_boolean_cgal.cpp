@@ -2148,7 +2148,8 @@ std::vector<signed char> classify(const Prepared& in, const Conformed& cf,
 // pairs with at least one triangle that has a rounded corner (moved[row]): rounding can fold
 // or push such triangles through their neighbours. Exact predicates on the written doubles;
 // triangles without area are left out (they are counted on their own).
-size_t crossings_after_rounding(const std::vector<D3>& rows, const std::vector<std::array<int, 3>>& faces,
+size_t crossings_after_rounding(const Prepared& in, const std::vector<D3>& rows,
+                                const std::vector<std::array<int, 3>>& faces,
                                 const std::vector<int>& births, const std::vector<char>& moved,
                                 const std::vector<int>& unsure) {
     typedef CGAL::Box_intersection_d::Box_with_handle_d<double, 3, const std::array<int, 3>*> FaceBox;
@@ -2219,11 +2220,66 @@ size_t crossings_after_rounding(const std::vector<D3>& rows, const std::vector<s
     const std::vector<int> ids = out.store.set_inputs(std::move(pts));
     out.op_box.assign(1, {HUGE_VAL, HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL, -HUGE_VAL});
     // Pieces of one input triangle that all kept their turn when rounded still tile it, without
-    // overlapping: pairs of them are not looked at.
+    // overlapping: pairs of them are not looked at. The same holds for two input triangles of
+    // one operand that make a convex quadrilateral in one plane (the halves of a box's side),
+    // each the other's only such neighbour.
+    std::vector<int> present, group_of;  // the births here, and the group of each
+    {
+        for (const FaceBox& b : all) present.push_back(births[static_cast<size_t>(b.handle() - faces.data())]);
+        std::sort(present.begin(), present.end());
+        present.erase(std::unique(present.begin(), present.end()), present.end());
+        std::vector<std::pair<std::uint64_t, int>> edges;
+        for (int t : present) {
+            const InputTriangle& tri = in.tris[static_cast<size_t>(t)];
+            for (int c = 0; c < 3; ++c) edges.emplace_back(edge_key(tri.v[c], tri.v[(c + 1) % 3]), t);
+        }
+        std::sort(edges.begin(), edges.end());
+        std::vector<int> partner(present.size(), -1), partners(present.size(), 0);
+        auto slot = [&present](int t) {
+            return static_cast<size_t>(std::lower_bound(present.begin(), present.end(), t) - present.begin());
+        };
+        auto pt = [&in](int id) { return epick_point(in.store.coords(id)); };
+        for (size_t i = 0; i + 1 < edges.size(); ++i) {
+            if (edges[i].first != edges[i + 1].first || (i + 2 < edges.size() && edges[i + 2].first == edges[i].first) ||
+                (i > 0 && edges[i - 1].first == edges[i].first))
+                continue;
+            const InputTriangle& t1 = in.tris[static_cast<size_t>(edges[i].second)];
+            const InputTriangle& t2 = in.tris[static_cast<size_t>(edges[i + 1].second)];
+            if (t1.op != t2.op) continue;
+            const int a = static_cast<int>(edges[i].first >> 32), b = static_cast<int>(edges[i].first & 0xffffffffu);
+            int c1 = -1, c2 = -1;
+            for (int c = 0; c < 3; ++c) {
+                if (t1.v[c] != a && t1.v[c] != b) c1 = t1.v[c];
+                if (t2.v[c] != a && t2.v[c] != b) c2 = t2.v[c];
+            }
+            if (c1 < 0 || c2 < 0 || c1 == c2) continue;
+            if (CGAL::orientation(pt(a), pt(b), pt(c1), pt(c2)) != CGAL::COPLANAR) continue;
+            if (CGAL::coplanar_orientation(pt(a), pt(b), pt(c1), pt(c2)) != CGAL::NEGATIVE ||
+                CGAL::coplanar_orientation(pt(c1), pt(c2), pt(a), pt(b)) != CGAL::NEGATIVE)
+                continue;
+            const size_t s1 = slot(edges[i].second), s2 = slot(edges[i + 1].second);
+            ++partners[s1];
+            ++partners[s2];
+            partner[s1] = edges[i + 1].second;
+            partner[s2] = edges[i].second;
+        }
+        group_of.resize(present.size());
+        for (size_t i = 0; i < present.size(); ++i) {
+            const int t = present[i];
+            if (std::binary_search(unsure.begin(), unsure.end(), t)) {
+                group_of[i] = -1;
+                continue;
+            }
+            group_of[i] = t;
+            const int u = partner[i];
+            if (partners[i] == 1 && partners[slot(u)] == 1 && !std::binary_search(unsure.begin(), unsure.end(), u))
+                group_of[i] = std::min(t, u);
+        }
+    }
     std::vector<int> group;
     for (const FaceBox& b : all) {
         const int birth = births[static_cast<size_t>(b.handle() - faces.data())];
-        group.push_back(std::binary_search(unsure.begin(), unsure.end(), birth) ? -1 : birth);
+        group.push_back(group_of[static_cast<size_t>(std::lower_bound(present.begin(), present.end(), birth) - present.begin())]);
         InputTriangle t;
         t.op = 0;
         t.active = true;
@@ -2392,7 +2448,7 @@ void assemble(const Prepared& in, const Conformed& cf, const std::vector<int>& l
     for (size_t i = 0; i < rows.size(); ++i)
         VC.row(static_cast<Eigen::Index>(i)) << rows[i][0], rows[i][1], rows[i][2];
     std::sort(unsure.begin(), unsure.end());
-    const size_t crossing = crossings_after_rounding(rows, faces, births, moved, unsure);
+    const size_t crossing = crossings_after_rounding(in, rows, faces, births, moved, unsure);
     if (lost_corner + lost_area + turned > 0 || crossing > 0) {
         std::ostringstream m;
         m << "rounding the result to doubles: " << lost_corner
