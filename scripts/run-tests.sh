@@ -38,10 +38,10 @@ cmake --build build-asan -j"$jobs" --target test_ci test_framework test_extensio
 
 stage "thread sanitizer"
 cmake -S . -B build-tsan -G Ninja -DCARVEX_TSAN=ON >/dev/null
-cmake --build build-tsan -j"$jobs" --target test_exact test_framework
+cmake --build build-tsan -j"$jobs" --target test_exact test_threads
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 build-tsan/tests/test_exact
-build-tsan/tests/test_framework --gtest_filter='WebLogger.*:HttpClient.*'
+build-tsan/tests/test_threads
 
 stage "fuzzing"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCARVEX_FUZZ=ON >/dev/null
