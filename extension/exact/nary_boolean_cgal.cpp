@@ -13,7 +13,8 @@
 //               patch, the others follow by plane tests; the rules decide whether and how each
 //               patch is kept;
 //   assemble  - kept faces are written with their birth rows; only constructed vertices are
-//               rounded, once, to the nearest double.
+//               rounded, once, to the nearest double, and the triangles next to them are
+//               checked for meeting their neighbours after rounding.
 #include <CGAL/Constrained_triangulation_2.h>
 #include <CGAL/Constrained_triangulation_face_base_2.h>
 #include <CGAL/Exact_predicates_exact_constructions_kernel.h>
