@@ -263,6 +263,33 @@ void NumericDescriptorGUI::OnSliderUpdated(wxCommandEvent& event) {
 
 // ---- the three kinds
 
+template <class T>
+void NumericDescriptorGUI::showNumber(const boost::any& value) {
+    boost::any v = value;
+    checkValue(v);
+    refreshUnitLabel();
+    wxString text;
+    int sliderPos = 0;
+    ValuesProcessor::processValue(m_descriptor, boost::any_cast<T>(v), text, sliderPos,
+                                  m_pUnitsManager);
+    showText(text, sliderPos);
+    m_bTextShowsValue = true;
+    m_value = v;
+}
+
+double NumericDescriptorGUI::typedNumber() const {
+    double number = 0;
+    ci::get_param<double>("default", m_descriptor, number);
+    double typed;
+    if (leadingDouble(m_pTextCtrl->GetValue(), typed)) {
+        number = typed;
+        const std::wstring unit = convertingUnit();
+        if (!unit.empty())
+            number = m_pUnitsManager->getInverse<double>(number, unit);
+    }
+    return number;
+}
+
 FloatDescriptorGUI::FloatDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
                                        ChangedCallback changedCallback,
                                        ButtonCallback buttonCallback,
@@ -275,32 +302,11 @@ void FloatDescriptorGUI::checkValue(boost::any& value) const {
     OrvaneWidgets::checkValue<float>(value, m_descriptor, 0.0f);
 }
 
-void FloatDescriptorGUI::set(const boost::any& value) {
-    boost::any v = value;
-    checkValue(v);
-    refreshUnitLabel();
-    wxString text;
-    int sliderPos = 0;
-    ValuesProcessor::processValue(m_descriptor, boost::any_cast<float>(v), text, sliderPos,
-                                  m_pUnitsManager);
-    showText(text, sliderPos);
-    m_bTextShowsValue = true;
-    m_value = v;
-}
+void FloatDescriptorGUI::set(const boost::any& value) { showNumber<float>(value); }
 
 void FloatDescriptorGUI::changed() {
-    if (m_pTextCtrl && !keepsLoadedValue()) {
-        double number = 0;
-        ci::get_param<double>("default", m_descriptor, number);
-        double typed;
-        if (leadingDouble(m_pTextCtrl->GetValue(), typed)) {
-            number = typed;
-            const std::wstring unit = convertingUnit();
-            if (!unit.empty())
-                number = m_pUnitsManager->getInverse<double>(number, unit);
-        }
-        m_value = saturatedFloat(number);
-    }
+    if (m_pTextCtrl && !keepsLoadedValue())
+        m_value = saturatedFloat(typedNumber());
     ParamDescriptorGUI::changed();
 }
 
@@ -316,32 +322,11 @@ void DoubleDescriptorGUI::checkValue(boost::any& value) const {
     OrvaneWidgets::checkValue<double>(value, m_descriptor, 0.0);
 }
 
-void DoubleDescriptorGUI::set(const boost::any& value) {
-    boost::any v = value;
-    checkValue(v);
-    refreshUnitLabel();
-    wxString text;
-    int sliderPos = 0;
-    ValuesProcessor::processValue(m_descriptor, boost::any_cast<double>(v), text, sliderPos,
-                                  m_pUnitsManager);
-    showText(text, sliderPos);
-    m_bTextShowsValue = true;
-    m_value = v;
-}
+void DoubleDescriptorGUI::set(const boost::any& value) { showNumber<double>(value); }
 
 void DoubleDescriptorGUI::changed() {
-    if (m_pTextCtrl && !keepsLoadedValue()) {
-        double number = 0;
-        ci::get_param<double>("default", m_descriptor, number);
-        double typed;
-        if (leadingDouble(m_pTextCtrl->GetValue(), typed)) {
-            number = typed;
-            const std::wstring unit = convertingUnit();
-            if (!unit.empty())
-                number = m_pUnitsManager->getInverse<double>(number, unit);
-        }
-        m_value = number;
-    }
+    if (m_pTextCtrl && !keepsLoadedValue())
+        m_value = typedNumber();
     ParamDescriptorGUI::changed();
 }
 
@@ -356,18 +341,7 @@ void IntDescriptorGUI::checkValue(boost::any& value) const {
     OrvaneWidgets::checkValue<int>(value, m_descriptor, 0);
 }
 
-void IntDescriptorGUI::set(const boost::any& value) {
-    boost::any v = value;
-    checkValue(v);
-    refreshUnitLabel();
-    wxString text;
-    int sliderPos = 0;
-    ValuesProcessor::processValue(m_descriptor, boost::any_cast<int>(v), text, sliderPos,
-                                  m_pUnitsManager);
-    showText(text, sliderPos);
-    m_bTextShowsValue = true;
-    m_value = v;
-}
+void IntDescriptorGUI::set(const boost::any& value) { showNumber<int>(value); }
 
 void IntDescriptorGUI::changed() {
     if (m_pTextCtrl && !keepsLoadedValue()) {

@@ -44,6 +44,12 @@ protected:
     void refreshUnitLabel();
     // The quantity under "unit" when the editor converts (a units manager and a unit), else empty.
     std::wstring convertingUnit() const;
+    // Checks `value` (held as T), shows it through the values processor and holds it.
+    template <class T>
+    void showNumber(const boost::any& value);
+    // The number the text control stands for, back in SI terms; the descriptor's "default" when
+    // the text does not start with a number.
+    double typedNumber() const;
 };
 
 class FloatDescriptorGUI : public NumericDescriptorGUI {
