@@ -8,18 +8,8 @@
 require_relative 'test_helper'
 
 class ControllerTest < E2E::Test
-  PRELUDE = <<~RUBY
+  PRELUDE = E2E::BOX + <<~RUBY
     M = CarvexLite
-    def box(entities, lo, hi)
-      x0, y0, z0 = lo
-      x1, y1, z1 = hi
-      [[[x0, y0, z0], [x0, y1, z0], [x1, y1, z0], [x1, y0, z0]],
-       [[x0, y0, z1], [x1, y0, z1], [x1, y1, z1], [x0, y1, z1]],
-       [[x0, y0, z0], [x1, y0, z0], [x1, y0, z1], [x0, y0, z1]],
-       [[x0, y1, z0], [x0, y1, z1], [x1, y1, z1], [x1, y1, z0]],
-       [[x0, y0, z0], [x0, y0, z1], [x0, y1, z1], [x0, y1, z0]],
-       [[x1, y0, z0], [x1, y1, z0], [x1, y1, z1], [x1, y0, z1]]].map { |p| entities.add_face(p) }
-    end
     def solid(model, lo, hi, ids = nil)
       group = model.entities.add_group
       box(group.entities, lo, hi)

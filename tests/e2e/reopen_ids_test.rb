@@ -9,20 +9,10 @@
 require_relative 'test_helper'
 
 class ReopenIdsTest < E2E::Test
-  PRELUDE = <<~RUBY
+  PRELUDE = E2E::BOX + <<~RUBY
     M = CarvexLite
     W = M::WindowTest
     TREE, OPERATION, OPERAND, REMOVE, MODIFY, UPDATE = 1000, 1001, 1002, 1003, 1004, 1005
-    def box(entities, lo, hi)
-      x0, y0, z0 = lo
-      x1, y1, z1 = hi
-      [[[x0, y0, z0], [x0, y1, z0], [x1, y1, z0], [x1, y0, z0]],
-       [[x0, y0, z1], [x1, y0, z1], [x1, y1, z1], [x0, y1, z1]],
-       [[x0, y0, z0], [x1, y0, z0], [x1, y0, z1], [x0, y0, z1]],
-       [[x0, y1, z0], [x0, y1, z1], [x1, y1, z1], [x1, y1, z0]],
-       [[x0, y0, z0], [x0, y0, z1], [x0, y1, z1], [x0, y1, z0]],
-       [[x1, y0, z0], [x1, y1, z0], [x1, y1, z1], [x1, y0, z1]]].map { |p| entities.add_face(p) }
-    end
     def solid(model, lo, hi, name)
       group = model.entities.add_group
       box(group.entities, lo, hi)

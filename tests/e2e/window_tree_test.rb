@@ -12,20 +12,10 @@
 require_relative 'test_helper'
 
 class WindowTreeTest < E2E::Test
-  SCRIPT = <<~'RUBY'
+  SCRIPT = E2E::BOX + <<~'RUBY'
     M = CarvexLite
     W = M::WindowTest
     TREE, OPERATION, OPERAND, REMOVE, MODIFY = 1000, 1001, 1002, 1003, 1004
-    def box(entities, lo, hi)
-      x0, y0, z0 = lo
-      x1, y1, z1 = hi
-      [[[x0, y0, z0], [x0, y1, z0], [x1, y1, z0], [x1, y0, z0]],
-       [[x0, y0, z1], [x1, y0, z1], [x1, y1, z1], [x0, y1, z1]],
-       [[x0, y0, z0], [x1, y0, z0], [x1, y0, z1], [x0, y0, z1]],
-       [[x0, y1, z0], [x0, y1, z1], [x1, y1, z1], [x1, y1, z0]],
-       [[x0, y0, z0], [x0, y0, z1], [x0, y1, z1], [x0, y1, z0]],
-       [[x1, y0, z0], [x1, y1, z0], [x1, y1, z1], [x1, y0, z1]]].map { |p| entities.add_face(p) }
-    end
     def solid(model, lo, hi, ids)
       group = model.entities.add_group
       box(group.entities, lo, hi)

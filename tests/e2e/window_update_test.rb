@@ -10,22 +10,12 @@
 require_relative 'test_helper'
 
 class WindowUpdateTest < E2E::Test
-  PRELUDE = <<~RUBY
+  PRELUDE = E2E::BOX + <<~RUBY
     M = CarvexLite
     W = M::WindowTest
     MODIFY = 1004
     UPDATE = 1005
     AUTO_UPDATE = 1006
-    def box(entities, lo, hi)
-      x0, y0, z0 = lo
-      x1, y1, z1 = hi
-      [[[x0, y0, z0], [x0, y1, z0], [x1, y1, z0], [x1, y0, z0]],
-       [[x0, y0, z1], [x1, y0, z1], [x1, y1, z1], [x0, y1, z1]],
-       [[x0, y0, z0], [x1, y0, z0], [x1, y0, z1], [x0, y0, z1]],
-       [[x0, y1, z0], [x0, y1, z1], [x1, y1, z1], [x1, y1, z0]],
-       [[x0, y0, z0], [x0, y0, z1], [x0, y1, z1], [x0, y1, z0]],
-       [[x1, y0, z0], [x1, y1, z0], [x1, y1, z1], [x1, y0, z1]]].map { |p| entities.add_face(p) }
-    end
     def solid(model, lo, hi, ids)
       group = model.entities.add_group
       box(group.entities, lo, hi)
