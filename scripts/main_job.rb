@@ -15,6 +15,8 @@
 # MAIN_JOB_OUT names the folder for the model file, the OBJ files and the screenshot. The session
 # exits with status 1 when what it shows did not come out as expected.
 
+require_relative 'model_measures'
+
 M = CarvexLite
 W = M::WindowTest
 TREE, OPERATION, OPERAND, REMOVE, MODIFY, UPDATE, AUTO_UPDATE = (1000..1006).to_a
@@ -71,24 +73,6 @@ def box(entities, lo, hi)
    [[x0, y0, z0], [x1, y0, z0], [x1, y0, z1], [x0, y0, z1]], [[x0, y1, z0], [x0, y1, z1], [x1, y1, z1], [x1, y1, z0]],
    [[x0, y0, z0], [x0, y0, z1], [x0, y1, z1], [x0, y1, z0]], [[x1, y0, z0], [x1, y1, z0], [x1, y1, z1], [x1, y0, z1]]]
     .each { |p| entities.add_face(p) }
-end
-
-# The volume that the faces under `entities` enclose, nested groups included.
-def volume(entities, t = Geom::Transformation.new)
-  entities.sum do |e|
-    case e
-    when Sketchup::Group then volume(e.entities, t * e.transformation)
-    when Sketchup::Face
-      mesh = e.mesh(0)
-      points = mesh.points.map { |p| (t * p).to_a }
-      mesh.polygons.sum do |polygon|
-        a, b, c = polygon.map { |n| points[n.abs - 1] }
-        (a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
-          a[2] * (b[0] * c[1] - b[1] * c[0])) / 6.0
-      end
-    else 0
-    end
-  end
 end
 
 def results(model)

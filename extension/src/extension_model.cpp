@@ -177,20 +177,13 @@ void ExtensionModel::getModelTreeData(VALUE entity, ElementMap& elements,
             bindings[entityID].insert(node);
         }
     }
-    VALUE entities = iface::host_nil;
-    if (isInstance) {
+    // An instance's content is its definition's; a group's too from host version 15 on, before
+    // which the group's own entities hold it.
+    if (isInstance || (isGroup && m_extension->host_version()[0] > 14)) {
         getModelTreeData(iface::call(entity, "definition"), elements, bindings);
         return;
     }
-    if (isGroup) {
-        if (m_extension->host_version()[0] > 14) {
-            getModelTreeData(iface::call(entity, "definition"), elements, bindings);
-            return;
-        }
-        entities = iface::call(entity, "entities");
-    } else {
-        entities = iface::call(entity, "entities");
-    }
+    const VALUE entities = iface::call(entity, "entities");
     const long count = static_cast<long>(iface::to_int64(iface::call(entities, "count")));
     for (long i = 0; i < count; ++i) {
         const VALUE child = iface::call(entities, "at", {iface::int_new(i)});

@@ -6,6 +6,7 @@ require_relative 'test_helper'
 
 class ReversedOperandTest < E2E::Test
   SCRIPT = <<~RUBY
+    require #{File.join(E2E::ROOT, 'scripts', 'model_measures.rb').inspect}
     def box(entities, lo, hi, inward)
       x0, y0, z0 = lo
       x1, y1, z1 = hi
@@ -22,23 +23,6 @@ class ReversedOperandTest < E2E::Test
       group = model.entities.add_group
       box(group.entities, lo, hi, inward)
       group.set_attribute('CarvexSketchup', 'TreeDataIDs', [id])
-    end
-    # The enclosed volume of the group's faces (in its own coordinates, nested groups included).
-    def volume(entities, t = Geom::Transformation.new)
-      entities.sum do |e|
-        case e
-        when Sketchup::Group then volume(e.entities, t * e.transformation)
-        when Sketchup::Face
-          mesh = e.mesh(0)
-          points = mesh.points.map { |p| (t * p).to_a }
-          mesh.polygons.sum do |polygon|
-            a, b, c = polygon.map { |n| points[n.abs - 1] }
-            (a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
-              a[2] * (b[0] * c[1] - b[1] * c[0])) / 6.0
-          end
-        else 0
-        end
-      end
     end
     model = Host.new_model
     solid(model, [0, 0, 0], [2, 2, 2], 2, false)
