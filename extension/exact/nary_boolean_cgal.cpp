@@ -83,11 +83,16 @@ private:
 // Work counts of the last call (see last_work_counts), added to from both threads.
 struct Counters {
     std::atomic<size_t> pair_tests{0}, neighbour_tests{0}, constructions{0}, winding_queries{0};
+    std::atomic<size_t> rounded_slivers{0}, mended_slivers{0}, sliver_flips{0}, crossings_written{0};
     void reset() {
         pair_tests = 0;
         neighbour_tests = 0;
         constructions = 0;
         winding_queries = 0;
+        rounded_slivers = 0;
+        mended_slivers = 0;
+        sliver_flips = 0;
+        crossings_written = 0;
     }
 };
 Counters counters;
@@ -2369,12 +2374,127 @@ size_t crossings_after_rounding(const Prepared& in, const std::vector<D3>& rows,
     return count;
 }
 
+// How a written face turns with its rounded corners, seen along the first axis where its birth
+// triangle does not look edge-on: 1 as the exact face does (the birth triangle's turn, or the
+// other way round for a face kept reversed, d < 0), 0 on one line, -1 turned over.
+int rounded_turn(const Prepared& in, const std::vector<D3>& rows, const std::array<int, 3>& r, int birth,
+                 int d) {
+    const InputTriangle& bt = in.tris[static_cast<size_t>(birth)];
+    for (int k = 0; k < 3; ++k) {
+        const int k1 = (k + 1) % 3, k2 = (k + 2) % 3;
+        auto flat = [k1, k2](const D3& q) { return Ki::Point_2(q[k1], q[k2]); };
+        const int want = static_cast<int>(CGAL::orientation(
+            flat(in.store.coords(bt.v[0])), flat(in.store.coords(bt.v[1])), flat(in.store.coords(bt.v[2]))));
+        if (want == 0) continue;
+        const int got = static_cast<int>(CGAL::orientation(flat(rows[static_cast<size_t>(r[0])]),
+                                                           flat(rows[static_cast<size_t>(r[1])]),
+                                                           flat(rows[static_cast<size_t>(r[2])])));
+        return got == 0 ? 0 : (got == want * d ? 1 : -1);
+    }
+    return 0;
+}
+
+// Rounding moves a constructed point by up to half a double spacing. A sliver whose middle
+// corner lies about that close to its long side (two cuts meeting at a slight bend, as where a
+// surface crosses the diagonal of a nearly flat quadrilateral) can turn over or lose its area,
+// or push that corner through the faces beyond its long side. Where the piece beyond that side
+// comes from the same input triangle, the two make a quadrilateral of one plane whose other
+// diagonal is sound: the shared side is swapped for it when both new pieces turn the right way
+// with the rounded corners and the mesh has no such side yet. `unsound` holds the faces that
+// turned over or lost their area, `moved` marks the rounded points; on return `unsound` holds
+// the faces still not sound.
+void repair_rounded_slivers(const Prepared& in, const std::vector<D3>& rows, const std::vector<char>& moved,
+                            std::vector<std::array<int, 3>>& faces, const std::vector<int>& births,
+                            const std::vector<signed char>& sides, std::vector<size_t>& unsound) {
+    auto length2 = [&rows](int a, int b) {
+        const D3 &p = rows[static_cast<size_t>(a)], &q = rows[static_cast<size_t>(b)];
+        return (p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) + (p[2] - q[2]) * (p[2] - q[2]);
+    };
+    // The side of f that is longest, when the opposite corner lies within a tiny fraction of
+    // its length from it (-1 otherwise).
+    auto cap_side = [&](const std::array<int, 3>& f) {
+        int best = 0;
+        for (int c = 1; c < 3; ++c)
+            if (length2(f[c], f[(c + 1) % 3]) > length2(f[best], f[(best + 1) % 3])) best = c;
+        const D3 &a = rows[static_cast<size_t>(f[best])], &b = rows[static_cast<size_t>(f[(best + 1) % 3])],
+                 &c = rows[static_cast<size_t>(f[(best + 2) % 3])];
+        const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, w[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+        const double x = u[1] * w[2] - u[2] * w[1], y = u[2] * w[0] - u[0] * w[2], z = u[0] * w[1] - u[1] * w[0];
+        const double l2 = u[0] * u[0] + u[1] * u[1] + u[2] * u[2];
+        return x * x + y * y + z * z <= 1e-20 * l2 * l2 ? best : -1;
+    };
+    std::vector<size_t> todo(unsound);
+    for (size_t h = 0; h < faces.size(); ++h) {
+        const std::array<int, 3>& f = faces[h];
+        if ((moved[static_cast<size_t>(f[0])] || moved[static_cast<size_t>(f[1])] || moved[static_cast<size_t>(f[2])]) &&
+            cap_side(f) >= 0)
+            todo.push_back(h);
+    }
+    std::sort(todo.begin(), todo.end());
+    todo.erase(std::unique(todo.begin(), todo.end()), todo.end());
+    if (todo.empty()) return;
+    auto directed = [](int a, int b) {
+        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32 | static_cast<std::uint32_t>(b);
+    };
+    std::unordered_map<std::uint64_t, size_t> owner;  // directed side -> face
+    owner.reserve(faces.size() * 3);
+    for (size_t h = 0; h < faces.size(); ++h)
+        for (int c = 0; c < 3; ++c) owner.emplace(directed(faces[h][c], faces[h][(c + 1) % 3]), h);
+    auto sound = [&](const std::array<int, 3>& f, size_t h) {
+        return rounded_turn(in, rows, f, births[h], sides[h]) > 0;
+    };
+    // A flip can make a neighbour's flip possible, or leave a new cap: a few rounds.
+    for (int round = 0; round < 4 && !todo.empty(); ++round) {
+        std::vector<size_t> left;
+        for (size_t h : todo) {
+            const bool was_sound = sound(faces[h], h);
+            const int cap = cap_side(faces[h]);
+            if (was_sound && cap < 0) continue;  // mended by a neighbour's flip
+            int order[3] = {0, 1, 2};  // sides (c, c + 1), longest first
+            std::sort(order, order + 3, [&](int x, int y) {
+                return length2(faces[h][x], faces[h][(x + 1) % 3]) > length2(faces[h][y], faces[h][(y + 1) % 3]);
+            });
+            bool flipped = false;
+            for (int i = 0; i < (was_sound ? 1 : 3) && !flipped; ++i) {
+                const int a = faces[h][order[i]], b = faces[h][(order[i] + 1) % 3], c = faces[h][(order[i] + 2) % 3];
+                const auto across = owner.find(directed(b, a));
+                if (across == owner.end()) continue;
+                const size_t g = across->second;
+                if (births[g] != births[h] || sides[g] != sides[h]) continue;
+                int s = -1;
+                for (int k = 0; k < 3; ++k)
+                    if (faces[g][k] != a && faces[g][k] != b) s = faces[g][k];
+                if (s < 0 || s == c || owner.count(directed(c, s)) || owner.count(directed(s, c))) continue;
+                const std::array<int, 3> fh{c, a, s}, fg{s, b, c};
+                if (!sound(fh, h) || !sound(fg, g)) continue;
+                for (const std::array<int, 3>* f : {&faces[h], &faces[g]})
+                    for (int k = 0; k < 3; ++k) owner.erase(directed((*f)[k], (*f)[(k + 1) % 3]));
+                faces[h] = fh;
+                faces[g] = fg;
+                for (size_t x : {h, g})
+                    for (int k = 0; k < 3; ++k) owner[directed(faces[x][k], faces[x][(k + 1) % 3])] = x;
+                counters.sliver_flips.fetch_add(1, std::memory_order_relaxed);
+                flipped = true;
+                if (cap_side(fh) >= 0) left.push_back(h);
+                if (cap_side(fg) >= 0) left.push_back(g);
+            }
+            if (!flipped && !was_sound) left.push_back(h);
+        }
+        std::sort(left.begin(), left.end());
+        left.erase(std::unique(left.begin(), left.end()), left.end());
+        todo.swap(left);
+    }
+    unsound.erase(std::remove_if(unsound.begin(), unsound.end(), [&](size_t h) { return sound(faces[h], h); }),
+                  unsound.end());
+}
+
 // Writes the kept faces, with their birth rows. Result vertices are the store points rounded to
 // doubles; constructed points closer together than double spacing round alike and become one
 // vertex, and a face that so loses a corner is dropped (its two remaining edges cancel, so the
-// surface stays closed). Faces whose rounded corners lie on one line, or whose rounded corners
-// turn the other way round than the exact ones, are counted and reported: there the written
-// surface may touch or cross itself.
+// surface stays closed). Slivers that rounding turns over or flattens are mended where a flip
+// with a piece of the same input triangle does it (above); those left, and pairs of written
+// triangles that still meet other than along shared corners and sides, are counted and
+// reported: there the written surface may touch or cross itself.
 void assemble(const Prepared& in, const Conformed& cf, const std::vector<int>& label,
               const std::vector<signed char>& decision, VertexMatrix& VC, FaceMatrix& FC,
               BirthVector& J, std::vector<Notice>& notices) {
@@ -2382,9 +2502,10 @@ void assemble(const Prepared& in, const Conformed& cf, const std::vector<int>& l
     std::vector<D3> rows;
     std::vector<std::array<int, 3>> faces;
     std::vector<int> births;
-    std::vector<char> moved;  // per row: a rounded constructed point
-    std::vector<int> unsure;  // births with a written triangle that lost its area or turned over
-    int lost_corner = 0, lost_area = 0, turned = 0;
+    std::vector<signed char> sides;  // per face: kept as born (1) or reversed (-1)
+    std::vector<char> moved;         // per row: a rounded constructed point
+    std::vector<size_t> unsound;     // faces with a rounded corner that lost their area or turned over
+    int lost_corner = 0;
     for (size_t f = 0; f < cf.face.size(); ++f) {
         const signed char d = decision[static_cast<size_t>(label[f])];
         if (d == 0) continue;
@@ -2407,37 +2528,18 @@ void assemble(const Prepared& in, const Conformed& cf, const std::vector<int>& l
             ++lost_corner;
             continue;
         }
-        if (constructed) {
-            // The exact face turns like its birth triangle (or the other way when kept
-            // reversed) seen along any axis where the birth triangle does not look edge-on.
-            const InputTriangle& bt = in.tris[static_cast<size_t>(cf.birth[f])];
-            const Ki::Point_3 p[3] = {epick_point(rows[static_cast<size_t>(r[0])]),
-                                      epick_point(rows[static_cast<size_t>(r[1])]),
-                                      epick_point(rows[static_cast<size_t>(r[2])])};
-            if (CGAL::collinear(p[0], p[1], p[2])) {
-                ++lost_area;
-                unsure.push_back(cf.birth[f]);
-            } else {
-                for (int k = 0; k < 3; ++k) {
-                    const int k1 = (k + 1) % 3, k2 = (k + 2) % 3;
-                    auto flat = [k1, k2](const D3& q) { return Ki::Point_2(q[k1], q[k2]); };
-                    const int want = static_cast<int>(CGAL::orientation(
-                        flat(in.store.coords(bt.v[0])), flat(in.store.coords(bt.v[1])),
-                        flat(in.store.coords(bt.v[2]))));
-                    if (want == 0) continue;
-                    const int got = static_cast<int>(CGAL::orientation(
-                        flat(rows[static_cast<size_t>(r[0])]), flat(rows[static_cast<size_t>(r[1])]),
-                        flat(rows[static_cast<size_t>(r[2])])));
-                    if (got != want * d) {
-                        ++turned;
-                        unsure.push_back(cf.birth[f]);
-                    }
-                    break;
-                }
-            }
-        }
+        if (constructed && rounded_turn(in, rows, r, cf.birth[f], d) <= 0) unsound.push_back(faces.size());
         faces.push_back(r);
         births.push_back(cf.birth[f]);
+        sides.push_back(d);
+    }
+    const size_t rounded_unsound = unsound.size();
+    repair_rounded_slivers(in, rows, moved, faces, births, sides, unsound);
+    size_t lost_area = 0, turned = 0;
+    std::vector<int> unsure;  // births with a written triangle that lost its area or turned over
+    for (size_t h : unsound) {
+        (rounded_turn(in, rows, faces[h], births[h], sides[h]) == 0 ? lost_area : turned) += 1;
+        unsure.push_back(births[h]);
     }
     FC.resize(static_cast<Eigen::Index>(faces.size()), 3);
     J.resize(static_cast<Eigen::Index>(faces.size()));
@@ -2449,8 +2551,12 @@ void assemble(const Prepared& in, const Conformed& cf, const std::vector<int>& l
     for (size_t i = 0; i < rows.size(); ++i)
         VC.row(static_cast<Eigen::Index>(i)) << rows[i][0], rows[i][1], rows[i][2];
     std::sort(unsure.begin(), unsure.end());
+    unsure.erase(std::unique(unsure.begin(), unsure.end()), unsure.end());
+    counters.rounded_slivers = rounded_unsound;
+    counters.mended_slivers = rounded_unsound - unsound.size();
     const size_t crossing = crossings_after_rounding(in, rows, faces, births, moved, unsure);
-    if (lost_corner + lost_area + turned > 0 || crossing > 0) {
+    counters.crossings_written = crossing;
+    if (lost_corner > 0 || lost_area + turned > 0 || crossing > 0) {
         std::ostringstream m;
         m << "rounding the result to doubles: " << lost_corner
           << " triangle(s) lost a corner to a neighbouring point and were dropped, " << lost_area
@@ -2483,9 +2589,12 @@ void run_boolean(const std::vector<VertexMatrix>& V, const std::vector<FaceMatri
     assemble(in, cf, label, decision, VC, FC, J, notices);
     clock.stage("assemble");
     if (std::getenv("CARVEX_EXACT_TIMES"))
-        std::fprintf(stderr, "exact work: pair tests %zu, neighbour tests %zu, constructions %zu, winding queries %zu\n",
+        std::fprintf(stderr,
+                     "exact work: pair tests %zu, neighbour tests %zu, constructions %zu, winding queries %zu; "
+                     "rounding: %zu faces turned over or flat (%zu mended), %zu sides swapped, %zu crossing pairs\n",
                      counters.pair_tests.load(), counters.neighbour_tests.load(), counters.constructions.load(),
-                     counters.winding_queries.load());
+                     counters.winding_queries.load(), counters.rounded_slivers.load(), counters.mended_slivers.load(),
+                     counters.sliver_flips.load(), counters.crossings_written.load());
 }
 
 }  // namespace detail
@@ -2496,6 +2605,10 @@ WorkCounts last_work_counts() {
     w.neighbour_tests = detail::counters.neighbour_tests.load();
     w.constructions = detail::counters.constructions.load();
     w.winding_queries = detail::counters.winding_queries.load();
+    w.rounded_slivers = detail::counters.rounded_slivers.load();
+    w.mended_slivers = detail::counters.mended_slivers.load();
+    w.sliver_flips = detail::counters.sliver_flips.load();
+    w.crossings_written = detail::counters.crossings_written.load();
     return w;
 }
 

@@ -711,6 +711,61 @@ TEST(MeshBoolean, PatchesTakeWindingNumbersFromTheirNeighbours) {
     }
 }
 
+// Two turned cubes as a modeller writes them (doubles, each side two triangles that are not
+// quite in one plane). The second cube's side crosses the diagonal of the first cube's side, so
+// the seam between them bends there by about 1e-16, and on the second cube's side the piece
+// between the bend and the straight side is far thinner than double spacing. Rounded as it is,
+// it turns over and the first cube's pieces at the bend pass through its neighbour; swapping
+// the diagonal of the two pieces keeps every written triangle turning like the side it is cut
+// from.
+TEST(MeshBoolean, RoundingLeavesNoSliverTurnedOver) {
+    const FaceMatrix sides = (FaceMatrix(12, 3) << 0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4, 1, 2, 6, 1,
+                              6, 5, 2, 3, 7, 2, 7, 6, 3, 0, 4, 3, 4, 7)
+                                 .finished();
+    Operand a{VertexMatrix(8, 3), sides}, b{VertexMatrix(8, 3), sides};
+    a.V << 0.09274305425910896, 0.5738494002004575, 0.022371212783880913, 1.0620299541005251, 0.46375722798774177,
+        0.24228624049527284, 1.2195567652714292, 1.4283776149705147, 0.030879493253062863, 0.250269865430013,
+        1.5384697871832305, -0.18903553445832913, -0.09611723685086164, 0.8134057038843536, 0.9747075860297872,
+        0.8731696629905545, 0.7033135316716379, 1.194622613741179, 1.0306964741614586, 1.6679339186544109,
+        0.9832158664989691, 0.06140957432004242, 1.7780260908671268, 0.7633008387875772;
+    b.V << 0.15332272747956868, 1.3406565072624466, 0.03519081045695989, 1.1311350063203434, 1.5329360873113402,
+        -0.04794588688201472, 0.929390169834459, 2.50416358954819, -0.17450085458401132, -0.04842210900631569,
+        2.3118840094992965, -0.09136415724503676, 0.20973343833748084, 1.4811759080403843, 1.0236604001285463,
+        1.1875457171782555, 1.673455488089278, 0.9405237027895715, 0.9858008806923712, 2.644682990326128,
+        0.813968735087575, 0.007988601851596472, 2.4524034102772343, 0.8971054324265496;
+    // The turn of (p, q, r) seen along axis k, from the written doubles (products in quad
+    // precision: exact enough for slivers of any width that doubles can hold).
+    auto turn = [](const Eigen::RowVector3d& p, const Eigen::RowVector3d& q, const Eigen::RowVector3d& r, int k) {
+        const int i = (k + 1) % 3, j = (k + 2) % 3;
+        const __float128 det = (static_cast<__float128>(q[i]) - p[i]) * (static_cast<__float128>(r[j]) - p[j]) -
+                                (static_cast<__float128>(q[j]) - p[j]) * (static_cast<__float128>(r[i]) - p[i]);
+        return det > 0 ? 1 : (det < 0 ? -1 : 0);
+    };
+    for (ex::BooleanType type : {ex::BooleanType::Union, ex::BooleanType::Intersect}) {
+        SCOPED_TRACE(type_name(type));
+        std::vector<ex::Notice> notices;
+        Result r;
+        ex::mesh_boolean({a.V, b.V}, {a.F, b.F}, type, r.V, r.F, r.J, &notices);
+        const ex::WorkCounts counts = ex::last_work_counts();
+        ASSERT_GT(r.F.rows(), 0);
+        EXPECT_TRUE(is_closed(r.F));
+        EXPECT_TRUE(notices.empty()) << notices.front().text;
+        EXPECT_EQ(counts.mended_slivers, counts.rounded_slivers);
+        EXPECT_EQ(counts.crossings_written, 0u);
+        if (type == ex::BooleanType::Union) EXPECT_GE(counts.rounded_slivers, 1u);  // the fixture shows it
+        for (Eigen::Index h = 0; h < r.F.rows(); ++h) {
+            const Operand& o = r.J(h) < 12 ? a : b;
+            const int f = r.J(h) % 12;
+            const Eigen::RowVector3d p = o.V.row(o.F(f, 0)), q = o.V.row(o.F(f, 1)), s = o.V.row(o.F(f, 2));
+            Eigen::Index k;
+            (q - p).cross(s - p).cwiseAbs().maxCoeff(&k);
+            EXPECT_EQ(turn(r.V.row(r.F(h, 0)), r.V.row(r.F(h, 1)), r.V.row(r.F(h, 2)), static_cast<int>(k)),
+                      turn(p, q, s, static_cast<int>(k)))
+                << "face " << h << " does not turn like the side it is cut from";
+        }
+    }
+}
+
 TEST(MeshBooleanNames, MatchedWithoutRegardToCase) {
     struct Case {
         const char* name;

@@ -95,6 +95,13 @@ struct WorkCounts {
     std::size_t neighbour_tests = 0;
     std::size_t constructions = 0;
     std::size_t winding_queries = 0;
+    // Rounding the result: written faces with a rounded corner that turned over or lost their
+    // area, how many of them were mended, the sides swapped to mend or thicken slivers, and the
+    // pairs of written faces that still meet other than along shared corners and sides.
+    std::size_t rounded_slivers = 0;
+    std::size_t mended_slivers = 0;
+    std::size_t sliver_flips = 0;
+    std::size_t crossings_written = 0;
 };
 WorkCounts last_work_counts();
 
