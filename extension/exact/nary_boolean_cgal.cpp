@@ -1350,7 +1350,8 @@ typedef CGAL::Constrained_triangulation_2<CutTraits, CtTds, CGAL::Exact_intersec
 struct CutTriangulation {
     std::vector<std::array<int, 3>> face;  // oriented like the birth triangle
     std::vector<std::pair<int, int>> constrained;
-    std::vector<P3> lifted;
+    std::vector<P3> lifted;          // exact values alone (nothing of how they were made)
+    std::vector<D3> lifted_rounded;  // their correctly rounded coordinates
 };
 
 // Triangulates triangle t with everything that cuts it, in the plane of t projected along
@@ -1478,6 +1479,7 @@ void triangulate_cut_triangle(const Prepared& in, int t,
         insert(it.b);
     }
     out.lifted = cross;
+    out.lifted_rounded = cross_rounded;
     for (size_t c = 0; c < cross.size(); ++c) {
         // A crossing may coincide with a point inserted already: it then stands for that vertex.
         CT::Vertex_handle vh = ct.insert(cross2[c]);
@@ -1523,7 +1525,9 @@ void triangulate_cut_triangle(const Prepared& in, int t,
         xyz[k] = h;
         xyz[k1] = u;
         xyz[k2] = w;
-        out.lifted.emplace_back(xyz[0], xyz[1], xyz[2]);
+        const P3 p = exact_point(CGAL::exact(P3(xyz[0], xyz[1], xyz[2])));
+        out.lifted.push_back(p);
+        out.lifted_rounded.push_back(D3{round_to_nearest(p.x()), round_to_nearest(p.y()), round_to_nearest(p.z())});
         v->info().id = -static_cast<int>(out.lifted.size());
     }
     for (auto f = ct.finite_faces_begin(); f != ct.finite_faces_end(); ++f) {
@@ -1594,15 +1598,16 @@ void triangulate_cut_triangles(Prepared& in, const CutMap& cuts, Conformed& out)
             out.birth.push_back(static_cast<int>(t));
             continue;
         }
-        const CutTriangulation& ct = done[next_cut++];
+        CutTriangulation& ct = done[next_cut++];
         ids.clear();
-        for (const P3& p : ct.lifted) ids.push_back(in.store.add_constructed(p));
+        for (size_t c = 0; c < ct.lifted.size(); ++c) ids.push_back(in.store.add_constructed(ct.lifted[c], ct.lifted_rounded[c]));
         auto id_of = [&ids](int c) { return c >= 0 ? c : ids[static_cast<size_t>(-1 - c)]; };
         for (const std::array<int, 3>& f : ct.face) {
             out.face.push_back({id_of(f[0]), id_of(f[1]), id_of(f[2])});
             out.birth.push_back(static_cast<int>(t));
         }
         for (const auto& e : ct.constrained) out.cut_edges.insert(edge_key(id_of(e.first), id_of(e.second)));
+        ct = CutTriangulation();  // the store shares the points it kept
     }
 }
 
