@@ -152,6 +152,38 @@ double round_exact(const ET& e) {
 P3 exact_point(const K::Exact_kernel::Point_3& e) { return P3(P3::Rep(e)); }
 P3 exact_point(const ET& x, const ET& y, const ET& z) { return exact_point(K::Exact_kernel::Point_3(x, y, z)); }
 
+// The exact value of a lazy object. One made with its exact value (as all points here are)
+// is read directly: asking the kernel goes through a once-only initialisation that takes a
+// lock and wakes waiters (a system call) the first time, for every object.
+template <typename T>
+auto known_exact(const T& x) -> decltype(CGAL::exact(x)) {
+    typedef typename std::decay<decltype(x.rep())>::type::Self_rep Rep;
+    const Rep* r = static_cast<const Rep*>(x.rep().for_compact_container());  // the handle's pointer
+    return r->is_lazy() ? CGAL::exact(x) : r->exact_unsafe();
+}
+
+// A point of the plane holding both its exact value and an interval approximation given by
+// the caller (nothing is converted, nothing recorded).
+template <typename AT, typename ET2, typename E2A>
+CGAL::Lazy<AT, ET2, E2A> lazy_known(const CGAL::Lazy<AT, ET2, E2A>*, const AT& a, const ET2& e) {
+    return CGAL::Lazy<AT, ET2, E2A>(new CGAL::Lazy_rep_0<AT, ET2, E2A>(a, e));
+}
+// The projection of p onto coordinates (k1, k2). Made from p's own exact value and interval
+// rather than as a construction on p: that would make two more lazy nodes, each taking a lock
+// the first time its exact value is asked for.
+P2 projected(const P3& p, int k1, int k2) {
+    const auto& e = known_exact(p);
+    const auto& a = CGAL::approx(p);
+    typedef P2::Rep L2;
+    return P2(lazy_known(static_cast<const L2*>(nullptr), L2::AT(a.cartesian(k1), a.cartesian(k2)),
+                         L2::ET(e.cartesian(k1), e.cartesian(k2))));
+}
+P2 projected(const D3& c, int k1, int k2) {
+    typedef P2::Rep L2;
+    return P2(lazy_known(static_cast<const L2*>(nullptr), L2::AT(c[static_cast<size_t>(k1)], c[static_cast<size_t>(k2)]),
+                         L2::ET(c[static_cast<size_t>(k1)], c[static_cast<size_t>(k2)])));
+}
+
 struct D3Hash {
     size_t operator()(const D3& c) const {
         std::uint64_t h = 1469598103934665603ull;
@@ -201,12 +233,14 @@ public:
         const D3 key = normalised(rounded);
         const auto in_end = coords_.begin() + inputs_;
         const auto at = std::lower_bound(coords_.begin(), in_end, key);
-        if (at != in_end && *at == key && P3(key[0], key[1], key[2]) == p)
+        // Points with equal rounded coordinates are told apart by their exact values alone.
+        const auto& e = known_exact(p);
+        if (at != in_end && *at == key && K::Exact_kernel::Point_3(key[0], key[1], key[2]) == e)
             return static_cast<int>(at - coords_.begin());
         auto it = head_.find(key);
         if (it != head_.end()) {
             for (int id = it->second; id >= 0; id = next_[static_cast<size_t>(id - inputs_)])
-                if (point(id) == p) return id;
+                if (known_exact(exact_[static_cast<size_t>(id - inputs_)]) == e) return id;
         }
         // The first point with these coordinates: an input point, or the first constructed one.
         const int input_alike = at != in_end && *at == key ? static_cast<int>(at - coords_.begin()) : -1;
@@ -1240,7 +1274,10 @@ private:
             if (std::abs(d[i]) > std::abs(d[k])) k = i;
         auto cmp = [k](const Crossing* x, const Crossing* y) {
             if (x->id == y->id) return 0;
-            return static_cast<int>(CGAL::compare(x->p.cartesian(k), y->p.cartesian(k)));
+            const auto a = CGAL::approx(x->p).cartesian(k), b = CGAL::approx(y->p).cartesian(k);
+            if (a.sup() < b.inf()) return -1;
+            if (a.inf() > b.sup()) return 1;
+            return static_cast<int>(CGAL::compare(known_exact(x->p).cartesian(k), known_exact(y->p).cartesian(k)));
         };
         if (std::abs(d[k]) == 0 || (cmp(chord_a[0], chord_a[1]) == 0 && chord_a[0]->id != chord_a[1]->id))
             return false;  // the line runs (nearly) across that axis: leave it to the general path
@@ -1314,9 +1351,9 @@ struct PlaneOrientation {
                 CGAL::orientationC2(ap.x(), ap.y(), aq.x(), aq.y(), ar.x(), ar.y());
             if (CGAL::is_certain(o)) return CGAL::get_certain(o);
         }
-        const auto& ep = CGAL::exact(p);
-        const auto& eq = CGAL::exact(q);
-        const auto& er = CGAL::exact(r);
+        const auto& ep = known_exact(p);
+        const auto& eq = known_exact(q);
+        const auto& er = known_exact(r);
         // qx - px = A / B, ry - py = C / D, qy - py = E / F, rx - px = G / H (B, D, F, H > 0)
         auto diff = [](const mpq_class& x, const mpq_class& y, mpz_class& num, mpz_class& den) {
             num = x.get_num() * y.get_den() - y.get_num() * x.get_den();
@@ -1401,8 +1438,10 @@ void triangulate_cut_triangle(const Prepared& in, int t,
     auto point2 = [&](int id) -> const P2& {
         auto it = proj.find(id);
         if (it != proj.end()) return it->second;
-        const P3 p = in.store.point(id);
-        return proj.emplace(id, P2(p.cartesian(k1), p.cartesian(k2))).first->second;
+        return proj
+            .emplace(id, in.store.is_input(id) ? projected(in.store.coords(id), k1, k2)
+                                               : projected(in.store.point(id), k1, k2))
+            .first->second;
     };
     std::vector<P3> cross;
     std::vector<P2> cross2;
@@ -1451,7 +1490,7 @@ void triangulate_cut_triangle(const Prepared& in, int t,
                     found = static_cast<int>(cross.size());
                     cross.push_back(p);
                     cross_rounded.push_back(rounded);
-                    cross2.emplace_back(p.cartesian(k1), p.cartesian(k2));
+                    cross2.push_back(projected(p, k1, k2));
                 }
                 si.split.push_back(found);
                 sj.split.push_back(found);
@@ -1781,13 +1820,13 @@ int sign_of_difference(double a, double b) { return a < b ? -1 : (a > b ? 1 : 0)
 
 ET exact_of(const VertexStore& store, int id, int axis) {
     if (store.is_input(id)) return ET(store.coords(id)[static_cast<size_t>(axis)]);
-    return store.point(id).cartesian(axis).exact();
+    return known_exact(store.point(id)).cartesian(axis);
 }
 
 IT interval_of(const VertexStore& store, int id, int axis) {
     if (store.is_input(id)) return IT(store.coords(id)[static_cast<size_t>(axis)]);
-    const std::pair<double, double> iv = CGAL::to_interval(store.point(id).cartesian(axis));
-    return IT(iv.first, iv.second);
+    const auto iv = CGAL::approx(store.point(id)).cartesian(axis);
+    return IT(iv.inf(), iv.sup());
 }
 
 // A point inside a conformed face, the normal of that face, and the ray along +axis used to
