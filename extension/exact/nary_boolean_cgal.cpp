@@ -1169,6 +1169,8 @@ public:
         if (!shared_corners(ta, tb) && !generic(ta, tb)) general(ta, tb);
     }
 
+    void forget() { std::unordered_map<CrossingKey, Crossing, CrossingKeyHash>().swap(cache_); }
+
 private:
     struct Crossing {
         int id;
@@ -1690,6 +1692,7 @@ void conform(Prepared& in, Conformed& out, StageClock& clock) {
     std::sort(own.begin(), own.end());
     for (const auto& pr : own) intersector.run(pr.first, pr.second);
     clock.stage("own intersections");
+    intersector.forget();  // what it remembered of edge crossings is not needed from here on
     triangulate_cut_triangles(in, cuts, out);
 }
 
