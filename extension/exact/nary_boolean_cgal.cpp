@@ -84,6 +84,7 @@ private:
 struct Counters {
     std::atomic<size_t> pair_tests{0}, neighbour_tests{0}, constructions{0}, winding_queries{0};
     std::atomic<size_t> rounded_slivers{0}, mended_slivers{0}, sliver_flips{0}, crossings_written{0};
+    std::atomic<size_t> patches{0}, winding_entries{0};
     void reset() {
         pair_tests = 0;
         neighbour_tests = 0;
@@ -93,6 +94,8 @@ struct Counters {
         mended_slivers = 0;
         sliver_flips = 0;
         crossings_written = 0;
+        patches = 0;
+        winding_entries = 0;
     }
 };
 Counters counters;
@@ -2178,6 +2181,8 @@ std::vector<signed char> classify(const Prepared& in, const Conformed& cf,
         if (w.min_birth >= cf.birth[static_cast<size_t>(roots[static_cast<size_t>(v.first)])]) w.min_birth = -1;
         counts[static_cast<size_t>(p)] = std::move(w);
     }
+    counters.patches = roots.size();
+    for (const Windings& w : counts) counters.winding_entries += w.nonzero.size();
     std::vector<signed char> decision(cf.face.size(), 0);
     std::vector<int> front(static_cast<size_t>(in.operands), 0), back(front);
     for (size_t i = 0; i < roots.size(); ++i) {
@@ -2656,6 +2661,8 @@ WorkCounts last_work_counts() {
     w.mended_slivers = detail::counters.mended_slivers.load();
     w.sliver_flips = detail::counters.sliver_flips.load();
     w.crossings_written = detail::counters.crossings_written.load();
+    w.patches = detail::counters.patches.load();
+    w.winding_entries = detail::counters.winding_entries.load();
     return w;
 }
 

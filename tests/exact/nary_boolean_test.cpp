@@ -766,6 +766,29 @@ TEST(MeshBoolean, RoundingLeavesNoSliverTurnedOver) {
     }
 }
 
+// A row of turned cubes, each overlapping only the next few: the winding numbers kept for a
+// patch are those of the operands around it, so what the classification keeps per patch stays
+// the same from 8 cubes to 64.
+TEST(MeshBoolean, WindingNumbersKeptPerPatchDoNotGrowWithTheOperands) {
+    double per_patch[2];
+    size_t patches[2];
+    for (int i = 0; i < 2; ++i) {
+        const int n = 8 << (3 * i);
+        std::vector<Operand> ops;
+        for (int c = 0; c < n; ++c)
+            ops.push_back(turned_cube(Eigen::Vector3d(0.6 * c, 0.15 * (c % 3), 0.1 * (c % 2)), 0.3 + 0.07 * c,
+                                      Eigen::Vector3d(1, 0.3 * (c % 5), 2 - 0.2 * (c % 4))));
+        const Result r = run(ops, ex::BooleanType::Union);
+        const ex::WorkCounts counts = ex::last_work_counts();
+        EXPECT_TRUE(is_closed(r.F));
+        patches[i] = counts.patches;
+        per_patch[i] = double(counts.winding_entries) / double(counts.patches);
+    }
+    EXPECT_GT(patches[1], 6 * patches[0]);  // control: eight times the cubes, about eight times the patches
+    EXPECT_LE(per_patch[1], 1.25 * per_patch[0]);
+    EXPECT_LE(per_patch[1], 3.0);  // a patch lies inside at most a couple of the other cubes
+}
+
 TEST(MeshBooleanNames, MatchedWithoutRegardToCase) {
     struct Case {
         const char* name;

@@ -102,6 +102,10 @@ struct WorkCounts {
     std::size_t mended_slivers = 0;
     std::size_t sliver_flips = 0;
     std::size_t crossings_written = 0;
+    // The patches classified, and the winding numbers kept for them (only the nonzero ones:
+    // what a patch costs does not grow with the number of operands).
+    std::size_t patches = 0;
+    std::size_t winding_entries = 0;
 };
 WorkCounts last_work_counts();
 
