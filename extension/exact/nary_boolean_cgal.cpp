@@ -1035,10 +1035,6 @@ std::vector<std::pair<int, int>> neighbour_pairs(const Prepared& in, const std::
     return pairs;
 }
 
-K::Triangle_3 exact_triangle(const Prepared& in, const InputTriangle& t) {
-    return K::Triangle_3(in.store.point(t.v[0]), in.store.point(t.v[1]), in.store.point(t.v[2]));
-}
-
 // Points where an edge of one triangle crosses the plane of another, by their making: the
 // same crossing is met again from the triangles on either side of the edge.
 struct CrossingKey {
@@ -1169,7 +1165,7 @@ public:
     Intersector(Prepared& in, CutMap& cuts) : in_(in), cuts_(cuts) {}
 
     void run(int ta, int tb) {
-        if (!shared_corners(ta, tb) && !generic(ta, tb)) general(ta, tb);
+        if (!shared_corners(ta, tb) && !generic(ta, tb) && !coplanar(ta, tb) && !touching(ta, tb)) general(ta, tb);
     }
 
     void forget() { std::unordered_map<CrossingKey, Crossing, CrossingKeyHash>().swap(cache_); }
@@ -1296,23 +1292,203 @@ private:
         return true;
     }
 
+    // Two triangles in one plane (both input triangles: doubles). Their overlap is bounded by
+    // the parts of each one's sides that lie in the other: each side is clipped to the other
+    // triangle by exact orientation tests on the doubles, projected along an axis where the
+    // plane does not look edge-on (decided exactly); only proper crossings of two sides are
+    // constructed. The overlap's boundary is cut into both, as the general intersection would.
+    // False when the triangles are not in one plane.
+    bool coplanar(int ta, int tb) {
+        const InputTriangle& TA = in_.tris[static_cast<size_t>(ta)];
+        const InputTriangle& TB = in_.tris[static_cast<size_t>(tb)];
+        const Ki::Point_3 A[3] = {corner(ta, 0), corner(ta, 1), corner(ta, 2)};
+        const Ki::Point_3 B[3] = {corner(tb, 0), corner(tb, 1), corner(tb, 2)};
+        for (int i = 0; i < 3; ++i)
+            if (CGAL::orientation(A[0], A[1], A[2], B[i]) != CGAL::COPLANAR) return false;
+        // The axis to look along: largest normal component first, taken only where the
+        // projected triangle keeps its area (exactly).
+        const Ki::Vector_3 na = CGAL::cross_product(A[1] - A[0], A[2] - A[0]);
+        int axes[3] = {0, 1, 2};
+        std::sort(axes, axes + 3, [&na](int x, int y) { return std::abs(na[x]) > std::abs(na[y]); });
+        auto flat = [](const Ki::Point_3& q, int k) { return Ki::Point_2(q[(k + 1) % 3], q[(k + 2) % 3]); };
+        int k = -1;
+        for (int i = 0; i < 3 && k < 0; ++i)
+            if (CGAL::orientation(flat(A[0], axes[i]), flat(A[1], axes[i]), flat(A[2], axes[i])) != CGAL::COLLINEAR)
+                k = axes[i];
+        if (k < 0) return false;  // a triangle without area: left to the general path
+        const Ki::Point_2 a[3] = {flat(A[0], k), flat(A[1], k), flat(A[2], k)};
+        const Ki::Point_2 b[3] = {flat(B[0], k), flat(B[1], k), flat(B[2], k)};
+        if (CGAL::orientation(b[0], b[1], b[2]) == CGAL::COLLINEAR) return false;
+        clip_sides(ta, tb, TA, a, TB, b);
+        clip_sides(ta, tb, TB, b, TA, a);
+        return true;
+    }
+
+    // Cuts into ta and tb the part of each side of P (ids p, projected points pp) that lies in
+    // the triangle Q (ids q, projected qq).
+    void clip_sides(int ta, int tb, const InputTriangle& P, const Ki::Point_2* pp, const InputTriangle& Q,
+                    const Ki::Point_2* qq) {
+        typedef K::Exact_kernel EK;
+        const CGAL::Orientation turn = CGAL::orientation(qq[0], qq[1], qq[2]);
+        auto inside = [&](const Ki::Point_2& x) {
+            for (int i = 0; i < 3; ++i)
+                if (CGAL::orientation(qq[i], qq[(i + 1) % 3], x) == -turn) return false;
+            return true;
+        };
+        auto exact_input = [this](int id) {
+            const D3& c = in_.store.coords(id);
+            return EK::Point_3(c[0], c[1], c[2]);
+        };
+        for (int e = 0; e < 3; ++e) {
+            const int u = P.v[e], w = P.v[(e + 1) % 3];
+            const Ki::Point_2 &pu = pp[e], &pw = pp[(e + 1) % 3];
+            // Points of side (u, w) in Q: its ends, corners of Q on it, proper crossings.
+            std::vector<std::pair<int, EK::Point_3>> found;
+            if (inside(pu)) found.emplace_back(u, exact_input(u));
+            if (inside(pw)) found.emplace_back(w, exact_input(w));
+            for (int i = 0; i < 3; ++i) {
+                const Ki::Point_2 &q0 = qq[i], &q1 = qq[(i + 1) % 3];
+                const CGAL::Orientation o0 = CGAL::orientation(pu, pw, q0);
+                if (o0 == CGAL::COLLINEAR && q0 != pu && q0 != pw &&
+                    CGAL::collinear_are_strictly_ordered_along_line(pu, q0, pw))
+                    found.emplace_back(Q.v[i], exact_input(Q.v[i]));
+                const CGAL::Orientation o1 = CGAL::orientation(pu, pw, q1);
+                if (o0 == CGAL::COLLINEAR || o1 == CGAL::COLLINEAR || o0 == o1) continue;
+                const CGAL::Orientation s0 = CGAL::orientation(q0, q1, pu);
+                const CGAL::Orientation s1 = CGAL::orientation(q0, q1, pw);
+                if (s0 == CGAL::COLLINEAR || s1 == CGAL::COLLINEAR || s0 == s1) continue;
+                // u + t (w - u) on the line through q0, q1: t = cross(q0 - u, q1 - q0) / cross(w - u, q1 - q0)
+                counters.constructions.fetch_add(1, std::memory_order_relaxed);
+                const EK::Point_3 eu = exact_input(u), ew = exact_input(w);
+                const EK::Point_2 fu(pu.x(), pu.y()), fw(pw.x(), pw.y()), f0(q0.x(), q0.y()), f1(q1.x(), q1.y());
+                const ET den = (fw.x() - fu.x()) * (f1.y() - f0.y()) - (fw.y() - fu.y()) * (f1.x() - f0.x());
+                const ET num = (f0.x() - fu.x()) * (f1.y() - f0.y()) - (f0.y() - fu.y()) * (f1.x() - f0.x());
+                const ET t = num / den;
+                const EK::Point_3 x(eu.x() + t * (ew.x() - eu.x()), eu.y() + t * (ew.y() - eu.y()),
+                                    eu.z() + t * (ew.z() - eu.z()));
+                const int id = in_.store.add_constructed(exact_point(x), D3{round_exact(x.x()), round_exact(x.y()),
+                                                                              round_exact(x.z())});
+                found.emplace_back(id, x);
+            }
+            if (found.empty()) continue;
+            // The part in Q runs between the first and last of them along the side.
+            const D3 &cu = in_.store.coords(u), &cw = in_.store.coords(w);
+            int m = 0;
+            for (int c = 1; c < 3; ++c)
+                if (std::abs(cw[static_cast<size_t>(c)] - cu[static_cast<size_t>(c)]) >
+                    std::abs(cw[static_cast<size_t>(m)] - cu[static_cast<size_t>(m)]))
+                    m = c;
+            const bool rising = cu[static_cast<size_t>(m)] < cw[static_cast<size_t>(m)];
+            auto before = [m, rising](const std::pair<int, EK::Point_3>& x, const std::pair<int, EK::Point_3>& y) {
+                return rising ? x.second.cartesian(m) < y.second.cartesian(m) : x.second.cartesian(m) > y.second.cartesian(m);
+            };
+            const auto lo = std::min_element(found.begin(), found.end(), before);
+            const auto hi = std::max_element(found.begin(), found.end(), before);
+            add(ta, tb, lo->first, hi->first);
+        }
+    }
+
+    // Triangles not in one plane with corners on each other's plane (stacked boxes, faces
+    // meeting along an edge): as `generic`, each triangle meets the other's plane in a chord
+    // whose ends are its corners on that plane or crossings of its sides, and the two chords
+    // overlap on the common line, or not. False when left to the general path.
+    bool touching(int ta, int tb) {
+        const InputTriangle& TA = in_.tris[static_cast<size_t>(ta)];
+        const InputTriangle& TB = in_.tris[static_cast<size_t>(tb)];
+        const Ki::Point_3 A[3] = {corner(ta, 0), corner(ta, 1), corner(ta, 2)};
+        const Ki::Point_3 B[3] = {corner(tb, 0), corner(tb, 1), corner(tb, 2)};
+        int oa[3], ob[3];
+        for (int i = 0; i < 3; ++i) {
+            oa[i] = static_cast<int>(CGAL::orientation(B[0], B[1], B[2], A[i]));
+            ob[i] = static_cast<int>(CGAL::orientation(A[0], A[1], A[2], B[i]));
+        }
+        auto misses = [](const int* o) {
+            return (o[0] >= 0 && o[1] >= 0 && o[2] >= 0 && o[0] + o[1] + o[2] > 0 && o[0] * o[1] * o[2] != 0) ||
+                   (o[0] <= 0 && o[1] <= 0 && o[2] <= 0 && o[0] + o[1] + o[2] < 0 && o[0] * o[1] * o[2] != 0);
+        };
+        if (misses(oa) || misses(ob)) return true;
+        if ((oa[0] == 0 && oa[1] == 0 && oa[2] == 0) || (ob[0] == 0 && ob[1] == 0 && ob[2] == 0)) return false;
+        // The ends of the chord of T (signs o) on the plane of triangle `other`: none when T
+        // only touches that plane from one side without a corner on it.
+        std::vector<Crossing> ends_a, ends_b;
+        auto chord = [this](const InputTriangle& T, const int* o, int other, std::vector<Crossing>& ends) {
+            for (int i = 0; i < 3; ++i) {
+                const int j = (i + 1) % 3;
+                if (o[i] == 0) {
+                    const D3& c = in_.store.coords(T.v[i]);
+                    ends.push_back(Crossing{T.v[i], exact_point(K::Exact_kernel::Point_3(c[0], c[1], c[2]))});
+                }
+                if (o[i] * o[j] < 0) ends.push_back(crossing(T.v[i], T.v[j], other));
+            }
+        };
+        chord(TA, oa, tb, ends_a);
+        chord(TB, ob, ta, ends_b);
+        if (ends_a.empty() || ends_b.empty()) return true;
+        const Ki::Vector_3 na = CGAL::cross_product(A[1] - A[0], A[2] - A[0]);
+        const Ki::Vector_3 nb = CGAL::cross_product(B[1] - B[0], B[2] - B[0]);
+        const Ki::Vector_3 d = CGAL::cross_product(na, nb);
+        int k = 0;
+        for (int i = 1; i < 3; ++i)
+            if (std::abs(d[i]) > std::abs(d[k])) k = i;
+        if (std::abs(d[k]) == 0) return false;
+        auto cmp = [k](const Crossing& x, const Crossing& y) {
+            if (x.id == y.id) return 0;
+            const auto a = CGAL::approx(x.p).cartesian(k), b = CGAL::approx(y.p).cartesian(k);
+            if (a.sup() < b.inf()) return -1;
+            if (a.inf() > b.sup()) return 1;
+            return static_cast<int>(CGAL::compare(known_exact(x.p).cartesian(k), known_exact(y.p).cartesian(k)));
+        };
+        // Distinct points on the common line differ along k, or the axis was a poor choice.
+        for (const std::vector<Crossing>* ends : {&ends_a, &ends_b})
+            for (size_t i = 0; i < ends->size(); ++i)
+                for (size_t j = i + 1; j < ends->size(); ++j)
+                    if ((*ends)[i].id != (*ends)[j].id && cmp((*ends)[i], (*ends)[j]) == 0) return false;
+        auto lowest = [&cmp](const std::vector<Crossing>& v) {
+            return *std::min_element(v.begin(), v.end(), [&cmp](const Crossing& x, const Crossing& y) { return cmp(x, y) < 0; });
+        };
+        auto highest = [&cmp](const std::vector<Crossing>& v) {
+            return *std::max_element(v.begin(), v.end(), [&cmp](const Crossing& x, const Crossing& y) { return cmp(x, y) < 0; });
+        };
+        const Crossing la = lowest(ends_a), ha = highest(ends_a), lb = lowest(ends_b), hb = highest(ends_b);
+        const Crossing& lo = cmp(la, lb) >= 0 ? la : lb;
+        const Crossing& hi = cmp(ha, hb) <= 0 ? ha : hb;
+        const int order = cmp(lo, hi);
+        if (order > 0) return true;  // the chords do not overlap
+        add(ta, tb, lo.id, order == 0 ? lo.id : hi.id);
+        return true;
+    }
+
+    // What is left: the intersection is made on the exact values directly, without the lazy
+    // kernel's record of each step.
     void general(int ta, int tb) {
         counters.constructions.fetch_add(1, std::memory_order_relaxed);
-        const auto res = CGAL::intersection(exact_triangle(in_, in_.tris[static_cast<size_t>(ta)]),
-                                            exact_triangle(in_, in_.tris[static_cast<size_t>(tb)]));
+        typedef K::Exact_kernel EK;
+        auto exact_of = [this](int id) {
+            if (!in_.store.is_input(id)) return known_exact(in_.store.point(id));
+            const D3& c = in_.store.coords(id);
+            return EK::Point_3(c[0], c[1], c[2]);
+        };
+        auto triangle = [&](int t) {
+            const InputTriangle& T = in_.tris[static_cast<size_t>(t)];
+            return EK::Triangle_3(exact_of(T.v[0]), exact_of(T.v[1]), exact_of(T.v[2]));
+        };
+        auto id_of = [this](const EK::Point_3& e) {
+            return in_.store.add_constructed(exact_point(e), D3{round_exact(e.x()), round_exact(e.y()), round_exact(e.z())});
+        };
+        const auto res = CGAL::intersection(triangle(ta), triangle(tb));
         if (!res) return;
-        if (const P3* p = boost::get<P3>(&*res)) {
-            const int id = in_.store.add_constructed(*p);
+        if (const EK::Point_3* p = boost::get<EK::Point_3>(&*res)) {
+            const int id = id_of(*p);
             add(ta, tb, id, id);
-        } else if (const K::Segment_3* s = boost::get<K::Segment_3>(&*res)) {
-            add(ta, tb, in_.store.add_constructed(s->source()), in_.store.add_constructed(s->target()));
-        } else if (const K::Triangle_3* t = boost::get<K::Triangle_3>(&*res)) {
+        } else if (const EK::Segment_3* s = boost::get<EK::Segment_3>(&*res)) {
+            add(ta, tb, id_of(s->source()), id_of(s->target()));
+        } else if (const EK::Triangle_3* t = boost::get<EK::Triangle_3>(&*res)) {
             int id[3];
-            for (int c = 0; c < 3; ++c) id[c] = in_.store.add_constructed(t->vertex(c));
+            for (int c = 0; c < 3; ++c) id[c] = id_of(t->vertex(c));
             for (int c = 0; c < 3; ++c) add(ta, tb, id[c], id[(c + 1) % 3]);
-        } else if (const std::vector<P3>* poly = boost::get<std::vector<P3>>(&*res)) {
+        } else if (const std::vector<EK::Point_3>* poly = boost::get<std::vector<EK::Point_3>>(&*res)) {
             std::vector<int> id;
-            for (const P3& p : *poly) id.push_back(in_.store.add_constructed(p));
+            for (const EK::Point_3& p : *poly) id.push_back(id_of(p));
             for (size_t c = 0; c < id.size(); ++c) add(ta, tb, id[c], id[(c + 1) % id.size()]);
         }
     }
