@@ -41,6 +41,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <numeric>
 #include <sstream>
 #include <stdexcept>
@@ -95,17 +96,8 @@ Counters counters;
 // ---------------------------------------------------------------------------------------
 // Rounding
 
-double round_exact(const ET& e);
-
-// The double nearest to x (ties to even), from x's exact value.
-double round_to_nearest(const FT& x) {
-    const std::pair<double, double> approx = CGAL::to_interval(x);
-    if (approx.first == approx.second) return approx.first;
-    return round_exact(x.exact());
-}
-
-// The double nearest to the exact value e (ties to even).
-double round_exact(const ET& e) {
+// The double nearest to the exact value e (ties to even); *exact tells whether it is e itself.
+double round_exact(const ET& e, bool* exact = nullptr) {
     {
         // MPFR rounds once, correctly, at the precision of a double; below the normal range
         // that would round twice, so tiny values take the slow path.
@@ -115,19 +107,29 @@ double round_exact(const ET& e) {
             ~Scratch() { mpfr_clear(r); }
         };
         thread_local Scratch scratch;
-        mpfr_set_q(scratch.r, e.get_mpq_t(), MPFR_RNDN);
+        const int inexact = mpfr_set_q(scratch.r, e.get_mpq_t(), MPFR_RNDN);
         const double d = mpfr_get_d(scratch.r, MPFR_RNDN);
-        if (std::abs(d) >= DBL_MIN && std::isfinite(d)) return d;
+        if (std::abs(d) >= DBL_MIN && std::isfinite(d)) {
+            if (exact) *exact = inexact == 0;
+            return d;
+        }
     }
+    if (exact) *exact = false;
     std::pair<double, double> r = CGAL::to_interval(e);
     double lo = r.first, hi = r.second;
-    if (lo == hi) return lo;
+    if (lo == hi) {
+        if (exact) *exact = true;
+        return lo;
+    }
     // Narrow to two neighbouring doubles, should the interval be wider than that.
     while (std::nextafter(lo, hi) != hi) {
         const double mid = lo / 2 + hi / 2;
         if (!(mid > lo && mid < hi)) break;
         const int s = CGAL::compare(e, ET(mid));
-        if (s == 0) return mid;
+        if (s == 0) {
+            if (exact) *exact = true;
+            return mid;
+        }
         (s < 0 ? hi : lo) = mid;
     }
     const ET half = (ET(lo) + ET(hi)) / 2;
@@ -144,8 +146,32 @@ double round_exact(const ET& e) {
 
 // A point of the lazy kernel that holds its exact value directly, with no record of how it was
 // made: one node instead of one per coordinate.
-P3 exact_point(const K::Exact_kernel::Point_3& e) { return P3(P3::Rep(e)); }
-P3 exact_point(const ET& x, const ET& y, const ET& z) { return exact_point(K::Exact_kernel::Point_3(x, y, z)); }
+P3 exact_point(const ET& x, const ET& y, const ET& z) { return P3(P3::Rep(K::Exact_kernel::Point_3(x, y, z))); }
+
+typedef std::array<ET, 3> E3;
+
+// A constructed point: its exact coordinates, each one's nearest double, and which of those are
+// the exact value itself (bit k for coordinate k).
+struct Made {
+    E3 e;
+    D3 rounded;
+    unsigned exact_bits = 0;
+
+    Made() = default;
+    explicit Made(E3&& x) : e(std::move(x)) {
+        for (int k = 0; k < 3; ++k) {
+            bool exact = false;
+            rounded[static_cast<size_t>(k)] = round_exact(e[static_cast<size_t>(k)], &exact);
+            if (exact) exact_bits |= 1u << k;
+        }
+    }
+};
+
+// A point made by the lazy kernel, with its exact value taken out.
+Made made_from(const P3& p) {
+    const K::Exact_kernel::Point_3& x = CGAL::exact(p);
+    return Made(E3{x.x(), x.y(), x.z()});
+}
 
 struct D3Hash {
     size_t operator()(const D3& c) const {
@@ -161,7 +187,8 @@ struct D3Hash {
 };
 
 // Every distinct exact point gets one id. Input points are doubles already; constructed
-// points keep their exact value and are keyed by their correctly rounded coordinates.
+// points keep their exact value (plain rationals, read without the lazy kernel) and are keyed
+// by their correctly rounded coordinates.
 class VertexStore {
 public:
     // Sets all input points at once (before any constructed point): equal points get one
@@ -174,6 +201,7 @@ public:
             return pts[static_cast<size_t>(a)] < pts[static_cast<size_t>(b)];
         });
         std::vector<int> id(pts.size());
+        coords_.reserve(pts.size());
         for (int i : order) {
             const D3& p = pts[static_cast<size_t>(i)];
             if (coords_.empty() || coords_.back() != p) coords_.push_back(p);
@@ -183,31 +211,27 @@ public:
         return id;
     }
 
-    // A point made through the lazy kernel is kept by its exact value alone (the operations it
-    // was made by are let go: their record takes more memory than the value).
-    int add_constructed(const P3& made) {
-        const P3 p = exact_point(CGAL::exact(made));
-        return add_constructed(p, D3{round_to_nearest(p.x()), round_to_nearest(p.y()),
-                                     round_to_nearest(p.z())});
-    }
+    // A point made through the lazy kernel.
+    int add_constructed(const P3& made) { return add_constructed(made_from(made)); }
 
-    // The same with p's correctly rounded coordinates already known.
-    int add_constructed(const P3& p, const D3& rounded) {
-        const D3 key = normalised(rounded);
+    int add_constructed(Made&& m) {
+        const D3 key = normalised(m.rounded);
         const auto in_end = coords_.begin() + inputs_;
         const auto at = std::lower_bound(coords_.begin(), in_end, key);
-        if (at != in_end && *at == key && P3(key[0], key[1], key[2]) == p)
-            return static_cast<int>(at - coords_.begin());
+        const bool on_input = at != in_end && *at == key;
+        // The rounded coordinates are the point itself only when all three are exact.
+        if (on_input && m.exact_bits == 7u) return static_cast<int>(at - coords_.begin());
         auto it = head_.find(key);
         if (it != head_.end()) {
             for (int id = it->second; id >= 0; id = next_[static_cast<size_t>(id - inputs_)])
-                if (point(id) == p) return id;
+                if (exact_[static_cast<size_t>(id - inputs_)] == m.e) return id;
         }
         // The first point with these coordinates: an input point, or the first constructed one.
-        const int input_alike = at != in_end && *at == key ? static_cast<int>(at - coords_.begin()) : -1;
+        const int input_alike = on_input ? static_cast<int>(at - coords_.begin()) : -1;
         const int id = static_cast<int>(coords_.size());
         coords_.push_back(key);
-        exact_.push_back(p);
+        exact_.push_back(std::move(m.e));
+        exact_bits_.push_back(static_cast<unsigned char>(m.exact_bits));
         if (input_alike >= 0)
             first_alike_.push_back(input_alike);
         else if (it != head_.end())
@@ -225,25 +249,57 @@ public:
     }
 
     P3 point(int id) const {
-        return id < inputs_ ? P3(coords_[static_cast<size_t>(id)][0], coords_[static_cast<size_t>(id)][1],
-                                 coords_[static_cast<size_t>(id)][2])
-                            : exact_[static_cast<size_t>(id - inputs_)];
+        if (id < inputs_) {
+            const D3& c = coords_[static_cast<size_t>(id)];
+            return P3(c[0], c[1], c[2]);
+        }
+        const E3& e = exact_[static_cast<size_t>(id - inputs_)];
+        return exact_point(e[0], e[1], e[2]);
     }
     const D3& coords(int id) const { return coords_[static_cast<size_t>(id)]; }
+    // Coordinate axis of point id exactly: null when it is the double coords(id)[axis].
+    const ET* exact(int id, int axis) const {
+        if (id < inputs_) return nullptr;
+        const size_t i = static_cast<size_t>(id - inputs_);
+        if (exact_bits_[i] & (1u << axis)) return nullptr;
+        return &exact_[i][static_cast<size_t>(axis)];
+    }
+    ET exact_value(int id, int axis) const {
+        const ET* e = exact(id, axis);
+        return e ? *e : ET(coords_[static_cast<size_t>(id)][static_cast<size_t>(axis)]);
+    }
+    IT interval(int id, int axis) const {
+        const double d = coords_[static_cast<size_t>(id)][static_cast<size_t>(axis)];
+        if (!exact(id, axis)) return IT(d);
+        // d is the nearest double: the exact value lies between its neighbours.
+        return IT(std::nextafter(d, -HUGE_VAL), std::nextafter(d, HUGE_VAL));
+    }
+    // Sign of coordinate axis of point a less that of point b.
+    int compare(int a, int b, int axis) const {
+        if (a == b) return 0;
+        const double x = coords(a)[static_cast<size_t>(axis)], y = coords(b)[static_cast<size_t>(axis)];
+        // Rounding keeps order: different nearest doubles tell it.
+        if (x != y) return x < y ? -1 : 1;
+        const ET* ea = exact(a, axis);
+        const ET* eb = exact(b, axis);
+        if (!ea && !eb) return 0;
+        const int c = ea && eb ? cmp(*ea, *eb) : (ea ? cmp(*ea, ET(x)) : cmp(ET(x), *eb));
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
     // The first point (lowest id) whose rounded coordinates are those of point id.
     int first_alike(int id) const {
         return id < inputs_ ? id : first_alike_[static_cast<size_t>(id - inputs_)];
     }
-    std::vector<D3> all_coords() const { return coords_; }
     bool is_input(int id) const { return id < inputs_; }
     int size() const { return static_cast<int>(coords_.size()); }
+    const std::vector<D3>& all_coords() const { return coords_; }
 
 private:
     static D3 normalised(const D3& c) { return D3{c[0] + 0.0, c[1] + 0.0, c[2] + 0.0}; }
-
     std::vector<D3> coords_;  // input points (sorted) first, then constructed points
     int inputs_ = 0;
-    std::vector<P3> exact_;   // exact values of the constructed points
+    std::vector<E3> exact_;   // exact values of the constructed points
+    std::vector<unsigned char> exact_bits_;  // per constructed point, see Made
     std::vector<int> next_;   // chains of constructed points with equal rounded coordinates
     std::vector<int> first_alike_;  // per constructed point, see first_alike
     std::unordered_map<D3, int, D3Hash> head_;
@@ -1018,7 +1074,7 @@ static_assert(std::is_same<ET, mpq_class>::value, "the exact kernel is expected 
 // side), with its exact value made directly in integers: every double is an integer multiple
 // of the smallest unit among them, so the crossing is a quotient of two integer polynomials.
 // This is much cheaper than evaluating the same construction through the lazy kernel.
-P3 edge_crosses_plane(const D3& a, const D3& b, const D3& p0, const D3& p1, const D3& p2, D3& rounded) {
+Made edge_crosses_plane(const D3& a, const D3& b, const D3& p0, const D3& p1, const D3& p2) {
     const D3* pts[5] = {&a, &b, &p0, &p1, &p2};
     int emin = INT_MAX;
     for (const D3* p : pts)
@@ -1050,7 +1106,7 @@ P3 edge_crosses_plane(const D3& a, const D3& b, const D3& p0, const D3& p1, cons
         db += n[k] * (z[1][k] - z[2][k]);
     }
     const mpz_class den = da - db;
-    ET c[3];
+    E3 c;
     for (int k = 0; k < 3; ++k) {
         mpq_class q(mpz_class(z[1][k] * da - z[0][k] * db), den);
         q.canonicalize();
@@ -1058,16 +1114,15 @@ P3 edge_crosses_plane(const D3& a, const D3& b, const D3& p0, const D3& p1, cons
             mpq_mul_2exp(q.get_mpq_t(), q.get_mpq_t(), static_cast<mp_bitcnt_t>(emin));
         else if (emin < 0)
             mpq_div_2exp(q.get_mpq_t(), q.get_mpq_t(), static_cast<mp_bitcnt_t>(-emin));
-        rounded[static_cast<size_t>(k)] = round_exact(q);
-        c[k] = std::move(q);
+        c[static_cast<size_t>(k)] = std::move(q);
     }
-    return exact_point(c[0], c[1], c[2]);
+    return Made(std::move(c));
 }
 
 // The common point of the planes of three triangles (corners c[0..8], three per triangle),
 // made exactly in integers as in edge_crosses_plane. False when the planes do not meet in
 // one point.
-bool three_planes_meet(const D3* const c[9], P3& out, D3& rounded) {
+bool three_planes_meet(const D3* const c[9], Made& out) {
     int emin = INT_MAX;
     for (int i = 0; i < 9; ++i)
         for (double d : *c[i])
@@ -1106,7 +1161,7 @@ bool three_planes_meet(const D3* const c[9], P3& out, D3& rounded) {
     }
     const mpz_class den = n[0][0] * cr[0][0] + n[0][1] * cr[0][1] + n[0][2] * cr[0][2];
     if (sgn(den) == 0) return false;
-    ET f[3];
+    E3 f;
     for (int k = 0; k < 3; ++k) {
         x[k] = d[0] * cr[0][k] + d[1] * cr[1][k] + d[2] * cr[2][k];
         mpq_class q(x[k], den);
@@ -1115,10 +1170,9 @@ bool three_planes_meet(const D3* const c[9], P3& out, D3& rounded) {
             mpq_mul_2exp(q.get_mpq_t(), q.get_mpq_t(), static_cast<mp_bitcnt_t>(emin));
         else if (emin < 0)
             mpq_div_2exp(q.get_mpq_t(), q.get_mpq_t(), static_cast<mp_bitcnt_t>(-emin));
-        rounded[static_cast<size_t>(k)] = round_exact(q);
-        f[k] = std::move(q);
+        f[static_cast<size_t>(k)] = std::move(q);
     }
-    out = exact_point(f[0], f[1], f[2]);
+    out = Made(std::move(f));
     return true;
 }
 
@@ -1133,7 +1187,6 @@ public:
 private:
     struct Crossing {
         int id;
-        P3 p;
     };
 
     Ki::Point_3 corner(int t, int c) const {
@@ -1148,12 +1201,10 @@ private:
         auto it = cache_.find(key);
         if (it != cache_.end()) return it->second;
         const InputTriangle& tri = in_.tris[static_cast<size_t>(t)];
-        D3 rounded;
         counters.constructions.fetch_add(1, std::memory_order_relaxed);
-        const P3 p = edge_crosses_plane(in_.store.coords(a), in_.store.coords(b),
-                                        in_.store.coords(tri.v[0]), in_.store.coords(tri.v[1]),
-                                        in_.store.coords(tri.v[2]), rounded);
-        Crossing c{in_.store.add_constructed(p, rounded), p};
+        Made p = edge_crosses_plane(in_.store.coords(a), in_.store.coords(b), in_.store.coords(tri.v[0]),
+                                    in_.store.coords(tri.v[1]), in_.store.coords(tri.v[2]));
+        const Crossing c{in_.store.add_constructed(std::move(p))};
         return cache_.emplace(key, c).first->second;
     }
 
@@ -1233,10 +1284,7 @@ private:
         int k = 0;
         for (int i = 1; i < 3; ++i)
             if (std::abs(d[i]) > std::abs(d[k])) k = i;
-        auto cmp = [k](const Crossing* x, const Crossing* y) {
-            if (x->id == y->id) return 0;
-            return static_cast<int>(CGAL::compare(x->p.cartesian(k), y->p.cartesian(k)));
-        };
+        auto cmp = [this, k](const Crossing* x, const Crossing* y) { return in_.store.compare(x->id, y->id, k); };
         if (std::abs(d[k]) == 0 || (cmp(chord_a[0], chord_a[1]) == 0 && chord_a[0]->id != chord_a[1]->id))
             return false;  // the line runs (nearly) across that axis: leave it to the general path
         if (cmp(chord_a[0], chord_a[1]) > 0) std::swap(chord_a[0], chord_a[1]);
@@ -1293,35 +1341,66 @@ private:
 struct VInfo {
     int id = INT_MIN;  // INT_MIN: a crossing of constraints, made by the triangulation
 };
+
+typedef CGAL::Interval_nt<false> IF;
+
+// A point of a cut triangulation, in the plane of its triangle: its coordinates as intervals
+// (single values where they are doubles) and, where they are not, their exact values. The
+// exact values are plain rationals owned by the vertex store or the triangulation's own list:
+// the predicates below read them directly.
+struct CutPoint {
+    IF x{0}, y{0};
+    const ET* ex = nullptr;  // null: x is the double x.inf()
+    const ET* ey = nullptr;
+};
+
+struct CutSegment {
+    CutPoint s, t;
+};
+
+struct CutTriangle {
+    CutPoint p[3];
+};
+
+// One coordinate of a cut point as a rational, made only where it is a double.
+class ExactCoord {
+public:
+    ExactCoord(const ET* e, const IF& approx) : v_(e) {
+        if (!v_) {
+            own_ = approx.inf();
+            v_ = &own_;
+        }
+    }
+    const ET& operator*() const { return *v_; }
+
+private:
+    const ET* v_;
+    ET own_;
+};
+
 // Orientation of three points of the plane: intervals first; when they cannot tell (points
 // on a line, which is common here: cut points on triangle edges, split points of one cut),
 // the sign comes from integer products of the numerators and denominators of the exact
 // rationals, with none of the gcds that rational arithmetic makes after each operation.
 struct PlaneOrientation {
     typedef CGAL::Orientation result_type;
-    CGAL::Orientation operator()(const P2& p, const P2& q, const P2& r) const {
+    CGAL::Orientation operator()(const CutPoint& p, const CutPoint& q, const CutPoint& r) const {
         {
             CGAL::Protect_FPU_rounding<true> guard;
-            const auto& ap = CGAL::approx(p);
-            const auto& aq = CGAL::approx(q);
-            const auto& ar = CGAL::approx(r);
-            const CGAL::Uncertain<CGAL::Orientation> o =
-                CGAL::orientationC2(ap.x(), ap.y(), aq.x(), aq.y(), ar.x(), ar.y());
+            const CGAL::Uncertain<CGAL::Orientation> o = CGAL::orientationC2(p.x, p.y, q.x, q.y, r.x, r.y);
             if (CGAL::is_certain(o)) return CGAL::get_certain(o);
         }
-        const auto& ep = CGAL::exact(p);
-        const auto& eq = CGAL::exact(q);
-        const auto& er = CGAL::exact(r);
+        const ExactCoord px(p.ex, p.x), py(p.ey, p.y), qx(q.ex, q.x), qy(q.ey, q.y), rx(r.ex, r.x), ry(r.ey, r.y);
         // qx - px = A / B, ry - py = C / D, qy - py = E / F, rx - px = G / H (B, D, F, H > 0)
         auto diff = [](const mpq_class& x, const mpq_class& y, mpz_class& num, mpz_class& den) {
             num = x.get_num() * y.get_den() - y.get_num() * x.get_den();
             den = x.get_den() * y.get_den();
         };
         mpz_class A, B, C, D, E, F, G, H;
-        diff(eq.x(), ep.x(), A, B);
-        diff(er.y(), ep.y(), C, D);
-        diff(eq.y(), ep.y(), E, F);
-        diff(er.x(), ep.x(), G, H);
+        diff(*qx, *px, A, B);
+        diff(*ry, *py, C, D);
+        diff(*qy, *py, E, F);
+        diff(*rx, *px, G, H);
         const mpz_class lhs = A * C * F * H;
         const mpz_class rhs = E * G * B * D;
         const int c = cmp(lhs, rhs);
@@ -1329,11 +1408,100 @@ struct PlaneOrientation {
     }
 };
 
-// The exact kernel as traits of the cut triangulations, with the orientation above.
-struct CutTraits : public K {
-    typedef PlaneOrientation Orientation_2;
-    Orientation_2 orientation_2_object() const { return Orientation_2(); }
+// Comparison of one coordinate (x for Axis 0, y for 1): intervals first, then exactly.
+template <int Axis>
+struct CompareCoord {
+    typedef CGAL::Comparison_result result_type;
+    static const IF& approx(const CutPoint& p) { return Axis == 0 ? p.x : p.y; }
+    static const ET* exact(const CutPoint& p) { return Axis == 0 ? p.ex : p.ey; }
+    CGAL::Comparison_result operator()(const CutPoint& p, const CutPoint& q) const {
+        const CGAL::Uncertain<CGAL::Comparison_result> c = CGAL::compare(approx(p), approx(q));
+        if (CGAL::is_certain(c)) return CGAL::get_certain(c);
+        const int e = cmp(*ExactCoord(exact(p), approx(p)), *ExactCoord(exact(q), approx(q)));
+        return e < 0 ? CGAL::SMALLER : (e > 0 ? CGAL::LARGER : CGAL::EQUAL);
+    }
 };
+
+template <int Axis>
+struct LessCoord {
+    typedef bool result_type;
+    bool operator()(const CutPoint& p, const CutPoint& q) const { return CompareCoord<Axis>()(p, q) == CGAL::SMALLER; }
+};
+
+// Geometric traits of the cut triangulations: exact predicates on cut points, and the exact
+// crossing of two constraints, kept in a list owned by the triangulation.
+struct CutTraits {
+    typedef CutPoint Point_2;
+    typedef CutSegment Segment_2;
+    typedef CutTriangle Triangle_2;
+    typedef PlaneOrientation Orientation_2;
+    typedef CompareCoord<0> Compare_x_2;
+    typedef CompareCoord<1> Compare_y_2;
+    typedef LessCoord<0> Less_x_2;
+    typedef LessCoord<1> Less_y_2;
+
+    struct Construct_point_2 {
+        typedef const CutPoint& result_type;
+        const CutPoint& operator()(const CutPoint& p) const { return p; }
+    };
+    struct Construct_segment_2 {
+        typedef CutSegment result_type;
+        CutSegment operator()(const CutPoint& s, const CutPoint& t) const { return CutSegment{s, t}; }
+    };
+    struct Construct_triangle_2 {
+        typedef CutTriangle result_type;
+        CutTriangle operator()(const CutPoint& p, const CutPoint& q, const CutPoint& r) const {
+            return CutTriangle{{p, q, r}};
+        }
+    };
+    // Where two constraints cross (the triangulation asks only for segments that cross at one
+    // point inside both).
+    struct Intersect_2 {
+        std::deque<std::array<ET, 2>>* made;
+        typedef boost::optional<boost::variant<CutPoint, CutSegment>> result_type;
+        result_type operator()(const CutSegment& s1, const CutSegment& s2) const {
+            const ExactCoord ax(s1.s.ex, s1.s.x), ay(s1.s.ey, s1.s.y), bx(s1.t.ex, s1.t.x), by(s1.t.ey, s1.t.y);
+            const ExactCoord cx(s2.s.ex, s2.s.x), cy(s2.s.ey, s2.s.y), dx(s2.t.ex, s2.t.x), dy(s2.t.ey, s2.t.y);
+            const ET ux = *bx - *ax, uy = *by - *ay, vx = *dx - *cx, vy = *dy - *cy;
+            const ET den = ux * vy - uy * vx;
+            if (CGAL::sign(den) == CGAL::ZERO) return result_type();
+            const ET t = ((*cx - *ax) * vy - (*cy - *ay) * vx) / den;
+            made->push_back({*ax + t * ux, *ay + t * uy});
+            const std::array<ET, 2>& m = made->back();
+            CutPoint p;
+            const std::pair<double, double> ix = CGAL::to_interval(m[0]), iy = CGAL::to_interval(m[1]);
+            p.x = IF(ix.first, ix.second);
+            p.y = IF(iy.first, iy.second);
+            p.ex = &m[0];
+            p.ey = &m[1];
+            return result_type(p);
+        }
+    };
+
+    std::deque<std::array<ET, 2>>* made = nullptr;
+
+    Orientation_2 orientation_2_object() const { return Orientation_2(); }
+    Compare_x_2 compare_x_2_object() const { return Compare_x_2(); }
+    Compare_y_2 compare_y_2_object() const { return Compare_y_2(); }
+    Less_x_2 less_x_2_object() const { return Less_x_2(); }
+    Less_y_2 less_y_2_object() const { return Less_y_2(); }
+    Construct_point_2 construct_point_2_object() const { return Construct_point_2(); }
+    Construct_segment_2 construct_segment_2_object() const { return Construct_segment_2(); }
+    Construct_triangle_2 construct_triangle_2_object() const { return Construct_triangle_2(); }
+    Intersect_2 intersect_2_object() const { return Intersect_2{made}; }
+};
+
+// The crossing point of constraints (a, b) and (c, d), for the triangulation (found by
+// argument-dependent lookup).
+bool compute_intersection(const CutTraits& traits, const CutPoint& a, const CutPoint& b, const CutPoint& c,
+                          const CutPoint& d, CutPoint& out) {
+    const CutTraits::Intersect_2::result_type r = traits.intersect_2_object()(CutSegment{a, b}, CutSegment{c, d});
+    if (!r) return false;
+    const CutPoint* p = boost::get<CutPoint>(&*r);
+    if (!p) return false;
+    out = *p;
+    return true;
+}
 
 typedef CGAL::Triangulation_vertex_base_with_info_2<VInfo, CutTraits> CtVb;
 typedef CGAL::Constrained_triangulation_face_base_2<CutTraits> CtFb;
@@ -1345,8 +1513,24 @@ typedef CGAL::Constrained_triangulation_2<CutTraits, CtTds, CGAL::Exact_intersec
 struct CutTriangulation {
     std::vector<std::array<int, 3>> face;  // oriented like the birth triangle
     std::vector<std::pair<int, int>> constrained;
-    std::vector<P3> lifted;
+    std::vector<Made> lifted;
 };
+
+// Sign of an expression evaluated first on intervals, then exactly when the interval
+// cannot decide.
+template <class Expr>
+int exact_sign(const Expr& expr) {
+    const CGAL::Uncertain<CGAL::Sign> s = CGAL::sign(expr(IT()));
+    if (CGAL::is_certain(s)) return static_cast<int>(CGAL::get_certain(s));
+    return static_cast<int>(CGAL::sign(expr(ET())));
+}
+
+// Component axis of the normal (b - a) x (c - a) of a triangle with double corners.
+template <class NT>
+NT normal_component(const D3& a, const D3& b, const D3& c, int axis) {
+    const int i1 = (axis + 1) % 3, i2 = (axis + 2) % 3;
+    return (NT(b[i1]) - NT(a[i1])) * (NT(c[i2]) - NT(a[i2])) - (NT(b[i2]) - NT(a[i2])) * (NT(c[i1]) - NT(a[i1]));
+}
 
 // Triangulates triangle t with everything that cuts it, in the plane of t projected along
 // the axis where its normal is largest; crossing points are lifted back onto the plane.
@@ -1363,21 +1547,23 @@ void triangulate_cut_triangle(const Prepared& in, int t,
             if (it.a != it.b) out.constrained.emplace_back(it.a, it.b);
         return;
     }
-    const P3 a = in.store.point(tri.v[0]), b = in.store.point(tri.v[1]),
-             c = in.store.point(tri.v[2]);
-    const K::Vector_3 n = CGAL::cross_product(b - a, c - a);
-    const Ki::Vector_3 na = CGAL::cross_product(epick_point(in.store.coords(tri.v[1])) -
-                                                    epick_point(in.store.coords(tri.v[0])),
-                                                epick_point(in.store.coords(tri.v[2])) -
-                                                    epick_point(in.store.coords(tri.v[0])));
+    const D3& a = in.store.coords(tri.v[0]);
+    const D3& b = in.store.coords(tri.v[1]);
+    const D3& c = in.store.coords(tri.v[2]);
+    auto normal_sign = [&](int axis) {
+        return exact_sign([&](auto nt) -> decltype(nt) { return normal_component<decltype(nt)>(a, b, c, axis); });
+    };
+    const Ki::Vector_3 na = CGAL::cross_product(epick_point(b) - epick_point(a), epick_point(c) - epick_point(a));
     int k = 0;
     for (int i = 1; i < 3; ++i)
         if (std::abs(na[i]) > std::abs(na[k])) k = i;
-    if (CGAL::sign(n.cartesian(k)) == CGAL::ZERO)
+    int nk = normal_sign(k);
+    if (nk == 0)
         for (int i = 0; i < 3; ++i)
-            if (CGAL::sign(n.cartesian(i)) != CGAL::ZERO) k = i;
+            if (normal_sign(i) != 0) k = i;
+    nk = normal_sign(k);
     const int k1 = (k + 1) % 3, k2 = (k + 2) % 3;
-    const bool flip = CGAL::sign(n.cartesian(k)) == CGAL::NEGATIVE;
+    const bool flip = nk < 0;
 
     // Where two segments cross inside t, three triangles meet: that point is made here from
     // the three planes (in integers) and both segments are split there, so that the
@@ -1391,16 +1577,19 @@ void triangulate_cut_triangle(const Prepared& in, int t,
     segs.reserve(items.size());
     for (const Cut& it : items)
         if (it.a != it.b) segs.push_back(Seg{it.a, it.b, it.other, {}});
-    std::unordered_map<int, P2> proj;
-    auto point2 = [&](int id) -> const P2& {
-        auto it = proj.find(id);
-        if (it != proj.end()) return it->second;
-        const P3 p = in.store.point(id);
-        return proj.emplace(id, P2(p.cartesian(k1), p.cartesian(k2))).first->second;
+    auto point2 = [&](int id) {
+        CutPoint p;
+        const IT x = in.store.interval(id, k1), y = in.store.interval(id, k2);
+        p.x = IF(x.inf(), x.sup());
+        p.y = IF(y.inf(), y.sup());
+        p.ex = in.store.exact(id, k1);
+        p.ey = in.store.exact(id, k2);
+        return p;
     };
-    std::vector<P3> cross;
-    std::vector<P2> cross2;
-    std::vector<D3> cross_rounded;
+    // The crossings, and their points in the plane (made once all are known: they point into
+    // `cross`).
+    std::vector<Made> cross;
+    std::vector<CutPoint> cross2;
     if (segs.size() > 1) {
         std::vector<std::array<double, 4>> box(segs.size());
         for (size_t i = 0; i < segs.size(); ++i) {
@@ -1418,7 +1607,7 @@ void triangulate_cut_triangle(const Prepared& in, int t,
                 if (box[i][1] < box[j][0] || box[j][1] < box[i][0] || box[i][3] < box[j][2] ||
                     box[j][3] < box[i][2])
                     continue;
-                const P2 &pa = point2(si.a), &pb = point2(si.b), &pc = point2(sj.a), &pd = point2(sj.b);
+                const CutPoint pa = point2(si.a), pb = point2(si.b), pc = point2(sj.a), pd = point2(sj.b);
                 const PlaneOrientation orientation;
                 const CGAL::Orientation oc = orientation(pa, pb, pc);
                 if (oc == CGAL::COLLINEAR) continue;
@@ -1434,26 +1623,42 @@ void triangulate_cut_triangle(const Prepared& in, int t,
                     &in.store.coords(tri.v[0]), &in.store.coords(tri.v[1]), &in.store.coords(tri.v[2]),
                     &in.store.coords(u.v[0]),   &in.store.coords(u.v[1]),   &in.store.coords(u.v[2]),
                     &in.store.coords(v.v[0]),   &in.store.coords(v.v[1]),   &in.store.coords(v.v[2])};
-                P3 p;
-                D3 rounded;
+                Made p;
                 counters.constructions.fetch_add(1, std::memory_order_relaxed);
-                if (!three_planes_meet(corners, p, rounded)) continue;
+                if (!three_planes_meet(corners, p)) continue;
                 int found = -1;
-                for (size_t c = 0; c < cross.size() && found < 0; ++c)
-                    if (cross_rounded[c] == rounded && cross[c] == p) found = static_cast<int>(c);
+                for (size_t m = 0; m < cross.size() && found < 0; ++m)
+                    if (cross[m].rounded == p.rounded && cross[m].e == p.e) found = static_cast<int>(m);
                 if (found < 0) {
                     found = static_cast<int>(cross.size());
-                    cross.push_back(p);
-                    cross_rounded.push_back(rounded);
-                    cross2.emplace_back(p.cartesian(k1), p.cartesian(k2));
+                    cross.push_back(std::move(p));
                 }
                 si.split.push_back(found);
                 sj.split.push_back(found);
             }
         }
     }
+    for (const Made& m : cross) {
+        CutPoint p;
+        auto coord = [&m](int axis, IF& approx, const ET*& exact) {
+            const double d = m.rounded[static_cast<size_t>(axis)];
+            if (m.exact_bits & (1u << axis)) {
+                approx = IF(d);
+                exact = nullptr;
+            } else {
+                approx = IF(std::nextafter(d, -HUGE_VAL), std::nextafter(d, HUGE_VAL));
+                exact = &m.e[static_cast<size_t>(axis)];
+            }
+        };
+        coord(k1, p.x, p.ex);
+        coord(k2, p.y, p.ey);
+        cross2.push_back(p);
+    }
 
-    CT ct;
+    std::deque<std::array<ET, 2>> made;  // crossings of constraints made by the triangulation
+    CutTraits traits;
+    traits.made = &made;
+    CT ct(traits);
     std::unordered_map<int, CT::Vertex_handle> handle;
     auto insert = [&](int id) {
         auto it = handle.find(id);
@@ -1472,14 +1677,15 @@ void triangulate_cut_triangle(const Prepared& in, int t,
         insert(it.a);
         insert(it.b);
     }
-    out.lifted = cross;
-    for (size_t c = 0; c < cross.size(); ++c) {
+    for (size_t m = 0; m < cross.size(); ++m) {
         // A crossing may coincide with a point inserted already: it then stands for that vertex.
-        CT::Vertex_handle vh = ct.insert(cross2[c]);
-        if (vh->info().id == VInfo().id) vh->info().id = -1 - static_cast<int>(c);
-        handle.emplace(-1 - static_cast<int>(c), vh);
+        CT::Vertex_handle vh = ct.insert(cross2[m]);
+        if (vh->info().id == VInfo().id) vh->info().id = -1 - static_cast<int>(m);
+        handle.emplace(-1 - static_cast<int>(m), vh);
     }
     std::vector<int> chain;
+    const CompareCoord<0> compare_u;
+    const CompareCoord<1> compare_w;
     for (Seg& sg : segs) {
         if (sg.split.empty()) {
             ct.insert_constraint(handle[sg.a], handle[sg.b]);
@@ -1489,36 +1695,37 @@ void triangulate_cut_triangle(const Prepared& in, int t,
         const D3& pa = in.store.coords(sg.a);
         const D3& pb = in.store.coords(sg.b);
         const bool along_u = std::abs(pb[k1] - pa[k1]) >= std::abs(pb[k2] - pa[k2]);
-        const P2& A = point2(sg.a);
-        const P2& B = point2(sg.b);
-        const bool rising = along_u ? CGAL::compare(A.x(), B.x()) == CGAL::SMALLER
-                                    : CGAL::compare(A.y(), B.y()) == CGAL::SMALLER;
+        const CutPoint A = point2(sg.a);
+        const CutPoint B = point2(sg.b);
+        const bool rising = along_u ? compare_u(A, B) == CGAL::SMALLER : compare_w(A, B) == CGAL::SMALLER;
         std::sort(sg.split.begin(), sg.split.end());
         sg.split.erase(std::unique(sg.split.begin(), sg.split.end()), sg.split.end());
         std::sort(sg.split.begin(), sg.split.end(), [&](int x, int y) {
-            const P2& X = cross2[static_cast<size_t>(x)];
-            const P2& Y = cross2[static_cast<size_t>(y)];
-            const CGAL::Comparison_result r = along_u ? CGAL::compare(X.x(), Y.x()) : CGAL::compare(X.y(), Y.y());
+            const CutPoint& X = cross2[static_cast<size_t>(x)];
+            const CutPoint& Y = cross2[static_cast<size_t>(y)];
+            const CGAL::Comparison_result r = along_u ? compare_u(X, Y) : compare_w(X, Y);
             return rising ? r == CGAL::SMALLER : r == CGAL::LARGER;
         });
         chain.clear();
         chain.push_back(sg.a);
-        for (int c : sg.split) chain.push_back(-1 - c);
+        for (int m : sg.split) chain.push_back(-1 - m);
         chain.push_back(sg.b);
-        for (size_t c = 0; c + 1 < chain.size(); ++c) ct.insert_constraint(handle[chain[c]], handle[chain[c + 1]]);
+        for (size_t m = 0; m + 1 < chain.size(); ++m) ct.insert_constraint(handle[chain[m]], handle[chain[m + 1]]);
     }
 
+    out.lifted = std::move(cross);
     // Crossings of constraints are new vertices: lift them onto the plane of t.
-    const FT d = n.x() * a.x() + n.y() * a.y() + n.z() * a.z();
     for (auto v = ct.finite_vertices_begin(); v != ct.finite_vertices_end(); ++v) {
         if (v->info().id != VInfo().id) continue;
-        const FT u = v->point().x(), w = v->point().y();
-        const FT h = (d - n.cartesian(k1) * u - n.cartesian(k2) * w) / n.cartesian(k);
-        FT xyz[3];
-        xyz[k] = h;
-        xyz[k1] = u;
-        xyz[k2] = w;
-        out.lifted.emplace_back(xyz[0], xyz[1], xyz[2]);
+        ET n[3];
+        for (int axis = 0; axis < 3; ++axis) n[axis] = normal_component<ET>(a, b, c, axis);
+        const ET d = n[0] * ET(a[0]) + n[1] * ET(a[1]) + n[2] * ET(a[2]);
+        const ET u = *ExactCoord(v->point().ex, v->point().x), w = *ExactCoord(v->point().ey, v->point().y);
+        E3 xyz;
+        xyz[static_cast<size_t>(k)] = (d - n[k1] * u - n[k2] * w) / n[k];
+        xyz[static_cast<size_t>(k1)] = u;
+        xyz[static_cast<size_t>(k2)] = w;
+        out.lifted.emplace_back(std::move(xyz));
         v->info().id = -static_cast<int>(out.lifted.size());
     }
     for (auto f = ct.finite_faces_begin(); f != ct.finite_faces_end(); ++f) {
@@ -1589,9 +1796,9 @@ void triangulate_cut_triangles(Prepared& in, const CutMap& cuts, Conformed& out)
             out.birth.push_back(static_cast<int>(t));
             continue;
         }
-        const CutTriangulation& ct = done[next_cut++];
+        CutTriangulation& ct = done[next_cut++];
         ids.clear();
-        for (const P3& p : ct.lifted) ids.push_back(in.store.add_constructed(p));
+        for (Made& p : ct.lifted) ids.push_back(in.store.add_constructed(std::move(p)));
         auto id_of = [&ids](int c) { return c >= 0 ? c : ids[static_cast<size_t>(-1 - c)]; };
         for (const std::array<int, 3>& f : ct.face) {
             out.face.push_back({id_of(f[0]), id_of(f[1]), id_of(f[2])});
@@ -1758,27 +1965,14 @@ std::vector<int> patches(const Prepared& in, const Conformed& cf, std::vector<Ed
 // ---------------------------------------------------------------------------------------
 // Classify
 
-// Sign of an expression evaluated first on intervals, then exactly when the interval
-// cannot decide.
-template <class Expr>
-int exact_sign(const Expr& expr) {
-    const CGAL::Uncertain<CGAL::Sign> s = CGAL::sign(expr(IT()));
-    if (CGAL::is_certain(s)) return static_cast<int>(CGAL::get_certain(s));
-    return static_cast<int>(CGAL::sign(expr(ET())));
-}
-
 int sign_of_difference(double a, double b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
-ET exact_of(const VertexStore& store, int id, int axis) {
-    if (store.is_input(id)) return ET(store.coords(id)[static_cast<size_t>(axis)]);
-    return store.point(id).cartesian(axis).exact();
-}
+ET exact_of(const VertexStore& store, int id, int axis) { return store.exact_value(id, axis); }
 
-IT interval_of(const VertexStore& store, int id, int axis) {
-    if (store.is_input(id)) return IT(store.coords(id)[static_cast<size_t>(axis)]);
-    const std::pair<double, double> iv = CGAL::to_interval(store.point(id).cartesian(axis));
-    return IT(iv.first, iv.second);
-}
+IT interval_of(const VertexStore& store, int id, int axis) { return store.interval(id, axis); }
+
+ET coordinate_as(const ET&, const VertexStore& store, int id, int axis) { return exact_of(store, id, axis); }
+IT coordinate_as(const IT&, const VertexStore& store, int id, int axis) { return interval_of(store, id, axis); }
 
 // A point inside a conformed face, the normal of that face, and the ray along +axis used to
 // count crossings. The query point is moved off the face by an infinitesimal step along the
@@ -2061,12 +2255,25 @@ std::vector<signed char> classify(const Prepared& in, const Conformed& cf,
         const int p1 = root_of[static_cast<size_t>(label[static_cast<size_t>(x.face[1])])];
         if (p0 == p1) continue;
         const InputTriangle& g = in.tris[static_cast<size_t>(x.plane_row)];
-        const P3 a = in.store.point(g.v[0]), b = in.store.point(g.v[1]), d = in.store.point(g.v[2]);
-        const CGAL::Orientation s0 = CGAL::orientation(a, b, d, in.store.point(x.third[0]));
-        const CGAL::Orientation s1 = CGAL::orientation(a, b, d, in.store.point(x.third[1]));
-        if (s0 == CGAL::COPLANAR || s1 == CGAL::COPLANAR || s0 == s1) continue;
+        const D3& a = in.store.coords(g.v[0]);
+        const D3& b = in.store.coords(g.v[1]);
+        const D3& d = in.store.coords(g.v[2]);
+        // Side of g's plane that point id lies on (the orientation of a, b, d, id).
+        auto side = [&](int id) {
+            return exact_sign([&](auto nt) -> decltype(nt) {
+                typedef decltype(nt) NT;
+                NT r(0);
+                for (int axis = 0; axis < 3; ++axis) {
+                    const NT p = coordinate_as(nt, in.store, id, axis);
+                    r += normal_component<NT>(a, b, d, axis) * (p - NT(a[static_cast<size_t>(axis)]));
+                }
+                return r;
+            });
+        };
+        const int s0 = side(x.third[0]), s1 = side(x.third[1]);
+        if (s0 == 0 || s1 == 0 || s0 == s1) continue;
         // Behind an outward face is one more turn of its operand than in front of it.
-        inside_after[c] = s1 == CGAL::NEGATIVE ? 1 : -1;
+        inside_after[c] = s1 < 0 ? 1 : -1;
         links[static_cast<size_t>(p0)].push_back(Link{p1, static_cast<int>(c), 0});
         links[static_cast<size_t>(p1)].push_back(Link{p0, static_cast<int>(c), 1});
     }
