@@ -93,6 +93,51 @@ struct Counters {
 };
 Counters counters;
 
+// Work lists with at least this many items are split between the calling thread and one
+// worker (see set_two_thread_threshold).
+const size_t kDefaultSplitThreshold = 256;
+std::atomic<size_t> split_threshold{kDefaultSplitThreshold};
+
+bool split_work(size_t items) { return items >= split_threshold.load(std::memory_order_relaxed); }
+
+// Runs main on the calling thread and side on a second one when two, else both here. The
+// first failure is rethrown after both end.
+template <typename Main, typename Side>
+void run_beside(bool two, const Main& main, const Side& side) {
+    if (!two) {
+        main();
+        side();
+        return;
+    }
+    std::exception_ptr failure;
+    std::thread second([&]() {
+        try {
+            side();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    try {
+        main();
+    } catch (...) {
+        second.join();
+        throw;
+    }
+    second.join();
+    if (failure) std::rethrow_exception(failure);
+}
+
+// Runs work(first, step) over n items: on the calling thread alone for small n, else split
+// between it and one worker (even and odd items).
+template <typename Work>
+void run_interleaved(size_t n, const Work& work) {
+    if (!split_work(n)) {
+        work(0, 1);
+        return;
+    }
+    run_beside(true, [&]() { work(0, 2); }, [&]() { work(1, 2); });
+}
+
 // ---------------------------------------------------------------------------------------
 // Rounding
 
@@ -479,28 +524,6 @@ typedef std::unordered_map<int, std::vector<Cut>> CutMap;
 // double boxes, which matters for the box sort over millions of triangles.
 typedef CGAL::Box_intersection_d::Box_with_handle_d<float, 3, const InputTriangle*> Box;
 
-Box triangle_box(const Prepared& in, const InputTriangle& t) {
-    float lo[3], hi[3];
-    for (int k = 0; k < 3; ++k) {
-        double a = in.store.coords(t.v[0])[k], b = a;
-        for (int c = 1; c < 3; ++c) {
-            a = std::min(a, in.store.coords(t.v[c])[k]);
-            b = std::max(b, in.store.coords(t.v[c])[k]);
-        }
-        lo[k] = static_cast<float>(a);
-        hi[k] = static_cast<float>(b);
-        if (static_cast<double>(lo[k]) > a) lo[k] = std::nextafter(lo[k], -HUGE_VALF);
-        if (static_cast<double>(hi[k]) < b) hi[k] = std::nextafter(hi[k], HUGE_VALF);
-    }
-    return Box(lo, hi, &t);
-}
-
-bool boxes_meet(const std::array<double, 6>& a, const std::array<double, 6>& b) {
-    for (int k = 0; k < 3; ++k)
-        if (a[k] > b[k + 3] || b[k] > a[k + 3]) return false;
-    return true;
-}
-
 // Reports pairs of triangles that intersect (exact test on the double corners). Reads only
 // the input coordinates given, so that it can run while the store grows.
 class PairReporter {
@@ -679,27 +702,49 @@ struct Hub {
 
 const int kHubTriangles = 24;
 
-// The flat fans of every operand, and for each triangle the hub it belongs to (-1: none; a
-// triangle around two hubs belongs to the one with more triangles).
-void find_hubs(const Prepared& in, const std::vector<D3>& coords, std::vector<Hub>& hubs,
-               std::vector<int>& hub_of) {
-    hub_of.assign(in.tris.size(), -1);
-    std::vector<int> start(coords.size() + 1, 0);
+// The active triangles around each vertex: fan[start[v] .. start[v + 1]) are the rows of the
+// triangles around vertex v, ascending (so the triangles of each operand are together).
+struct VertexFans {
+    std::vector<int> start, fan;
+    int size(size_t v) const { return start[v + 1] - start[v]; }
+};
+
+// Counts only (fan left empty) when counts_only, or when no vertex has kHubTriangles and
+// only hubs are wanted.
+VertexFans vertex_fans(const Prepared& in, size_t vertices, bool hubs_only = false) {
+    VertexFans f;
+    f.start.assign(vertices + 1, 0);
     for (const InputTriangle& t : in.tris)
         if (t.active)
-            for (int c = 0; c < 3; ++c) ++start[static_cast<size_t>(t.v[c]) + 1];
-    std::partial_sum(start.begin(), start.end(), start.begin());
-    std::vector<int> fan(static_cast<size_t>(start.back()));
-    std::vector<int> fill(start.begin(), start.end() - 1);
+            for (int c = 0; c < 3; ++c) ++f.start[static_cast<size_t>(t.v[c]) + 1];
+    if (hubs_only &&
+        std::none_of(f.start.begin(), f.start.end(), [](int n) { return n >= kHubTriangles; }))
+        return VertexFans{};
+    std::partial_sum(f.start.begin(), f.start.end(), f.start.begin());
+    f.fan.resize(static_cast<size_t>(f.start.back()));
+    // start[v] runs through v's slots, ending where v + 1 starts; then moved back by one.
     for (size_t r = 0; r < in.tris.size(); ++r) {
         const InputTriangle& t = in.tris[r];
         if (!t.active) continue;
-        for (int c = 0; c < 3; ++c) fan[static_cast<size_t>(fill[static_cast<size_t>(t.v[c])]++)] = static_cast<int>(r);
+        for (int c = 0; c < 3; ++c) f.fan[static_cast<size_t>(f.start[static_cast<size_t>(t.v[c])]++)] = static_cast<int>(r);
     }
+    for (size_t v = vertices; v > 0; --v) f.start[v] = f.start[v - 1];
+    f.start[0] = 0;
+    return f;
+}
+
+// The flat fans of every operand, and for each triangle the hub it belongs to (-1: none; a
+// triangle around two hubs belongs to the one with more triangles). hub_of is left empty when
+// there are no hubs.
+void find_hubs(const Prepared& in, const std::vector<D3>& coords, const VertexFans& fans,
+               std::vector<Hub>& hubs, std::vector<int>& hub_of) {
+    hub_of.clear();
+    if (fans.fan.empty()) return;
+    const std::vector<int>& start = fans.start;
+    const std::vector<int>& fan = fans.fan;
     std::vector<int> size_of;  // per hub
     for (size_t v = 0; v + 1 < start.size(); ++v) {
         if (start[v + 1] - start[v] < kHubTriangles) continue;
-        // Rows ascend within a vertex's list, so the triangles of each operand are together.
         for (int first = start[v]; first < start[v + 1];) {
             const int op = in.tris[static_cast<size_t>(fan[static_cast<size_t>(first)])].op;
             int last = first;
@@ -742,6 +787,8 @@ void find_hubs(const Prepared& in, const std::vector<D3>& coords, std::vector<Hu
             first = last;
         }
     }
+    if (hubs.empty()) return;
+    hub_of.assign(in.tris.size(), -1);
     for (size_t h = 0; h < hubs.size(); ++h) {
         for (int r : hubs[h].tri) {
             int& owner = hub_of[static_cast<size_t>(r)];
@@ -754,93 +801,133 @@ void find_hubs(const Prepared& in, const std::vector<D3>& coords, std::vector<Hu
 // -1 - h for hub h.
 typedef CGAL::Box_intersection_d::Box_with_handle_d<float, 3, const int*> SearchBox;
 
+// Where a search puts the pairs it finds: pairs of triangles of different operands, and pairs
+// within one operand (may be one list).
+struct PairLists {
+    std::vector<std::pair<int, int>>* across;
+    std::vector<std::pair<int, int>>* own;
+};
+
 class TriangleSearch {
 public:
     // group: per row, pairs of rows in one group (>= 0) are not looked at; none when null.
-    TriangleSearch(const Prepared& in, const std::vector<D3>& coords, const std::vector<int>* group = nullptr)
+    // fans: the triangles around each vertex, when the caller has them.
+    TriangleSearch(const Prepared& in, const std::vector<D3>& coords, const std::vector<int>* group = nullptr,
+                   const VertexFans* fans = nullptr)
         : in_(in), coords_(coords), group_(group) {
-        find_hubs(in, coords, hubs_, hub_of_);
+        if (fans) {
+            find_hubs(in, coords, *fans, hubs_, hub_of_);
+        } else {
+            find_hubs(in, coords, vertex_fans(in, coords.size(), true), hubs_, hub_of_);
+        }
         code_.resize(in.tris.size() + hubs_.size());
-        tri_box_.resize(in.tris.size());
-        items_.resize(static_cast<size_t>(in.operands));
+        size_t boxes = hubs_.size();
+        for (size_t r = 0; r < in.tris.size(); ++r) boxes += in.tris[r].active && hub_of(static_cast<int>(r)) < 0;
+        boxes_.reserve(boxes);
         for (size_t r = 0; r < in.tris.size(); ++r) {
             code_[r] = static_cast<int>(r);
             const InputTriangle& t = in.tris[r];
-            if (!t.active) continue;
-            const Box b = triangle_box(in, t);
-            for (int k = 0; k < 3; ++k) {
-                tri_box_[r][static_cast<size_t>(k)] = b.min_coord(k);
-                tri_box_[r][static_cast<size_t>(k + 3)] = b.max_coord(k);
-            }
-            if (hub_of_[r] < 0) items_[static_cast<size_t>(t.op)].push_back(make_box(tri_box_[r], &code_[r]));
+            if (t.active && hub_of(static_cast<int>(r)) < 0) boxes_.push_back(make_box(box_of(t), &code_[r]));
         }
         for (size_t h = 0; h < hubs_.size(); ++h) {
             Hub& hub = hubs_[h];
             hub.box = {HUGE_VALF, HUGE_VALF, HUGE_VALF, -HUGE_VALF, -HUGE_VALF, -HUGE_VALF};
-            for (int r : hub.tri)
-                for (int k = 0; k < 3; ++k) {
-                    hub.box[static_cast<size_t>(k)] = std::min(hub.box[static_cast<size_t>(k)], tri_box_[static_cast<size_t>(r)][static_cast<size_t>(k)]);
-                    hub.box[static_cast<size_t>(k + 3)] = std::max(hub.box[static_cast<size_t>(k + 3)], tri_box_[static_cast<size_t>(r)][static_cast<size_t>(k + 3)]);
+            for (int r : hub.tri) {
+                const std::array<float, 6> b = box_of(in.tris[static_cast<size_t>(r)]);
+                for (size_t k = 0; k < 3; ++k) {
+                    hub.box[k] = std::min(hub.box[k], b[k]);
+                    hub.box[k + 3] = std::max(hub.box[k + 3], b[k + 3]);
                 }
+            }
             code_[in.tris.size() + h] = -1 - static_cast<int>(h);
-            items_[static_cast<size_t>(hub.op)].push_back(make_box(hub.box, &code_[in.tris.size() + h]));
+            boxes_.push_back(make_box(hub.box, &code_[in.tris.size() + h]));
         }
     }
 
-    // Intersecting pairs of triangles of different operands.
-    std::vector<std::pair<int, int>> across() const {
-        std::vector<std::pair<int, int>> pairs;
-        const Reporter report{this, &pairs};
-        // Only triangles inside the common box of two operands can meet.
-        auto within = [](const std::vector<SearchBox>& src, const std::array<double, 6>& o) {
-            std::vector<SearchBox> out;
-            for (const SearchBox& b : src) {
-                bool meets = true;
-                for (int k = 0; k < 3 && meets; ++k)
-                    meets = b.min_coord(k) <= o[static_cast<size_t>(k + 3)] && b.max_coord(k) >= o[static_cast<size_t>(k)];
-                if (meets) out.push_back(b);
-            }
-            return out;
-        };
-        for (int i = 0; i < in_.operands; ++i) {
-            for (int j = i + 1; j < in_.operands; ++j) {
-                const std::array<double, 6>& bi = in_.op_box[static_cast<size_t>(i)];
-                const std::array<double, 6>& bj = in_.op_box[static_cast<size_t>(j)];
-                if (in_.op_empty[static_cast<size_t>(i)] || in_.op_empty[static_cast<size_t>(j)] ||
-                    !boxes_meet(bi, bj))
-                    continue;
-                std::vector<SearchBox> a = within(items_[static_cast<size_t>(i)], bj);
-                std::vector<SearchBox> b = within(items_[static_cast<size_t>(j)], bi);
-                // A larger cutoff than the default scans small groups directly; faster here.
-                const std::ptrdiff_t cutoff = std::max<std::ptrdiff_t>(
-                    10, 2 * static_cast<std::ptrdiff_t>(std::sqrt(double(a.size() + b.size()))));
-                CGAL::box_intersection_d(a.begin(), a.end(), b.begin(), b.end(), report, cutoff);
-            }
+    // Intersecting pairs of triangles: of different operands (across), and of one operand that
+    // share no corner (own: the operand passes through itself), from one search over the boxes
+    // of all operands. On large inputs the boxes are cut in two across their longest side and
+    // each half is searched on a thread of its own; a pair belongs to the half that holds the
+    // lower end of the overlap of its boxes, so that it is found once. beside() runs on the
+    // second thread after its half (last, on one thread). Takes the boxes: once only.
+    template <class Beside>
+    void all_pairs(std::vector<std::pair<int, int>>& across, std::vector<std::pair<int, int>>& own,
+                   const Beside& beside) {
+        std::vector<SearchBox> low = std::move(boxes_);
+        boxes_.clear();
+        const size_t n = low.size();
+        if (!split_work(n / 8)) {
+            search(low, HalfReporter{this, PairLists{&across, &own}, -1, 0, true});
+            beside();
+            return;
         }
-        return pairs;
+        float lo[3] = {HUGE_VALF, HUGE_VALF, HUGE_VALF}, hi[3] = {-HUGE_VALF, -HUGE_VALF, -HUGE_VALF};
+        for (const SearchBox& b : low)
+            for (int k = 0; k < 3; ++k) {
+                lo[k] = std::min(lo[k], b.min_coord(k));
+                hi[k] = std::max(hi[k], b.max_coord(k));
+            }
+        int axis = 0;
+        for (int k = 1; k < 3; ++k)
+            if (hi[k] - lo[k] > hi[axis] - lo[axis]) axis = k;
+        // Cut near the median of the boxes' middles (of a sample of them).
+        float cut;
+        {
+            const size_t step = std::max<size_t>(1, n / 2048);
+            std::vector<float> middle;
+            for (size_t i = 0; i < n; i += step) middle.push_back(low[i].min_coord(axis) / 2 + low[i].max_coord(axis) / 2);
+            const auto at = middle.begin() + static_cast<std::ptrdiff_t>(middle.size() / 2);
+            std::nth_element(middle.begin(), at, middle.end());
+            cut = *at;
+        }
+        std::vector<SearchBox> high;
+        for (const SearchBox& b : low)
+            if (b.max_coord(axis) >= cut) high.push_back(b);
+        low.erase(std::remove_if(low.begin(), low.end(), [&](const SearchBox& b) { return b.min_coord(axis) >= cut; }),
+                  low.end());
+        std::vector<std::pair<int, int>> across_high, own_high;
+        run_beside(
+            true, [&]() { search(low, HalfReporter{this, PairLists{&across, &own}, axis, cut, true}); },
+            [&]() {
+                search(high, HalfReporter{this, PairLists{&across_high, &own_high}, axis, cut, false});
+                std::vector<SearchBox>().swap(high);
+                beside();
+            });
+        across.insert(across.end(), across_high.begin(), across_high.end());
+        own.insert(own.end(), own_high.begin(), own_high.end());
     }
 
     // Intersecting pairs of triangles of one operand that share no corner (the operand passes
     // through itself).
     std::vector<std::pair<int, int>> within() const {
         std::vector<std::pair<int, int>> pairs;
-        const Reporter report{this, &pairs};
-        for (std::vector<SearchBox> b : items_) {
-            const std::ptrdiff_t cutoff =
-                std::max<std::ptrdiff_t>(10, 2 * static_cast<std::ptrdiff_t>(std::sqrt(double(b.size()))));
-            CGAL::box_self_intersection_d(b.begin(), b.end(), report, cutoff);
+        for (int op = 0; op < in_.operands; ++op) {
+            std::vector<SearchBox> b;
+            for (const SearchBox& x : boxes_)
+                if (op_of(*x.handle()) == op) b.push_back(x);
+            search(b, HalfReporter{this, PairLists{&pairs, &pairs}, -1, 0, true});
         }
         return pairs;
     }
 
 private:
-    struct Reporter {
+    int hub_of(int r) const { return hub_of_.empty() ? -1 : hub_of_[static_cast<size_t>(r)]; }
+    int op_of(int code) const {
+        return code >= 0 ? in_.tris[static_cast<size_t>(code)].op : hubs_[static_cast<size_t>(-1 - code)].op;
+    }
+
+    // The pairs of one half of a split search (axis < 0: no split).
+    struct HalfReporter {
         const TriangleSearch* search;
-        std::vector<std::pair<int, int>>* pairs;
+        PairLists lists;
+        int axis;
+        float cut;
+        bool low;
         void operator()(const SearchBox& a, const SearchBox& b) const {
+            if (axis >= 0 && (std::max(a.min_coord(axis), b.min_coord(axis)) < cut) != low) return;
             const int ca = *a.handle(), cb = *b.handle();
             if (ca >= 0 && cb >= 0) {
-                search->test(ca, cb, *pairs);
+                search->test(ca, cb, lists);
             } else if (ca < 0 && cb < 0) {
                 // Two fans: each triangle of the smaller one looks up the other.
                 const Hub& ha = search->hubs_[static_cast<size_t>(-1 - ca)];
@@ -849,16 +936,40 @@ private:
                 const int big = a_small ? -1 - cb : -1 - ca;
                 const int small = a_small ? -1 - ca : -1 - cb;
                 for (int r : (a_small ? ha : hb).tri)
-                    if (search->hub_of_[static_cast<size_t>(r)] == small) search->test_hub(big, r, *pairs);
+                    if (search->hub_of(r) == small) search->test_hub(big, r, lists);
             } else {
-                search->test_hub(-1 - std::min(ca, cb), std::max(ca, cb), *pairs);
+                search->test_hub(-1 - std::min(ca, cb), std::max(ca, cb), lists);
             }
         }
     };
 
+    static void search(std::vector<SearchBox>& b, const HalfReporter& report) {
+        const std::ptrdiff_t cutoff =
+            std::max<std::ptrdiff_t>(10, 2 * static_cast<std::ptrdiff_t>(std::sqrt(double(b.size()))));
+        CGAL::box_self_intersection_d(b.begin(), b.end(), report, cutoff);
+    }
+
     static SearchBox make_box(const std::array<float, 6>& b, const int* code) {
         float lo[3] = {b[0], b[1], b[2]}, hi[3] = {b[3], b[4], b[5]};
         return SearchBox(lo, hi, code);
+    }
+
+    // The box of a triangle in single precision, rounded outward.
+    std::array<float, 6> box_of(const InputTriangle& t) const {
+        std::array<float, 6> out;
+        for (size_t k = 0; k < 3; ++k) {
+            double a = coords_[static_cast<size_t>(t.v[0])][k], b = a;
+            for (int c = 1; c < 3; ++c) {
+                a = std::min(a, coords_[static_cast<size_t>(t.v[c])][k]);
+                b = std::max(b, coords_[static_cast<size_t>(t.v[c])][k]);
+            }
+            float lo = static_cast<float>(a), hi = static_cast<float>(b);
+            if (static_cast<double>(lo) > a) lo = std::nextafter(lo, -HUGE_VALF);
+            if (static_cast<double>(hi) < b) hi = std::nextafter(hi, HUGE_VALF);
+            out[k] = lo;
+            out[k + 3] = hi;
+        }
+        return out;
     }
 
     Ki::Point_3 point(int id) const { return epick_point(coords_[static_cast<size_t>(id)]); }
@@ -870,11 +981,12 @@ private:
     // operand are found by walking the triangles around each vertex (neighbour_pairs) rather
     // than here; triangles of two operands with a corner in common meet there, and what else
     // they have in common is settled by the intersection itself.
-    void test(int ra, int rb, std::vector<std::pair<int, int>>& pairs) const {
+    void test(int ra, int rb, const PairLists& lists) const {
         const InputTriangle& ta = in_.tris[static_cast<size_t>(ra)];
         const InputTriangle& tb = in_.tris[static_cast<size_t>(rb)];
         const bool shared = share_vertex(ta, tb);
-        if (ta.op == tb.op && shared) return;
+        const bool one = ta.op == tb.op;
+        if (one && shared) return;
         if (group_ && (*group_)[static_cast<size_t>(ra)] >= 0 &&
             (*group_)[static_cast<size_t>(ra)] == (*group_)[static_cast<size_t>(rb)])
             return;
@@ -882,23 +994,23 @@ private:
             counters.pair_tests.fetch_add(1, std::memory_order_relaxed);
             if (!CGAL::do_intersect(triangle(ta), triangle(tb))) return;  // exact: doubles
         }
-        pairs.emplace_back(std::min(ra, rb), std::max(ra, rb));
+        (one ? lists.own : lists.across)->emplace_back(std::min(ra, rb), std::max(ra, rb));
     }
 
     // Row r against the triangles of hub h in its angle around the hub's vertex.
-    void test_hub(int h, int r, std::vector<std::pair<int, int>>& pairs) const {
+    void test_hub(int h, int r, const PairLists& lists) const {
         const Hub& hub = hubs_[static_cast<size_t>(h)];
         const InputTriangle& t = in_.tris[static_cast<size_t>(r)];
         if (t.op == hub.op && (t.v[0] == hub.v || t.v[1] == hub.v || t.v[2] == hub.v)) return;
-        const std::array<float, 6>& tb = tri_box_[static_cast<size_t>(r)];
+        const std::array<float, 6> tb = box_of(t);
         const int m = static_cast<int>(hub.tri.size());
         auto visit = [&](int i) {
             const int s = hub.tri[static_cast<size_t>(i)];
-            if (hub_of_[static_cast<size_t>(s)] != h) return;  // stands in its other hub's search
-            const std::array<float, 6>& sb = tri_box_[static_cast<size_t>(s)];
-            for (int k = 0; k < 3; ++k)
-                if (sb[static_cast<size_t>(k)] > tb[static_cast<size_t>(k + 3)] || tb[static_cast<size_t>(k)] > sb[static_cast<size_t>(k + 3)]) return;
-            test(s, r, pairs);
+            if (hub_of(s) != h) return;  // stands in its other hub's search
+            const std::array<float, 6> sb = box_of(in_.tris[static_cast<size_t>(s)]);
+            for (size_t k = 0; k < 3; ++k)
+                if (sb[k] > tb[k + 3] || tb[k] > sb[k + 3]) return;
+            test(s, r, lists);
         };
         int first = 0, last = m - 1;
         if (!angle_range(hub, t, first, last)) {
@@ -989,32 +1101,20 @@ private:
     const std::vector<D3>& coords_;
     const std::vector<int>* group_;
     std::vector<Hub> hubs_;
-    std::vector<int> hub_of_;
+    std::vector<int> hub_of_;  // empty when there are no hubs
     std::vector<int> code_;
-    std::vector<std::array<float, 6>> tri_box_;
-    std::vector<std::vector<SearchBox>> items_;  // per operand
+    std::vector<SearchBox> boxes_;  // the triangles not in a hub, in row order, then the hubs
 };
-
 
 // Pairs of triangles of one operand sharing one or two corners that may meet beyond them
 // (a fold or a crossing), found by walking the triangles around each vertex: every such pair
 // is looked at once, at the smallest vertex the two share.
-std::vector<std::pair<int, int>> neighbour_pairs(const Prepared& in, const std::vector<D3>& coords) {
+std::vector<std::pair<int, int>> neighbour_pairs(const Prepared& in, const std::vector<D3>& coords,
+                                                 const VertexFans& fans) {
     std::vector<std::pair<int, int>> pairs;
     const PairReporter report(coords, in.tris.data(), pairs);
-    // Triangles around each vertex, by a counting sort over the corners.
-    std::vector<int> start(coords.size() + 1, 0);
-    for (const InputTriangle& t : in.tris)
-        if (t.active)
-            for (int c = 0; c < 3; ++c) ++start[static_cast<size_t>(t.v[c]) + 1];
-    std::partial_sum(start.begin(), start.end(), start.begin());
-    std::vector<int> fan(static_cast<size_t>(start.back()));
-    std::vector<int> fill(start.begin(), start.end() - 1);
-    for (size_t r = 0; r < in.tris.size(); ++r) {
-        const InputTriangle& t = in.tris[r];
-        if (!t.active) continue;
-        for (int c = 0; c < 3; ++c) fan[static_cast<size_t>(fill[static_cast<size_t>(t.v[c])]++)] = static_cast<int>(r);
-    }
+    const std::vector<int>& start = fans.start;
+    const std::vector<int>& fan = fans.fan;
     for (size_t v = 0; v + 1 < start.size(); ++v) {
         // Rows ascend within a vertex's list, so the triangles of each operand are together
         // (an operand and its copy share their vertices).
@@ -1744,35 +1844,6 @@ void triangulate_cut_triangle(const Prepared& in, int t,
 
 // Triangulates all cut triangles (on two threads when there are many), then gives the new
 // points their ids and writes the faces, in the order of the birth rows.
-// Runs work(first, step) over n items: on the calling thread alone for small n, else split
-// between it and one worker (even and odd items). The first failure is rethrown after both end.
-const size_t kDefaultSplitThreshold = 256;
-std::atomic<size_t> split_threshold{kDefaultSplitThreshold};
-
-template <typename Work>
-void run_interleaved(size_t n, const Work& work) {
-    if (n < split_threshold.load(std::memory_order_relaxed)) {
-        work(0, 1);
-        return;
-    }
-    std::exception_ptr failure;
-    std::thread second([&]() {
-        try {
-            work(1, 2);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    });
-    try {
-        work(0, 2);
-    } catch (...) {
-        second.join();
-        throw;
-    }
-    second.join();
-    if (failure) std::rethrow_exception(failure);
-}
-
 void triangulate_cut_triangles(Prepared& in, const CutMap& cuts, Conformed& out) {
     std::vector<int> cut_rows;
     cut_rows.reserve(cuts.size());
@@ -1809,43 +1880,24 @@ void triangulate_cut_triangles(Prepared& in, const CutMap& cuts, Conformed& out)
 }
 
 void conform(Prepared& in, Conformed& out, StageClock& clock) {
-    // The search for an operand passing through itself rarely finds anything and costs as
-    // much as the search across operands: it runs on a second thread meanwhile. Neighbours
-    // that fold over each other are looked for around each vertex, on this thread.
-    const std::vector<D3> coords = in.store.all_coords();
-    const TriangleSearch search(in, coords);
-    std::vector<std::pair<int, int>> own;
-    std::exception_ptr own_failure;
-    std::thread own_search([&search, &own, &own_failure]() {
-        try {
-            const auto t0 = std::chrono::steady_clock::now();
-            own = search.within();
-            if (std::getenv("CARVEX_EXACT_TIMES"))
-                std::fprintf(stderr, "exact (own search on its thread)=%.3f\n",
-                             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-        } catch (...) {
-            own_failure = std::current_exception();
-        }
-    });
-    CutMap cuts;
-    Intersector intersector(in, cuts);
-    std::vector<std::pair<int, int>> folds;
-    try {
-        std::vector<std::pair<int, int>> across = search.across();
-        std::sort(across.begin(), across.end());
-        clock.stage("pairs");
-        for (const auto& pr : across) intersector.run(pr.first, pr.second);
-        clock.stage("intersections");
-        folds = neighbour_pairs(in, coords);
-        clock.stage("folds");
-    } catch (...) {
-        own_search.join();
-        throw;
+    // Nothing is added to the store until all pairs are known: the searches read its
+    // coordinates in place. Neighbours that fold over each other are looked for around each
+    // vertex, on the second thread once its half of the search is done.
+    const std::vector<D3>& coords = in.store.all_coords();
+    std::vector<std::pair<int, int>> across, own, folds;
+    {
+        const VertexFans fans = vertex_fans(in, coords.size());
+        TriangleSearch search(in, coords, nullptr, &fans);
+        search.all_pairs(across, own, [&]() { folds = neighbour_pairs(in, coords, fans); });
     }
-    own_search.join();
-    if (own_failure) std::rethrow_exception(own_failure);
+    std::sort(across.begin(), across.end());
     own.insert(own.end(), folds.begin(), folds.end());
     std::sort(own.begin(), own.end());
+    clock.stage("pairs");
+    CutMap cuts;
+    Intersector intersector(in, cuts);
+    for (const auto& pr : across) intersector.run(pr.first, pr.second);
+    clock.stage("intersections");
     for (const auto& pr : own) intersector.run(pr.first, pr.second);
     clock.stage("own intersections");
     triangulate_cut_triangles(in, cuts, out);
