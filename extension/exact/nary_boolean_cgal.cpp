@@ -1939,12 +1939,13 @@ struct EdgeCrossing {
 };
 
 std::vector<int> patches(const Prepared& in, const Conformed& cf, std::vector<EdgeCrossing>& crossings) {
+    // One side of a face: the larger vertex of the edge (the smaller is the bucket's), and the
+    // face. Its operand and the face's corner off the edge are looked up.
     struct Rec {
-        int other;  // the larger vertex of the edge
-        int op;
+        int other;
         int face;
-        int third;  // the face's corner off the edge
     };
+    auto op_of = [&](const Rec& r) { return in.tris[static_cast<size_t>(cf.birth[static_cast<size_t>(r.face)])].op; };
     // Edges bucketed by their smaller vertex (a counting sort), then sorted within buckets.
     std::vector<int> start(static_cast<size_t>(in.store.size()) + 1, 0);
     for (const std::array<int, 3>& f : cf.face)
@@ -1953,19 +1954,24 @@ std::vector<int> patches(const Prepared& in, const Conformed& cf, std::vector<Ed
     std::vector<Rec> rec(cf.face.size() * 3);
     std::vector<int> fill(start.begin(), start.end() - 1);
     for (size_t f = 0; f < cf.face.size(); ++f) {
-        const int op = in.tris[static_cast<size_t>(cf.birth[f])].op;
         for (int c = 0; c < 3; ++c) {
             const int a = cf.face[f][c], b = cf.face[f][(c + 1) % 3];
-            rec[static_cast<size_t>(fill[static_cast<size_t>(std::min(a, b))]++)] =
-                Rec{std::max(a, b), op, static_cast<int>(f), cf.face[f][(c + 2) % 3]};
+            rec[static_cast<size_t>(fill[static_cast<size_t>(std::min(a, b))]++)] = Rec{std::max(a, b), static_cast<int>(f)};
         }
     }
     UnionFind uf(cf.face.size());
     for (size_t v = 0; v + 1 < start.size(); ++v) {
         const auto first = rec.begin() + start[v], last = rec.begin() + start[v + 1];
-        std::sort(first, last, [](const Rec& x, const Rec& y) {
-            return x.other != y.other ? x.other < y.other : x.op < y.op;
+        std::sort(first, last, [&](const Rec& x, const Rec& y) {
+            return x.other != y.other ? x.other < y.other : op_of(x) < op_of(y);
         });
+        // The face's corner off edge (v, other).
+        auto third = [&](const Rec& r) {
+            const std::array<int, 3>& f = cf.face[static_cast<size_t>(r.face)];
+            for (int c : f)
+                if (c != static_cast<int>(v) && c != r.other) return c;
+            return -1;
+        };
         for (auto i = first; i != last;) {
             auto edge_end = i + 1;
             while (edge_end != last && edge_end->other == i->other) ++edge_end;
@@ -1977,9 +1983,9 @@ std::vector<int> patches(const Prepared& in, const Conformed& cf, std::vector<Ed
                 joins = true;
                 int thirds[2] = {-1, -1};
                 for (auto g = i; g != edge_end && joins; g += 2) {
-                    joins = edge_end - g >= 2 && (g + 1)->op == g->op && (g + 2 == edge_end || (g + 2)->op != g->op);
+                    joins = edge_end - g >= 2 && op_of(*(g + 1)) == op_of(*g) && (g + 2 == edge_end || op_of(*(g + 2)) != op_of(*g));
                     if (!joins) break;
-                    const int t0 = std::min(g->third, (g + 1)->third), t1 = std::max(g->third, (g + 1)->third);
+                    const int t0 = std::min(third(*g), third(*(g + 1))), t1 = std::max(third(*g), third(*(g + 1)));
                     if (g == i) {
                         thirds[0] = t0;
                         thirds[1] = t1;
@@ -1991,19 +1997,19 @@ std::vector<int> patches(const Prepared& in, const Conformed& cf, std::vector<Ed
             }
             for (auto g = i; g != edge_end;) {
                 auto e = g + 1;
-                while (e != edge_end && e->op == g->op) ++e;
+                while (e != edge_end && op_of(*e) == op_of(*g)) ++e;
                 if (joins && e - g == 2) uf.join(g->face, (g + 1)->face);
                 g = e;
             }
             // Two operands crossing along the edge, each triangle cut by the other's plane:
             // their winding numbers change there in a way a plane test tells.
-            if (!joins && edge_end - i == 4 && i->op == (i + 1)->op && (i + 2)->op == (i + 3)->op &&
-                i->op != (i + 2)->op) {
+            if (!joins && edge_end - i == 4 && op_of(*i) == op_of(*(i + 1)) && op_of(*(i + 2)) == op_of(*(i + 3)) &&
+                op_of(*i) != op_of(*(i + 2))) {
                 const auto x = i, y = i + 2;
                 const int bx = cf.birth[static_cast<size_t>(x->face)], by = cf.birth[static_cast<size_t>(y->face)];
                 if (bx == cf.birth[static_cast<size_t>((x + 1)->face)] && by == cf.birth[static_cast<size_t>((y + 1)->face)]) {
-                    crossings.push_back(EdgeCrossing{{x->face, (x + 1)->face}, {x->third, (x + 1)->third}, by});
-                    crossings.push_back(EdgeCrossing{{y->face, (y + 1)->face}, {y->third, (y + 1)->third}, bx});
+                    crossings.push_back(EdgeCrossing{{x->face, (x + 1)->face}, {third(*x), third(*(x + 1))}, by});
+                    crossings.push_back(EdgeCrossing{{y->face, (y + 1)->face}, {third(*y), third(*(y + 1))}, bx});
                 }
             }
             i = edge_end;
@@ -2162,10 +2168,33 @@ struct RayGrid {
     }
 };
 
+// The triangles of one operand: its rows, and with grids its active rows and their boxes.
 struct OperandTriangles {
-    std::vector<int> rows;
+    size_t first = 0, last = 0;  // its rows
+    size_t active = 0;           // how many of them take part
+    std::vector<int> rows;       // the active rows (with grids only)
     std::vector<std::array<double, 6>> box;
     RayGrid grid[3];  // by the axis of the ray
+
+    void build_grids(const Prepared& in, const std::array<double, 6>& ob) {
+        rows.reserve(active);
+        box.reserve(active);
+        for (size_t t = first; t < last; ++t) {
+            const InputTriangle& tri = in.tris[t];
+            if (!tri.active) continue;
+            std::array<double, 6> b{HUGE_VAL, HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+            for (int c = 0; c < 3; ++c) {
+                const D3& p = in.store.coords(tri.v[c]);
+                for (int k = 0; k < 3; ++k) {
+                    b[k] = std::min(b[k], p[k]);
+                    b[k + 3] = std::max(b[k + 3], p[k]);
+                }
+            }
+            rows.push_back(static_cast<int>(t));
+            box.push_back(b);
+        }
+        for (int k = 0; k < 3; ++k) build_grid(k, ob);
+    }
 
     void build_grid(int k, const std::array<double, 6>& ob) {
         const int k1 = (k + 1) % 3, k2 = (k + 2) % 3;
@@ -2249,16 +2278,36 @@ SideCount winding_around(const Prepared& in, const std::vector<OperandTriangles>
                 last = grid.items.data() + grid.start[c + 1];
             }
         }
-        const size_t count = first ? static_cast<size_t>(last - first) : ot.rows.size();
-        for (size_t j = 0; j < count; ++j) {
-            const size_t i = first ? static_cast<size_t>(first[j]) : j;
-            const std::array<double, 6>& tb = ot.box[i];
-            if (tb[k + 3] < q.ci[k].inf()) continue;
-            if (tb[k1] > q.ci[k1].sup() || tb[k1 + 3] < q.ci[k1].inf()) continue;
-            if (tb[k2] > q.ci[k2].sup() || tb[k2 + 3] < q.ci[k2].inf()) continue;
-            const InputTriangle& g = in.tris[static_cast<size_t>(ot.rows[i])];
-            count_crossings(q, in.store.coords(g.v[0]), in.store.coords(g.v[1]),
-                            in.store.coords(g.v[2]), op, ot.rows[i], ot.rows[i] == birth, out);
+        auto visit = [&](int row) {
+            const InputTriangle& g = in.tris[static_cast<size_t>(row)];
+            count_crossings(q, in.store.coords(g.v[0]), in.store.coords(g.v[1]), in.store.coords(g.v[2]), op, row,
+                            row == birth, out);
+        };
+        if (first) {
+            for (const int* j = first; j != last; ++j) {
+                const std::array<double, 6>& tb = ot.box[static_cast<size_t>(*j)];
+                if (tb[k + 3] < q.ci[k].inf()) continue;
+                if (tb[k1] > q.ci[k1].sup() || tb[k1 + 3] < q.ci[k1].inf()) continue;
+                if (tb[k2] > q.ci[k2].sup() || tb[k2 + 3] < q.ci[k2].inf()) continue;
+                visit(ot.rows[static_cast<size_t>(*j)]);
+            }
+            continue;
+        }
+        // No grid: every active triangle, its box made here.
+        for (size_t row = ot.first; row < ot.last; ++row) {
+            const InputTriangle& g = in.tris[row];
+            if (!g.active) continue;
+            const D3& a = in.store.coords(g.v[0]);
+            const D3& b = in.store.coords(g.v[1]);
+            const D3& c = in.store.coords(g.v[2]);
+            if (std::max(a[k], std::max(b[k], c[k])) < q.ci[k].inf()) continue;
+            if (std::min(a[k1], std::min(b[k1], c[k1])) > q.ci[k1].sup() ||
+                std::max(a[k1], std::max(b[k1], c[k1])) < q.ci[k1].inf())
+                continue;
+            if (std::min(a[k2], std::min(b[k2], c[k2])) > q.ci[k2].sup() ||
+                std::max(a[k2], std::max(b[k2], c[k2])) < q.ci[k2].inf())
+                continue;
+            visit(static_cast<int>(row));
         }
     }
     return out;
@@ -2269,20 +2318,13 @@ std::vector<signed char> classify(const Prepared& in, const Conformed& cf,
                                   const std::vector<int>& label, const std::vector<EdgeCrossing>& crossings,
                                   const WindingRule& winding,
                                   const KeepRule& keep) {
+    // The rows of each operand are together, in operand order.
     std::vector<OperandTriangles> ops(static_cast<size_t>(in.operands));
     for (size_t t = 0; t < in.tris.size(); ++t) {
-        const InputTriangle& tri = in.tris[t];
-        if (!tri.active) continue;
-        std::array<double, 6> b{HUGE_VAL, HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
-        for (int c = 0; c < 3; ++c) {
-            const D3& p = in.store.coords(tri.v[c]);
-            for (int k = 0; k < 3; ++k) {
-                b[k] = std::min(b[k], p[k]);
-                b[k + 3] = std::max(b[k + 3], p[k]);
-            }
-        }
-        ops[static_cast<size_t>(tri.op)].rows.push_back(static_cast<int>(t));
-        ops[static_cast<size_t>(tri.op)].box.push_back(b);
+        OperandTriangles& ot = ops[static_cast<size_t>(in.tris[t].op)];
+        if (ot.last == 0) ot.first = t;
+        ot.last = t + 1;
+        ot.active += in.tris[t].active;
     }
     std::vector<int> roots;
     std::vector<int> root_of(cf.face.size(), -1);  // by label
@@ -2353,8 +2395,8 @@ std::vector<signed char> classify(const Prepared& in, const Conformed& cf,
     // scan the operands instead of paying for the grids.
     if (queried.size() > 64) {
         for (size_t op = 0; op < ops.size(); ++op) {
-            if (ops[op].rows.size() < 64) continue;
-            for (int k = 0; k < 3; ++k) ops[op].build_grid(k, in.op_box[op]);
+            if (ops[op].active < 64) continue;
+            ops[op].build_grids(in, in.op_box[op]);
         }
     }
     // The queries only read the prepared input (lazy exact values are made under a lock of
