@@ -2029,8 +2029,6 @@ ET exact_of(const VertexStore& store, int id, int axis) { return store.exact_val
 
 IT interval_of(const VertexStore& store, int id, int axis) { return store.interval(id, axis); }
 
-ET coordinate_as(const ET&, const VertexStore& store, int id, int axis) { return exact_of(store, id, axis); }
-IT coordinate_as(const IT&, const VertexStore& store, int id, int axis) { return interval_of(store, id, axis); }
 
 // A point inside a conformed face, the normal of that face, and the ray along +axis used to
 // count crossings. The query point is moved off the face by an infinitesimal step along the
@@ -2354,15 +2352,24 @@ std::vector<signed char> classify(const Prepared& in, const Conformed& cf,
         const D3& d = in.store.coords(g.v[2]);
         // Side of g's plane that point id lies on (the orientation of a, b, d, id).
         auto side = [&](int id) {
-            return exact_sign([&](auto nt) -> decltype(nt) {
-                typedef decltype(nt) NT;
-                NT r(0);
+            if (in.store.is_input(id))
+                return static_cast<int>(CGAL::orientation(epick_point(a), epick_point(b), epick_point(d),
+                                                          epick_point(in.store.coords(id))));
+            {
+                // Intervals under one change of rounding mode; exactly when they cannot tell.
+                CGAL::Protect_FPU_rounding<true> guard;
+                IF r(0);
                 for (int axis = 0; axis < 3; ++axis) {
-                    const NT p = coordinate_as(nt, in.store, id, axis);
-                    r += normal_component<NT>(a, b, d, axis) * (p - NT(a[static_cast<size_t>(axis)]));
+                    const IT p = interval_of(in.store, id, axis);
+                    r += normal_component<IF>(a, b, d, axis) * (IF(p.inf(), p.sup()) - IF(a[static_cast<size_t>(axis)]));
                 }
-                return r;
-            });
+                const CGAL::Uncertain<CGAL::Sign> sign = CGAL::sign(r);
+                if (CGAL::is_certain(sign)) return static_cast<int>(CGAL::get_certain(sign));
+            }
+            ET r(0);
+            for (int axis = 0; axis < 3; ++axis)
+                r += normal_component<ET>(a, b, d, axis) * (exact_of(in.store, id, axis) - ET(a[static_cast<size_t>(axis)]));
+            return static_cast<int>(CGAL::sign(r));
         };
         const int s0 = side(x.third[0]), s1 = side(x.third[1]);
         if (s0 == 0 || s1 == 0 || s0 == s1) continue;
