@@ -240,17 +240,26 @@ public:
     // id, ids follow the sorted order of the points. Answers the id of each given point.
     std::vector<int> set_inputs(std::vector<D3> pts) {
         for (D3& p : pts) p = normalised(p);
-        std::vector<int> order(pts.size());
-        std::iota(order.begin(), order.end(), 0);
-        std::sort(order.begin(), order.end(), [&pts](int a, int b) {
-            return pts[static_cast<size_t>(a)] < pts[static_cast<size_t>(b)];
-        });
+        // Sorted by x alone, kept next to the index (few cache misses), then runs of equal x
+        // by the whole point.
+        std::vector<std::pair<double, int>> order(pts.size());
+        for (size_t i = 0; i < pts.size(); ++i) order[i] = {pts[i][0], static_cast<int>(i)};
+        std::sort(order.begin(), order.end());
+        for (auto run = order.begin(); run != order.end();) {
+            auto end = run + 1;
+            while (end != order.end() && end->first == run->first) ++end;
+            if (end - run > 1)
+                std::sort(run, end, [&pts](const std::pair<double, int>& a, const std::pair<double, int>& b) {
+                    return pts[static_cast<size_t>(a.second)] < pts[static_cast<size_t>(b.second)];
+                });
+            run = end;
+        }
         std::vector<int> id(pts.size());
         coords_.reserve(pts.size());
-        for (int i : order) {
-            const D3& p = pts[static_cast<size_t>(i)];
+        for (const std::pair<double, int>& o : order) {
+            const D3& p = pts[static_cast<size_t>(o.second)];
             if (coords_.empty() || coords_.back() != p) coords_.push_back(p);
-            id[static_cast<size_t>(i)] = static_cast<int>(coords_.size()) - 1;
+            id[static_cast<size_t>(o.second)] = static_cast<int>(coords_.size()) - 1;
         }
         inputs_ = static_cast<int>(coords_.size());
         return id;
@@ -383,6 +392,11 @@ void prepare(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& 
     // Input points used by some triangle, interned all at once.
     std::vector<std::vector<int>> local(V.size());
     std::vector<D3> pts;
+    {
+        size_t total = 0;
+        for (const VertexMatrix& v : V) total += static_cast<size_t>(v.rows());
+        pts.reserve(total);
+    }
     for (size_t i = 0; i < V.size(); ++i) {
         local[i].assign(static_cast<size_t>(V[i].rows()), -1);
         for (Eigen::Index r = 0; r < F[i].rows(); ++r) {
