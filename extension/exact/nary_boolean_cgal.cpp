@@ -2787,12 +2787,42 @@ void assemble(const Prepared& in, const Conformed& cf, const std::vector<int>& l
 
 void run_boolean(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& F,
                  const WindingRule& winding, const KeepRule& keep,
-                 VertexMatrix& VC, FaceMatrix& FC, BirthVector& J, std::vector<Notice>& notices) {
+                 VertexMatrix& VC, FaceMatrix& FC, BirthVector& J, std::vector<Notice>& notices,
+                 const std::function<void()>& check) {
     StageClock clock;
     counters.reset();
     Prepared in;
-    prepare(V, F, in);
-    reverse_inward_operands(in, notices);
+    // The operands are read in while their closedness is checked; the check's verdict comes
+    // first, and the notices wait for it.
+    std::vector<Notice> reversed;
+    auto read_in = [&]() {
+        prepare(V, F, in);
+        reverse_inward_operands(in, reversed);
+    };
+    if (check) {
+        size_t faces = 0;
+        for (const FaceMatrix& f : F) faces += static_cast<size_t>(f.rows());
+        if (split_work(faces / 8)) {
+            std::exception_ptr failure;
+            run_beside(
+                true,
+                [&]() {
+                    try {
+                        read_in();
+                    } catch (...) {
+                        failure = std::current_exception();
+                    }
+                },
+                check);
+            if (failure) std::rethrow_exception(failure);
+        } else {
+            check();
+            read_in();
+        }
+    } else {
+        read_in();
+    }
+    notices.insert(notices.end(), reversed.begin(), reversed.end());
     clock.stage("prepare");
     Conformed cf;
     conform(in, cf, clock);
