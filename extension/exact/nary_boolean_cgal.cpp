@@ -1966,13 +1966,15 @@ std::vector<int> patches(const Prepared& in, const Conformed& cf, std::vector<Ed
         for (int c = 0; c < 3; ++c) ++start[static_cast<size_t>(std::min(f[c], f[(c + 1) % 3])) + 1];
     std::partial_sum(start.begin(), start.end(), start.begin());
     std::vector<Rec> rec(cf.face.size() * 3);
-    std::vector<int> fill(start.begin(), start.end() - 1);
+    // start[v] runs through v's slots, ending where v + 1 starts; then moved back by one.
     for (size_t f = 0; f < cf.face.size(); ++f) {
         for (int c = 0; c < 3; ++c) {
             const int a = cf.face[f][c], b = cf.face[f][(c + 1) % 3];
-            rec[static_cast<size_t>(fill[static_cast<size_t>(std::min(a, b))]++)] = Rec{std::max(a, b), static_cast<int>(f)};
+            rec[static_cast<size_t>(start[static_cast<size_t>(std::min(a, b))]++)] = Rec{std::max(a, b), static_cast<int>(f)};
         }
     }
+    for (size_t v = start.size() - 1; v > 0; --v) start[v] = start[v - 1];
+    start[0] = 0;
     UnionFind uf(cf.face.size());
     for (size_t v = 0; v + 1 < start.size(); ++v) {
         const auto first = rec.begin() + start[v], last = rec.begin() + start[v + 1];
@@ -2029,9 +2031,9 @@ std::vector<int> patches(const Prepared& in, const Conformed& cf, std::vector<Ed
             i = edge_end;
         }
     }
-    std::vector<int> label(cf.face.size());
-    for (size_t f = 0; f < cf.face.size(); ++f) label[f] = uf.find(static_cast<int>(f));
-    return label;
+    // Each face's label is its root, written over its parent.
+    for (size_t f = 0; f < cf.face.size(); ++f) uf.parent[f] = uf.find(static_cast<int>(f));
+    return std::move(uf.parent);
 }
 
 // ---------------------------------------------------------------------------------------
