@@ -1199,36 +1199,76 @@ Made edge_crosses_plane(const D3& a, const D3& b, const D3& p0, const D3& p1, co
                 emin = std::min(emin, e - 53);
             }
     if (emin == INT_MAX) emin = 0;
-    mpz_class z[5][3];
+    // Integers of this thread, kept from call to call: their limbs are allocated once.
+    struct Scratch {
+        mpz_t z[5][3], u[3], v[3], n[3], da, db, den, t;
+        Scratch() {
+            for (auto& row : z)
+                for (mpz_t& x : row) mpz_init(x);
+            for (int k = 0; k < 3; ++k) {
+                mpz_init(u[k]);
+                mpz_init(v[k]);
+                mpz_init(n[k]);
+            }
+            mpz_init(da);
+            mpz_init(db);
+            mpz_init(den);
+            mpz_init(t);
+        }
+        ~Scratch() {
+            for (auto& row : z)
+                for (mpz_t& x : row) mpz_clear(x);
+            for (int k = 0; k < 3; ++k) {
+                mpz_clear(u[k]);
+                mpz_clear(v[k]);
+                mpz_clear(n[k]);
+            }
+            mpz_clear(da);
+            mpz_clear(db);
+            mpz_clear(den);
+            mpz_clear(t);
+        }
+    };
+    thread_local Scratch w;
     for (int i = 0; i < 5; ++i)
         for (int k = 0; k < 3; ++k) {
             const double d = (*pts[i])[static_cast<size_t>(k)];
-            if (d == 0) continue;
+            if (d == 0) {
+                mpz_set_ui(w.z[i][k], 0);
+                continue;
+            }
             int e;
-            const double m = std::ldexp(std::frexp(d, &e), 53);  // an integer below 2^53
-            z[i][k] = m;
-            z[i][k] <<= static_cast<mp_bitcnt_t>(e - 53 - emin);
+            mpz_set_d(w.z[i][k], std::ldexp(std::frexp(d, &e), 53));  // an integer below 2^53
+            mpz_mul_2exp(w.z[i][k], w.z[i][k], static_cast<mp_bitcnt_t>(e - 53 - emin));
         }
-    mpz_class u[3], v[3], n[3], da = 0, db = 0;
     for (int k = 0; k < 3; ++k) {
-        u[k] = z[3][k] - z[2][k];
-        v[k] = z[4][k] - z[2][k];
+        mpz_sub(w.u[k], w.z[3][k], w.z[2][k]);
+        mpz_sub(w.v[k], w.z[4][k], w.z[2][k]);
     }
-    for (int k = 0; k < 3; ++k) n[k] = u[(k + 1) % 3] * v[(k + 2) % 3] - u[(k + 2) % 3] * v[(k + 1) % 3];
     for (int k = 0; k < 3; ++k) {
-        da += n[k] * (z[0][k] - z[2][k]);
-        db += n[k] * (z[1][k] - z[2][k]);
+        mpz_mul(w.n[k], w.u[(k + 1) % 3], w.v[(k + 2) % 3]);
+        mpz_submul(w.n[k], w.u[(k + 2) % 3], w.v[(k + 1) % 3]);
     }
-    const mpz_class den = da - db;
+    mpz_set_ui(w.da, 0);
+    mpz_set_ui(w.db, 0);
+    for (int k = 0; k < 3; ++k) {
+        mpz_sub(w.t, w.z[0][k], w.z[2][k]);
+        mpz_addmul(w.da, w.n[k], w.t);
+        mpz_sub(w.t, w.z[1][k], w.z[2][k]);
+        mpz_addmul(w.db, w.n[k], w.t);
+    }
+    mpz_sub(w.den, w.da, w.db);
     E3 c;
     for (int k = 0; k < 3; ++k) {
-        mpq_class q(mpz_class(z[1][k] * da - z[0][k] * db), den);
-        q.canonicalize();
+        mpq_ptr q = c[static_cast<size_t>(k)].get_mpq_t();
+        mpz_mul(mpq_numref(q), w.z[1][k], w.da);
+        mpz_submul(mpq_numref(q), w.z[0][k], w.db);
+        mpz_set(mpq_denref(q), w.den);
+        mpq_canonicalize(q);
         if (emin > 0)
-            mpq_mul_2exp(q.get_mpq_t(), q.get_mpq_t(), static_cast<mp_bitcnt_t>(emin));
+            mpq_mul_2exp(q, q, static_cast<mp_bitcnt_t>(emin));
         else if (emin < 0)
-            mpq_div_2exp(q.get_mpq_t(), q.get_mpq_t(), static_cast<mp_bitcnt_t>(-emin));
-        c[static_cast<size_t>(k)] = std::move(q);
+            mpq_div_2exp(q, q, static_cast<mp_bitcnt_t>(-emin));
     }
     return Made(std::move(c));
 }
@@ -1246,45 +1286,88 @@ bool three_planes_meet(const D3* const c[9], Made& out) {
                 emin = std::min(emin, e - 53);
             }
     if (emin == INT_MAX) return false;
-    mpz_class z[9][3];
+    // Integers of this thread, kept from call to call: their limbs are allocated once.
+    struct Scratch {
+        mpz_t z[9][3], u[3], v[3], n[3][3], d[3], cr[3][3], den;
+        Scratch() {
+            for (auto& row : z)
+                for (mpz_t& x : row) mpz_init(x);
+            for (int t = 0; t < 3; ++t) {
+                mpz_init(u[t]);
+                mpz_init(v[t]);
+                mpz_init(d[t]);
+                for (int k = 0; k < 3; ++k) {
+                    mpz_init(n[t][k]);
+                    mpz_init(cr[t][k]);
+                }
+            }
+            mpz_init(den);
+        }
+        ~Scratch() {
+            for (auto& row : z)
+                for (mpz_t& x : row) mpz_clear(x);
+            for (int t = 0; t < 3; ++t) {
+                mpz_clear(u[t]);
+                mpz_clear(v[t]);
+                mpz_clear(d[t]);
+                for (int k = 0; k < 3; ++k) {
+                    mpz_clear(n[t][k]);
+                    mpz_clear(cr[t][k]);
+                }
+            }
+            mpz_clear(den);
+        }
+    };
+    thread_local Scratch w;
     for (int i = 0; i < 9; ++i)
         for (int k = 0; k < 3; ++k) {
             const double d = (*c[i])[static_cast<size_t>(k)];
-            if (d == 0) continue;
+            if (d == 0) {
+                mpz_set_ui(w.z[i][k], 0);
+                continue;
+            }
             int e;
-            const double m = std::ldexp(std::frexp(d, &e), 53);
-            z[i][k] = m;
-            z[i][k] <<= static_cast<mp_bitcnt_t>(e - 53 - emin);
+            mpz_set_d(w.z[i][k], std::ldexp(std::frexp(d, &e), 53));  // an integer below 2^53
+            mpz_mul_2exp(w.z[i][k], w.z[i][k], static_cast<mp_bitcnt_t>(e - 53 - emin));
         }
-    mpz_class n[3][3], d[3];
     for (int t = 0; t < 3; ++t) {
-        mpz_class u[3], v[3];
         for (int k = 0; k < 3; ++k) {
-            u[k] = z[3 * t + 1][k] - z[3 * t][k];
-            v[k] = z[3 * t + 2][k] - z[3 * t][k];
+            mpz_sub(w.u[k], w.z[3 * t + 1][k], w.z[3 * t][k]);
+            mpz_sub(w.v[k], w.z[3 * t + 2][k], w.z[3 * t][k]);
         }
-        for (int k = 0; k < 3; ++k) n[t][k] = u[(k + 1) % 3] * v[(k + 2) % 3] - u[(k + 2) % 3] * v[(k + 1) % 3];
-        d[t] = n[t][0] * z[3 * t][0] + n[t][1] * z[3 * t][1] + n[t][2] * z[3 * t][2];
+        for (int k = 0; k < 3; ++k) {
+            mpz_mul(w.n[t][k], w.u[(k + 1) % 3], w.v[(k + 2) % 3]);
+            mpz_submul(w.n[t][k], w.u[(k + 2) % 3], w.v[(k + 1) % 3]);
+        }
+        mpz_mul(w.d[t], w.n[t][0], w.z[3 * t][0]);
+        mpz_addmul(w.d[t], w.n[t][1], w.z[3 * t][1]);
+        mpz_addmul(w.d[t], w.n[t][2], w.z[3 * t][2]);
     }
     // x = (d0 (n1 x n2) + d1 (n2 x n0) + d2 (n0 x n1)) / (n0 . (n1 x n2))
-    mpz_class x[3], cr[3][3];
     for (int t = 0; t < 3; ++t) {
-        const mpz_class* a = n[(t + 1) % 3];
-        const mpz_class* b = n[(t + 2) % 3];
-        for (int k = 0; k < 3; ++k) cr[t][k] = a[(k + 1) % 3] * b[(k + 2) % 3] - a[(k + 2) % 3] * b[(k + 1) % 3];
+        const mpz_t* a = w.n[(t + 1) % 3];
+        const mpz_t* b = w.n[(t + 2) % 3];
+        for (int k = 0; k < 3; ++k) {
+            mpz_mul(w.cr[t][k], a[(k + 1) % 3], b[(k + 2) % 3]);
+            mpz_submul(w.cr[t][k], a[(k + 2) % 3], b[(k + 1) % 3]);
+        }
     }
-    const mpz_class den = n[0][0] * cr[0][0] + n[0][1] * cr[0][1] + n[0][2] * cr[0][2];
-    if (sgn(den) == 0) return false;
+    mpz_mul(w.den, w.n[0][0], w.cr[0][0]);
+    mpz_addmul(w.den, w.n[0][1], w.cr[0][1]);
+    mpz_addmul(w.den, w.n[0][2], w.cr[0][2]);
+    if (mpz_sgn(w.den) == 0) return false;
     E3 f;
     for (int k = 0; k < 3; ++k) {
-        x[k] = d[0] * cr[0][k] + d[1] * cr[1][k] + d[2] * cr[2][k];
-        mpq_class q(x[k], den);
-        q.canonicalize();
+        mpq_ptr q = f[static_cast<size_t>(k)].get_mpq_t();
+        mpz_mul(mpq_numref(q), w.d[0], w.cr[0][k]);
+        mpz_addmul(mpq_numref(q), w.d[1], w.cr[1][k]);
+        mpz_addmul(mpq_numref(q), w.d[2], w.cr[2][k]);
+        mpz_set(mpq_denref(q), w.den);
+        mpq_canonicalize(q);
         if (emin > 0)
-            mpq_mul_2exp(q.get_mpq_t(), q.get_mpq_t(), static_cast<mp_bitcnt_t>(emin));
+            mpq_mul_2exp(q, q, static_cast<mp_bitcnt_t>(emin));
         else if (emin < 0)
-            mpq_div_2exp(q.get_mpq_t(), q.get_mpq_t(), static_cast<mp_bitcnt_t>(-emin));
-        f[static_cast<size_t>(k)] = std::move(q);
+            mpq_div_2exp(q, q, static_cast<mp_bitcnt_t>(-emin));
     }
     out = Made(std::move(f));
     return true;
