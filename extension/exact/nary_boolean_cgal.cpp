@@ -42,6 +42,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <numeric>
 #include <sstream>
 #include <stdexcept>
@@ -862,17 +863,14 @@ public:
     // share no corner (own: the operand passes through itself), from one search over the boxes
     // of all operands. On large inputs the boxes are cut in two across their longest side and
     // each half is searched on a thread of its own; a pair belongs to the half that holds the
-    // lower end of the overlap of its boxes, so that it is found once. beside() runs on the
-    // second thread after its half (last, on one thread). Takes the boxes: once only.
-    template <class Beside>
-    void all_pairs(std::vector<std::pair<int, int>>& across, std::vector<std::pair<int, int>>& own,
-                   const Beside& beside) {
+    // lower end of the overlap of its boxes, so that it is found once. Takes the boxes: once
+    // only.
+    void all_pairs(std::vector<std::pair<int, int>>& across, std::vector<std::pair<int, int>>& own) {
         std::vector<SearchBox> low = std::move(boxes_);
         boxes_.clear();
         const size_t n = low.size();
         if (!split_work(n / 8)) {
             search(low, HalfReporter{this, PairLists{&across, &own}, -1, 0, true});
-            beside();
             return;
         }
         float lo[3] = {HUGE_VALF, HUGE_VALF, HUGE_VALF}, hi[3] = {-HUGE_VALF, -HUGE_VALF, -HUGE_VALF};
@@ -902,11 +900,7 @@ public:
         std::vector<std::pair<int, int>> across_high, own_high;
         run_beside(
             true, [&]() { search(low, HalfReporter{this, PairLists{&across, &own}, axis, cut, true}); },
-            [&]() {
-                search(high, HalfReporter{this, PairLists{&across_high, &own_high}, axis, cut, false});
-                std::vector<SearchBox>().swap(high);
-                beside();
-            });
+            [&]() { search(high, HalfReporter{this, PairLists{&across_high, &own_high}, axis, cut, false}); });
         across.insert(across.end(), across_high.begin(), across_high.end());
         own.insert(own.end(), own_high.begin(), own_high.end());
     }
@@ -1979,13 +1973,17 @@ void triangulate_cut_triangles(Prepared& in, const CutMap& cuts, Conformed& out)
 void conform(Prepared& in, Conformed& out, StageClock& clock) {
     // Nothing is added to the store until all pairs are known: the searches read its
     // coordinates in place. Neighbours that fold over each other are looked for around each
-    // vertex, on the second thread once its half of the search is done.
+    // vertex, on a second thread on large inputs while the boxes of the search are made.
     const std::vector<D3>& coords = in.store.all_coords();
     std::vector<std::pair<int, int>> across, own, folds;
     {
         const VertexFans fans = vertex_fans(in, coords.size());
-        TriangleSearch search(in, coords, nullptr, &fans);
-        search.all_pairs(across, own, [&]() { folds = neighbour_pairs(in, coords, fans); });
+        std::unique_ptr<TriangleSearch> search;
+        run_beside(
+            split_work(in.tris.size() / 8),
+            [&]() { search.reset(new TriangleSearch(in, coords, nullptr, &fans)); },
+            [&]() { folds = neighbour_pairs(in, coords, fans); });
+        search->all_pairs(across, own);
     }
     std::sort(across.begin(), across.end());
     own.insert(own.end(), folds.begin(), folds.end());
