@@ -256,7 +256,9 @@ public:
             run = end;
         }
         std::vector<int> id(pts.size());
-        coords_.reserve(pts.size());
+        // Room for constructed points too: pages are only touched once used, and the points
+        // are not copied as the store grows.
+        coords_.reserve(pts.size() + pts.size() / 2 + 1024);
         for (const std::pair<double, int>& o : order) {
             const D3& p = pts[static_cast<size_t>(o.second)];
             if (coords_.empty() || coords_.back() != p) coords_.push_back(p);
