@@ -95,9 +95,11 @@ namespace {
 void solve(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& F,
            const WindingRule& winding, const KeepRule& keep, VertexMatrix& VC, FaceMatrix& FC,
            BirthVector& J, std::vector<Notice>* notices) {
-    detail::check_operands(V, F);
     // An intersection with an empty operand, or with two operands whose boxes are apart,
-    // is empty; so is a difference whose first operand is empty.
+    // is empty; so is a difference whose first operand is empty. Otherwise the closedness of
+    // readable operands is checked while the Boolean reads them in.
+    const bool readable = detail::operands_readable(V, F);
+    if (!readable) detail::check_operands(V, F);
     bool empty_result = false;
     if (const TypeWindingRule* typed = winding.target<TypeWindingRule>()) {
         if (typed->type == BooleanType::Intersect) {
@@ -111,13 +113,15 @@ void solve(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& F,
         }
     }
     if (empty_result) {
+        detail::check_operands(V, F);
         VC.resize(0, 3);
         FC.resize(0, 3);
         J.resize(0);
         return;
     }
     std::vector<Notice> scratch;
-    detail::run_boolean(V, F, winding, keep, VC, FC, J, notices ? *notices : scratch);
+    detail::run_boolean(V, F, winding, keep, VC, FC, J, notices ? *notices : scratch,
+                        [&V, &F]() { detail::check_operands(V, F); });
 }
 
 }  // namespace
@@ -161,6 +165,16 @@ void barycentric_coordinates(const Eigen::MatrixXd& P, const Eigen::RowVector3d&
 }
 
 namespace detail {
+
+bool operands_readable(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& F) {
+    if (V.size() != F.size()) return false;
+    for (size_t i = 0; i < V.size(); ++i) {
+        if (!V[i].allFinite()) return false;
+        const int n = static_cast<int>(V[i].rows());
+        if (F[i].size() > 0 && (F[i].minCoeff() < 0 || F[i].maxCoeff() >= n)) return false;
+    }
+    return true;
+}
 
 void check_operands(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& F) {
     if (V.size() != F.size()) {

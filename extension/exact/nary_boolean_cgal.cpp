@@ -41,6 +41,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <memory>
 #include <numeric>
 #include <sstream>
 #include <stdexcept>
@@ -100,20 +102,56 @@ struct Counters {
 };
 Counters counters;
 
+// Work lists with at least this many items are split between the calling thread and one
+// worker (see set_two_thread_threshold).
+const size_t kDefaultSplitThreshold = 256;
+std::atomic<size_t> split_threshold{kDefaultSplitThreshold};
+
+bool split_work(size_t items) { return items >= split_threshold.load(std::memory_order_relaxed); }
+
+// Runs main on the calling thread and side on a second one when two, else both here. The
+// first failure is rethrown after both end.
+template <typename Main, typename Side>
+void run_beside(bool two, const Main& main, const Side& side) {
+    if (!two) {
+        main();
+        side();
+        return;
+    }
+    std::exception_ptr failure;
+    std::thread second([&]() {
+        try {
+            side();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    try {
+        main();
+    } catch (...) {
+        second.join();
+        throw;
+    }
+    second.join();
+    if (failure) std::rethrow_exception(failure);
+}
+
+// Runs work(first, step) over n items: on the calling thread alone for small n, else split
+// between it and one worker (even and odd items).
+template <typename Work>
+void run_interleaved(size_t n, const Work& work) {
+    if (!split_work(n)) {
+        work(0, 1);
+        return;
+    }
+    run_beside(true, [&]() { work(0, 2); }, [&]() { work(1, 2); });
+}
+
 // ---------------------------------------------------------------------------------------
 // Rounding
 
-double round_exact(const ET& e);
-
-// The double nearest to x (ties to even), from x's exact value.
-double round_to_nearest(const FT& x) {
-    const std::pair<double, double> approx = CGAL::to_interval(x);
-    if (approx.first == approx.second) return approx.first;
-    return round_exact(x.exact());
-}
-
-// The double nearest to the exact value e (ties to even).
-double round_exact(const ET& e) {
+// The double nearest to the exact value e (ties to even); *exact tells whether it is e itself.
+double round_exact(const ET& e, bool* exact = nullptr) {
     {
         // MPFR rounds once, correctly, at the precision of a double; below the normal range
         // that would round twice, so tiny values take the slow path.
@@ -123,19 +161,29 @@ double round_exact(const ET& e) {
             ~Scratch() { mpfr_clear(r); }
         };
         thread_local Scratch scratch;
-        mpfr_set_q(scratch.r, e.get_mpq_t(), MPFR_RNDN);
+        const int inexact = mpfr_set_q(scratch.r, e.get_mpq_t(), MPFR_RNDN);
         const double d = mpfr_get_d(scratch.r, MPFR_RNDN);
-        if (std::abs(d) >= DBL_MIN && std::isfinite(d)) return d;
+        if (std::abs(d) >= DBL_MIN && std::isfinite(d)) {
+            if (exact) *exact = inexact == 0;
+            return d;
+        }
     }
+    if (exact) *exact = false;
     std::pair<double, double> r = CGAL::to_interval(e);
     double lo = r.first, hi = r.second;
-    if (lo == hi) return lo;
+    if (lo == hi) {
+        if (exact) *exact = true;
+        return lo;
+    }
     // Narrow to two neighbouring doubles, should the interval be wider than that.
     while (std::nextafter(lo, hi) != hi) {
         const double mid = lo / 2 + hi / 2;
         if (!(mid > lo && mid < hi)) break;
         const int s = CGAL::compare(e, ET(mid));
-        if (s == 0) return mid;
+        if (s == 0) {
+            if (exact) *exact = true;
+            return mid;
+        }
         (s < 0 ? hi : lo) = mid;
     }
     const ET half = (ET(lo) + ET(hi)) / 2;
@@ -152,40 +200,33 @@ double round_exact(const ET& e) {
 
 // A point of the lazy kernel that holds its exact value directly, with no record of how it was
 // made: one node instead of one per coordinate.
-P3 exact_point(const K::Exact_kernel::Point_3& e) { return P3(P3::Rep(e)); }
-P3 exact_point(const ET& x, const ET& y, const ET& z) { return exact_point(K::Exact_kernel::Point_3(x, y, z)); }
+P3 exact_point(const ET& x, const ET& y, const ET& z) { return P3(P3::Rep(K::Exact_kernel::Point_3(x, y, z))); }
 
-// The exact value of a lazy object. One made with its exact value (as all points here are)
-// is read directly: asking the kernel goes through a once-only initialisation that takes a
-// lock and wakes waiters (a system call) the first time, for every object.
-template <typename T>
-auto known_exact(const T& x) -> decltype(CGAL::exact(x)) {
-    typedef typename std::decay<decltype(x.rep())>::type::Self_rep Rep;
-    const Rep* r = static_cast<const Rep*>(x.rep().for_compact_container());  // the handle's pointer
-    return r->is_lazy() ? CGAL::exact(x) : r->exact_unsafe();
+typedef std::array<ET, 3> E3;
+
+// A constructed point: its exact coordinates, each one's nearest double, and which of those are
+// the exact value itself (bit k for coordinate k).
+struct Made {
+    E3 e;
+    D3 rounded;
+    unsigned exact_bits = 0;
+
+    Made() = default;
+    explicit Made(E3&& x) : e(std::move(x)) {
+        for (int k = 0; k < 3; ++k) {
+            bool exact = false;
+            rounded[static_cast<size_t>(k)] = round_exact(e[static_cast<size_t>(k)], &exact);
+            if (exact) exact_bits |= 1u << k;
+        }
+    }
+};
+
+// A point made by the lazy kernel, with its exact value taken out.
+Made made_from(const P3& p) {
+    const K::Exact_kernel::Point_3& x = CGAL::exact(p);
+    return Made(E3{x.x(), x.y(), x.z()});
 }
 
-// A point of the plane holding both its exact value and an interval approximation given by
-// the caller (nothing is converted, nothing recorded).
-template <typename AT, typename ET2, typename E2A>
-CGAL::Lazy<AT, ET2, E2A> lazy_known(const CGAL::Lazy<AT, ET2, E2A>*, const AT& a, const ET2& e) {
-    return CGAL::Lazy<AT, ET2, E2A>(new CGAL::Lazy_rep_0<AT, ET2, E2A>(a, e));
-}
-// The projection of p onto coordinates (k1, k2). Made from p's own exact value and interval
-// rather than as a construction on p: that would make two more lazy nodes, each taking a lock
-// the first time its exact value is asked for.
-P2 projected(const P3& p, int k1, int k2) {
-    const auto& e = known_exact(p);
-    const auto& a = CGAL::approx(p);
-    typedef P2::Rep L2;
-    return P2(lazy_known(static_cast<const L2*>(nullptr), L2::AT(a.cartesian(k1), a.cartesian(k2)),
-                         L2::ET(e.cartesian(k1), e.cartesian(k2))));
-}
-P2 projected(const D3& c, int k1, int k2) {
-    typedef P2::Rep L2;
-    return P2(lazy_known(static_cast<const L2*>(nullptr), L2::AT(c[static_cast<size_t>(k1)], c[static_cast<size_t>(k2)]),
-                         L2::ET(c[static_cast<size_t>(k1)], c[static_cast<size_t>(k2)])));
-}
 
 struct D3Hash {
     size_t operator()(const D3& c) const {
@@ -201,55 +242,62 @@ struct D3Hash {
 };
 
 // Every distinct exact point gets one id. Input points are doubles already; constructed
-// points keep their exact value and are keyed by their correctly rounded coordinates.
+// points keep their exact value (plain rationals, read without the lazy kernel) and are keyed
+// by their correctly rounded coordinates.
 class VertexStore {
 public:
     // Sets all input points at once (before any constructed point): equal points get one
     // id, ids follow the sorted order of the points. Answers the id of each given point.
     std::vector<int> set_inputs(std::vector<D3> pts) {
         for (D3& p : pts) p = normalised(p);
-        std::vector<int> order(pts.size());
-        std::iota(order.begin(), order.end(), 0);
-        std::sort(order.begin(), order.end(), [&pts](int a, int b) {
-            return pts[static_cast<size_t>(a)] < pts[static_cast<size_t>(b)];
-        });
+        // Sorted by x alone, kept next to the index (few cache misses), then runs of equal x
+        // by the whole point.
+        std::vector<std::pair<double, int>> order(pts.size());
+        for (size_t i = 0; i < pts.size(); ++i) order[i] = {pts[i][0], static_cast<int>(i)};
+        std::sort(order.begin(), order.end());
+        for (auto run = order.begin(); run != order.end();) {
+            auto end = run + 1;
+            while (end != order.end() && end->first == run->first) ++end;
+            if (end - run > 1)
+                std::sort(run, end, [&pts](const std::pair<double, int>& a, const std::pair<double, int>& b) {
+                    return pts[static_cast<size_t>(a.second)] < pts[static_cast<size_t>(b.second)];
+                });
+            run = end;
+        }
         std::vector<int> id(pts.size());
-        for (int i : order) {
-            const D3& p = pts[static_cast<size_t>(i)];
+        // Room for constructed points too: pages are only touched once used, and the points
+        // are not copied as the store grows.
+        coords_.reserve(pts.size() + pts.size() / 2 + 1024);
+        for (const std::pair<double, int>& o : order) {
+            const D3& p = pts[static_cast<size_t>(o.second)];
             if (coords_.empty() || coords_.back() != p) coords_.push_back(p);
-            id[static_cast<size_t>(i)] = static_cast<int>(coords_.size()) - 1;
+            id[static_cast<size_t>(o.second)] = static_cast<int>(coords_.size()) - 1;
         }
         inputs_ = static_cast<int>(coords_.size());
         return id;
     }
 
-    // A point made through the lazy kernel is kept by its exact value alone (the operations it
-    // was made by are let go: their record takes more memory than the value).
-    int add_constructed(const P3& made) {
-        const P3 p = exact_point(CGAL::exact(made));
-        return add_constructed(p, D3{round_to_nearest(p.x()), round_to_nearest(p.y()),
-                                     round_to_nearest(p.z())});
-    }
+    // A point made through the lazy kernel.
+    int add_constructed(const P3& made) { return add_constructed(made_from(made)); }
 
-    // The same with p's correctly rounded coordinates already known.
-    int add_constructed(const P3& p, const D3& rounded) {
-        const D3 key = normalised(rounded);
+    int add_constructed(Made&& m) {
+        const D3 key = normalised(m.rounded);
         const auto in_end = coords_.begin() + inputs_;
         const auto at = std::lower_bound(coords_.begin(), in_end, key);
-        // Points with equal rounded coordinates are told apart by their exact values alone.
-        const auto& e = known_exact(p);
-        if (at != in_end && *at == key && K::Exact_kernel::Point_3(key[0], key[1], key[2]) == e)
-            return static_cast<int>(at - coords_.begin());
+        const bool on_input = at != in_end && *at == key;
+        // The rounded coordinates are the point itself only when all three are exact.
+        if (on_input && m.exact_bits == 7u) return static_cast<int>(at - coords_.begin());
         auto it = head_.find(key);
         if (it != head_.end()) {
             for (int id = it->second; id >= 0; id = next_[static_cast<size_t>(id - inputs_)])
-                if (known_exact(exact_[static_cast<size_t>(id - inputs_)]) == e) return id;
+                if (exact_[static_cast<size_t>(id - inputs_)] == m.e) return id;
         }
         // The first point with these coordinates: an input point, or the first constructed one.
-        const int input_alike = at != in_end && *at == key ? static_cast<int>(at - coords_.begin()) : -1;
+        const int input_alike = on_input ? static_cast<int>(at - coords_.begin()) : -1;
         const int id = static_cast<int>(coords_.size());
         coords_.push_back(key);
-        exact_.push_back(p);
+        exact_.push_back(std::move(m.e));
+        exact_bits_.push_back(static_cast<unsigned char>(m.exact_bits));
         if (input_alike >= 0)
             first_alike_.push_back(input_alike);
         else if (it != head_.end())
@@ -267,25 +315,57 @@ public:
     }
 
     P3 point(int id) const {
-        return id < inputs_ ? P3(coords_[static_cast<size_t>(id)][0], coords_[static_cast<size_t>(id)][1],
-                                 coords_[static_cast<size_t>(id)][2])
-                            : exact_[static_cast<size_t>(id - inputs_)];
+        if (id < inputs_) {
+            const D3& c = coords_[static_cast<size_t>(id)];
+            return P3(c[0], c[1], c[2]);
+        }
+        const E3& e = exact_[static_cast<size_t>(id - inputs_)];
+        return exact_point(e[0], e[1], e[2]);
     }
     const D3& coords(int id) const { return coords_[static_cast<size_t>(id)]; }
+    // Coordinate axis of point id exactly: null when it is the double coords(id)[axis].
+    const ET* exact(int id, int axis) const {
+        if (id < inputs_) return nullptr;
+        const size_t i = static_cast<size_t>(id - inputs_);
+        if (exact_bits_[i] & (1u << axis)) return nullptr;
+        return &exact_[i][static_cast<size_t>(axis)];
+    }
+    ET exact_value(int id, int axis) const {
+        const ET* e = exact(id, axis);
+        return e ? *e : ET(coords_[static_cast<size_t>(id)][static_cast<size_t>(axis)]);
+    }
+    IT interval(int id, int axis) const {
+        const double d = coords_[static_cast<size_t>(id)][static_cast<size_t>(axis)];
+        if (!exact(id, axis)) return IT(d);
+        // d is the nearest double: the exact value lies between its neighbours.
+        return IT(std::nextafter(d, -HUGE_VAL), std::nextafter(d, HUGE_VAL));
+    }
+    // Sign of coordinate axis of point a less that of point b.
+    int compare(int a, int b, int axis) const {
+        if (a == b) return 0;
+        const double x = coords(a)[static_cast<size_t>(axis)], y = coords(b)[static_cast<size_t>(axis)];
+        // Rounding keeps order: different nearest doubles tell it.
+        if (x != y) return x < y ? -1 : 1;
+        const ET* ea = exact(a, axis);
+        const ET* eb = exact(b, axis);
+        if (!ea && !eb) return 0;
+        const int c = ea && eb ? cmp(*ea, *eb) : (ea ? cmp(*ea, ET(x)) : cmp(ET(x), *eb));
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
     // The first point (lowest id) whose rounded coordinates are those of point id.
     int first_alike(int id) const {
         return id < inputs_ ? id : first_alike_[static_cast<size_t>(id - inputs_)];
     }
-    std::vector<D3> all_coords() const { return coords_; }
     bool is_input(int id) const { return id < inputs_; }
     int size() const { return static_cast<int>(coords_.size()); }
+    const std::vector<D3>& all_coords() const { return coords_; }
 
 private:
     static D3 normalised(const D3& c) { return D3{c[0] + 0.0, c[1] + 0.0, c[2] + 0.0}; }
-
     std::vector<D3> coords_;  // input points (sorted) first, then constructed points
     int inputs_ = 0;
-    std::vector<P3> exact_;   // exact values of the constructed points
+    std::vector<E3> exact_;   // exact values of the constructed points
+    std::vector<unsigned char> exact_bits_;  // per constructed point, see Made
     std::vector<int> next_;   // chains of constructed points with equal rounded coordinates
     std::vector<int> first_alike_;  // per constructed point, see first_alike
     std::unordered_map<D3, int, D3Hash> head_;
@@ -324,6 +404,11 @@ void prepare(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& 
     // Input points used by some triangle, interned all at once.
     std::vector<std::vector<int>> local(V.size());
     std::vector<D3> pts;
+    {
+        size_t total = 0;
+        for (const VertexMatrix& v : V) total += static_cast<size_t>(v.rows());
+        pts.reserve(total);
+    }
     for (size_t i = 0; i < V.size(); ++i) {
         local[i].assign(static_cast<size_t>(V[i].rows()), -1);
         for (Eigen::Index r = 0; r < F[i].rows(); ++r) {
@@ -464,28 +549,6 @@ typedef std::unordered_map<int, std::vector<Cut>> CutMap;
 // Boxes in single precision, rounded outward, with the triangle as handle: half the size of
 // double boxes, which matters for the box sort over millions of triangles.
 typedef CGAL::Box_intersection_d::Box_with_handle_d<float, 3, const InputTriangle*> Box;
-
-Box triangle_box(const Prepared& in, const InputTriangle& t) {
-    float lo[3], hi[3];
-    for (int k = 0; k < 3; ++k) {
-        double a = in.store.coords(t.v[0])[k], b = a;
-        for (int c = 1; c < 3; ++c) {
-            a = std::min(a, in.store.coords(t.v[c])[k]);
-            b = std::max(b, in.store.coords(t.v[c])[k]);
-        }
-        lo[k] = static_cast<float>(a);
-        hi[k] = static_cast<float>(b);
-        if (static_cast<double>(lo[k]) > a) lo[k] = std::nextafter(lo[k], -HUGE_VALF);
-        if (static_cast<double>(hi[k]) < b) hi[k] = std::nextafter(hi[k], HUGE_VALF);
-    }
-    return Box(lo, hi, &t);
-}
-
-bool boxes_meet(const std::array<double, 6>& a, const std::array<double, 6>& b) {
-    for (int k = 0; k < 3; ++k)
-        if (a[k] > b[k + 3] || b[k] > a[k + 3]) return false;
-    return true;
-}
 
 // Reports pairs of triangles that intersect (exact test on the double corners). Reads only
 // the input coordinates given, so that it can run while the store grows.
@@ -665,27 +728,49 @@ struct Hub {
 
 const int kHubTriangles = 24;
 
-// The flat fans of every operand, and for each triangle the hub it belongs to (-1: none; a
-// triangle around two hubs belongs to the one with more triangles).
-void find_hubs(const Prepared& in, const std::vector<D3>& coords, std::vector<Hub>& hubs,
-               std::vector<int>& hub_of) {
-    hub_of.assign(in.tris.size(), -1);
-    std::vector<int> start(coords.size() + 1, 0);
+// The active triangles around each vertex: fan[start[v] .. start[v + 1]) are the rows of the
+// triangles around vertex v, ascending (so the triangles of each operand are together).
+struct VertexFans {
+    std::vector<int> start, fan;
+    int size(size_t v) const { return start[v + 1] - start[v]; }
+};
+
+// Counts only (fan left empty) when counts_only, or when no vertex has kHubTriangles and
+// only hubs are wanted.
+VertexFans vertex_fans(const Prepared& in, size_t vertices, bool hubs_only = false) {
+    VertexFans f;
+    f.start.assign(vertices + 1, 0);
     for (const InputTriangle& t : in.tris)
         if (t.active)
-            for (int c = 0; c < 3; ++c) ++start[static_cast<size_t>(t.v[c]) + 1];
-    std::partial_sum(start.begin(), start.end(), start.begin());
-    std::vector<int> fan(static_cast<size_t>(start.back()));
-    std::vector<int> fill(start.begin(), start.end() - 1);
+            for (int c = 0; c < 3; ++c) ++f.start[static_cast<size_t>(t.v[c]) + 1];
+    if (hubs_only &&
+        std::none_of(f.start.begin(), f.start.end(), [](int n) { return n >= kHubTriangles; }))
+        return VertexFans{};
+    std::partial_sum(f.start.begin(), f.start.end(), f.start.begin());
+    f.fan.resize(static_cast<size_t>(f.start.back()));
+    // start[v] runs through v's slots, ending where v + 1 starts; then moved back by one.
     for (size_t r = 0; r < in.tris.size(); ++r) {
         const InputTriangle& t = in.tris[r];
         if (!t.active) continue;
-        for (int c = 0; c < 3; ++c) fan[static_cast<size_t>(fill[static_cast<size_t>(t.v[c])]++)] = static_cast<int>(r);
+        for (int c = 0; c < 3; ++c) f.fan[static_cast<size_t>(f.start[static_cast<size_t>(t.v[c])]++)] = static_cast<int>(r);
     }
+    for (size_t v = vertices; v > 0; --v) f.start[v] = f.start[v - 1];
+    f.start[0] = 0;
+    return f;
+}
+
+// The flat fans of every operand, and for each triangle the hub it belongs to (-1: none; a
+// triangle around two hubs belongs to the one with more triangles). hub_of is left empty when
+// there are no hubs.
+void find_hubs(const Prepared& in, const std::vector<D3>& coords, const VertexFans& fans,
+               std::vector<Hub>& hubs, std::vector<int>& hub_of) {
+    hub_of.clear();
+    if (fans.fan.empty()) return;
+    const std::vector<int>& start = fans.start;
+    const std::vector<int>& fan = fans.fan;
     std::vector<int> size_of;  // per hub
     for (size_t v = 0; v + 1 < start.size(); ++v) {
         if (start[v + 1] - start[v] < kHubTriangles) continue;
-        // Rows ascend within a vertex's list, so the triangles of each operand are together.
         for (int first = start[v]; first < start[v + 1];) {
             const int op = in.tris[static_cast<size_t>(fan[static_cast<size_t>(first)])].op;
             int last = first;
@@ -728,6 +813,8 @@ void find_hubs(const Prepared& in, const std::vector<D3>& coords, std::vector<Hu
             first = last;
         }
     }
+    if (hubs.empty()) return;
+    hub_of.assign(in.tris.size(), -1);
     for (size_t h = 0; h < hubs.size(); ++h) {
         for (int r : hubs[h].tri) {
             int& owner = hub_of[static_cast<size_t>(r)];
@@ -740,93 +827,126 @@ void find_hubs(const Prepared& in, const std::vector<D3>& coords, std::vector<Hu
 // -1 - h for hub h.
 typedef CGAL::Box_intersection_d::Box_with_handle_d<float, 3, const int*> SearchBox;
 
+// Where a search puts the pairs it finds: pairs of triangles of different operands, and pairs
+// within one operand (may be one list).
+struct PairLists {
+    std::vector<std::pair<int, int>>* across;
+    std::vector<std::pair<int, int>>* own;
+};
+
 class TriangleSearch {
 public:
     // group: per row, pairs of rows in one group (>= 0) are not looked at; none when null.
-    TriangleSearch(const Prepared& in, const std::vector<D3>& coords, const std::vector<int>* group = nullptr)
+    // fans: the triangles around each vertex, when the caller has them.
+    TriangleSearch(const Prepared& in, const std::vector<D3>& coords, const std::vector<int>* group = nullptr,
+                   const VertexFans* fans = nullptr)
         : in_(in), coords_(coords), group_(group) {
-        find_hubs(in, coords, hubs_, hub_of_);
+        if (fans) {
+            find_hubs(in, coords, *fans, hubs_, hub_of_);
+        } else {
+            find_hubs(in, coords, vertex_fans(in, coords.size(), true), hubs_, hub_of_);
+        }
         code_.resize(in.tris.size() + hubs_.size());
-        tri_box_.resize(in.tris.size());
-        items_.resize(static_cast<size_t>(in.operands));
+        size_t boxes = hubs_.size();
+        for (size_t r = 0; r < in.tris.size(); ++r) boxes += in.tris[r].active && hub_of(static_cast<int>(r)) < 0;
+        boxes_.reserve(boxes);
         for (size_t r = 0; r < in.tris.size(); ++r) {
             code_[r] = static_cast<int>(r);
             const InputTriangle& t = in.tris[r];
-            if (!t.active) continue;
-            const Box b = triangle_box(in, t);
-            for (int k = 0; k < 3; ++k) {
-                tri_box_[r][static_cast<size_t>(k)] = b.min_coord(k);
-                tri_box_[r][static_cast<size_t>(k + 3)] = b.max_coord(k);
-            }
-            if (hub_of_[r] < 0) items_[static_cast<size_t>(t.op)].push_back(make_box(tri_box_[r], &code_[r]));
+            if (t.active && hub_of(static_cast<int>(r)) < 0) boxes_.push_back(make_box(box_of(t), &code_[r]));
         }
         for (size_t h = 0; h < hubs_.size(); ++h) {
             Hub& hub = hubs_[h];
             hub.box = {HUGE_VALF, HUGE_VALF, HUGE_VALF, -HUGE_VALF, -HUGE_VALF, -HUGE_VALF};
-            for (int r : hub.tri)
-                for (int k = 0; k < 3; ++k) {
-                    hub.box[static_cast<size_t>(k)] = std::min(hub.box[static_cast<size_t>(k)], tri_box_[static_cast<size_t>(r)][static_cast<size_t>(k)]);
-                    hub.box[static_cast<size_t>(k + 3)] = std::max(hub.box[static_cast<size_t>(k + 3)], tri_box_[static_cast<size_t>(r)][static_cast<size_t>(k + 3)]);
+            for (int r : hub.tri) {
+                const std::array<float, 6> b = box_of(in.tris[static_cast<size_t>(r)]);
+                for (size_t k = 0; k < 3; ++k) {
+                    hub.box[k] = std::min(hub.box[k], b[k]);
+                    hub.box[k + 3] = std::max(hub.box[k + 3], b[k + 3]);
                 }
+            }
             code_[in.tris.size() + h] = -1 - static_cast<int>(h);
-            items_[static_cast<size_t>(hub.op)].push_back(make_box(hub.box, &code_[in.tris.size() + h]));
+            boxes_.push_back(make_box(hub.box, &code_[in.tris.size() + h]));
         }
     }
 
-    // Intersecting pairs of triangles of different operands.
-    std::vector<std::pair<int, int>> across() const {
-        std::vector<std::pair<int, int>> pairs;
-        const Reporter report{this, &pairs};
-        // Only triangles inside the common box of two operands can meet.
-        auto within = [](const std::vector<SearchBox>& src, const std::array<double, 6>& o) {
-            std::vector<SearchBox> out;
-            for (const SearchBox& b : src) {
-                bool meets = true;
-                for (int k = 0; k < 3 && meets; ++k)
-                    meets = b.min_coord(k) <= o[static_cast<size_t>(k + 3)] && b.max_coord(k) >= o[static_cast<size_t>(k)];
-                if (meets) out.push_back(b);
-            }
-            return out;
-        };
-        for (int i = 0; i < in_.operands; ++i) {
-            for (int j = i + 1; j < in_.operands; ++j) {
-                const std::array<double, 6>& bi = in_.op_box[static_cast<size_t>(i)];
-                const std::array<double, 6>& bj = in_.op_box[static_cast<size_t>(j)];
-                if (in_.op_empty[static_cast<size_t>(i)] || in_.op_empty[static_cast<size_t>(j)] ||
-                    !boxes_meet(bi, bj))
-                    continue;
-                std::vector<SearchBox> a = within(items_[static_cast<size_t>(i)], bj);
-                std::vector<SearchBox> b = within(items_[static_cast<size_t>(j)], bi);
-                // A larger cutoff than the default scans small groups directly; faster here.
-                const std::ptrdiff_t cutoff = std::max<std::ptrdiff_t>(
-                    10, 2 * static_cast<std::ptrdiff_t>(std::sqrt(double(a.size() + b.size()))));
-                CGAL::box_intersection_d(a.begin(), a.end(), b.begin(), b.end(), report, cutoff);
-            }
+    // Intersecting pairs of triangles: of different operands (across), and of one operand that
+    // share no corner (own: the operand passes through itself), from one search over the boxes
+    // of all operands. On large inputs the boxes are cut in two across their longest side and
+    // each half is searched on a thread of its own; a pair belongs to the half that holds the
+    // lower end of the overlap of its boxes, so that it is found once. Takes the boxes: once
+    // only.
+    void all_pairs(std::vector<std::pair<int, int>>& across, std::vector<std::pair<int, int>>& own) {
+        std::vector<SearchBox> low = std::move(boxes_);
+        boxes_.clear();
+        const size_t n = low.size();
+        if (!split_work(n / 8)) {
+            search(low, HalfReporter{this, PairLists{&across, &own}, -1, 0, true});
+            return;
         }
-        return pairs;
+        float lo[3] = {HUGE_VALF, HUGE_VALF, HUGE_VALF}, hi[3] = {-HUGE_VALF, -HUGE_VALF, -HUGE_VALF};
+        for (const SearchBox& b : low)
+            for (int k = 0; k < 3; ++k) {
+                lo[k] = std::min(lo[k], b.min_coord(k));
+                hi[k] = std::max(hi[k], b.max_coord(k));
+            }
+        int axis = 0;
+        for (int k = 1; k < 3; ++k)
+            if (hi[k] - lo[k] > hi[axis] - lo[axis]) axis = k;
+        // Cut near the median of the boxes' middles (of a sample of them).
+        float cut;
+        {
+            const size_t step = std::max<size_t>(1, n / 2048);
+            std::vector<float> middle;
+            for (size_t i = 0; i < n; i += step) middle.push_back(low[i].min_coord(axis) / 2 + low[i].max_coord(axis) / 2);
+            const auto at = middle.begin() + static_cast<std::ptrdiff_t>(middle.size() / 2);
+            std::nth_element(middle.begin(), at, middle.end());
+            cut = *at;
+        }
+        std::vector<SearchBox> high;
+        for (const SearchBox& b : low)
+            if (b.max_coord(axis) >= cut) high.push_back(b);
+        low.erase(std::remove_if(low.begin(), low.end(), [&](const SearchBox& b) { return b.min_coord(axis) >= cut; }),
+                  low.end());
+        std::vector<std::pair<int, int>> across_high, own_high;
+        run_beside(
+            true, [&]() { search(low, HalfReporter{this, PairLists{&across, &own}, axis, cut, true}); },
+            [&]() { search(high, HalfReporter{this, PairLists{&across_high, &own_high}, axis, cut, false}); });
+        across.insert(across.end(), across_high.begin(), across_high.end());
+        own.insert(own.end(), own_high.begin(), own_high.end());
     }
 
     // Intersecting pairs of triangles of one operand that share no corner (the operand passes
     // through itself).
     std::vector<std::pair<int, int>> within() const {
         std::vector<std::pair<int, int>> pairs;
-        const Reporter report{this, &pairs};
-        for (std::vector<SearchBox> b : items_) {
-            const std::ptrdiff_t cutoff =
-                std::max<std::ptrdiff_t>(10, 2 * static_cast<std::ptrdiff_t>(std::sqrt(double(b.size()))));
-            CGAL::box_self_intersection_d(b.begin(), b.end(), report, cutoff);
+        for (int op = 0; op < in_.operands; ++op) {
+            std::vector<SearchBox> b;
+            for (const SearchBox& x : boxes_)
+                if (op_of(*x.handle()) == op) b.push_back(x);
+            search(b, HalfReporter{this, PairLists{&pairs, &pairs}, -1, 0, true});
         }
         return pairs;
     }
 
 private:
-    struct Reporter {
+    int hub_of(int r) const { return hub_of_.empty() ? -1 : hub_of_[static_cast<size_t>(r)]; }
+    int op_of(int code) const {
+        return code >= 0 ? in_.tris[static_cast<size_t>(code)].op : hubs_[static_cast<size_t>(-1 - code)].op;
+    }
+
+    // The pairs of one half of a split search (axis < 0: no split).
+    struct HalfReporter {
         const TriangleSearch* search;
-        std::vector<std::pair<int, int>>* pairs;
+        PairLists lists;
+        int axis;
+        float cut;
+        bool low;
         void operator()(const SearchBox& a, const SearchBox& b) const {
+            if (axis >= 0 && (std::max(a.min_coord(axis), b.min_coord(axis)) < cut) != low) return;
             const int ca = *a.handle(), cb = *b.handle();
             if (ca >= 0 && cb >= 0) {
-                search->test(ca, cb, *pairs);
+                search->test(ca, cb, lists);
             } else if (ca < 0 && cb < 0) {
                 // Two fans: each triangle of the smaller one looks up the other.
                 const Hub& ha = search->hubs_[static_cast<size_t>(-1 - ca)];
@@ -835,16 +955,40 @@ private:
                 const int big = a_small ? -1 - cb : -1 - ca;
                 const int small = a_small ? -1 - ca : -1 - cb;
                 for (int r : (a_small ? ha : hb).tri)
-                    if (search->hub_of_[static_cast<size_t>(r)] == small) search->test_hub(big, r, *pairs);
+                    if (search->hub_of(r) == small) search->test_hub(big, r, lists);
             } else {
-                search->test_hub(-1 - std::min(ca, cb), std::max(ca, cb), *pairs);
+                search->test_hub(-1 - std::min(ca, cb), std::max(ca, cb), lists);
             }
         }
     };
 
+    static void search(std::vector<SearchBox>& b, const HalfReporter& report) {
+        const std::ptrdiff_t cutoff =
+            std::max<std::ptrdiff_t>(10, 2 * static_cast<std::ptrdiff_t>(std::sqrt(double(b.size()))));
+        CGAL::box_self_intersection_d(b.begin(), b.end(), report, cutoff);
+    }
+
     static SearchBox make_box(const std::array<float, 6>& b, const int* code) {
         float lo[3] = {b[0], b[1], b[2]}, hi[3] = {b[3], b[4], b[5]};
         return SearchBox(lo, hi, code);
+    }
+
+    // The box of a triangle in single precision, rounded outward.
+    std::array<float, 6> box_of(const InputTriangle& t) const {
+        std::array<float, 6> out;
+        for (size_t k = 0; k < 3; ++k) {
+            double a = coords_[static_cast<size_t>(t.v[0])][k], b = a;
+            for (int c = 1; c < 3; ++c) {
+                a = std::min(a, coords_[static_cast<size_t>(t.v[c])][k]);
+                b = std::max(b, coords_[static_cast<size_t>(t.v[c])][k]);
+            }
+            float lo = static_cast<float>(a), hi = static_cast<float>(b);
+            if (static_cast<double>(lo) > a) lo = std::nextafter(lo, -HUGE_VALF);
+            if (static_cast<double>(hi) < b) hi = std::nextafter(hi, HUGE_VALF);
+            out[k] = lo;
+            out[k + 3] = hi;
+        }
+        return out;
     }
 
     Ki::Point_3 point(int id) const { return epick_point(coords_[static_cast<size_t>(id)]); }
@@ -856,11 +1000,12 @@ private:
     // operand are found by walking the triangles around each vertex (neighbour_pairs) rather
     // than here; triangles of two operands with a corner in common meet there, and what else
     // they have in common is settled by the intersection itself.
-    void test(int ra, int rb, std::vector<std::pair<int, int>>& pairs) const {
+    void test(int ra, int rb, const PairLists& lists) const {
         const InputTriangle& ta = in_.tris[static_cast<size_t>(ra)];
         const InputTriangle& tb = in_.tris[static_cast<size_t>(rb)];
         const bool shared = share_vertex(ta, tb);
-        if (ta.op == tb.op && shared) return;
+        const bool one = ta.op == tb.op;
+        if (one && shared) return;
         if (group_ && (*group_)[static_cast<size_t>(ra)] >= 0 &&
             (*group_)[static_cast<size_t>(ra)] == (*group_)[static_cast<size_t>(rb)])
             return;
@@ -868,23 +1013,23 @@ private:
             counters.pair_tests.fetch_add(1, std::memory_order_relaxed);
             if (!CGAL::do_intersect(triangle(ta), triangle(tb))) return;  // exact: doubles
         }
-        pairs.emplace_back(std::min(ra, rb), std::max(ra, rb));
+        (one ? lists.own : lists.across)->emplace_back(std::min(ra, rb), std::max(ra, rb));
     }
 
     // Row r against the triangles of hub h in its angle around the hub's vertex.
-    void test_hub(int h, int r, std::vector<std::pair<int, int>>& pairs) const {
+    void test_hub(int h, int r, const PairLists& lists) const {
         const Hub& hub = hubs_[static_cast<size_t>(h)];
         const InputTriangle& t = in_.tris[static_cast<size_t>(r)];
         if (t.op == hub.op && (t.v[0] == hub.v || t.v[1] == hub.v || t.v[2] == hub.v)) return;
-        const std::array<float, 6>& tb = tri_box_[static_cast<size_t>(r)];
+        const std::array<float, 6> tb = box_of(t);
         const int m = static_cast<int>(hub.tri.size());
         auto visit = [&](int i) {
             const int s = hub.tri[static_cast<size_t>(i)];
-            if (hub_of_[static_cast<size_t>(s)] != h) return;  // stands in its other hub's search
-            const std::array<float, 6>& sb = tri_box_[static_cast<size_t>(s)];
-            for (int k = 0; k < 3; ++k)
-                if (sb[static_cast<size_t>(k)] > tb[static_cast<size_t>(k + 3)] || tb[static_cast<size_t>(k)] > sb[static_cast<size_t>(k + 3)]) return;
-            test(s, r, pairs);
+            if (hub_of(s) != h) return;  // stands in its other hub's search
+            const std::array<float, 6> sb = box_of(in_.tris[static_cast<size_t>(s)]);
+            for (size_t k = 0; k < 3; ++k)
+                if (sb[k] > tb[k + 3] || tb[k] > sb[k + 3]) return;
+            test(s, r, lists);
         };
         int first = 0, last = m - 1;
         if (!angle_range(hub, t, first, last)) {
@@ -975,32 +1120,20 @@ private:
     const std::vector<D3>& coords_;
     const std::vector<int>* group_;
     std::vector<Hub> hubs_;
-    std::vector<int> hub_of_;
+    std::vector<int> hub_of_;  // empty when there are no hubs
     std::vector<int> code_;
-    std::vector<std::array<float, 6>> tri_box_;
-    std::vector<std::vector<SearchBox>> items_;  // per operand
+    std::vector<SearchBox> boxes_;  // the triangles not in a hub, in row order, then the hubs
 };
-
 
 // Pairs of triangles of one operand sharing one or two corners that may meet beyond them
 // (a fold or a crossing), found by walking the triangles around each vertex: every such pair
 // is looked at once, at the smallest vertex the two share.
-std::vector<std::pair<int, int>> neighbour_pairs(const Prepared& in, const std::vector<D3>& coords) {
+std::vector<std::pair<int, int>> neighbour_pairs(const Prepared& in, const std::vector<D3>& coords,
+                                                 const VertexFans& fans) {
     std::vector<std::pair<int, int>> pairs;
     const PairReporter report(coords, in.tris.data(), pairs);
-    // Triangles around each vertex, by a counting sort over the corners.
-    std::vector<int> start(coords.size() + 1, 0);
-    for (const InputTriangle& t : in.tris)
-        if (t.active)
-            for (int c = 0; c < 3; ++c) ++start[static_cast<size_t>(t.v[c]) + 1];
-    std::partial_sum(start.begin(), start.end(), start.begin());
-    std::vector<int> fan(static_cast<size_t>(start.back()));
-    std::vector<int> fill(start.begin(), start.end() - 1);
-    for (size_t r = 0; r < in.tris.size(); ++r) {
-        const InputTriangle& t = in.tris[r];
-        if (!t.active) continue;
-        for (int c = 0; c < 3; ++c) fan[static_cast<size_t>(fill[static_cast<size_t>(t.v[c])]++)] = static_cast<int>(r);
-    }
+    const std::vector<int>& start = fans.start;
+    const std::vector<int>& fan = fans.fan;
     for (size_t v = 0; v + 1 < start.size(); ++v) {
         // Rows ascend within a vertex's list, so the triangles of each operand are together
         // (an operand and its copy share their vertices).
@@ -1056,7 +1189,7 @@ static_assert(std::is_same<ET, mpq_class>::value, "the exact kernel is expected 
 // side), with its exact value made directly in integers: every double is an integer multiple
 // of the smallest unit among them, so the crossing is a quotient of two integer polynomials.
 // This is much cheaper than evaluating the same construction through the lazy kernel.
-P3 edge_crosses_plane(const D3& a, const D3& b, const D3& p0, const D3& p1, const D3& p2, D3& rounded) {
+Made edge_crosses_plane(const D3& a, const D3& b, const D3& p0, const D3& p1, const D3& p2) {
     const D3* pts[5] = {&a, &b, &p0, &p1, &p2};
     int emin = INT_MAX;
     for (const D3* p : pts)
@@ -1067,45 +1200,84 @@ P3 edge_crosses_plane(const D3& a, const D3& b, const D3& p0, const D3& p1, cons
                 emin = std::min(emin, e - 53);
             }
     if (emin == INT_MAX) emin = 0;
-    mpz_class z[5][3];
+    // Integers of this thread, kept from call to call: their limbs are allocated once.
+    struct Scratch {
+        mpz_t z[5][3], u[3], v[3], n[3], da, db, den, t;
+        Scratch() {
+            for (auto& row : z)
+                for (mpz_t& x : row) mpz_init(x);
+            for (int k = 0; k < 3; ++k) {
+                mpz_init(u[k]);
+                mpz_init(v[k]);
+                mpz_init(n[k]);
+            }
+            mpz_init(da);
+            mpz_init(db);
+            mpz_init(den);
+            mpz_init(t);
+        }
+        ~Scratch() {
+            for (auto& row : z)
+                for (mpz_t& x : row) mpz_clear(x);
+            for (int k = 0; k < 3; ++k) {
+                mpz_clear(u[k]);
+                mpz_clear(v[k]);
+                mpz_clear(n[k]);
+            }
+            mpz_clear(da);
+            mpz_clear(db);
+            mpz_clear(den);
+            mpz_clear(t);
+        }
+    };
+    thread_local Scratch w;
     for (int i = 0; i < 5; ++i)
         for (int k = 0; k < 3; ++k) {
             const double d = (*pts[i])[static_cast<size_t>(k)];
-            if (d == 0) continue;
+            if (d == 0) {
+                mpz_set_ui(w.z[i][k], 0);
+                continue;
+            }
             int e;
-            const double m = std::ldexp(std::frexp(d, &e), 53);  // an integer below 2^53
-            z[i][k] = m;
-            z[i][k] <<= static_cast<mp_bitcnt_t>(e - 53 - emin);
+            mpz_set_d(w.z[i][k], std::ldexp(std::frexp(d, &e), 53));  // an integer below 2^53
+            mpz_mul_2exp(w.z[i][k], w.z[i][k], static_cast<mp_bitcnt_t>(e - 53 - emin));
         }
-    mpz_class u[3], v[3], n[3], da = 0, db = 0;
     for (int k = 0; k < 3; ++k) {
-        u[k] = z[3][k] - z[2][k];
-        v[k] = z[4][k] - z[2][k];
+        mpz_sub(w.u[k], w.z[3][k], w.z[2][k]);
+        mpz_sub(w.v[k], w.z[4][k], w.z[2][k]);
     }
-    for (int k = 0; k < 3; ++k) n[k] = u[(k + 1) % 3] * v[(k + 2) % 3] - u[(k + 2) % 3] * v[(k + 1) % 3];
     for (int k = 0; k < 3; ++k) {
-        da += n[k] * (z[0][k] - z[2][k]);
-        db += n[k] * (z[1][k] - z[2][k]);
+        mpz_mul(w.n[k], w.u[(k + 1) % 3], w.v[(k + 2) % 3]);
+        mpz_submul(w.n[k], w.u[(k + 2) % 3], w.v[(k + 1) % 3]);
     }
-    const mpz_class den = da - db;
-    ET c[3];
+    mpz_set_ui(w.da, 0);
+    mpz_set_ui(w.db, 0);
     for (int k = 0; k < 3; ++k) {
-        mpq_class q(mpz_class(z[1][k] * da - z[0][k] * db), den);
-        q.canonicalize();
+        mpz_sub(w.t, w.z[0][k], w.z[2][k]);
+        mpz_addmul(w.da, w.n[k], w.t);
+        mpz_sub(w.t, w.z[1][k], w.z[2][k]);
+        mpz_addmul(w.db, w.n[k], w.t);
+    }
+    mpz_sub(w.den, w.da, w.db);
+    E3 c;
+    for (int k = 0; k < 3; ++k) {
+        mpq_ptr q = c[static_cast<size_t>(k)].get_mpq_t();
+        mpz_mul(mpq_numref(q), w.z[1][k], w.da);
+        mpz_submul(mpq_numref(q), w.z[0][k], w.db);
+        mpz_set(mpq_denref(q), w.den);
+        mpq_canonicalize(q);
         if (emin > 0)
-            mpq_mul_2exp(q.get_mpq_t(), q.get_mpq_t(), static_cast<mp_bitcnt_t>(emin));
+            mpq_mul_2exp(q, q, static_cast<mp_bitcnt_t>(emin));
         else if (emin < 0)
-            mpq_div_2exp(q.get_mpq_t(), q.get_mpq_t(), static_cast<mp_bitcnt_t>(-emin));
-        rounded[static_cast<size_t>(k)] = round_exact(q);
-        c[k] = std::move(q);
+            mpq_div_2exp(q, q, static_cast<mp_bitcnt_t>(-emin));
     }
-    return exact_point(c[0], c[1], c[2]);
+    return Made(std::move(c));
 }
 
 // The common point of the planes of three triangles (corners c[0..8], three per triangle),
 // made exactly in integers as in edge_crosses_plane. False when the planes do not meet in
 // one point.
-bool three_planes_meet(const D3* const c[9], P3& out, D3& rounded) {
+bool three_planes_meet(const D3* const c[9], Made& out) {
     int emin = INT_MAX;
     for (int i = 0; i < 9; ++i)
         for (double d : *c[i])
@@ -1115,48 +1287,90 @@ bool three_planes_meet(const D3* const c[9], P3& out, D3& rounded) {
                 emin = std::min(emin, e - 53);
             }
     if (emin == INT_MAX) return false;
-    mpz_class z[9][3];
+    // Integers of this thread, kept from call to call: their limbs are allocated once.
+    struct Scratch {
+        mpz_t z[9][3], u[3], v[3], n[3][3], d[3], cr[3][3], den;
+        Scratch() {
+            for (auto& row : z)
+                for (mpz_t& x : row) mpz_init(x);
+            for (int t = 0; t < 3; ++t) {
+                mpz_init(u[t]);
+                mpz_init(v[t]);
+                mpz_init(d[t]);
+                for (int k = 0; k < 3; ++k) {
+                    mpz_init(n[t][k]);
+                    mpz_init(cr[t][k]);
+                }
+            }
+            mpz_init(den);
+        }
+        ~Scratch() {
+            for (auto& row : z)
+                for (mpz_t& x : row) mpz_clear(x);
+            for (int t = 0; t < 3; ++t) {
+                mpz_clear(u[t]);
+                mpz_clear(v[t]);
+                mpz_clear(d[t]);
+                for (int k = 0; k < 3; ++k) {
+                    mpz_clear(n[t][k]);
+                    mpz_clear(cr[t][k]);
+                }
+            }
+            mpz_clear(den);
+        }
+    };
+    thread_local Scratch w;
     for (int i = 0; i < 9; ++i)
         for (int k = 0; k < 3; ++k) {
             const double d = (*c[i])[static_cast<size_t>(k)];
-            if (d == 0) continue;
+            if (d == 0) {
+                mpz_set_ui(w.z[i][k], 0);
+                continue;
+            }
             int e;
-            const double m = std::ldexp(std::frexp(d, &e), 53);
-            z[i][k] = m;
-            z[i][k] <<= static_cast<mp_bitcnt_t>(e - 53 - emin);
+            mpz_set_d(w.z[i][k], std::ldexp(std::frexp(d, &e), 53));  // an integer below 2^53
+            mpz_mul_2exp(w.z[i][k], w.z[i][k], static_cast<mp_bitcnt_t>(e - 53 - emin));
         }
-    mpz_class n[3][3], d[3];
     for (int t = 0; t < 3; ++t) {
-        mpz_class u[3], v[3];
         for (int k = 0; k < 3; ++k) {
-            u[k] = z[3 * t + 1][k] - z[3 * t][k];
-            v[k] = z[3 * t + 2][k] - z[3 * t][k];
+            mpz_sub(w.u[k], w.z[3 * t + 1][k], w.z[3 * t][k]);
+            mpz_sub(w.v[k], w.z[3 * t + 2][k], w.z[3 * t][k]);
         }
-        for (int k = 0; k < 3; ++k) n[t][k] = u[(k + 1) % 3] * v[(k + 2) % 3] - u[(k + 2) % 3] * v[(k + 1) % 3];
-        d[t] = n[t][0] * z[3 * t][0] + n[t][1] * z[3 * t][1] + n[t][2] * z[3 * t][2];
+        for (int k = 0; k < 3; ++k) {
+            mpz_mul(w.n[t][k], w.u[(k + 1) % 3], w.v[(k + 2) % 3]);
+            mpz_submul(w.n[t][k], w.u[(k + 2) % 3], w.v[(k + 1) % 3]);
+        }
+        mpz_mul(w.d[t], w.n[t][0], w.z[3 * t][0]);
+        mpz_addmul(w.d[t], w.n[t][1], w.z[3 * t][1]);
+        mpz_addmul(w.d[t], w.n[t][2], w.z[3 * t][2]);
     }
     // x = (d0 (n1 x n2) + d1 (n2 x n0) + d2 (n0 x n1)) / (n0 . (n1 x n2))
-    mpz_class x[3], cr[3][3];
     for (int t = 0; t < 3; ++t) {
-        const mpz_class* a = n[(t + 1) % 3];
-        const mpz_class* b = n[(t + 2) % 3];
-        for (int k = 0; k < 3; ++k) cr[t][k] = a[(k + 1) % 3] * b[(k + 2) % 3] - a[(k + 2) % 3] * b[(k + 1) % 3];
+        const mpz_t* a = w.n[(t + 1) % 3];
+        const mpz_t* b = w.n[(t + 2) % 3];
+        for (int k = 0; k < 3; ++k) {
+            mpz_mul(w.cr[t][k], a[(k + 1) % 3], b[(k + 2) % 3]);
+            mpz_submul(w.cr[t][k], a[(k + 2) % 3], b[(k + 1) % 3]);
+        }
     }
-    const mpz_class den = n[0][0] * cr[0][0] + n[0][1] * cr[0][1] + n[0][2] * cr[0][2];
-    if (sgn(den) == 0) return false;
-    ET f[3];
+    mpz_mul(w.den, w.n[0][0], w.cr[0][0]);
+    mpz_addmul(w.den, w.n[0][1], w.cr[0][1]);
+    mpz_addmul(w.den, w.n[0][2], w.cr[0][2]);
+    if (mpz_sgn(w.den) == 0) return false;
+    E3 f;
     for (int k = 0; k < 3; ++k) {
-        x[k] = d[0] * cr[0][k] + d[1] * cr[1][k] + d[2] * cr[2][k];
-        mpq_class q(x[k], den);
-        q.canonicalize();
+        mpq_ptr q = f[static_cast<size_t>(k)].get_mpq_t();
+        mpz_mul(mpq_numref(q), w.d[0], w.cr[0][k]);
+        mpz_addmul(mpq_numref(q), w.d[1], w.cr[1][k]);
+        mpz_addmul(mpq_numref(q), w.d[2], w.cr[2][k]);
+        mpz_set(mpq_denref(q), w.den);
+        mpq_canonicalize(q);
         if (emin > 0)
-            mpq_mul_2exp(q.get_mpq_t(), q.get_mpq_t(), static_cast<mp_bitcnt_t>(emin));
+            mpq_mul_2exp(q, q, static_cast<mp_bitcnt_t>(emin));
         else if (emin < 0)
-            mpq_div_2exp(q.get_mpq_t(), q.get_mpq_t(), static_cast<mp_bitcnt_t>(-emin));
-        rounded[static_cast<size_t>(k)] = round_exact(q);
-        f[k] = std::move(q);
+            mpq_div_2exp(q, q, static_cast<mp_bitcnt_t>(-emin));
     }
-    out = exact_point(f[0], f[1], f[2]);
+    out = Made(std::move(f));
     return true;
 }
 
@@ -1173,7 +1387,6 @@ public:
 private:
     struct Crossing {
         int id;
-        P3 p;
     };
 
     Ki::Point_3 corner(int t, int c) const {
@@ -1188,12 +1401,10 @@ private:
         auto it = cache_.find(key);
         if (it != cache_.end()) return it->second;
         const InputTriangle& tri = in_.tris[static_cast<size_t>(t)];
-        D3 rounded;
         counters.constructions.fetch_add(1, std::memory_order_relaxed);
-        const P3 p = edge_crosses_plane(in_.store.coords(a), in_.store.coords(b),
-                                        in_.store.coords(tri.v[0]), in_.store.coords(tri.v[1]),
-                                        in_.store.coords(tri.v[2]), rounded);
-        Crossing c{in_.store.add_constructed(p, rounded), p};
+        Made p = edge_crosses_plane(in_.store.coords(a), in_.store.coords(b), in_.store.coords(tri.v[0]),
+                                    in_.store.coords(tri.v[1]), in_.store.coords(tri.v[2]));
+        const Crossing c{in_.store.add_constructed(std::move(p))};
         return cache_.emplace(key, c).first->second;
     }
 
@@ -1273,13 +1484,7 @@ private:
         int k = 0;
         for (int i = 1; i < 3; ++i)
             if (std::abs(d[i]) > std::abs(d[k])) k = i;
-        auto cmp = [k](const Crossing* x, const Crossing* y) {
-            if (x->id == y->id) return 0;
-            const auto a = CGAL::approx(x->p).cartesian(k), b = CGAL::approx(y->p).cartesian(k);
-            if (a.sup() < b.inf()) return -1;
-            if (a.inf() > b.sup()) return 1;
-            return static_cast<int>(CGAL::compare(known_exact(x->p).cartesian(k), known_exact(y->p).cartesian(k)));
-        };
+        auto cmp = [this, k](const Crossing* x, const Crossing* y) { return in_.store.compare(x->id, y->id, k); };
         if (std::abs(d[k]) == 0 || (cmp(chord_a[0], chord_a[1]) == 0 && chord_a[0]->id != chord_a[1]->id))
             return false;  // the line runs (nearly) across that axis: leave it to the general path
         if (cmp(chord_a[0], chord_a[1]) > 0) std::swap(chord_a[0], chord_a[1]);
@@ -1366,8 +1571,7 @@ private:
                 const ET t = num / den;
                 const EK::Point_3 x(eu.x() + t * (ew.x() - eu.x()), eu.y() + t * (ew.y() - eu.y()),
                                     eu.z() + t * (ew.z() - eu.z()));
-                const int id = in_.store.add_constructed(exact_point(x), D3{round_exact(x.x()), round_exact(x.y()),
-                                                                              round_exact(x.z())});
+                const int id = in_.store.add_constructed(Made(E3{x.x(), x.y(), x.z()}));
                 found.emplace_back(id, x);
             }
             if (found.empty()) continue;
@@ -1415,8 +1619,7 @@ private:
             for (int i = 0; i < 3; ++i) {
                 const int j = (i + 1) % 3;
                 if (o[i] == 0) {
-                    const D3& c = in_.store.coords(T.v[i]);
-                    ends.push_back(Crossing{T.v[i], exact_point(K::Exact_kernel::Point_3(c[0], c[1], c[2]))});
+                    ends.push_back(Crossing{T.v[i]});
                 }
                 if (o[i] * o[j] < 0) ends.push_back(crossing(T.v[i], T.v[j], other));
             }
@@ -1431,13 +1634,7 @@ private:
         for (int i = 1; i < 3; ++i)
             if (std::abs(d[i]) > std::abs(d[k])) k = i;
         if (std::abs(d[k]) == 0) return false;
-        auto cmp = [k](const Crossing& x, const Crossing& y) {
-            if (x.id == y.id) return 0;
-            const auto a = CGAL::approx(x.p).cartesian(k), b = CGAL::approx(y.p).cartesian(k);
-            if (a.sup() < b.inf()) return -1;
-            if (a.inf() > b.sup()) return 1;
-            return static_cast<int>(CGAL::compare(known_exact(x.p).cartesian(k), known_exact(y.p).cartesian(k)));
-        };
+        auto cmp = [this, k](const Crossing& x, const Crossing& y) { return in_.store.compare(x.id, y.id, k); };
         // Distinct points on the common line differ along k, or the axis was a poor choice.
         for (const std::vector<Crossing>* ends : {&ends_a, &ends_b})
             for (size_t i = 0; i < ends->size(); ++i)
@@ -1464,16 +1661,14 @@ private:
         counters.constructions.fetch_add(1, std::memory_order_relaxed);
         typedef K::Exact_kernel EK;
         auto exact_of = [this](int id) {
-            if (!in_.store.is_input(id)) return known_exact(in_.store.point(id));
-            const D3& c = in_.store.coords(id);
-            return EK::Point_3(c[0], c[1], c[2]);
+            return EK::Point_3(in_.store.exact_value(id, 0), in_.store.exact_value(id, 1), in_.store.exact_value(id, 2));
         };
         auto triangle = [&](int t) {
             const InputTriangle& T = in_.tris[static_cast<size_t>(t)];
             return EK::Triangle_3(exact_of(T.v[0]), exact_of(T.v[1]), exact_of(T.v[2]));
         };
         auto id_of = [this](const EK::Point_3& e) {
-            return in_.store.add_constructed(exact_point(e), D3{round_exact(e.x()), round_exact(e.y()), round_exact(e.z())});
+            return in_.store.add_constructed(Made(E3{e.x(), e.y(), e.z()}));
         };
         const auto res = CGAL::intersection(triangle(ta), triangle(tb));
         if (!res) return;
@@ -1516,35 +1711,66 @@ private:
 struct VInfo {
     int id = INT_MIN;  // INT_MIN: a crossing of constraints, made by the triangulation
 };
+
+typedef CGAL::Interval_nt<false> IF;
+
+// A point of a cut triangulation, in the plane of its triangle: its coordinates as intervals
+// (single values where they are doubles) and, where they are not, their exact values. The
+// exact values are plain rationals owned by the vertex store or the triangulation's own list:
+// the predicates below read them directly.
+struct CutPoint {
+    IF x{0}, y{0};
+    const ET* ex = nullptr;  // null: x is the double x.inf()
+    const ET* ey = nullptr;
+};
+
+struct CutSegment {
+    CutPoint s, t;
+};
+
+struct CutTriangle {
+    CutPoint p[3];
+};
+
+// One coordinate of a cut point as a rational, made only where it is a double.
+class ExactCoord {
+public:
+    ExactCoord(const ET* e, const IF& approx) : v_(e) {
+        if (!v_) {
+            own_ = approx.inf();
+            v_ = &own_;
+        }
+    }
+    const ET& operator*() const { return *v_; }
+
+private:
+    const ET* v_;
+    ET own_;
+};
+
 // Orientation of three points of the plane: intervals first; when they cannot tell (points
 // on a line, which is common here: cut points on triangle edges, split points of one cut),
 // the sign comes from integer products of the numerators and denominators of the exact
 // rationals, with none of the gcds that rational arithmetic makes after each operation.
 struct PlaneOrientation {
     typedef CGAL::Orientation result_type;
-    CGAL::Orientation operator()(const P2& p, const P2& q, const P2& r) const {
+    CGAL::Orientation operator()(const CutPoint& p, const CutPoint& q, const CutPoint& r) const {
         {
             CGAL::Protect_FPU_rounding<true> guard;
-            const auto& ap = CGAL::approx(p);
-            const auto& aq = CGAL::approx(q);
-            const auto& ar = CGAL::approx(r);
-            const CGAL::Uncertain<CGAL::Orientation> o =
-                CGAL::orientationC2(ap.x(), ap.y(), aq.x(), aq.y(), ar.x(), ar.y());
+            const CGAL::Uncertain<CGAL::Orientation> o = CGAL::orientationC2(p.x, p.y, q.x, q.y, r.x, r.y);
             if (CGAL::is_certain(o)) return CGAL::get_certain(o);
         }
-        const auto& ep = known_exact(p);
-        const auto& eq = known_exact(q);
-        const auto& er = known_exact(r);
+        const ExactCoord px(p.ex, p.x), py(p.ey, p.y), qx(q.ex, q.x), qy(q.ey, q.y), rx(r.ex, r.x), ry(r.ey, r.y);
         // qx - px = A / B, ry - py = C / D, qy - py = E / F, rx - px = G / H (B, D, F, H > 0)
         auto diff = [](const mpq_class& x, const mpq_class& y, mpz_class& num, mpz_class& den) {
             num = x.get_num() * y.get_den() - y.get_num() * x.get_den();
             den = x.get_den() * y.get_den();
         };
         mpz_class A, B, C, D, E, F, G, H;
-        diff(eq.x(), ep.x(), A, B);
-        diff(er.y(), ep.y(), C, D);
-        diff(eq.y(), ep.y(), E, F);
-        diff(er.x(), ep.x(), G, H);
+        diff(*qx, *px, A, B);
+        diff(*ry, *py, C, D);
+        diff(*qy, *py, E, F);
+        diff(*rx, *px, G, H);
         const mpz_class lhs = A * C * F * H;
         const mpz_class rhs = E * G * B * D;
         const int c = cmp(lhs, rhs);
@@ -1552,11 +1778,100 @@ struct PlaneOrientation {
     }
 };
 
-// The exact kernel as traits of the cut triangulations, with the orientation above.
-struct CutTraits : public K {
-    typedef PlaneOrientation Orientation_2;
-    Orientation_2 orientation_2_object() const { return Orientation_2(); }
+// Comparison of one coordinate (x for Axis 0, y for 1): intervals first, then exactly.
+template <int Axis>
+struct CompareCoord {
+    typedef CGAL::Comparison_result result_type;
+    static const IF& approx(const CutPoint& p) { return Axis == 0 ? p.x : p.y; }
+    static const ET* exact(const CutPoint& p) { return Axis == 0 ? p.ex : p.ey; }
+    CGAL::Comparison_result operator()(const CutPoint& p, const CutPoint& q) const {
+        const CGAL::Uncertain<CGAL::Comparison_result> c = CGAL::compare(approx(p), approx(q));
+        if (CGAL::is_certain(c)) return CGAL::get_certain(c);
+        const int e = cmp(*ExactCoord(exact(p), approx(p)), *ExactCoord(exact(q), approx(q)));
+        return e < 0 ? CGAL::SMALLER : (e > 0 ? CGAL::LARGER : CGAL::EQUAL);
+    }
 };
+
+template <int Axis>
+struct LessCoord {
+    typedef bool result_type;
+    bool operator()(const CutPoint& p, const CutPoint& q) const { return CompareCoord<Axis>()(p, q) == CGAL::SMALLER; }
+};
+
+// Geometric traits of the cut triangulations: exact predicates on cut points, and the exact
+// crossing of two constraints, kept in a list owned by the triangulation.
+struct CutTraits {
+    typedef CutPoint Point_2;
+    typedef CutSegment Segment_2;
+    typedef CutTriangle Triangle_2;
+    typedef PlaneOrientation Orientation_2;
+    typedef CompareCoord<0> Compare_x_2;
+    typedef CompareCoord<1> Compare_y_2;
+    typedef LessCoord<0> Less_x_2;
+    typedef LessCoord<1> Less_y_2;
+
+    struct Construct_point_2 {
+        typedef const CutPoint& result_type;
+        const CutPoint& operator()(const CutPoint& p) const { return p; }
+    };
+    struct Construct_segment_2 {
+        typedef CutSegment result_type;
+        CutSegment operator()(const CutPoint& s, const CutPoint& t) const { return CutSegment{s, t}; }
+    };
+    struct Construct_triangle_2 {
+        typedef CutTriangle result_type;
+        CutTriangle operator()(const CutPoint& p, const CutPoint& q, const CutPoint& r) const {
+            return CutTriangle{{p, q, r}};
+        }
+    };
+    // Where two constraints cross (the triangulation asks only for segments that cross at one
+    // point inside both).
+    struct Intersect_2 {
+        std::deque<std::array<ET, 2>>* made;
+        typedef boost::optional<boost::variant<CutPoint, CutSegment>> result_type;
+        result_type operator()(const CutSegment& s1, const CutSegment& s2) const {
+            const ExactCoord ax(s1.s.ex, s1.s.x), ay(s1.s.ey, s1.s.y), bx(s1.t.ex, s1.t.x), by(s1.t.ey, s1.t.y);
+            const ExactCoord cx(s2.s.ex, s2.s.x), cy(s2.s.ey, s2.s.y), dx(s2.t.ex, s2.t.x), dy(s2.t.ey, s2.t.y);
+            const ET ux = *bx - *ax, uy = *by - *ay, vx = *dx - *cx, vy = *dy - *cy;
+            const ET den = ux * vy - uy * vx;
+            if (CGAL::sign(den) == CGAL::ZERO) return result_type();
+            const ET t = ((*cx - *ax) * vy - (*cy - *ay) * vx) / den;
+            made->push_back({*ax + t * ux, *ay + t * uy});
+            const std::array<ET, 2>& m = made->back();
+            CutPoint p;
+            const std::pair<double, double> ix = CGAL::to_interval(m[0]), iy = CGAL::to_interval(m[1]);
+            p.x = IF(ix.first, ix.second);
+            p.y = IF(iy.first, iy.second);
+            p.ex = &m[0];
+            p.ey = &m[1];
+            return result_type(p);
+        }
+    };
+
+    std::deque<std::array<ET, 2>>* made = nullptr;
+
+    Orientation_2 orientation_2_object() const { return Orientation_2(); }
+    Compare_x_2 compare_x_2_object() const { return Compare_x_2(); }
+    Compare_y_2 compare_y_2_object() const { return Compare_y_2(); }
+    Less_x_2 less_x_2_object() const { return Less_x_2(); }
+    Less_y_2 less_y_2_object() const { return Less_y_2(); }
+    Construct_point_2 construct_point_2_object() const { return Construct_point_2(); }
+    Construct_segment_2 construct_segment_2_object() const { return Construct_segment_2(); }
+    Construct_triangle_2 construct_triangle_2_object() const { return Construct_triangle_2(); }
+    Intersect_2 intersect_2_object() const { return Intersect_2{made}; }
+};
+
+// The crossing point of constraints (a, b) and (c, d), for the triangulation (found by
+// argument-dependent lookup).
+bool compute_intersection(const CutTraits& traits, const CutPoint& a, const CutPoint& b, const CutPoint& c,
+                          const CutPoint& d, CutPoint& out) {
+    const CutTraits::Intersect_2::result_type r = traits.intersect_2_object()(CutSegment{a, b}, CutSegment{c, d});
+    if (!r) return false;
+    const CutPoint* p = boost::get<CutPoint>(&*r);
+    if (!p) return false;
+    out = *p;
+    return true;
+}
 
 typedef CGAL::Triangulation_vertex_base_with_info_2<VInfo, CutTraits> CtVb;
 typedef CGAL::Constrained_triangulation_face_base_2<CutTraits> CtFb;
@@ -1568,9 +1883,24 @@ typedef CGAL::Constrained_triangulation_2<CutTraits, CtTds, CGAL::Exact_intersec
 struct CutTriangulation {
     std::vector<std::array<int, 3>> face;  // oriented like the birth triangle
     std::vector<std::pair<int, int>> constrained;
-    std::vector<P3> lifted;          // exact values alone (nothing of how they were made)
-    std::vector<D3> lifted_rounded;  // their correctly rounded coordinates
+    std::vector<Made> lifted;
 };
+
+// Sign of an expression evaluated first on intervals, then exactly when the interval
+// cannot decide.
+template <class Expr>
+int exact_sign(const Expr& expr) {
+    const CGAL::Uncertain<CGAL::Sign> s = CGAL::sign(expr(IT()));
+    if (CGAL::is_certain(s)) return static_cast<int>(CGAL::get_certain(s));
+    return static_cast<int>(CGAL::sign(expr(ET())));
+}
+
+// Component axis of the normal (b - a) x (c - a) of a triangle with double corners.
+template <class NT>
+NT normal_component(const D3& a, const D3& b, const D3& c, int axis) {
+    const int i1 = (axis + 1) % 3, i2 = (axis + 2) % 3;
+    return (NT(b[i1]) - NT(a[i1])) * (NT(c[i2]) - NT(a[i2])) - (NT(b[i2]) - NT(a[i2])) * (NT(c[i1]) - NT(a[i1]));
+}
 
 // Triangulates triangle t with everything that cuts it, in the plane of t projected along
 // the axis where its normal is largest; crossing points are lifted back onto the plane.
@@ -1587,21 +1917,23 @@ void triangulate_cut_triangle(const Prepared& in, int t,
             if (it.a != it.b) out.constrained.emplace_back(it.a, it.b);
         return;
     }
-    const P3 a = in.store.point(tri.v[0]), b = in.store.point(tri.v[1]),
-             c = in.store.point(tri.v[2]);
-    const K::Vector_3 n = CGAL::cross_product(b - a, c - a);
-    const Ki::Vector_3 na = CGAL::cross_product(epick_point(in.store.coords(tri.v[1])) -
-                                                    epick_point(in.store.coords(tri.v[0])),
-                                                epick_point(in.store.coords(tri.v[2])) -
-                                                    epick_point(in.store.coords(tri.v[0])));
+    const D3& a = in.store.coords(tri.v[0]);
+    const D3& b = in.store.coords(tri.v[1]);
+    const D3& c = in.store.coords(tri.v[2]);
+    auto normal_sign = [&](int axis) {
+        return exact_sign([&](auto nt) -> decltype(nt) { return normal_component<decltype(nt)>(a, b, c, axis); });
+    };
+    const Ki::Vector_3 na = CGAL::cross_product(epick_point(b) - epick_point(a), epick_point(c) - epick_point(a));
     int k = 0;
     for (int i = 1; i < 3; ++i)
         if (std::abs(na[i]) > std::abs(na[k])) k = i;
-    if (CGAL::sign(n.cartesian(k)) == CGAL::ZERO)
+    int nk = normal_sign(k);
+    if (nk == 0)
         for (int i = 0; i < 3; ++i)
-            if (CGAL::sign(n.cartesian(i)) != CGAL::ZERO) k = i;
+            if (normal_sign(i) != 0) k = i;
+    nk = normal_sign(k);
     const int k1 = (k + 1) % 3, k2 = (k + 2) % 3;
-    const bool flip = CGAL::sign(n.cartesian(k)) == CGAL::NEGATIVE;
+    const bool flip = nk < 0;
 
     // Where two segments cross inside t, three triangles meet: that point is made here from
     // the three planes (in integers) and both segments are split there, so that the
@@ -1615,18 +1947,19 @@ void triangulate_cut_triangle(const Prepared& in, int t,
     segs.reserve(items.size());
     for (const Cut& it : items)
         if (it.a != it.b) segs.push_back(Seg{it.a, it.b, it.other, {}});
-    std::unordered_map<int, P2> proj;
-    auto point2 = [&](int id) -> const P2& {
-        auto it = proj.find(id);
-        if (it != proj.end()) return it->second;
-        return proj
-            .emplace(id, in.store.is_input(id) ? projected(in.store.coords(id), k1, k2)
-                                               : projected(in.store.point(id), k1, k2))
-            .first->second;
+    auto point2 = [&](int id) {
+        CutPoint p;
+        const IT x = in.store.interval(id, k1), y = in.store.interval(id, k2);
+        p.x = IF(x.inf(), x.sup());
+        p.y = IF(y.inf(), y.sup());
+        p.ex = in.store.exact(id, k1);
+        p.ey = in.store.exact(id, k2);
+        return p;
     };
-    std::vector<P3> cross;
-    std::vector<P2> cross2;
-    std::vector<D3> cross_rounded;
+    // The crossings, and their points in the plane (made once all are known: they point into
+    // `cross`).
+    std::vector<Made> cross;
+    std::vector<CutPoint> cross2;
     if (segs.size() > 1) {
         std::vector<std::array<double, 4>> box(segs.size());
         for (size_t i = 0; i < segs.size(); ++i) {
@@ -1644,7 +1977,7 @@ void triangulate_cut_triangle(const Prepared& in, int t,
                 if (box[i][1] < box[j][0] || box[j][1] < box[i][0] || box[i][3] < box[j][2] ||
                     box[j][3] < box[i][2])
                     continue;
-                const P2 &pa = point2(si.a), &pb = point2(si.b), &pc = point2(sj.a), &pd = point2(sj.b);
+                const CutPoint pa = point2(si.a), pb = point2(si.b), pc = point2(sj.a), pd = point2(sj.b);
                 const PlaneOrientation orientation;
                 const CGAL::Orientation oc = orientation(pa, pb, pc);
                 if (oc == CGAL::COLLINEAR) continue;
@@ -1660,26 +1993,42 @@ void triangulate_cut_triangle(const Prepared& in, int t,
                     &in.store.coords(tri.v[0]), &in.store.coords(tri.v[1]), &in.store.coords(tri.v[2]),
                     &in.store.coords(u.v[0]),   &in.store.coords(u.v[1]),   &in.store.coords(u.v[2]),
                     &in.store.coords(v.v[0]),   &in.store.coords(v.v[1]),   &in.store.coords(v.v[2])};
-                P3 p;
-                D3 rounded;
+                Made p;
                 counters.constructions.fetch_add(1, std::memory_order_relaxed);
-                if (!three_planes_meet(corners, p, rounded)) continue;
+                if (!three_planes_meet(corners, p)) continue;
                 int found = -1;
-                for (size_t c = 0; c < cross.size() && found < 0; ++c)
-                    if (cross_rounded[c] == rounded && cross[c] == p) found = static_cast<int>(c);
+                for (size_t m = 0; m < cross.size() && found < 0; ++m)
+                    if (cross[m].rounded == p.rounded && cross[m].e == p.e) found = static_cast<int>(m);
                 if (found < 0) {
                     found = static_cast<int>(cross.size());
-                    cross.push_back(p);
-                    cross_rounded.push_back(rounded);
-                    cross2.push_back(projected(p, k1, k2));
+                    cross.push_back(std::move(p));
                 }
                 si.split.push_back(found);
                 sj.split.push_back(found);
             }
         }
     }
+    for (const Made& m : cross) {
+        CutPoint p;
+        auto coord = [&m](int axis, IF& approx, const ET*& exact) {
+            const double d = m.rounded[static_cast<size_t>(axis)];
+            if (m.exact_bits & (1u << axis)) {
+                approx = IF(d);
+                exact = nullptr;
+            } else {
+                approx = IF(std::nextafter(d, -HUGE_VAL), std::nextafter(d, HUGE_VAL));
+                exact = &m.e[static_cast<size_t>(axis)];
+            }
+        };
+        coord(k1, p.x, p.ex);
+        coord(k2, p.y, p.ey);
+        cross2.push_back(p);
+    }
 
-    CT ct;
+    std::deque<std::array<ET, 2>> made;  // crossings of constraints made by the triangulation
+    CutTraits traits;
+    traits.made = &made;
+    CT ct(traits);
     std::unordered_map<int, CT::Vertex_handle> handle;
     auto insert = [&](int id) {
         auto it = handle.find(id);
@@ -1698,15 +2047,15 @@ void triangulate_cut_triangle(const Prepared& in, int t,
         insert(it.a);
         insert(it.b);
     }
-    out.lifted = cross;
-    out.lifted_rounded = cross_rounded;
-    for (size_t c = 0; c < cross.size(); ++c) {
+    for (size_t m = 0; m < cross.size(); ++m) {
         // A crossing may coincide with a point inserted already: it then stands for that vertex.
-        CT::Vertex_handle vh = ct.insert(cross2[c]);
-        if (vh->info().id == VInfo().id) vh->info().id = -1 - static_cast<int>(c);
-        handle.emplace(-1 - static_cast<int>(c), vh);
+        CT::Vertex_handle vh = ct.insert(cross2[m]);
+        if (vh->info().id == VInfo().id) vh->info().id = -1 - static_cast<int>(m);
+        handle.emplace(-1 - static_cast<int>(m), vh);
     }
     std::vector<int> chain;
+    const CompareCoord<0> compare_u;
+    const CompareCoord<1> compare_w;
     for (Seg& sg : segs) {
         if (sg.split.empty()) {
             ct.insert_constraint(handle[sg.a], handle[sg.b]);
@@ -1716,38 +2065,37 @@ void triangulate_cut_triangle(const Prepared& in, int t,
         const D3& pa = in.store.coords(sg.a);
         const D3& pb = in.store.coords(sg.b);
         const bool along_u = std::abs(pb[k1] - pa[k1]) >= std::abs(pb[k2] - pa[k2]);
-        const P2& A = point2(sg.a);
-        const P2& B = point2(sg.b);
-        const bool rising = along_u ? CGAL::compare(A.x(), B.x()) == CGAL::SMALLER
-                                    : CGAL::compare(A.y(), B.y()) == CGAL::SMALLER;
+        const CutPoint A = point2(sg.a);
+        const CutPoint B = point2(sg.b);
+        const bool rising = along_u ? compare_u(A, B) == CGAL::SMALLER : compare_w(A, B) == CGAL::SMALLER;
         std::sort(sg.split.begin(), sg.split.end());
         sg.split.erase(std::unique(sg.split.begin(), sg.split.end()), sg.split.end());
         std::sort(sg.split.begin(), sg.split.end(), [&](int x, int y) {
-            const P2& X = cross2[static_cast<size_t>(x)];
-            const P2& Y = cross2[static_cast<size_t>(y)];
-            const CGAL::Comparison_result r = along_u ? CGAL::compare(X.x(), Y.x()) : CGAL::compare(X.y(), Y.y());
+            const CutPoint& X = cross2[static_cast<size_t>(x)];
+            const CutPoint& Y = cross2[static_cast<size_t>(y)];
+            const CGAL::Comparison_result r = along_u ? compare_u(X, Y) : compare_w(X, Y);
             return rising ? r == CGAL::SMALLER : r == CGAL::LARGER;
         });
         chain.clear();
         chain.push_back(sg.a);
-        for (int c : sg.split) chain.push_back(-1 - c);
+        for (int m : sg.split) chain.push_back(-1 - m);
         chain.push_back(sg.b);
-        for (size_t c = 0; c + 1 < chain.size(); ++c) ct.insert_constraint(handle[chain[c]], handle[chain[c + 1]]);
+        for (size_t m = 0; m + 1 < chain.size(); ++m) ct.insert_constraint(handle[chain[m]], handle[chain[m + 1]]);
     }
 
+    out.lifted = std::move(cross);
     // Crossings of constraints are new vertices: lift them onto the plane of t.
-    const FT d = n.x() * a.x() + n.y() * a.y() + n.z() * a.z();
     for (auto v = ct.finite_vertices_begin(); v != ct.finite_vertices_end(); ++v) {
         if (v->info().id != VInfo().id) continue;
-        const FT u = v->point().x(), w = v->point().y();
-        const FT h = (d - n.cartesian(k1) * u - n.cartesian(k2) * w) / n.cartesian(k);
-        FT xyz[3];
-        xyz[k] = h;
-        xyz[k1] = u;
-        xyz[k2] = w;
-        const P3 p = exact_point(CGAL::exact(P3(xyz[0], xyz[1], xyz[2])));
-        out.lifted.push_back(p);
-        out.lifted_rounded.push_back(D3{round_to_nearest(p.x()), round_to_nearest(p.y()), round_to_nearest(p.z())});
+        ET n[3];
+        for (int axis = 0; axis < 3; ++axis) n[axis] = normal_component<ET>(a, b, c, axis);
+        const ET d = n[0] * ET(a[0]) + n[1] * ET(a[1]) + n[2] * ET(a[2]);
+        const ET u = *ExactCoord(v->point().ex, v->point().x), w = *ExactCoord(v->point().ey, v->point().y);
+        E3 xyz;
+        xyz[static_cast<size_t>(k)] = (d - n[k1] * u - n[k2] * w) / n[k];
+        xyz[static_cast<size_t>(k1)] = u;
+        xyz[static_cast<size_t>(k2)] = w;
+        out.lifted.emplace_back(std::move(xyz));
         v->info().id = -static_cast<int>(out.lifted.size());
     }
     for (auto f = ct.finite_faces_begin(); f != ct.finite_faces_end(); ++f) {
@@ -1766,35 +2114,6 @@ void triangulate_cut_triangle(const Prepared& in, int t,
 
 // Triangulates all cut triangles (on two threads when there are many), then gives the new
 // points their ids and writes the faces, in the order of the birth rows.
-// Runs work(first, step) over n items: on the calling thread alone for small n, else split
-// between it and one worker (even and odd items). The first failure is rethrown after both end.
-const size_t kDefaultSplitThreshold = 256;
-std::atomic<size_t> split_threshold{kDefaultSplitThreshold};
-
-template <typename Work>
-void run_interleaved(size_t n, const Work& work) {
-    if (n < split_threshold.load(std::memory_order_relaxed)) {
-        work(0, 1);
-        return;
-    }
-    std::exception_ptr failure;
-    std::thread second([&]() {
-        try {
-            work(1, 2);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    });
-    try {
-        work(0, 2);
-    } catch (...) {
-        second.join();
-        throw;
-    }
-    second.join();
-    if (failure) std::rethrow_exception(failure);
-}
-
 void triangulate_cut_triangles(Prepared& in, const CutMap& cuts, Conformed& out) {
     std::vector<int> cut_rows;
     cut_rows.reserve(cuts.size());
@@ -1820,7 +2139,7 @@ void triangulate_cut_triangles(Prepared& in, const CutMap& cuts, Conformed& out)
         }
         CutTriangulation& ct = done[next_cut++];
         ids.clear();
-        for (size_t c = 0; c < ct.lifted.size(); ++c) ids.push_back(in.store.add_constructed(ct.lifted[c], ct.lifted_rounded[c]));
+        for (Made& p : ct.lifted) ids.push_back(in.store.add_constructed(std::move(p)));
         auto id_of = [&ids](int c) { return c >= 0 ? c : ids[static_cast<size_t>(-1 - c)]; };
         for (const std::array<int, 3>& f : ct.face) {
             out.face.push_back({id_of(f[0]), id_of(f[1]), id_of(f[2])});
@@ -1832,43 +2151,28 @@ void triangulate_cut_triangles(Prepared& in, const CutMap& cuts, Conformed& out)
 }
 
 void conform(Prepared& in, Conformed& out, StageClock& clock) {
-    // The search for an operand passing through itself rarely finds anything and costs as
-    // much as the search across operands: it runs on a second thread meanwhile. Neighbours
-    // that fold over each other are looked for around each vertex, on this thread.
-    const std::vector<D3> coords = in.store.all_coords();
-    const TriangleSearch search(in, coords);
-    std::vector<std::pair<int, int>> own;
-    std::exception_ptr own_failure;
-    std::thread own_search([&search, &own, &own_failure]() {
-        try {
-            const auto t0 = std::chrono::steady_clock::now();
-            own = search.within();
-            if (std::getenv("CARVEX_EXACT_TIMES"))
-                std::fprintf(stderr, "exact (own search on its thread)=%.3f\n",
-                             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-        } catch (...) {
-            own_failure = std::current_exception();
-        }
-    });
-    CutMap cuts;
-    Intersector intersector(in, cuts);
-    std::vector<std::pair<int, int>> folds;
-    try {
-        std::vector<std::pair<int, int>> across = search.across();
-        std::sort(across.begin(), across.end());
-        clock.stage("pairs");
-        for (const auto& pr : across) intersector.run(pr.first, pr.second);
-        clock.stage("intersections");
-        folds = neighbour_pairs(in, coords);
-        clock.stage("folds");
-    } catch (...) {
-        own_search.join();
-        throw;
+    // Nothing is added to the store until all pairs are known: the searches read its
+    // coordinates in place. Neighbours that fold over each other are looked for around each
+    // vertex, on a second thread on large inputs while the boxes of the search are made.
+    const std::vector<D3>& coords = in.store.all_coords();
+    std::vector<std::pair<int, int>> across, own, folds;
+    {
+        const VertexFans fans = vertex_fans(in, coords.size());
+        std::unique_ptr<TriangleSearch> search;
+        run_beside(
+            split_work(in.tris.size() / 8),
+            [&]() { search.reset(new TriangleSearch(in, coords, nullptr, &fans)); },
+            [&]() { folds = neighbour_pairs(in, coords, fans); });
+        search->all_pairs(across, own);
     }
-    own_search.join();
-    if (own_failure) std::rethrow_exception(own_failure);
+    std::sort(across.begin(), across.end());
     own.insert(own.end(), folds.begin(), folds.end());
     std::sort(own.begin(), own.end());
+    clock.stage("pairs");
+    CutMap cuts;
+    Intersector intersector(in, cuts);
+    for (const auto& pr : across) intersector.run(pr.first, pr.second);
+    clock.stage("intersections");
     for (const auto& pr : own) intersector.run(pr.first, pr.second);
     clock.stage("own intersections");
     intersector.forget();  // what it remembered of edge crossings is not needed from here on
@@ -1911,33 +2215,41 @@ struct EdgeCrossing {
 };
 
 std::vector<int> patches(const Prepared& in, const Conformed& cf, std::vector<EdgeCrossing>& crossings) {
+    // One side of a face: the larger vertex of the edge (the smaller is the bucket's), and the
+    // face. Its operand and the face's corner off the edge are looked up.
     struct Rec {
-        int other;  // the larger vertex of the edge
-        int op;
+        int other;
         int face;
-        int third;  // the face's corner off the edge
     };
+    auto op_of = [&](const Rec& r) { return in.tris[static_cast<size_t>(cf.birth[static_cast<size_t>(r.face)])].op; };
     // Edges bucketed by their smaller vertex (a counting sort), then sorted within buckets.
     std::vector<int> start(static_cast<size_t>(in.store.size()) + 1, 0);
     for (const std::array<int, 3>& f : cf.face)
         for (int c = 0; c < 3; ++c) ++start[static_cast<size_t>(std::min(f[c], f[(c + 1) % 3])) + 1];
     std::partial_sum(start.begin(), start.end(), start.begin());
     std::vector<Rec> rec(cf.face.size() * 3);
-    std::vector<int> fill(start.begin(), start.end() - 1);
+    // start[v] runs through v's slots, ending where v + 1 starts; then moved back by one.
     for (size_t f = 0; f < cf.face.size(); ++f) {
-        const int op = in.tris[static_cast<size_t>(cf.birth[f])].op;
         for (int c = 0; c < 3; ++c) {
             const int a = cf.face[f][c], b = cf.face[f][(c + 1) % 3];
-            rec[static_cast<size_t>(fill[static_cast<size_t>(std::min(a, b))]++)] =
-                Rec{std::max(a, b), op, static_cast<int>(f), cf.face[f][(c + 2) % 3]};
+            rec[static_cast<size_t>(start[static_cast<size_t>(std::min(a, b))]++)] = Rec{std::max(a, b), static_cast<int>(f)};
         }
     }
+    for (size_t v = start.size() - 1; v > 0; --v) start[v] = start[v - 1];
+    start[0] = 0;
     UnionFind uf(cf.face.size());
     for (size_t v = 0; v + 1 < start.size(); ++v) {
         const auto first = rec.begin() + start[v], last = rec.begin() + start[v + 1];
-        std::sort(first, last, [](const Rec& x, const Rec& y) {
-            return x.other != y.other ? x.other < y.other : x.op < y.op;
+        std::sort(first, last, [&](const Rec& x, const Rec& y) {
+            return x.other != y.other ? x.other < y.other : op_of(x) < op_of(y);
         });
+        // The face's corner off edge (v, other).
+        auto third = [&](const Rec& r) {
+            const std::array<int, 3>& f = cf.face[static_cast<size_t>(r.face)];
+            for (int c : f)
+                if (c != static_cast<int>(v) && c != r.other) return c;
+            return -1;
+        };
         for (auto i = first; i != last;) {
             auto edge_end = i + 1;
             while (edge_end != last && edge_end->other == i->other) ++edge_end;
@@ -1949,9 +2261,9 @@ std::vector<int> patches(const Prepared& in, const Conformed& cf, std::vector<Ed
                 joins = true;
                 int thirds[2] = {-1, -1};
                 for (auto g = i; g != edge_end && joins; g += 2) {
-                    joins = edge_end - g >= 2 && (g + 1)->op == g->op && (g + 2 == edge_end || (g + 2)->op != g->op);
+                    joins = edge_end - g >= 2 && op_of(*(g + 1)) == op_of(*g) && (g + 2 == edge_end || op_of(*(g + 2)) != op_of(*g));
                     if (!joins) break;
-                    const int t0 = std::min(g->third, (g + 1)->third), t1 = std::max(g->third, (g + 1)->third);
+                    const int t0 = std::min(third(*g), third(*(g + 1))), t1 = std::max(third(*g), third(*(g + 1)));
                     if (g == i) {
                         thirds[0] = t0;
                         thirds[1] = t1;
@@ -1963,53 +2275,38 @@ std::vector<int> patches(const Prepared& in, const Conformed& cf, std::vector<Ed
             }
             for (auto g = i; g != edge_end;) {
                 auto e = g + 1;
-                while (e != edge_end && e->op == g->op) ++e;
+                while (e != edge_end && op_of(*e) == op_of(*g)) ++e;
                 if (joins && e - g == 2) uf.join(g->face, (g + 1)->face);
                 g = e;
             }
             // Two operands crossing along the edge, each triangle cut by the other's plane:
             // their winding numbers change there in a way a plane test tells.
-            if (!joins && edge_end - i == 4 && i->op == (i + 1)->op && (i + 2)->op == (i + 3)->op &&
-                i->op != (i + 2)->op) {
+            if (!joins && edge_end - i == 4 && op_of(*i) == op_of(*(i + 1)) && op_of(*(i + 2)) == op_of(*(i + 3)) &&
+                op_of(*i) != op_of(*(i + 2))) {
                 const auto x = i, y = i + 2;
                 const int bx = cf.birth[static_cast<size_t>(x->face)], by = cf.birth[static_cast<size_t>(y->face)];
                 if (bx == cf.birth[static_cast<size_t>((x + 1)->face)] && by == cf.birth[static_cast<size_t>((y + 1)->face)]) {
-                    crossings.push_back(EdgeCrossing{{x->face, (x + 1)->face}, {x->third, (x + 1)->third}, by});
-                    crossings.push_back(EdgeCrossing{{y->face, (y + 1)->face}, {y->third, (y + 1)->third}, bx});
+                    crossings.push_back(EdgeCrossing{{x->face, (x + 1)->face}, {third(*x), third(*(x + 1))}, by});
+                    crossings.push_back(EdgeCrossing{{y->face, (y + 1)->face}, {third(*y), third(*(y + 1))}, bx});
                 }
             }
             i = edge_end;
         }
     }
-    std::vector<int> label(cf.face.size());
-    for (size_t f = 0; f < cf.face.size(); ++f) label[f] = uf.find(static_cast<int>(f));
-    return label;
+    // Each face's label is its root, written over its parent.
+    for (size_t f = 0; f < cf.face.size(); ++f) uf.parent[f] = uf.find(static_cast<int>(f));
+    return std::move(uf.parent);
 }
 
 // ---------------------------------------------------------------------------------------
 // Classify
 
-// Sign of an expression evaluated first on intervals, then exactly when the interval
-// cannot decide.
-template <class Expr>
-int exact_sign(const Expr& expr) {
-    const CGAL::Uncertain<CGAL::Sign> s = CGAL::sign(expr(IT()));
-    if (CGAL::is_certain(s)) return static_cast<int>(CGAL::get_certain(s));
-    return static_cast<int>(CGAL::sign(expr(ET())));
-}
-
 int sign_of_difference(double a, double b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
-ET exact_of(const VertexStore& store, int id, int axis) {
-    if (store.is_input(id)) return ET(store.coords(id)[static_cast<size_t>(axis)]);
-    return known_exact(store.point(id)).cartesian(axis);
-}
+ET exact_of(const VertexStore& store, int id, int axis) { return store.exact_value(id, axis); }
 
-IT interval_of(const VertexStore& store, int id, int axis) {
-    if (store.is_input(id)) return IT(store.coords(id)[static_cast<size_t>(axis)]);
-    const auto iv = CGAL::approx(store.point(id)).cartesian(axis);
-    return IT(iv.inf(), iv.sup());
-}
+IT interval_of(const VertexStore& store, int id, int axis) { return store.interval(id, axis); }
+
 
 // A point inside a conformed face, the normal of that face, and the ray along +axis used to
 // count crossings. The query point is moved off the face by an infinitesimal step along the
@@ -2147,10 +2444,33 @@ struct RayGrid {
     }
 };
 
+// The triangles of one operand: its rows, and with grids its active rows and their boxes.
 struct OperandTriangles {
-    std::vector<int> rows;
+    size_t first = 0, last = 0;  // its rows
+    size_t active = 0;           // how many of them take part
+    std::vector<int> rows;       // the active rows (with grids only)
     std::vector<std::array<double, 6>> box;
     RayGrid grid[3];  // by the axis of the ray
+
+    void build_grids(const Prepared& in, const std::array<double, 6>& ob) {
+        rows.reserve(active);
+        box.reserve(active);
+        for (size_t t = first; t < last; ++t) {
+            const InputTriangle& tri = in.tris[t];
+            if (!tri.active) continue;
+            std::array<double, 6> b{HUGE_VAL, HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+            for (int c = 0; c < 3; ++c) {
+                const D3& p = in.store.coords(tri.v[c]);
+                for (int k = 0; k < 3; ++k) {
+                    b[k] = std::min(b[k], p[k]);
+                    b[k + 3] = std::max(b[k + 3], p[k]);
+                }
+            }
+            rows.push_back(static_cast<int>(t));
+            box.push_back(b);
+        }
+        for (int k = 0; k < 3; ++k) build_grid(k, ob);
+    }
 
     void build_grid(int k, const std::array<double, 6>& ob) {
         const int k1 = (k + 1) % 3, k2 = (k + 2) % 3;
@@ -2234,16 +2554,36 @@ SideCount winding_around(const Prepared& in, const std::vector<OperandTriangles>
                 last = grid.items.data() + grid.start[c + 1];
             }
         }
-        const size_t count = first ? static_cast<size_t>(last - first) : ot.rows.size();
-        for (size_t j = 0; j < count; ++j) {
-            const size_t i = first ? static_cast<size_t>(first[j]) : j;
-            const std::array<double, 6>& tb = ot.box[i];
-            if (tb[k + 3] < q.ci[k].inf()) continue;
-            if (tb[k1] > q.ci[k1].sup() || tb[k1 + 3] < q.ci[k1].inf()) continue;
-            if (tb[k2] > q.ci[k2].sup() || tb[k2 + 3] < q.ci[k2].inf()) continue;
-            const InputTriangle& g = in.tris[static_cast<size_t>(ot.rows[i])];
-            count_crossings(q, in.store.coords(g.v[0]), in.store.coords(g.v[1]),
-                            in.store.coords(g.v[2]), op, ot.rows[i], ot.rows[i] == birth, out);
+        auto visit = [&](int row) {
+            const InputTriangle& g = in.tris[static_cast<size_t>(row)];
+            count_crossings(q, in.store.coords(g.v[0]), in.store.coords(g.v[1]), in.store.coords(g.v[2]), op, row,
+                            row == birth, out);
+        };
+        if (first) {
+            for (const int* j = first; j != last; ++j) {
+                const std::array<double, 6>& tb = ot.box[static_cast<size_t>(*j)];
+                if (tb[k + 3] < q.ci[k].inf()) continue;
+                if (tb[k1] > q.ci[k1].sup() || tb[k1 + 3] < q.ci[k1].inf()) continue;
+                if (tb[k2] > q.ci[k2].sup() || tb[k2 + 3] < q.ci[k2].inf()) continue;
+                visit(ot.rows[static_cast<size_t>(*j)]);
+            }
+            continue;
+        }
+        // No grid: every active triangle, its box made here.
+        for (size_t row = ot.first; row < ot.last; ++row) {
+            const InputTriangle& g = in.tris[row];
+            if (!g.active) continue;
+            const D3& a = in.store.coords(g.v[0]);
+            const D3& b = in.store.coords(g.v[1]);
+            const D3& c = in.store.coords(g.v[2]);
+            if (std::max(a[k], std::max(b[k], c[k])) < q.ci[k].inf()) continue;
+            if (std::min(a[k1], std::min(b[k1], c[k1])) > q.ci[k1].sup() ||
+                std::max(a[k1], std::max(b[k1], c[k1])) < q.ci[k1].inf())
+                continue;
+            if (std::min(a[k2], std::min(b[k2], c[k2])) > q.ci[k2].sup() ||
+                std::max(a[k2], std::max(b[k2], c[k2])) < q.ci[k2].inf())
+                continue;
+            visit(static_cast<int>(row));
         }
     }
     return out;
@@ -2254,20 +2594,13 @@ std::vector<signed char> classify(const Prepared& in, const Conformed& cf,
                                   const std::vector<int>& label, const std::vector<EdgeCrossing>& crossings,
                                   const WindingRule& winding,
                                   const KeepRule& keep) {
+    // The rows of each operand are together, in operand order.
     std::vector<OperandTriangles> ops(static_cast<size_t>(in.operands));
     for (size_t t = 0; t < in.tris.size(); ++t) {
-        const InputTriangle& tri = in.tris[t];
-        if (!tri.active) continue;
-        std::array<double, 6> b{HUGE_VAL, HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
-        for (int c = 0; c < 3; ++c) {
-            const D3& p = in.store.coords(tri.v[c]);
-            for (int k = 0; k < 3; ++k) {
-                b[k] = std::min(b[k], p[k]);
-                b[k + 3] = std::max(b[k + 3], p[k]);
-            }
-        }
-        ops[static_cast<size_t>(tri.op)].rows.push_back(static_cast<int>(t));
-        ops[static_cast<size_t>(tri.op)].box.push_back(b);
+        OperandTriangles& ot = ops[static_cast<size_t>(in.tris[t].op)];
+        if (ot.last == 0) ot.first = t;
+        ot.last = t + 1;
+        ot.active += in.tris[t].active;
     }
     std::vector<int> roots;
     std::vector<int> root_of(cf.face.size(), -1);  // by label
@@ -2292,12 +2625,34 @@ std::vector<signed char> classify(const Prepared& in, const Conformed& cf,
         const int p1 = root_of[static_cast<size_t>(label[static_cast<size_t>(x.face[1])])];
         if (p0 == p1) continue;
         const InputTriangle& g = in.tris[static_cast<size_t>(x.plane_row)];
-        const P3 a = in.store.point(g.v[0]), b = in.store.point(g.v[1]), d = in.store.point(g.v[2]);
-        const CGAL::Orientation s0 = CGAL::orientation(a, b, d, in.store.point(x.third[0]));
-        const CGAL::Orientation s1 = CGAL::orientation(a, b, d, in.store.point(x.third[1]));
-        if (s0 == CGAL::COPLANAR || s1 == CGAL::COPLANAR || s0 == s1) continue;
+        const D3& a = in.store.coords(g.v[0]);
+        const D3& b = in.store.coords(g.v[1]);
+        const D3& d = in.store.coords(g.v[2]);
+        // Side of g's plane that point id lies on (the orientation of a, b, d, id).
+        auto side = [&](int id) {
+            if (in.store.is_input(id))
+                return static_cast<int>(CGAL::orientation(epick_point(a), epick_point(b), epick_point(d),
+                                                          epick_point(in.store.coords(id))));
+            {
+                // Intervals under one change of rounding mode; exactly when they cannot tell.
+                CGAL::Protect_FPU_rounding<true> guard;
+                IF r(0);
+                for (int axis = 0; axis < 3; ++axis) {
+                    const IT p = interval_of(in.store, id, axis);
+                    r += normal_component<IF>(a, b, d, axis) * (IF(p.inf(), p.sup()) - IF(a[static_cast<size_t>(axis)]));
+                }
+                const CGAL::Uncertain<CGAL::Sign> sign = CGAL::sign(r);
+                if (CGAL::is_certain(sign)) return static_cast<int>(CGAL::get_certain(sign));
+            }
+            ET r(0);
+            for (int axis = 0; axis < 3; ++axis)
+                r += normal_component<ET>(a, b, d, axis) * (exact_of(in.store, id, axis) - ET(a[static_cast<size_t>(axis)]));
+            return static_cast<int>(CGAL::sign(r));
+        };
+        const int s0 = side(x.third[0]), s1 = side(x.third[1]);
+        if (s0 == 0 || s1 == 0 || s0 == s1) continue;
         // Behind an outward face is one more turn of its operand than in front of it.
-        inside_after[c] = s1 == CGAL::NEGATIVE ? 1 : -1;
+        inside_after[c] = s1 < 0 ? 1 : -1;
         links[static_cast<size_t>(p0)].push_back(Link{p1, static_cast<int>(c), 0});
         links[static_cast<size_t>(p1)].push_back(Link{p0, static_cast<int>(c), 1});
     }
@@ -2325,8 +2680,8 @@ std::vector<signed char> classify(const Prepared& in, const Conformed& cf,
     // scan the operands instead of paying for the grids.
     if (queried.size() > 64) {
         for (size_t op = 0; op < ops.size(); ++op) {
-            if (ops[op].rows.size() < 64) continue;
-            for (int k = 0; k < 3; ++k) ops[op].build_grid(k, in.op_box[op]);
+            if (ops[op].active < 64) continue;
+            ops[op].build_grids(in, in.op_box[op]);
         }
     }
     // The queries only read the prepared input (lazy exact values are made under a lock of
@@ -2799,12 +3154,42 @@ void assemble(const Prepared& in, const Conformed& cf, const std::vector<int>& l
 
 void run_boolean(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& F,
                  const WindingRule& winding, const KeepRule& keep,
-                 VertexMatrix& VC, FaceMatrix& FC, BirthVector& J, std::vector<Notice>& notices) {
+                 VertexMatrix& VC, FaceMatrix& FC, BirthVector& J, std::vector<Notice>& notices,
+                 const std::function<void()>& check) {
     StageClock clock;
     counters.reset();
     Prepared in;
-    prepare(V, F, in);
-    reverse_inward_operands(in, notices);
+    // The operands are read in while their closedness is checked; the check's verdict comes
+    // first, and the notices wait for it.
+    std::vector<Notice> reversed;
+    auto read_in = [&]() {
+        prepare(V, F, in);
+        reverse_inward_operands(in, reversed);
+    };
+    if (check) {
+        size_t faces = 0;
+        for (const FaceMatrix& f : F) faces += static_cast<size_t>(f.rows());
+        if (split_work(faces / 8)) {
+            std::exception_ptr failure;
+            run_beside(
+                true,
+                [&]() {
+                    try {
+                        read_in();
+                    } catch (...) {
+                        failure = std::current_exception();
+                    }
+                },
+                check);
+            if (failure) std::rethrow_exception(failure);
+        } else {
+            check();
+            read_in();
+        }
+    } else {
+        read_in();
+    }
+    notices.insert(notices.end(), reversed.begin(), reversed.end());
     clock.stage("prepare");
     Conformed cf;
     conform(in, cf, clock);

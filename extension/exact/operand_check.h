@@ -12,11 +12,19 @@ namespace detail {
 // one index are skipped.
 void check_operands(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& F);
 
-// The Boolean proper, on operands that passed check_operands (the geometry-kernel half).
-// Notices of what it did on its own are appended to notices.
+// True when the operands can be read without harm: as many vertex matrices as face matrices,
+// finite coordinates and indices inside the vertex matrices (what check_operands checks first,
+// without its closedness check).
+bool operands_readable(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& F);
+
+// The Boolean proper (the geometry-kernel half), on operands that passed check_operands, or,
+// when check is given, on readable operands: check then runs meanwhile (on a second thread on
+// large inputs) and what it throws is thrown before anything is written. Notices of what the
+// Boolean did on its own are appended to notices.
 void run_boolean(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& F,
                  const WindingRule& winding, const KeepRule& keep,
-                 VertexMatrix& VC, FaceMatrix& FC, BirthVector& J, std::vector<Notice>& notices);
+                 VertexMatrix& VC, FaceMatrix& FC, BirthVector& J, std::vector<Notice>& notices,
+                 const std::function<void()>& check = nullptr);
 
 // True when row r of F has three distinct corner indices.
 inline bool is_proper_face(const FaceMatrix& F, Eigen::Index r) {

@@ -311,6 +311,8 @@ TEST(MeshBoolean, NotSolidOperandsAreRefusedByNumber) {
     bad_index.F(0, 0) = 8;
     Operand nan = good;
     nan.V(2, 1) = std::nan("");
+    Operand inward = good;
+    inward.F.col(1).swap(inward.F.col(2));
     struct Case {
         const char* name;
         std::vector<Operand> ops;
@@ -322,18 +324,38 @@ TEST(MeshBoolean, NotSolidOperandsAreRefusedByNumber) {
     const Case cases[] = {{"open", {good, open}, 1, "edge from (2, 2, 0.5) to (2, 0.5, 2)"},
                           {"misoriented", {good, good, flipped}, 2, "edge from (2, 0.5, 2) to (0.5, 2, 2)"},
                           {"index out of range", {bad_index, good}, 0, "vertex 8"},
-                          {"not finite", {good, nan}, 1, "finite"}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        for (ex::BooleanType type : kAllTypes) {
-            try {
-                run(c.ops, type);
-                ADD_FAILURE() << "no exception for " << type_name(type);
-            } catch (const ex::not_solid& e) {
-                EXPECT_EQ(e.operand(), c.operand);
-                EXPECT_NE(e.detail().find(c.where), std::string::npos) << e.detail();
-                EXPECT_EQ(std::string(e.what()).find("operand " + std::to_string(c.operand) + " is not solid: "), 0u)
-                    << e.what();
+                          {"not finite", {good, nan}, 1, "finite"},
+                          {"open after an inward one", {inward, open}, 1, "edge from (2, 2, 0.5) to (2, 0.5, 2)"}};
+    // The closedness check runs while the operands are read in when the work is split between
+    // two threads (threshold 1): the verdict and the notices are the same.
+    struct RestoreThreshold {
+        ~RestoreThreshold() { ex::set_two_thread_threshold(0); }
+    } restore;
+    for (size_t threshold : {size_t(0), size_t(1)}) {
+        ex::set_two_thread_threshold(threshold);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (threshold ? " / two threads" : ""));
+            for (ex::BooleanType type : kAllTypes) {
+                std::vector<ex::Notice> notices;
+                try {
+                    std::vector<ex::VertexMatrix> V;
+                    std::vector<ex::FaceMatrix> F;
+                    for (const Operand& o : c.ops) {
+                        V.push_back(o.V);
+                        F.push_back(o.F);
+                    }
+                    ex::VertexMatrix VC;
+                    ex::FaceMatrix FC;
+                    ex::BirthVector J;
+                    ex::mesh_boolean(V, F, type, VC, FC, J, &notices);
+                    ADD_FAILURE() << "no exception for " << type_name(type);
+                } catch (const ex::not_solid& e) {
+                    EXPECT_EQ(e.operand(), c.operand);
+                    EXPECT_NE(e.detail().find(c.where), std::string::npos) << e.detail();
+                    EXPECT_EQ(std::string(e.what()).find("operand " + std::to_string(c.operand) + " is not solid: "), 0u)
+                        << e.what();
+                }
+                EXPECT_TRUE(notices.empty());
             }
         }
     }
@@ -430,7 +452,8 @@ TEST(MeshBoolean, EmptyOperandsAndEmptyResults) {
     EXPECT_EQ(none.J.size(), 0);
 }
 
-// The cut triangles and the winding queries are split between two threads on large inputs;
+// The triangle search, the cut triangles and the winding queries are split between two
+// threads on large inputs, and the closedness check runs beside the reading in;
 // with the threshold lowered, small fixtures take those paths and must give the very same
 // vertices, triangles and births as on one thread.
 TEST(MeshBoolean, TwoThreadPathsGiveTheOneThreadResult) {
