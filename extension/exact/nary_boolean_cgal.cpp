@@ -82,13 +82,13 @@ private:
 
 // Work counts of the last call (see last_work_counts), added to from both threads.
 struct Counters {
-    std::atomic<size_t> pair_tests{0}, neighbour_tests{0}, constructions{0}, winding_queries{0}, rounding_tests{0};
+    std::atomic<size_t> pair_tests{0}, neighbour_tests{0}, constructions{0}, winding_queries{0}, rounding_neighbour_tests{0};
     void reset() {
         pair_tests = 0;
         neighbour_tests = 0;
         constructions = 0;
         winding_queries = 0;
-        rounding_tests = 0;
+        rounding_neighbour_tests = 0;
     }
 };
 Counters counters;
@@ -713,6 +713,53 @@ struct AngleOrder {
     }
 };
 
+// The wedges (from, to, row) of triangles around v lying in the plane x[k] = v[k], seen along
+// axis k: each turned counterclockwise, then ordered counterclockwise around v starting after a
+// gap between two, if there is one (closed: none, the wedges go once round v). False when two
+// of them overlap. Exact predicates on the doubles.
+bool order_level_fan(const std::vector<D3>& coords, int v, int k, std::vector<std::array<int, 3>>& wedge,
+                     bool& closed) {
+    const int m = static_cast<int>(wedge.size());
+    const size_t k1 = static_cast<size_t>((k + 1) % 3), k2 = static_cast<size_t>((k + 2) % 3);
+    auto flat = [&](int id) {
+        const D3& p = coords[static_cast<size_t>(id)];
+        return Ki::Point_2(p[k1], p[k2]);
+    };
+    const Ki::Point_2 o = flat(v);
+    closed = true;
+    if (m == 0) return true;
+    // In its own plane each triangle is seen as it is: a wedge of less than half a turn.
+    for (std::array<int, 3>& w : wedge)
+        if (CGAL::orientation(o, flat(w[0]), flat(w[1])) == CGAL::CLOCKWISE) std::swap(w[0], w[1]);
+    AngleOrder order{o, flat(wedge[0][0])};
+    std::sort(wedge.begin(), wedge.end(), [&](const std::array<int, 3>& x, const std::array<int, 3>& y) {
+        return order.before(flat(x[0]), flat(y[0]));
+    });
+    // Counted from the wedge after a gap between two, if there is one.
+    for (int i = 0; i < m; ++i) {
+        const Ki::Point_2 to = flat(wedge[static_cast<size_t>(i)][1]);
+        const Ki::Point_2 next = flat(wedge[static_cast<size_t>((i + 1) % m)][0]);
+        if (CGAL::orientation(o, to, next) != CGAL::COLLINEAR || CGAL::angle(to, o, next) != CGAL::ACUTE) {
+            std::rotate(wedge.begin(), wedge.begin() + (i + 1) % m, wedge.end());
+            closed = false;
+            break;
+        }
+    }
+    order.r = flat(wedge[0][0]);
+    for (int i = 0; i < m; ++i) {
+        const Ki::Point_2 from = flat(wedge[static_cast<size_t>(i)][0]), to = flat(wedge[static_cast<size_t>(i)][1]);
+        if (i + 1 < m) {
+            // Ends before the next one starts (or where it starts), not past the first.
+            const Ki::Point_2 next = flat(wedge[static_cast<size_t>(i + 1)][0]);
+            if (!order.before(from, to) || !order.before(from, next) || order.before(next, to)) return false;
+        } else if (closed ? order.before(order.r, to) : !order.before(from, to)) {
+            // Not past the first; where the first starts only when the wedges go round.
+            return false;
+        }
+    }
+    return true;
+}
+
 // Fans of triangles lying in one plane across an axis (level: per row, that axis or -1), around
 // a vertex with many of them: the corner of a box whose sides were cut up into slivers by what
 // passed through them. Such a fan need not go round its vertex, but its wedges must follow
@@ -756,42 +803,7 @@ void find_level_hubs(const Prepared& in, const std::vector<D3>& coords, const st
             h.axis = k;
             h.k1 = (k + 1) % 3;
             h.k2 = (k + 2) % 3;
-            auto flat = [&](int id) {
-                const D3& p = coords[static_cast<size_t>(id)];
-                return Ki::Point_2(p[static_cast<size_t>(h.k1)], p[static_cast<size_t>(h.k2)]);
-            };
-            const Ki::Point_2 o = flat(h.v);
-            // In its own plane each triangle is seen as it is: a wedge of less than half a turn.
-            for (std::array<int, 3>& w : wedge)
-                if (CGAL::orientation(o, flat(w[0]), flat(w[1])) == CGAL::CLOCKWISE) std::swap(w[0], w[1]);
-            AngleOrder order{o, flat(wedge[0][0])};
-            std::sort(wedge.begin(), wedge.end(), [&](const std::array<int, 3>& x, const std::array<int, 3>& y) {
-                return order.before(flat(x[0]), flat(y[0]));
-            });
-            // Counted from the wedge after a gap between two, if there is one.
-            for (int i = 0; i < m; ++i) {
-                const Ki::Point_2 to = flat(wedge[static_cast<size_t>(i)][1]);
-                const Ki::Point_2 next = flat(wedge[static_cast<size_t>((i + 1) % m)][0]);
-                if (CGAL::orientation(o, to, next) != CGAL::COLLINEAR || CGAL::angle(to, o, next) != CGAL::ACUTE) {
-                    std::rotate(wedge.begin(), wedge.begin() + (i + 1) % m, wedge.end());
-                    h.closed = false;
-                    break;
-                }
-            }
-            order.r = flat(wedge[0][0]);
-            bool ok = true;
-            for (int i = 0; i < m && ok; ++i) {
-                const Ki::Point_2 from = flat(wedge[static_cast<size_t>(i)][0]), to = flat(wedge[static_cast<size_t>(i)][1]);
-                if (i + 1 < m) {
-                    // Ends before the next one starts (or where it starts), not past the first.
-                    const Ki::Point_2 next = flat(wedge[static_cast<size_t>(i + 1)][0]);
-                    ok = order.before(from, to) && order.before(from, next) && !order.before(next, to);
-                } else {
-                    // Not past the first; where the first starts only when the wedges go round.
-                    ok = h.closed ? !order.before(order.r, to) : order.before(from, to);
-                }
-            }
-            if (!ok) continue;
+            if (!order_level_fan(coords, h.v, k, wedge, h.closed)) continue;
             for (const std::array<int, 3>& w : wedge) {
                 h.spoke.push_back(w[0]);
                 h.tri.push_back(w[2]);
@@ -2352,6 +2364,10 @@ std::vector<signed char> classify(const Prepared& in, const Conformed& cf,
 // ---------------------------------------------------------------------------------------
 // Assemble
 
+// Around a vertex with at least this many written triangles, the check after rounding sorts them
+// by the axis plane they lie in before pairing them.
+const int kWalkSorted = 16;
+
 // Pairs of written triangles that meet other than in their shared corners and sides, among
 // pairs with at least one triangle that has a rounded corner (moved[row]): rounding can fold
 // or push such triangles through their neighbours. Exact predicates on the written doubles;
@@ -2575,7 +2591,6 @@ size_t crossings_after_rounding(const Prepared& in, const std::vector<D3>& rows,
     // The work counts stay those of the Boolean itself.
     const size_t pair_tests = counters.pair_tests.load(), neighbour_tests = counters.neighbour_tests.load();
     const size_t apart = TriangleSearch(out, coords, &group, &level).within().size();
-    counters.rounding_tests += counters.pair_tests.load() - pair_tests;
     counters.pair_tests = pair_tests;
     counters.neighbour_tests = neighbour_tests;
     // Pairs around each vertex, each looked at from the smallest vertex the two share.
@@ -2589,27 +2604,90 @@ size_t crossings_after_rounding(const Prepared& in, const std::vector<D3>& rows,
         std::vector<int> fill(start.begin(), start.end() - 1);
         for (size_t r = 0; r < out.tris.size(); ++r)
             for (int c = 0; c < 3; ++c) fan[static_cast<size_t>(fill[static_cast<size_t>(out.tris[r].v[c])]++)] = static_cast<int>(r);
+        // By the axis plane each triangle lies in (3: none).
+        std::vector<int> sorts[4], close[2];
+        std::vector<std::array<int, 3>> wedge;
         for (size_t v = 0; v + 1 < start.size(); ++v) {
-            if (fan_is_flat(out, coords, static_cast<int>(v), &fan[static_cast<size_t>(start[v])], start[v + 1] - start[v]))
-                continue;  // they meet in v and their shared sides alone
-            for (int i = start[v]; i < start[v + 1]; ++i)
-                for (int j = i + 1; j < start[v + 1]; ++j) {
-                    const int fi = fan[static_cast<size_t>(i)], fj = fan[static_cast<size_t>(j)];
-                    const int gi = group[static_cast<size_t>(fi)];
-                    if (gi >= 0 && gi == group[static_cast<size_t>(fj)]) continue;
-                    const InputTriangle& ta = out.tris[static_cast<size_t>(fi)];
-                    const InputTriangle& tb = out.tris[static_cast<size_t>(fj)];
-                    bool smaller_shared = false;
-                    for (int c = 0; c < 3 && !smaller_shared; ++c) {
-                        const int w = ta.v[c];
-                        smaller_shared = w < static_cast<int>(v) && (tb.v[0] == w || tb.v[1] == w || tb.v[2] == w);
-                    }
-                    if (smaller_shared || off_level(ta, fi, tb) || off_level(tb, fj, ta)) continue;
-                    neighbours.emplace_back(fi, fj);
+            const int* f = &fan[static_cast<size_t>(start[v])];
+            const int m = start[v + 1] - start[v];
+            if (fan_is_flat(out, coords, static_cast<int>(v), f, m)) continue;  // they meet in v and their shared sides alone
+            auto consider = [&](int fi, int fj) {
+                const int gi = group[static_cast<size_t>(fi)];
+                if (gi >= 0 && gi == group[static_cast<size_t>(fj)]) return;
+                const InputTriangle& ta = out.tris[static_cast<size_t>(fi)];
+                const InputTriangle& tb = out.tris[static_cast<size_t>(fj)];
+                for (int c = 0; c < 3; ++c) {
+                    const int w = ta.v[c];
+                    if (w < static_cast<int>(v) && (tb.v[0] == w || tb.v[1] == w || tb.v[2] == w)) return;
                 }
+                if (off_level(ta, fi, tb) || off_level(tb, fj, ta)) return;
+                neighbours.emplace_back(fi, fj);
+            };
+            if (m < kWalkSorted) {
+                for (int i = 0; i < m; ++i)
+                    for (int j = i + 1; j < m; ++j) consider(f[i], f[j]);
+                continue;
+            }
+            // Many triangles around v (the corner of a box cut into slivers): those in one axis
+            // plane through v, when their wedges do not overlap, meet beyond v only where one
+            // follows another; those in two such planes, only where neither has its far corners
+            // strictly on one side of the other's plane; the rest are paired as they come.
+            for (std::vector<int>& b : sorts) b.clear();
+            for (int i = 0; i < m; ++i) sorts[level[static_cast<size_t>(f[i])] < 0 ? 3 : level[static_cast<size_t>(f[i])]].push_back(f[i]);
+            auto all_pairs = [&](const std::vector<int>& a) {
+                for (size_t i = 0; i < a.size(); ++i)
+                    for (size_t j = i + 1; j < a.size(); ++j) consider(a[i], a[j]);
+            };
+            for (int k = 0; k < 3; ++k) {
+                const std::vector<int>& a = sorts[k];
+                wedge.clear();
+                for (int r : a) {
+                    const InputTriangle& t = out.tris[static_cast<size_t>(r)];
+                    const int c = t.v[0] == static_cast<int>(v) ? 0 : (t.v[1] == static_cast<int>(v) ? 1 : 2);
+                    wedge.push_back({t.v[(c + 1) % 3], t.v[(c + 2) % 3], r});
+                }
+                bool closed = false;
+                if (!order_level_fan(coords, static_cast<int>(v), k, wedge, closed)) {
+                    all_pairs(a);
+                    continue;
+                }
+                const size_t n = wedge.size();
+                for (size_t i = 0; i + 1 < n; ++i) consider(wedge[i][2], wedge[i + 1][2]);
+                if (closed && n > 2) consider(wedge[n - 1][2], wedge[0][2]);
+            }
+            all_pairs(sorts[3]);
+            // The triangles of each sort not strictly apart from axis plane k through v.
+            auto near_plane = [&](const std::vector<int>& a, int k, std::vector<int>& kept) {
+                kept.clear();
+                const double c = coords[v][static_cast<size_t>(k)];
+                for (int r : a) {
+                    const InputTriangle& t = out.tris[static_cast<size_t>(r)];
+                    int below = 0, above = 0;
+                    for (int i = 0; i < 3; ++i) {
+                        if (t.v[i] == static_cast<int>(v)) continue;
+                        const double x = coords[static_cast<size_t>(t.v[i])][static_cast<size_t>(k)];
+                        below += x < c;
+                        above += x > c;
+                    }
+                    if (!(below == 2 || above == 2)) kept.push_back(r);
+                }
+            };
+            for (int k = 0; k < 3; ++k) {
+                if (sorts[k].empty()) continue;
+                for (int l = k + 1; l < 4; ++l) {
+                    if (sorts[l].empty()) continue;
+                    near_plane(sorts[l], k, close[0]);
+                    if (l < 3)
+                        near_plane(sorts[k], l, close[1]);
+                    else
+                        close[1] = sorts[k];
+                    for (int a : close[1])
+                        for (int b : close[0]) consider(a, b);
+                }
+            }
         }
     }
-    counters.rounding_tests += neighbours.size();
+    counters.rounding_neighbour_tests += neighbours.size();
     size_t count = apart;
     auto q = [&coords](int id) { return epick_point(coords[static_cast<size_t>(id)]); };
     for (const std::pair<int, int>& pr : neighbours) {
@@ -2763,9 +2841,9 @@ void run_boolean(const std::vector<VertexMatrix>& V, const std::vector<FaceMatri
     assemble(in, cf, label, decision, VC, FC, J, notices);
     clock.stage("assemble");
     if (std::getenv("CARVEX_EXACT_TIMES"))
-        std::fprintf(stderr, "exact work: pair tests %zu, neighbour tests %zu, constructions %zu, winding queries %zu, rounding tests %zu\n",
+        std::fprintf(stderr, "exact work: pair tests %zu, neighbour tests %zu, constructions %zu, winding queries %zu, rounding neighbour tests %zu\n",
                      counters.pair_tests.load(), counters.neighbour_tests.load(), counters.constructions.load(),
-                     counters.winding_queries.load(), counters.rounding_tests.load());
+                     counters.winding_queries.load(), counters.rounding_neighbour_tests.load());
 }
 
 }  // namespace detail
@@ -2776,7 +2854,7 @@ WorkCounts last_work_counts() {
     w.neighbour_tests = detail::counters.neighbour_tests.load();
     w.constructions = detail::counters.constructions.load();
     w.winding_queries = detail::counters.winding_queries.load();
-    w.rounding_tests = detail::counters.rounding_tests.load();
+    w.rounding_neighbour_tests = detail::counters.rounding_neighbour_tests.load();
     return w;
 }
 

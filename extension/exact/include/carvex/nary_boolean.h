@@ -90,14 +90,14 @@ void set_patch_links(bool on);
 // vertex, constructions the exact intersections made (general triangle-triangle intersections,
 // edge-plane crossings, points where three planes meet), winding_queries the exact
 // winding-number queries (one for each patch of faces that the classification looks at),
-// rounding_tests the pairs of written triangles that the check after rounding to doubles tests
-// exactly (those whose boxes overlap and those around a shared vertex).
+// rounding_neighbour_tests the pairs of written triangles around a shared vertex that the check
+// after rounding to doubles tests exactly.
 struct WorkCounts {
     std::size_t pair_tests = 0;
     std::size_t neighbour_tests = 0;
     std::size_t constructions = 0;
     std::size_t winding_queries = 0;
-    std::size_t rounding_tests = 0;
+    std::size_t rounding_neighbour_tests = 0;
 };
 WorkCounts last_work_counts();
 
