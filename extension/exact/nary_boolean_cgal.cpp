@@ -803,6 +803,12 @@ void find_level_hubs(const Prepared& in, const std::vector<D3>& coords, const st
             h.axis = k;
             h.k1 = (k + 1) % 3;
             h.k2 = (k + 2) % 3;
+            // Not again a flat fan that goes round (found by find_hubs, which keeps its triangles).
+            if (std::all_of(wedge.begin(), wedge.end(), [&](const std::array<int, 3>& w) {
+                    const int o = hub_of[static_cast<size_t>(w[2])];
+                    return o >= 0 && hubs[static_cast<size_t>(o)].tri.size() >= wedge.size();
+                }))
+                continue;
             if (!order_level_fan(coords, h.v, k, wedge, h.closed)) continue;
             for (const std::array<int, 3>& w : wedge) {
                 h.spoke.push_back(w[0]);
