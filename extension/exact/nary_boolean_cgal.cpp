@@ -84,7 +84,7 @@ private:
 
 // Work counts of the last call (see last_work_counts), added to from both threads.
 struct Counters {
-    std::atomic<size_t> pair_tests{0}, neighbour_tests{0}, constructions{0}, winding_queries{0};
+    std::atomic<size_t> pair_tests{0}, neighbour_tests{0}, constructions{0}, winding_queries{0}, rounding_neighbour_tests{0};
     std::atomic<size_t> rounded_slivers{0}, mended_slivers{0}, sliver_flips{0}, crossings_written{0};
     std::atomic<size_t> patches{0}, winding_entries{0};
     void reset() {
@@ -92,6 +92,7 @@ struct Counters {
         neighbour_tests = 0;
         constructions = 0;
         winding_queries = 0;
+        rounding_neighbour_tests = 0;
         rounded_slivers = 0;
         mended_slivers = 0;
         sliver_flips = 0;
@@ -724,6 +725,8 @@ struct Hub {
     std::vector<int> tri;       // the fan's triangles by angle, counterclockwise in the view
     std::vector<int> spoke;     // the vertex where each one's wedge starts
     std::array<float, 6> box{};
+    int axis = -1;              // for a fan in a plane across an axis (see find_level_hubs)
+    bool closed = true;         // the wedges go once around the vertex
 };
 
 const int kHubTriangles = 24;
@@ -823,6 +826,135 @@ void find_hubs(const Prepared& in, const std::vector<D3>& coords, const VertexFa
     }
 }
 
+// Directions from o in a view, ordered by their angle counterclockwise from direction r.
+struct AngleOrder {
+    Ki::Point_2 o, r;
+    int half(const Ki::Point_2& p) const {  // 0: [0, 180), 1: [180, 360)
+        const CGAL::Orientation s = CGAL::orientation(o, r, p);
+        if (s == CGAL::LEFT_TURN) return 0;
+        if (s == CGAL::RIGHT_TURN) return 1;
+        return CGAL::angle(r, o, p) == CGAL::ACUTE ? 0 : 1;
+    }
+    bool before(const Ki::Point_2& p, const Ki::Point_2& q) const {
+        const int hp = half(p), hq = half(q);
+        if (hp != hq) return hp < hq;
+        return CGAL::orientation(o, p, q) == CGAL::LEFT_TURN;
+    }
+};
+
+// The wedges (from, to, row) of triangles around v lying in the plane x[k] = v[k], seen along
+// axis k: each turned counterclockwise, then ordered counterclockwise around v starting after a
+// gap between two, if there is one (closed: none, the wedges go once round v). False when two
+// of them overlap. Exact predicates on the doubles.
+bool order_level_fan(const std::vector<D3>& coords, int v, int k, std::vector<std::array<int, 3>>& wedge,
+                     bool& closed) {
+    const int m = static_cast<int>(wedge.size());
+    const size_t k1 = static_cast<size_t>((k + 1) % 3), k2 = static_cast<size_t>((k + 2) % 3);
+    auto flat = [&](int id) {
+        const D3& p = coords[static_cast<size_t>(id)];
+        return Ki::Point_2(p[k1], p[k2]);
+    };
+    const Ki::Point_2 o = flat(v);
+    closed = true;
+    if (m == 0) return true;
+    // In its own plane each triangle is seen as it is: a wedge of less than half a turn.
+    for (std::array<int, 3>& w : wedge)
+        if (CGAL::orientation(o, flat(w[0]), flat(w[1])) == CGAL::CLOCKWISE) std::swap(w[0], w[1]);
+    AngleOrder order{o, flat(wedge[0][0])};
+    std::sort(wedge.begin(), wedge.end(), [&](const std::array<int, 3>& x, const std::array<int, 3>& y) {
+        return order.before(flat(x[0]), flat(y[0]));
+    });
+    // Counted from the wedge after a gap between two, if there is one.
+    for (int i = 0; i < m; ++i) {
+        const Ki::Point_2 to = flat(wedge[static_cast<size_t>(i)][1]);
+        const Ki::Point_2 next = flat(wedge[static_cast<size_t>((i + 1) % m)][0]);
+        if (CGAL::orientation(o, to, next) != CGAL::COLLINEAR || CGAL::angle(to, o, next) != CGAL::ACUTE) {
+            std::rotate(wedge.begin(), wedge.begin() + (i + 1) % m, wedge.end());
+            closed = false;
+            break;
+        }
+    }
+    order.r = flat(wedge[0][0]);
+    for (int i = 0; i < m; ++i) {
+        const Ki::Point_2 from = flat(wedge[static_cast<size_t>(i)][0]), to = flat(wedge[static_cast<size_t>(i)][1]);
+        if (i + 1 < m) {
+            // Ends before the next one starts (or where it starts), not past the first.
+            const Ki::Point_2 next = flat(wedge[static_cast<size_t>(i + 1)][0]);
+            if (!order.before(from, to) || !order.before(from, next) || order.before(next, to)) return false;
+        } else if (closed ? order.before(order.r, to) : !order.before(from, to)) {
+            // Not past the first; where the first starts only when the wedges go round.
+            return false;
+        }
+    }
+    return true;
+}
+
+// Fans of triangles lying in one plane across an axis (level: per row, that axis or -1), around
+// a vertex with many of them: the corner of a box whose sides were cut up into slivers by what
+// passed through them. Such a fan need not go round its vertex, but its wedges must follow
+// each other without overlapping. Added to hubs and hub_of as find_hubs does.
+void find_level_hubs(const Prepared& in, const std::vector<D3>& coords, const std::vector<signed char>& level,
+                     std::vector<Hub>& hubs, std::vector<int>& hub_of) {
+    if (hub_of.empty()) hub_of.assign(in.tris.size(), -1);  // find_hubs found none
+    std::vector<int> start(coords.size() + 1, 0);
+    for (size_t r = 0; r < in.tris.size(); ++r)
+        if (in.tris[r].active && level[r] >= 0)
+            for (int c = 0; c < 3; ++c) ++start[static_cast<size_t>(in.tris[r].v[c]) + 1];
+    std::partial_sum(start.begin(), start.end(), start.begin());
+    std::vector<int> fan(static_cast<size_t>(start.back()));
+    std::vector<int> fill(start.begin(), start.end() - 1);
+    for (size_t r = 0; r < in.tris.size(); ++r) {
+        const InputTriangle& t = in.tris[r];
+        if (!t.active || level[r] < 0) continue;
+        for (int c = 0; c < 3; ++c) fan[static_cast<size_t>(fill[static_cast<size_t>(t.v[c])]++)] = static_cast<int>(r);
+    }
+    const size_t first_new = hubs.size();
+    std::vector<std::array<int, 3>> wedge;  // from, to, row
+    for (size_t v = 0; v + 1 < start.size(); ++v) {
+        if (start[v + 1] - start[v] < kHubTriangles) continue;
+        for (int k = 0; k < 3; ++k) {
+            wedge.clear();
+            int op = -1;
+            bool one_op = true;
+            for (int i = start[v]; i < start[v + 1]; ++i) {
+                const int r = fan[static_cast<size_t>(i)];
+                if (level[static_cast<size_t>(r)] != k) continue;
+                const InputTriangle& t = in.tris[static_cast<size_t>(r)];
+                if (op >= 0 && t.op != op) one_op = false;
+                op = t.op;
+                const int c = t.v[0] == static_cast<int>(v) ? 0 : (t.v[1] == static_cast<int>(v) ? 1 : 2);
+                wedge.push_back({t.v[(c + 1) % 3], t.v[(c + 2) % 3], r});
+            }
+            const int m = static_cast<int>(wedge.size());
+            if (m < kHubTriangles || !one_op) continue;
+            Hub h;
+            h.v = static_cast<int>(v);
+            h.op = op;
+            h.axis = k;
+            h.k1 = (k + 1) % 3;
+            h.k2 = (k + 2) % 3;
+            // Not again a flat fan that goes round (found by find_hubs, which keeps its triangles).
+            if (std::all_of(wedge.begin(), wedge.end(), [&](const std::array<int, 3>& w) {
+                    const int o = hub_of[static_cast<size_t>(w[2])];
+                    return o >= 0 && hubs[static_cast<size_t>(o)].tri.size() >= wedge.size();
+                }))
+                continue;
+            if (!order_level_fan(coords, h.v, k, wedge, h.closed)) continue;
+            for (const std::array<int, 3>& w : wedge) {
+                h.spoke.push_back(w[0]);
+                h.tri.push_back(w[2]);
+            }
+            hubs.push_back(std::move(h));
+        }
+    }
+    for (size_t h = first_new; h < hubs.size(); ++h) {
+        for (int r : hubs[h].tri) {
+            int& owner = hub_of[static_cast<size_t>(r)];
+            if (owner < 0 || hubs[static_cast<size_t>(owner)].tri.size() < hubs[h].tri.size()) owner = static_cast<int>(h);
+        }
+    }
+}
+
 // Boxes in single precision, rounded outward; the handle points at a code: a triangle row, or
 // -1 - h for hub h.
 typedef CGAL::Box_intersection_d::Box_with_handle_d<float, 3, const int*> SearchBox;
@@ -837,15 +969,17 @@ struct PairLists {
 class TriangleSearch {
 public:
     // group: per row, pairs of rows in one group (>= 0) are not looked at; none when null.
-    // fans: the triangles around each vertex, when the caller has them.
+    // level: per row, the axis k of a triangle lying in a plane x[k] = constant, or -1; none
+    // when null. fans: the triangles around each vertex, when the caller has them.
     TriangleSearch(const Prepared& in, const std::vector<D3>& coords, const std::vector<int>* group = nullptr,
-                   const VertexFans* fans = nullptr)
-        : in_(in), coords_(coords), group_(group) {
+                   const std::vector<signed char>* level = nullptr, const VertexFans* fans = nullptr)
+        : in_(in), coords_(coords), group_(group), level_(level) {
         if (fans) {
             find_hubs(in, coords, *fans, hubs_, hub_of_);
         } else {
             find_hubs(in, coords, vertex_fans(in, coords.size(), true), hubs_, hub_of_);
         }
+        if (level_) find_level_hubs(in, coords, *level_, hubs_, hub_of_);
         code_.resize(in.tris.size() + hubs_.size());
         size_t boxes = hubs_.size();
         for (size_t r = 0; r < in.tris.size(); ++r) boxes += in.tris[r].active && hub_of(static_cast<int>(r)) < 0;
@@ -1010,10 +1144,73 @@ private:
             (*group_)[static_cast<size_t>(ra)] == (*group_)[static_cast<size_t>(rb)])
             return;
         if (!shared) {
+            if (level_ && (off_level(ra, rb) || off_level(rb, ra))) return;
             counters.pair_tests.fetch_add(1, std::memory_order_relaxed);
             if (!CGAL::do_intersect(triangle(ta), triangle(tb))) return;  // exact: doubles
         }
         (one ? lists.own : lists.across)->emplace_back(std::min(ra, rb), std::max(ra, rb));
+    }
+
+    // True when row s lies in a plane x[k] = c and row r (no corner in common) certainly
+    // misses it. Where r meets the plane lies within the view of some of r's corners along
+    // axis k: those in the plane when the others lie on one side of it, else all three; a side
+    // of s with that view wholly and strictly beyond it (or the line through two corners in
+    // the plane with s beyond it) keeps them apart. Exact: comparisons of the doubles and
+    // predicates on them within the plane.
+    bool off_level(int s, int r) const {
+        const int k = (*level_)[static_cast<size_t>(s)];
+        if (k < 0) return false;
+        const InputTriangle& ts = in_.tris[static_cast<size_t>(s)];
+        const InputTriangle& tr = in_.tris[static_cast<size_t>(r)];
+        const double c = coords_[static_cast<size_t>(ts.v[0])][static_cast<size_t>(k)];
+        int below = 0, above = 0, on = 0;
+        for (int i = 0; i < 3; ++i) {
+            const double x = coords_[static_cast<size_t>(tr.v[i])][static_cast<size_t>(k)];
+            if (x < c)
+                ++below;
+            else if (x > c)
+                ++above;
+            else
+                ++on;
+        }
+        if (on == 0 && (below == 0 || above == 0)) return true;  // wholly on one side
+        if (on == 3) return false;                                // in the plane too
+        const bool through = below > 0 && above > 0;
+        const int k1 = (k + 1) % 3, k2 = (k + 2) % 3;
+        auto flat = [&](int id) {
+            const D3& p = coords_[static_cast<size_t>(id)];
+            return Ki::Point_2(p[static_cast<size_t>(k1)], p[static_cast<size_t>(k2)]);
+        };
+        Ki::Point_2 q[3];
+        int n = 0;
+        for (int i = 0; i < 3; ++i)
+            if (through || coords_[static_cast<size_t>(tr.v[i])][static_cast<size_t>(k)] == c) q[n++] = flat(tr.v[i]);
+        const Ki::Point_2 a[3] = {flat(ts.v[0]), flat(ts.v[1]), flat(ts.v[2])};
+        // Boxes first.
+        for (int j = 0; j < 2; ++j) {
+            double lo = q[0][j], hi = lo, slo = a[0][j], shi = slo;
+            for (int i = 1; i < n; ++i) {
+                lo = std::min(lo, q[i][j]);
+                hi = std::max(hi, q[i][j]);
+            }
+            for (int i = 1; i < 3; ++i) {
+                slo = std::min(slo, a[i][j]);
+                shi = std::max(shi, a[i][j]);
+            }
+            if (hi < slo || lo > shi) return true;
+        }
+        const CGAL::Orientation turn = CGAL::orientation(a[0], a[1], a[2]);
+        for (int i = 0; i < 3; ++i) {
+            bool beyond = true;
+            for (int j = 0; j < n && beyond; ++j) beyond = CGAL::orientation(a[i], a[(i + 1) % 3], q[j]) == -turn;
+            if (beyond) return true;
+        }
+        if (n == 2) {
+            const CGAL::Orientation o = CGAL::orientation(q[0], q[1], a[0]);
+            if (o != CGAL::COLLINEAR && CGAL::orientation(q[0], q[1], a[1]) == o && CGAL::orientation(q[0], q[1], a[2]) == o)
+                return true;
+        }
+        return false;
     }
 
     // Row r against the triangles of hub h in its angle around the hub's vertex.
@@ -1031,8 +1228,31 @@ private:
                 if (sb[k] > tb[k + 3] || tb[k] > sb[k + 3]) return;
             test(s, r, lists);
         };
+        // A fan in one plane: r meets the plane where the view of its corners there shows (those
+        // corners alone when the others lie on one side).
+        int ids[3] = {t.v[0], t.v[1], t.v[2]}, n = 3;
+        if (hub.axis >= 0) {
+            const size_t k = static_cast<size_t>(hub.axis);
+            const double c = coords_[static_cast<size_t>(hub.v)][k];
+            int below = 0, above = 0;
+            n = 0;
+            for (int i = 0; i < 3; ++i) {
+                const double x = coords_[static_cast<size_t>(t.v[i])][k];
+                if (x < c)
+                    ++below;
+                else if (x > c)
+                    ++above;
+                else
+                    ids[n++] = t.v[i];
+            }
+            if (n == 0 && (below == 0 || above == 0)) return;  // wholly on one side
+            if (below > 0 && above > 0) {
+                n = 3;
+                for (int i = 0; i < 3; ++i) ids[i] = t.v[i];
+            }
+        }
         int first = 0, last = m - 1;
-        if (!angle_range(hub, t, first, last)) {
+        if (!angle_range(hub, ids, n, first, last)) {
             for (int i = 0; i < m; ++i) visit(i);
             return;
         }
@@ -1042,10 +1262,12 @@ private:
         }
     }
 
-    // The wedges of hub that the view of triangle t can reach, from first to last going
-    // counterclockwise (with one more wedge before, for directions on a side). False when t's
-    // view covers the hub's vertex other than at a corner: then every wedge may be reached.
-    bool angle_range(const Hub& hub, const InputTriangle& t, int& first, int& last) const {
+    // The wedges of hub that the view of the points ids[0, count) (the corners of a triangle, a
+    // side or a point) can reach, from first to last going counterclockwise (with one more
+    // wedge before, for directions on a side). False when that view covers the hub's vertex
+    // other than at a corner, or (a fan that does not go round) the angle before its first
+    // wedge: then every wedge may be reached.
+    bool angle_range(const Hub& hub, const int* ids, int count, int& first, int& last) const {
         auto flat = [&](int id) {
             const D3& p = coords_[static_cast<size_t>(id)];
             return Ki::Point_2(p[static_cast<size_t>(hub.k1)], p[static_cast<size_t>(hub.k2)]);
@@ -1053,8 +1275,8 @@ private:
         const Ki::Point_2 o = flat(hub.v);
         Ki::Point_2 q[3];
         int off[3], n = 0;  // the corners whose view is not o
-        for (int c = 0; c < 3; ++c) {
-            q[c] = flat(t.v[c]);
+        for (int c = 0; c < count; ++c) {
+            q[c] = flat(ids[c]);
             if (q[c] != o) off[n++] = c;
         }
         if (n == 0) return false;
@@ -1080,6 +1302,7 @@ private:
             if (CGAL::orientation(o, q[a], q[c]) == CGAL::RIGHT_TURN) a = c;
             if (CGAL::orientation(o, q[b], q[c]) == CGAL::LEFT_TURN) b = c;
         }
+        if (!hub.closed && AngleOrder{o, flat(hub.spoke[0])}.before(q[b], q[a])) return false;
         const int m = static_cast<int>(hub.tri.size());
         first = (wedge_of(hub, o, q[a]) + m - 1) % m;
         last = wedge_of(hub, o, q[b]);
@@ -1119,6 +1342,7 @@ private:
     const Prepared& in_;
     const std::vector<D3>& coords_;
     const std::vector<int>* group_;
+    const std::vector<signed char>* level_;
     std::vector<Hub> hubs_;
     std::vector<int> hub_of_;  // empty when there are no hubs
     std::vector<int> code_;
@@ -2161,7 +2385,7 @@ void conform(Prepared& in, Conformed& out, StageClock& clock) {
         std::unique_ptr<TriangleSearch> search;
         run_beside(
             split_work(in.tris.size() / 8),
-            [&]() { search.reset(new TriangleSearch(in, coords, nullptr, &fans)); },
+            [&]() { search.reset(new TriangleSearch(in, coords, nullptr, nullptr, &fans)); },
             [&]() { folds = neighbour_pairs(in, coords, fans); });
         search->all_pairs(across, own);
     }
@@ -2733,6 +2957,10 @@ std::vector<signed char> classify(const Prepared& in, const Conformed& cf,
 // ---------------------------------------------------------------------------------------
 // Assemble
 
+// Around a vertex with at least this many written triangles, the check after rounding sorts them
+// by the axis plane they lie in before pairing them.
+const int kWalkSorted = 16;
+
 // Pairs of written triangles that meet other than in their shared corners and sides, among
 // pairs with at least one triangle that has a rounded corner (moved[row]): rounding can fold
 // or push such triangles through their neighbours. Exact predicates on the written doubles;
@@ -2744,6 +2972,8 @@ size_t crossings_after_rounding(const Prepared& in, const std::vector<D3>& rows,
     typedef CGAL::Box_intersection_d::Box_with_handle_d<double, 3, const std::array<int, 3>*> FaceBox;
     auto p = [&rows](int i) { return epick_point(rows[static_cast<size_t>(i)]); };
     std::vector<FaceBox> near, all;
+    all.reserve(faces.size());
+    near.reserve(faces.size());
     for (size_t h = 0; h < faces.size(); ++h) {
         const std::array<int, 3>& f = faces[h];
         if (CGAL::collinear(p(f[0]), p(f[1]), p(f[2]))) continue;
@@ -2770,25 +3000,62 @@ size_t crossings_after_rounding(const Prepared& in, const std::vector<D3>& rows,
             const double c = std::floor((x - lo[k]) * scale[k]);
             return c < 0 ? 0 : (c >= g ? g - 1 : static_cast<int>(c));
         };
-        std::vector<char> used(static_cast<size_t>(g) * g * g, 0);
-        auto visit = [&](const FaceBox& b, auto&& f) {
-            int c0[3], c1[3];
+        // The cells a box touches make a block. Sums over blocks, from running sums over the
+        // grid, mark the cells of the near boxes and tell whether a box touches a marked cell,
+        // each in a few steps however many cells the box spans.
+        const int n = g + 1;
+        auto at = [n](int x, int y, int z) { return (static_cast<size_t>(x) * n + static_cast<size_t>(y)) * n + static_cast<size_t>(z); };
+        auto block = [&](const FaceBox& b, int* c0, int* c1) {
             for (int k = 0; k < 3; ++k) {
                 c0[k] = cell(k, b.min_coord(k));
                 c1[k] = cell(k, b.max_coord(k));
             }
-            for (int x = c0[0]; x <= c1[0]; ++x)
-                for (int y = c0[1]; y <= c1[1]; ++y)
-                    for (int z = c0[2]; z <= c1[2]; ++z)
-                        if (f(static_cast<size_t>((x * g + y) * g + z))) return true;
-            return false;
         };
-        for (const FaceBox& b : near) visit(b, [&](size_t c) { used[c] = 1; return false; });
+        auto running_sums = [&](std::vector<int>& t) {
+            for (int x = 0; x < n; ++x)
+                for (int y = 0; y < n; ++y)
+                    for (int z = 1; z < n; ++z) t[at(x, y, z)] += t[at(x, y, z - 1)];
+            for (int x = 0; x < n; ++x)
+                for (int y = 1; y < n; ++y)
+                    for (int z = 0; z < n; ++z) t[at(x, y, z)] += t[at(x, y - 1, z)];
+            for (int x = 1; x < n; ++x)
+                for (int y = 0; y < n; ++y)
+                    for (int z = 0; z < n; ++z) t[at(x, y, z)] += t[at(x - 1, y, z)];
+        };
+        // Each near block adds one to its cells: differences at its corners, then running sums.
+        std::vector<int> cover(static_cast<size_t>(n) * n * n, 0);
+        for (const FaceBox& b : near) {
+            int c0[3], c1[3];
+            block(b, c0, c1);
+            for (int corner = 0; corner < 8; ++corner) {
+                int q[3], sign = 1;
+                for (int k = 0; k < 3; ++k) {
+                    const bool high = (corner >> k) & 1;
+                    q[k] = high ? c1[k] + 1 : c0[k];
+                    if (high) sign = -sign;
+                }
+                cover[at(q[0], q[1], q[2])] += sign;
+            }
+        }
+        running_sums(cover);
+        // Marked cells counted over all cells before each corner (one cell along on every axis).
+        std::vector<int> used(static_cast<size_t>(n) * n * n, 0);
+        for (int x = 0; x < g; ++x)
+            for (int y = 0; y < g; ++y)
+                for (int z = 0; z < g; ++z) used[at(x + 1, y + 1, z + 1)] = cover[at(x, y, z)] > 0;
+        running_sums(used);
         std::vector<FaceBox> kept;
+        kept.reserve(all.size());
         for (const FaceBox& b : all) {
             bool apart = false;
             for (int k = 0; k < 3 && !apart; ++k) apart = b.max_coord(k) < span.min(k) || b.min_coord(k) > span.max(k);
-            if (!apart && visit(b, [&](size_t c) { return used[c] != 0; })) kept.push_back(b);
+            if (apart) continue;
+            int c0[3], c1[3];
+            block(b, c0, c1);
+            const int x0 = c0[0], y0 = c0[1], z0 = c0[2], x1 = c1[0] + 1, y1 = c1[1] + 1, z1 = c1[2] + 1;
+            const int marked = used[at(x1, y1, z1)] - used[at(x0, y1, z1)] - used[at(x1, y0, z1)] - used[at(x1, y1, z0)] +
+                               used[at(x0, y0, z1)] + used[at(x0, y1, z0)] + used[at(x1, y0, z0)] - used[at(x0, y0, z0)];
+            if (marked > 0) kept.push_back(b);
         }
         all.swap(kept);
     }
@@ -2883,9 +3150,40 @@ size_t crossings_after_rounding(const Prepared& in, const std::vector<D3>& rows,
         out.tris.push_back(t);
     }
     const std::vector<D3> coords = out.store.all_coords();
+    // Triangles lying in a plane across an axis (the sides of a box, cut up by what passed
+    // through them) are told apart from others by comparing one coordinate.
+    std::vector<signed char> level(out.tris.size(), -1);
+    for (size_t r = 0; r < out.tris.size(); ++r) {
+        const InputTriangle& t = out.tris[r];
+        for (int k = 0; k < 3 && level[r] < 0; ++k) {
+            const double x = coords[static_cast<size_t>(t.v[0])][static_cast<size_t>(k)];
+            if (coords[static_cast<size_t>(t.v[1])][static_cast<size_t>(k)] == x &&
+                coords[static_cast<size_t>(t.v[2])][static_cast<size_t>(k)] == x)
+                level[r] = static_cast<signed char>(k);
+        }
+    }
+    // Two triangles with one corner or one side in common meet nowhere else when one lies in
+    // such a plane and the other's remaining corners lie strictly on one side of it.
+    auto off_level = [&](const InputTriangle& a, int ra, const InputTriangle& b) {
+        const int k = level[static_cast<size_t>(ra)];
+        if (k < 0) return false;
+        const double c = coords[static_cast<size_t>(a.v[0])][static_cast<size_t>(k)];
+        int below = 0, above = 0;
+        for (int i = 0; i < 3; ++i) {
+            if (b.v[i] == a.v[0] || b.v[i] == a.v[1] || b.v[i] == a.v[2]) continue;
+            const double x = coords[static_cast<size_t>(b.v[i])][static_cast<size_t>(k)];
+            if (x < c)
+                ++below;
+            else if (x > c)
+                ++above;
+            else
+                return false;
+        }
+        return (below == 0) != (above == 0);
+    };
     // The work counts stay those of the Boolean itself.
     const size_t pair_tests = counters.pair_tests.load(), neighbour_tests = counters.neighbour_tests.load();
-    const size_t apart = TriangleSearch(out, coords, &group).within().size();
+    const size_t apart = TriangleSearch(out, coords, &group, &level).within().size();
     counters.pair_tests = pair_tests;
     counters.neighbour_tests = neighbour_tests;
     // Pairs around each vertex, each looked at from the smallest vertex the two share.
@@ -2899,25 +3197,90 @@ size_t crossings_after_rounding(const Prepared& in, const std::vector<D3>& rows,
         std::vector<int> fill(start.begin(), start.end() - 1);
         for (size_t r = 0; r < out.tris.size(); ++r)
             for (int c = 0; c < 3; ++c) fan[static_cast<size_t>(fill[static_cast<size_t>(out.tris[r].v[c])]++)] = static_cast<int>(r);
+        // By the axis plane each triangle lies in (3: none).
+        std::vector<int> sorts[4], close[2];
+        std::vector<std::array<int, 3>> wedge;
         for (size_t v = 0; v + 1 < start.size(); ++v) {
-            if (fan_is_flat(out, coords, static_cast<int>(v), &fan[static_cast<size_t>(start[v])], start[v + 1] - start[v]))
-                continue;  // they meet in v and their shared sides alone
-            for (int i = start[v]; i < start[v + 1]; ++i)
-                for (int j = i + 1; j < start[v + 1]; ++j) {
-                    const int fi = fan[static_cast<size_t>(i)], fj = fan[static_cast<size_t>(j)];
-                    const int gi = group[static_cast<size_t>(fi)];
-                    if (gi >= 0 && gi == group[static_cast<size_t>(fj)]) continue;
-                    const InputTriangle& ta = out.tris[static_cast<size_t>(fi)];
-                    const InputTriangle& tb = out.tris[static_cast<size_t>(fj)];
-                    bool smaller_shared = false;
-                    for (int c = 0; c < 3 && !smaller_shared; ++c) {
-                        const int w = ta.v[c];
-                        smaller_shared = w < static_cast<int>(v) && (tb.v[0] == w || tb.v[1] == w || tb.v[2] == w);
-                    }
-                    if (!smaller_shared) neighbours.emplace_back(fi, fj);
+            const int* f = &fan[static_cast<size_t>(start[v])];
+            const int m = start[v + 1] - start[v];
+            if (fan_is_flat(out, coords, static_cast<int>(v), f, m)) continue;  // they meet in v and their shared sides alone
+            auto consider = [&](int fi, int fj) {
+                const int gi = group[static_cast<size_t>(fi)];
+                if (gi >= 0 && gi == group[static_cast<size_t>(fj)]) return;
+                const InputTriangle& ta = out.tris[static_cast<size_t>(fi)];
+                const InputTriangle& tb = out.tris[static_cast<size_t>(fj)];
+                for (int c = 0; c < 3; ++c) {
+                    const int w = ta.v[c];
+                    if (w < static_cast<int>(v) && (tb.v[0] == w || tb.v[1] == w || tb.v[2] == w)) return;
                 }
+                if (off_level(ta, fi, tb) || off_level(tb, fj, ta)) return;
+                neighbours.emplace_back(fi, fj);
+            };
+            if (m < kWalkSorted) {
+                for (int i = 0; i < m; ++i)
+                    for (int j = i + 1; j < m; ++j) consider(f[i], f[j]);
+                continue;
+            }
+            // Many triangles around v (the corner of a box cut into slivers): those in one axis
+            // plane through v, when their wedges do not overlap, meet beyond v only where one
+            // follows another; those in two such planes, only where neither has its far corners
+            // strictly on one side of the other's plane; the rest are paired as they come.
+            for (std::vector<int>& b : sorts) b.clear();
+            for (int i = 0; i < m; ++i) sorts[level[static_cast<size_t>(f[i])] < 0 ? 3 : level[static_cast<size_t>(f[i])]].push_back(f[i]);
+            auto all_pairs = [&](const std::vector<int>& a) {
+                for (size_t i = 0; i < a.size(); ++i)
+                    for (size_t j = i + 1; j < a.size(); ++j) consider(a[i], a[j]);
+            };
+            for (int k = 0; k < 3; ++k) {
+                const std::vector<int>& a = sorts[k];
+                wedge.clear();
+                for (int r : a) {
+                    const InputTriangle& t = out.tris[static_cast<size_t>(r)];
+                    const int c = t.v[0] == static_cast<int>(v) ? 0 : (t.v[1] == static_cast<int>(v) ? 1 : 2);
+                    wedge.push_back({t.v[(c + 1) % 3], t.v[(c + 2) % 3], r});
+                }
+                bool closed = false;
+                if (!order_level_fan(coords, static_cast<int>(v), k, wedge, closed)) {
+                    all_pairs(a);
+                    continue;
+                }
+                const size_t n = wedge.size();
+                for (size_t i = 0; i + 1 < n; ++i) consider(wedge[i][2], wedge[i + 1][2]);
+                if (closed && n > 2) consider(wedge[n - 1][2], wedge[0][2]);
+            }
+            all_pairs(sorts[3]);
+            // The triangles of each sort not strictly apart from axis plane k through v.
+            auto near_plane = [&](const std::vector<int>& a, int k, std::vector<int>& kept) {
+                kept.clear();
+                const double c = coords[v][static_cast<size_t>(k)];
+                for (int r : a) {
+                    const InputTriangle& t = out.tris[static_cast<size_t>(r)];
+                    int below = 0, above = 0;
+                    for (int i = 0; i < 3; ++i) {
+                        if (t.v[i] == static_cast<int>(v)) continue;
+                        const double x = coords[static_cast<size_t>(t.v[i])][static_cast<size_t>(k)];
+                        below += x < c;
+                        above += x > c;
+                    }
+                    if (!(below == 2 || above == 2)) kept.push_back(r);
+                }
+            };
+            for (int k = 0; k < 3; ++k) {
+                if (sorts[k].empty()) continue;
+                for (int l = k + 1; l < 4; ++l) {
+                    if (sorts[l].empty()) continue;
+                    near_plane(sorts[l], k, close[0]);
+                    if (l < 3)
+                        near_plane(sorts[k], l, close[1]);
+                    else
+                        close[1] = sorts[k];
+                    for (int a : close[1])
+                        for (int b : close[0]) consider(a, b);
+                }
+            }
         }
     }
+    counters.rounding_neighbour_tests += neighbours.size();
     size_t count = apart;
     auto q = [&coords](int id) { return epick_point(coords[static_cast<size_t>(id)]); };
     for (const std::pair<int, int>& pr : neighbours) {
@@ -3204,10 +3567,12 @@ void run_boolean(const std::vector<VertexMatrix>& V, const std::vector<FaceMatri
     if (std::getenv("CARVEX_EXACT_TIMES"))
         std::fprintf(stderr,
                      "exact work: pair tests %zu, neighbour tests %zu, constructions %zu, winding queries %zu; "
-                     "rounding: %zu faces turned over or flat (%zu mended), %zu sides swapped, %zu crossing pairs\n",
+                     "rounding: %zu faces turned over or flat (%zu mended), %zu sides swapped, %zu crossing pairs, "
+                     "%zu neighbour tests\n",
                      counters.pair_tests.load(), counters.neighbour_tests.load(), counters.constructions.load(),
                      counters.winding_queries.load(), counters.rounded_slivers.load(), counters.mended_slivers.load(),
-                     counters.sliver_flips.load(), counters.crossings_written.load());
+                     counters.sliver_flips.load(), counters.crossings_written.load(),
+                     counters.rounding_neighbour_tests.load());
 }
 
 }  // namespace detail
@@ -3218,6 +3583,7 @@ WorkCounts last_work_counts() {
     w.neighbour_tests = detail::counters.neighbour_tests.load();
     w.constructions = detail::counters.constructions.load();
     w.winding_queries = detail::counters.winding_queries.load();
+    w.rounding_neighbour_tests = detail::counters.rounding_neighbour_tests.load();
     w.rounded_slivers = detail::counters.rounded_slivers.load();
     w.mended_slivers = detail::counters.mended_slivers.load();
     w.sliver_flips = detail::counters.sliver_flips.load();

@@ -634,6 +634,50 @@ TEST(MeshBoolean, WorkGrowsInProportionToTheInput) {
     }
 }
 
+// A cylinder of radius 0.75 from height 0 to 1.1 over a regular n-gon, its ends cut into n
+// triangles about their middles, its side into n rectangles of two triangles.
+Operand cylinder_mesh(int n) {
+    Operand m;
+    m.V.resize(2 * n + 2, 3);
+    m.V.row(0) << 0, 0, 0;
+    m.V.row(1) << 0, 0, 1.1;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * M_PI * i / n;
+        m.V.row(2 + i) << 0.75 * std::cos(a), 0.75 * std::sin(a), 0;
+        m.V.row(2 + n + i) << 0.75 * std::cos(a), 0.75 * std::sin(a), 1.1;
+    }
+    m.F.resize(4 * n, 3);
+    for (int i = 0; i < n; ++i) {
+        const int a = 2 + i, b = 2 + (i + 1) % n, c = a + n, d = b + n;
+        m.F.row(4 * i) << 0, b, a;
+        m.F.row(4 * i + 1) << 1, c, d;
+        m.F.row(4 * i + 2) << a, b, d;
+        m.F.row(4 * i + 3) << a, d, c;
+    }
+    return m;
+}
+
+// A box whose sides a cone or a cylinder of many segments cuts into slivers fanning from the
+// box's corners: the check of the written triangles after rounding looks at pairs around each
+// vertex in proportion to the triangles there, about four times as many for four times the
+// segments.
+TEST(MeshBoolean, RoundingCheckLooksAtPairsAroundAVertexInProportion) {
+    const Operand box = box_mesh({{0.3, -0.5, 0.5}, {1.3, 0.5, 1.5}});
+    const std::pair<const char*, Operand (*)(int)> shapes[] = {{"cone", cone_mesh}, {"cylinder", cylinder_mesh}};
+    for (const auto& shape : shapes)
+        for (ex::BooleanType type : {ex::BooleanType::Union, ex::BooleanType::Minus}) {
+            SCOPED_TRACE(std::string(shape.first) + " / " + type_name(type));
+            ex::WorkCounts counts[2];
+            for (int i = 0; i < 2; ++i) {
+                const Result r = run({shape.second(200 << (2 * i)), box}, type);
+                counts[i] = ex::last_work_counts();
+                EXPECT_TRUE(is_closed(r.F));
+            }
+            EXPECT_GT(counts[0].rounding_neighbour_tests, 0u);
+            EXPECT_LE(counts[1].rounding_neighbour_tests, counts[0].rounding_neighbour_tests * 5);
+        }
+}
+
 // The pyramid over the square [-1,1]^2 with its apex at height 2, each side of the square cut
 // into s pieces: the apex and the middle of the base each carry 4 s triangles. The solid is the
 // same for every s.

@@ -89,7 +89,9 @@ void set_patch_links(bool on);
 // overlap meet, neighbour_tests the pairs of one operand's triangles looked at around a shared
 // vertex, constructions the exact intersections made (general triangle-triangle intersections,
 // edge-plane crossings, points where three planes meet), winding_queries the exact
-// winding-number queries (one for each patch of faces that the classification looks at).
+// winding-number queries (one for each patch of faces that the classification looks at),
+// rounding_neighbour_tests the pairs of written triangles around a shared vertex that the check
+// after rounding to doubles tests exactly.
 struct WorkCounts {
     std::size_t pair_tests = 0;
     std::size_t neighbour_tests = 0;
@@ -106,6 +108,9 @@ struct WorkCounts {
     // what a patch costs does not grow with the number of operands).
     std::size_t patches = 0;
     std::size_t winding_entries = 0;
+    // Pairs of written faces around a shared vertex that the check of the rounded result tests
+    // exactly.
+    std::size_t rounding_neighbour_tests = 0;
 };
 WorkCounts last_work_counts();
 
