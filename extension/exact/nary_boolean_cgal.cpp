@@ -396,6 +396,32 @@ bool share_vertex(const InputTriangle& a, const InputTriangle& b) {
     return false;
 }
 
+// Two triangles with exactly one corner in common, where the two free corners of one lie
+// strictly on one side of the other's plane: they meet in that corner alone. Exact predicates
+// on the input doubles.
+bool meet_in_one_corner_alone(const std::vector<D3>& coords, const InputTriangle& a, const InputTriangle& b) {
+    int shared = 0, ia = -1, ib = -1;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            if (a.v[i] == b.v[j]) {
+                ++shared;
+                ia = i;
+                ib = j;
+            }
+    if (shared != 1) return false;
+    auto p = [&coords](int id) {
+        const D3& c = coords[static_cast<size_t>(id)];
+        return Ki::Point_3(c[0], c[1], c[2]);
+    };
+    const Ki::Point_3 A[3] = {p(a.v[ia]), p(a.v[(ia + 1) % 3]), p(a.v[(ia + 2) % 3])};
+    const Ki::Point_3 B[3] = {p(b.v[ib]), p(b.v[(ib + 1) % 3]), p(b.v[(ib + 2) % 3])};
+    auto apart = [](const Ki::Point_3* P, const Ki::Point_3* Q) {
+        const CGAL::Orientation o = CGAL::orientation(P[0], P[1], P[2], Q[1]);
+        return o != CGAL::COPLANAR && o == CGAL::orientation(P[0], P[1], P[2], Q[2]);
+    };
+    return apart(A, B) || apart(B, A);
+}
+
 Ki::Point_3 epick_point(const D3& c) { return Ki::Point_3(c[0], c[1], c[2]); }
 
 void prepare(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& F, Prepared& in) {
@@ -1140,6 +1166,9 @@ private:
         const bool shared = share_vertex(ta, tb);
         const bool one = ta.op == tb.op;
         if (one && shared) return;
+        // Meeting in a shared corner alone cuts neither (an operand on its own copy has a dozen
+        // such pairs per triangle).
+        if (shared && meet_in_one_corner_alone(coords_, ta, tb)) return;
         if (group_ && (*group_)[static_cast<size_t>(ra)] >= 0 &&
             (*group_)[static_cast<size_t>(ra)] == (*group_)[static_cast<size_t>(rb)])
             return;
