@@ -1543,34 +1543,22 @@ bool three_planes_meet(const D3* const c[9], Made& out) {
     // Integers of this thread, kept from call to call: their limbs are allocated once.
     struct Scratch {
         mpz_t z[9][3], u[3], v[3], n[3][3], d[3], cr[3][3], den;
-        Scratch() {
+        void each(void (*f)(mpz_ptr)) {
             for (auto& row : z)
-                for (mpz_t& x : row) mpz_init(x);
+                for (mpz_t& x : row) f(x);
             for (int t = 0; t < 3; ++t) {
-                mpz_init(u[t]);
-                mpz_init(v[t]);
-                mpz_init(d[t]);
+                f(u[t]);
+                f(v[t]);
+                f(d[t]);
                 for (int k = 0; k < 3; ++k) {
-                    mpz_init(n[t][k]);
-                    mpz_init(cr[t][k]);
+                    f(n[t][k]);
+                    f(cr[t][k]);
                 }
             }
-            mpz_init(den);
+            f(den);
         }
-        ~Scratch() {
-            for (auto& row : z)
-                for (mpz_t& x : row) mpz_clear(x);
-            for (int t = 0; t < 3; ++t) {
-                mpz_clear(u[t]);
-                mpz_clear(v[t]);
-                mpz_clear(d[t]);
-                for (int k = 0; k < 3; ++k) {
-                    mpz_clear(n[t][k]);
-                    mpz_clear(cr[t][k]);
-                }
-            }
-            mpz_clear(den);
-        }
+        Scratch() { each([](mpz_ptr x) { mpz_init(x); }); }
+        ~Scratch() { each([](mpz_ptr x) { mpz_clear(x); }); }
     };
     thread_local Scratch w;
     for (int i = 0; i < 9; ++i)
