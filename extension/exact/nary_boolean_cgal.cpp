@@ -1438,63 +1438,66 @@ struct CrossingKeyHash {
 
 static_assert(std::is_same<ET, mpq_class>::value, "the exact kernel is expected to use GMP rationals");
 
-// The point where segment ab crosses the plane through p0, p1, p2 (a and b strictly on either
-// side), with its exact value made directly in integers: every double is an integer multiple
-// of the smallest unit among them, so the crossing is a quotient of two integer polynomials.
-// This is much cheaper than evaluating the same construction through the lazy kernel.
-Made edge_crosses_plane(const D3& a, const D3& b, const D3& p0, const D3& p1, const D3& p2) {
-    const D3* pts[5] = {&a, &b, &p0, &p1, &p2};
+// A GMP integer that frees itself; kept in per-thread scratch so that its limbs are allocated
+// once, and passed straight to the mpz functions.
+struct Mpz {
+    mpz_t v;
+    Mpz() { mpz_init(v); }
+    ~Mpz() { mpz_clear(v); }
+    Mpz(const Mpz&) = delete;
+    Mpz& operator=(const Mpz&) = delete;
+    operator mpz_ptr() const { return const_cast<mpz_ptr>(v); }
+};
+
+// Every nonzero double is an integer multiple of 2^(e - 53) for its exponent e: writes the
+// coordinates of the n points as integers in units of the smallest such power among them and
+// answers that power's exponent (INT_MAX when every coordinate is zero).
+int to_common_unit(const D3* const* pts, int n, Mpz (*z)[3]) {
     int emin = INT_MAX;
-    for (const D3* p : pts)
-        for (double d : *p)
+    for (int i = 0; i < n; ++i)
+        for (double d : *pts[i])
             if (d != 0) {
                 int e;
                 std::frexp(d, &e);
                 emin = std::min(emin, e - 53);
             }
-    if (emin == INT_MAX) emin = 0;
-    // Integers of this thread, kept from call to call: their limbs are allocated once.
-    struct Scratch {
-        mpz_t z[5][3], u[3], v[3], n[3], da, db, den, t;
-        Scratch() {
-            for (auto& row : z)
-                for (mpz_t& x : row) mpz_init(x);
-            for (int k = 0; k < 3; ++k) {
-                mpz_init(u[k]);
-                mpz_init(v[k]);
-                mpz_init(n[k]);
-            }
-            mpz_init(da);
-            mpz_init(db);
-            mpz_init(den);
-            mpz_init(t);
-        }
-        ~Scratch() {
-            for (auto& row : z)
-                for (mpz_t& x : row) mpz_clear(x);
-            for (int k = 0; k < 3; ++k) {
-                mpz_clear(u[k]);
-                mpz_clear(v[k]);
-                mpz_clear(n[k]);
-            }
-            mpz_clear(da);
-            mpz_clear(db);
-            mpz_clear(den);
-            mpz_clear(t);
-        }
-    };
-    thread_local Scratch w;
-    for (int i = 0; i < 5; ++i)
+    if (emin == INT_MAX) return emin;
+    for (int i = 0; i < n; ++i)
         for (int k = 0; k < 3; ++k) {
             const double d = (*pts[i])[static_cast<size_t>(k)];
             if (d == 0) {
-                mpz_set_ui(w.z[i][k], 0);
+                mpz_set_ui(z[i][k], 0);
                 continue;
             }
             int e;
-            mpz_set_d(w.z[i][k], std::ldexp(std::frexp(d, &e), 53));  // an integer below 2^53
-            mpz_mul_2exp(w.z[i][k], w.z[i][k], static_cast<mp_bitcnt_t>(e - 53 - emin));
+            mpz_set_d(z[i][k], std::ldexp(std::frexp(d, &e), 53));  // an integer below 2^53
+            mpz_mul_2exp(z[i][k], z[i][k], static_cast<mp_bitcnt_t>(e - 53 - emin));
         }
+    return emin;
+}
+
+// Back from units of 2^emin: q, whose numerator and denominator are set, is reduced and scaled.
+void from_common_unit(mpq_ptr q, int emin) {
+    mpq_canonicalize(q);
+    if (emin > 0)
+        mpq_mul_2exp(q, q, static_cast<mp_bitcnt_t>(emin));
+    else if (emin < 0)
+        mpq_div_2exp(q, q, static_cast<mp_bitcnt_t>(-emin));
+}
+
+// The point where segment ab crosses the plane through p0, p1, p2 (a and b strictly on either
+// side), with its exact value made directly in integers: every double is an integer multiple
+// of the smallest unit among them, so the crossing is a quotient of two integer polynomials.
+// This is much cheaper than evaluating the same construction through the lazy kernel.
+Made edge_crosses_plane(const D3& a, const D3& b, const D3& p0, const D3& p1, const D3& p2) {
+    // Integers of this thread, kept from call to call.
+    struct Scratch {
+        Mpz z[5][3], u[3], v[3], n[3], da, db, den, t;
+    };
+    thread_local Scratch w;
+    const D3* pts[5] = {&a, &b, &p0, &p1, &p2};
+    int emin = to_common_unit(pts, 5, w.z);
+    if (emin == INT_MAX) emin = 0;
     for (int k = 0; k < 3; ++k) {
         mpz_sub(w.u[k], w.z[3][k], w.z[2][k]);
         mpz_sub(w.v[k], w.z[4][k], w.z[2][k]);
@@ -1518,11 +1521,7 @@ Made edge_crosses_plane(const D3& a, const D3& b, const D3& p0, const D3& p1, co
         mpz_mul(mpq_numref(q), w.z[1][k], w.da);
         mpz_submul(mpq_numref(q), w.z[0][k], w.db);
         mpz_set(mpq_denref(q), w.den);
-        mpq_canonicalize(q);
-        if (emin > 0)
-            mpq_mul_2exp(q, q, static_cast<mp_bitcnt_t>(emin));
-        else if (emin < 0)
-            mpq_div_2exp(q, q, static_cast<mp_bitcnt_t>(-emin));
+        from_common_unit(q, emin);
     }
     return Made(std::move(c));
 }
@@ -1531,47 +1530,13 @@ Made edge_crosses_plane(const D3& a, const D3& b, const D3& p0, const D3& p1, co
 // made exactly in integers as in edge_crosses_plane. False when the planes do not meet in
 // one point.
 bool three_planes_meet(const D3* const c[9], Made& out) {
-    int emin = INT_MAX;
-    for (int i = 0; i < 9; ++i)
-        for (double d : *c[i])
-            if (d != 0) {
-                int e;
-                std::frexp(d, &e);
-                emin = std::min(emin, e - 53);
-            }
-    if (emin == INT_MAX) return false;
-    // Integers of this thread, kept from call to call: their limbs are allocated once.
+    // Integers of this thread, kept from call to call.
     struct Scratch {
-        mpz_t z[9][3], u[3], v[3], n[3][3], d[3], cr[3][3], den;
-        void each(void (*f)(mpz_ptr)) {
-            for (auto& row : z)
-                for (mpz_t& x : row) f(x);
-            for (int t = 0; t < 3; ++t) {
-                f(u[t]);
-                f(v[t]);
-                f(d[t]);
-                for (int k = 0; k < 3; ++k) {
-                    f(n[t][k]);
-                    f(cr[t][k]);
-                }
-            }
-            f(den);
-        }
-        Scratch() { each([](mpz_ptr x) { mpz_init(x); }); }
-        ~Scratch() { each([](mpz_ptr x) { mpz_clear(x); }); }
+        Mpz z[9][3], u[3], v[3], n[3][3], d[3], cr[3][3], den;
     };
     thread_local Scratch w;
-    for (int i = 0; i < 9; ++i)
-        for (int k = 0; k < 3; ++k) {
-            const double d = (*c[i])[static_cast<size_t>(k)];
-            if (d == 0) {
-                mpz_set_ui(w.z[i][k], 0);
-                continue;
-            }
-            int e;
-            mpz_set_d(w.z[i][k], std::ldexp(std::frexp(d, &e), 53));  // an integer below 2^53
-            mpz_mul_2exp(w.z[i][k], w.z[i][k], static_cast<mp_bitcnt_t>(e - 53 - emin));
-        }
+    const int emin = to_common_unit(c, 9, w.z);
+    if (emin == INT_MAX) return false;
     for (int t = 0; t < 3; ++t) {
         for (int k = 0; k < 3; ++k) {
             mpz_sub(w.u[k], w.z[3 * t + 1][k], w.z[3 * t][k]);
@@ -1587,8 +1552,8 @@ bool three_planes_meet(const D3* const c[9], Made& out) {
     }
     // x = (d0 (n1 x n2) + d1 (n2 x n0) + d2 (n0 x n1)) / (n0 . (n1 x n2))
     for (int t = 0; t < 3; ++t) {
-        const mpz_t* a = w.n[(t + 1) % 3];
-        const mpz_t* b = w.n[(t + 2) % 3];
+        const Mpz* a = w.n[(t + 1) % 3];
+        const Mpz* b = w.n[(t + 2) % 3];
         for (int k = 0; k < 3; ++k) {
             mpz_mul(w.cr[t][k], a[(k + 1) % 3], b[(k + 2) % 3]);
             mpz_submul(w.cr[t][k], a[(k + 2) % 3], b[(k + 1) % 3]);
@@ -1597,7 +1562,7 @@ bool three_planes_meet(const D3* const c[9], Made& out) {
     mpz_mul(w.den, w.n[0][0], w.cr[0][0]);
     mpz_addmul(w.den, w.n[0][1], w.cr[0][1]);
     mpz_addmul(w.den, w.n[0][2], w.cr[0][2]);
-    if (mpz_sgn(w.den) == 0) return false;
+    if (mpz_sgn(w.den.v) == 0) return false;
     E3 f;
     for (int k = 0; k < 3; ++k) {
         mpq_ptr q = f[static_cast<size_t>(k)].get_mpq_t();
@@ -1605,11 +1570,7 @@ bool three_planes_meet(const D3* const c[9], Made& out) {
         mpz_addmul(mpq_numref(q), w.d[1], w.cr[1][k]);
         mpz_addmul(mpq_numref(q), w.d[2], w.cr[2][k]);
         mpz_set(mpq_denref(q), w.den);
-        mpq_canonicalize(q);
-        if (emin > 0)
-            mpq_mul_2exp(q, q, static_cast<mp_bitcnt_t>(emin));
-        else if (emin < 0)
-            mpq_div_2exp(q, q, static_cast<mp_bitcnt_t>(-emin));
+        from_common_unit(q, emin);
     }
     out = Made(std::move(f));
     return true;
