@@ -1618,12 +1618,12 @@ private:
         const InputTriangle& TA = in_.tris[static_cast<size_t>(ta)];
         const InputTriangle& TB = in_.tris[static_cast<size_t>(tb)];
         int shared[3], n = 0;
-        bool a_shared[3] = {false, false, false}, b_shared[3] = {false, false, false};
+        bool b_shared[3] = {false, false, false};
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j)
                 if (TA.v[i] == TB.v[j]) {
                     shared[n++] = TA.v[i];
-                    a_shared[i] = b_shared[j] = true;
+                    b_shared[j] = true;
                 }
         if (n == 0) return false;
         if (n == 3) {  // one triangle twice: it is all they have in common
@@ -1640,19 +1640,8 @@ private:
             add(ta, tb, shared[0], shared[1]);
             return true;
         }
-        // One shared corner: when the two free corners of one triangle lie strictly on one side
-        // of the other's plane, the triangles meet in that corner alone.
-        auto apart = [](const Ki::Point_3* P, const Ki::Point_3* Q, const bool* q_shared) {
-            CGAL::Orientation side = CGAL::COPLANAR;
-            for (int i = 0; i < 3; ++i) {
-                if (q_shared[i]) continue;
-                const CGAL::Orientation o = CGAL::orientation(P[0], P[1], P[2], Q[i]);
-                if (o == CGAL::COPLANAR || (side != CGAL::COPLANAR && o != side)) return false;
-                side = o;
-            }
-            return true;
-        };
-        if (!apart(A, B, b_shared) && !apart(B, A, a_shared)) return false;
+        // One shared corner.
+        if (!meet_in_one_corner_alone(in_.store.all_coords(), TA, TB)) return false;
         add(ta, tb, shared[0], shared[0]);
         return true;
     }
