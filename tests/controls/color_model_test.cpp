@@ -7,21 +7,14 @@
 
 #include <controls/color_panel.h>
 
+#include "color_support.h"
+
 using ci::math::vec3;
 using OrvaneWidgets::colorFromHex;
 using OrvaneWidgets::colorFromHSV;
 using OrvaneWidgets::colorNear;
 using OrvaneWidgets::colorToHex;
 using OrvaneWidgets::colorToHSV;
-
-namespace ci {
-namespace math {
-// Colours in failure messages.
-inline std::ostream& operator<<(std::ostream& os, const vec3<float>& c) {
-    return os << "(" << c[0] << ", " << c[1] << ", " << c[2] << ")";
-}
-}  // namespace math
-}  // namespace ci
 
 namespace {
 

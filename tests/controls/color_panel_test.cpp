@@ -26,6 +26,7 @@
 #include <controls/slider.h>
 #include <controls/text_ctrl.h>
 
+#include "color_support.h"
 #include "support.h"
 
 using ci::math::vec3;
@@ -34,16 +35,8 @@ using OrvaneWidgets::ColorListPanel;
 using OrvaneWidgets::OrvaneColorPanel;
 using OrvaneWidgets::OrvaneGraphicLayout;
 using OrvaneWidgets::OrvaneSlider;
+using controls_test::darkTheme;
 using controls_test::pump;
-
-namespace ci {
-namespace math {
-// Colours in failure messages.
-inline std::ostream& operator<<(std::ostream& os, const vec3<float>& c) {
-    return os << "(" << c[0] << ", " << c[1] << ", " << c[2] << ")";
-}
-}  // namespace math
-}  // namespace ci
 
 namespace {
 
@@ -56,18 +49,6 @@ const Texts kInitialTexts = {"255", "51", "51", "0", "80", "100", "ff3333"};
 
 std::list<Rgb> commonColours() {
     return {kWhite, kBlack, kRed, kGreen, kBlue, {1, 1, 0}, {0, 1, 1}, {1, 0, 1}};
-}
-
-// A dark theme with a distinct colour in every slot the panel reads.
-boost::shared_ptr<OrvaneGraphicLayout> darkTheme() {
-    boost::shared_ptr<OrvaneGraphicLayout> l = boost::make_shared<OrvaneGraphicLayout>();
-    l->m_backgroundColour = wxColour(40, 42, 46);
-    l->m_foregroundColour = wxColour(220, 221, 222);
-    l->m_labelColour = wxColour(160, 170, 180);
-    l->m_textBorderColour = wxColour(90, 92, 96);
-    l->m_sliderTrackColour = wxColour(30, 30, 30);
-    l->m_sliderThumbColour = wxColour(150, 150, 150);
-    return l;
 }
 
 // Lets the display deliver what the simulated user sent.

@@ -17,6 +17,7 @@
 #include <controls/graphic_layout.h>
 #include <controls/text_ctrl.h>
 
+#include "color_support.h"
 #include "support.h"
 
 using namespace OrvaneWidgets;
@@ -40,21 +41,10 @@ std::string text(const std::list<Rgb>& colors) {
     return s;
 }
 
-boost::shared_ptr<OrvaneGraphicLayout> makeLayout() {
-    boost::shared_ptr<OrvaneGraphicLayout> l = boost::make_shared<OrvaneGraphicLayout>();
-    l->m_backgroundColour = wxColour(40, 42, 46);
-    l->m_foregroundColour = wxColour(220, 221, 222);
-    l->m_labelColour = wxColour(160, 170, 180);
-    l->m_textBorderColour = wxColour(90, 92, 96);
-    l->m_sliderTrackColour = wxColour(70, 72, 76);
-    l->m_sliderThumbColour = wxColour(200, 200, 200);
-    return l;
-}
-
 // The history is shared by the whole process: every test starts with an empty one.
 class ColorPickerTest : public ::testing::Test {
 protected:
-    ColorPickerTest() : m_layout(makeLayout()) { OrvaneColorCtrl::m_history.clear(); }
+    ColorPickerTest() : m_layout(controls_test::darkTheme()) { OrvaneColorCtrl::m_history.clear(); }
     ~ColorPickerTest() override { OrvaneColorCtrl::m_history.clear(); }
 
     OrvaneColorCtrl* makePicker() {
