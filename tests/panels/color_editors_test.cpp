@@ -40,8 +40,8 @@ typedef ci::math::vec4<float> Color;
 typedef std::pair<Color, float> Gained;
 typedef std::pair<float, float> Blackbody;
 
-any_map descriptor(const std::string& type, const std::string& bind, const std::wstring& name,
-                   boost::any def = boost::any()) {
+any_map namedDescriptor(const std::string& type, const std::string& bind, const std::wstring& name,
+                        boost::any def = boost::any()) {
     any_map d;
     d["type"] = type;
     d["bind"] = bind;
@@ -254,13 +254,13 @@ struct EditCase {
 TEST_F(ColorEditorsTest, EditsInAPanelGiveTheExactMap) {
     const Color tint(0.2f, 0.4f, 0.6f, 0.5f);
     const std::vector<any_map> all = {
-        descriptor("color", "tint", L"Tint"),
-        descriptor("gained_color", "glow", L"Glow"),
-        descriptor("blackbody", "sun", L"Sun"),
+        namedDescriptor("color", "tint", L"Tint"),
+        namedDescriptor("gained_color", "glow", L"Glow"),
+        namedDescriptor("blackbody", "sun", L"Sun"),
     };
     const any_map initial = {
         {"tint", tint}, {"glow", Gained(tint, 1.0f)}, {"sun", Blackbody(6500.0f, 1.0f)}};
-    any_map limited = descriptor("blackbody", "sun", L"Sun");
+    any_map limited = namedDescriptor("blackbody", "sun", L"Sun");
     limited["max"] = 100.0f;
 
     auto picker = [](OrvaneParamsPanel* p, const std::string& bind) {
@@ -342,8 +342,8 @@ TEST_F(ColorEditorsTest, EditsInAPanelGiveTheExactMap) {
          [=](OrvaneParamsPanel* p) { type(gainOf(p, "sun"), "250"); }, "sun",
          Blackbody(50.0f, 100.0f), 1, "255,133,0"},
         {"values of other types become the defaults", false,
-         {descriptor("color", "tint", L"Tint", Color(0.0f, 0.5f, 1.0f, 1.0f)),
-          descriptor("gained_color", "glow", L"Glow"), descriptor("blackbody", "sun", L"Sun")},
+         {namedDescriptor("color", "tint", L"Tint", Color(0.0f, 0.5f, 1.0f, 1.0f)),
+          namedDescriptor("gained_color", "glow", L"Glow"), namedDescriptor("blackbody", "sun", L"Sun")},
          {{"tint", 3}, {"glow", std::string("x")}, {"sun", 6500}},
          [](OrvaneParamsPanel*) {}, "tint", Color(0.0f, 0.5f, 1.0f, 1.0f), 0, "0,128,255"},
     };
@@ -373,9 +373,9 @@ TEST_F(ColorEditorsTest, EditsInAPanelGiveTheExactMap) {
 
 TEST_F(ColorEditorsTest, ValuesOfOtherTypesWithoutDefaultsBecomeBlackOrSixThousandFiveHundredK) {
     OrvaneParamsPanel* panel = makePanel(nullptr,
-                                         {descriptor("color", "tint", L"Tint"),
-                                          descriptor("gained_color", "glow", L"Glow"),
-                                          descriptor("blackbody", "sun", L"Sun")},
+                                         {namedDescriptor("color", "tint", L"Tint"),
+                                          namedDescriptor("gained_color", "glow", L"Glow"),
+                                          namedDescriptor("blackbody", "sun", L"Sun")},
                                          {{"tint", 1}, {"sun", std::make_pair(1.0, 2.0)}});
     const any_map& map = panel->syncParameters();
     expectValue(map, "tint", Color(0, 0, 0, 0));
@@ -391,14 +391,14 @@ TEST_F(ColorEditorsTest, ValuesOfOtherTypesWithoutDefaultsBecomeBlackOrSixThousa
 }
 
 TEST_F(ColorEditorsTest, ReadOnlyColoursOpenNoDialogAndNoPicker) {
-    any_map locked = descriptor("color", "tint", L"Tint");
+    any_map locked = namedDescriptor("color", "tint", L"Tint");
     locked["read_only"] = true;
     const Color tint(0.2f, 0.4f, 0.6f, 1.0f);
     for (bool custom : {false, true}) {
         SCOPED_TRACE(custom ? "library's picker" : "toolkit's picker");
         CustomControls sw(custom);
         OrvaneParamsPanel* panel = makePanel(custom ? makeLayout() : nullptr,
-                                             {locked, descriptor("color", "free", L"Free")},
+                                             {locked, namedDescriptor("color", "free", L"Free")},
                                              {{"tint", tint}, {"free", tint}});
         ColorDescriptorGUI* tintGui = gui<ColorDescriptorGUI>(panel, "tint");
         ColorDescriptorGUI* freeGui = gui<ColorDescriptorGUI>(panel, "free");
@@ -466,9 +466,9 @@ TEST_F(ColorEditorsTest, TheColourControlFollowsItsLabelAndTheTypeChoiceColumn) 
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name[0] ? "named" : "nameless") +
                      (c.alternatives ? ", with a type choice" : ""));
-        std::vector<any_map> list = {descriptor("color", "tint", c.name, tint)};
+        std::vector<any_map> list = {namedDescriptor("color", "tint", c.name, tint)};
         if (c.alternatives)
-            list.push_back(descriptor("float", "tint", c.name, 1.0f));
+            list.push_back(namedDescriptor("float", "tint", c.name, 1.0f));
         OrvaneParamsPanel* panel = makePanel(nullptr, list, {{"tint", tint}});
         ColorDescriptorGUI* g = gui<ColorDescriptorGUI>(panel, "tint");
         EXPECT_EQ(g->m_nameLabel != nullptr, c.name[0] != 0);
@@ -479,9 +479,9 @@ TEST_F(ColorEditorsTest, TheColourControlFollowsItsLabelAndTheTypeChoiceColumn) 
 }
 
 TEST_F(ColorEditorsTest, ScreenshotsOfTheEditorsWithEitherKindOfControls) {
-    const std::vector<any_map> list = {descriptor("color", "tint", L"Tint"),
-                                       descriptor("gained_color", "glow", L"Glow"),
-                                       descriptor("blackbody", "sun", L"Sun")};
+    const std::vector<any_map> list = {namedDescriptor("color", "tint", L"Tint"),
+                                       namedDescriptor("gained_color", "glow", L"Glow"),
+                                       namedDescriptor("blackbody", "sun", L"Sun")};
     const any_map values = {{"tint", Color(0.2f, 0.4f, 0.6f, 1.0f)},
                             {"glow", Gained(Color(1.0f, 0.5f, 0.0f, 1.0f), 2.0f)},
                             {"sun", Blackbody(3000.0f, 1.5f)}};

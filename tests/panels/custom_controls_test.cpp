@@ -33,18 +33,6 @@ using namespace panels_test;
 
 namespace {
 
-any_map descriptor(const std::string& type, const std::string& bind, const std::wstring& name,
-                   boost::any def = boost::any()) {
-    any_map d;
-    d["type"] = type;
-    d["bind"] = bind;
-    if (!name.empty())
-        d["name"] = name;
-    if (!def.empty())
-        d["default"] = def;
-    return d;
-}
-
 any_map choiceDescriptor(const std::string& bind, const std::string& def) {
     any_map d = descriptor("choice", bind, L"Mode", def);
     d["choices"] = std::vector<std::pair<std::wstring, std::string>>{

@@ -28,15 +28,6 @@ using namespace panels_test;
 
 namespace {
 
-any_map descriptor(const std::string& type, const std::string& bind, const std::wstring& name) {
-    any_map d;
-    d["type"] = type;
-    d["bind"] = bind;
-    if (!name.empty())
-        d["name"] = name;
-    return d;
-}
-
 // A panel with an empty grid and a creator whose GUIs report to `reported`.
 class GuiTest : public ::testing::Test {
 protected:

@@ -40,18 +40,6 @@ inline std::string currentFolder() {
     return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
 }
 
-inline any_map descriptor(const std::string& type, const std::string& bind,
-                          const std::wstring& name, boost::any def = boost::any()) {
-    any_map d;
-    d["type"] = type;
-    d["bind"] = bind;
-    if (!name.empty())
-        d["name"] = name;
-    if (!def.empty())
-        d["default"] = def;
-    return d;
-}
-
 inline any_map mapDescriptor(const std::string& bind, const std::wstring& name,
                              const std::string& id, const std::vector<any_map>& sub,
                              const std::string& style) {

@@ -23,18 +23,6 @@ using namespace panels_test;
 
 namespace {
 
-any_map descriptor(const std::string& type, const std::string& bind, const std::wstring& name,
-                   boost::any def = boost::any()) {
-    any_map d;
-    d["type"] = type;
-    d["bind"] = bind;
-    if (!name.empty())
-        d["name"] = name;
-    if (!def.empty())
-        d["default"] = def;
-    return d;
-}
-
 any_map mapDescriptor(const std::string& bind, const std::wstring& name, const std::string& id,
                       const std::vector<any_map>& sub, const char* style = "tabbed") {
     any_map d = descriptor("parameter_map", bind, name);

@@ -24,6 +24,19 @@
 
 namespace panels_test {
 
+// The descriptor of one parameter: its type, bind and (when given) name and default.
+inline any_map descriptor(const std::string& type, const std::string& bind, const std::wstring& name,
+                          boost::any def = boost::any()) {
+    any_map d;
+    d["type"] = type;
+    d["bind"] = bind;
+    if (!name.empty())
+        d["name"] = name;
+    if (!def.empty())
+        d["default"] = def;
+    return d;
+}
+
 // Handles what is queued for the toolkit.
 inline void pump() {
     for (int i = 0; i < 5; ++i) {
