@@ -156,24 +156,6 @@ void type(wxTextCtrl* text, const wxString& value) {
     pressEnter(text);
 }
 
-// Runs `drive` inside the modal loop that `start` begins; `drive` must end it.
-void runInModalLoop(std::function<void()> start, std::function<void()> drive) {
-    bool fired = false;
-    wxTimer watchdog;
-    watchdog.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        fired = true;
-        for (wxWindow* w : wxTopLevelWindows)
-            if (wxDialog* d = dynamic_cast<wxDialog*>(w))
-                if (d->IsModal())
-                    d->EndModal(wxID_ABORT);
-    });
-    watchdog.StartOnce(20000);
-    wxTheApp->CallAfter(drive);
-    start();
-    watchdog.Stop();
-    EXPECT_FALSE(fired) << "a modal run did not end by itself";
-}
-
 class AllTypesDialogTest : public ::testing::Test {
 protected:
 
@@ -236,7 +218,8 @@ protected:
                                     ->m_pTextCtrl,
                                 "deeper");
                            pressButton(d->m_okButton);
-                       });
+                       },
+                       20000);
         boost::any_cast<any_map&>(middleValue["inner"])["leaf"] = std::wstring(L"deeper");
 
         OrvaneParamsPanel* geometry = childOf(root, "geometry");

@@ -36,20 +36,7 @@ any_map inner(const std::wstring& title, bool on) {
 // Presses `button`, whose handler runs a modal dialog; `drive` runs inside that dialog's loop
 // and must end it. A watchdog ends a run that hangs and fails the test.
 void pressAndDrive(wxWindow* button, std::function<void()> drive) {
-    bool fired = false;
-    wxTimer watchdog;
-    watchdog.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        fired = true;
-        for (wxWindow* w : wxTopLevelWindows)
-            if (wxDialog* d = dynamic_cast<wxDialog*>(w))
-                if (d->IsModal())
-                    d->EndModal(wxID_ABORT);
-    });
-    watchdog.StartOnce(10000);
-    wxTheApp->CallAfter(drive);
-    pressButton(button);
-    watchdog.Stop();
-    EXPECT_FALSE(fired) << "the dialog did not end by itself";
+    runInModalLoop([button]() { pressButton(button); }, drive);
 }
 
 StringDescriptorGUI* textEditor(OrvaneParamsPanel* panel, const std::string& bind) {

@@ -99,21 +99,30 @@ inline void pressButton(wxWindow* button) {
     button->ProcessWindowEvent(e);
 }
 
-// Runs `dialog` modally; `drive` is called once the modal loop runs and must end it. A
-// watchdog ends a run that hangs and fails the test.
-inline int runModal(wxDialog* dialog, std::function<void()> drive, int timeoutMs = 10000) {
+// Runs `drive` inside the modal loop that `start` begins (showing a dialog modally, or pressing
+// a button whose handler does); `drive` must end it. A watchdog ends every modal dialog of a
+// run that hangs and fails the test.
+inline void runInModalLoop(std::function<void()> start, std::function<void()> drive, int timeoutMs = 10000) {
     wxTimer watchdog;
     bool fired = false;
     watchdog.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
         fired = true;
-        if (dialog->IsModal())
-            dialog->EndModal(wxID_ABORT);
+        for (wxWindow* w : wxTopLevelWindows)
+            if (wxDialog* d = dynamic_cast<wxDialog*>(w))
+                if (d->IsModal())
+                    d->EndModal(wxID_ABORT);
     });
     watchdog.StartOnce(timeoutMs);
     wxTheApp->CallAfter(drive);
-    const int result = dialog->ShowModal();
+    start();
     watchdog.Stop();
     EXPECT_FALSE(fired) << "the modal run did not end by itself";
+}
+
+// Runs `dialog` modally under runInModalLoop; answers its result.
+inline int runModal(wxDialog* dialog, std::function<void()> drive, int timeoutMs = 10000) {
+    int result = wxID_NONE;
+    runInModalLoop([&]() { result = dialog->ShowModal(); }, drive, timeoutMs);
     return result;
 }
 
