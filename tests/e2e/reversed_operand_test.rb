@@ -5,23 +5,11 @@
 require_relative 'test_helper'
 
 class ReversedOperandTest < E2E::Test
-  SCRIPT = <<~RUBY
+  SCRIPT = E2E::BOX + <<~RUBY
     require #{File.join(E2E::ROOT, 'scripts', 'model_measures.rb').inspect}
-    def box(entities, lo, hi, inward)
-      x0, y0, z0 = lo
-      x1, y1, z1 = hi
-      [[[x0, y0, z0], [x0, y1, z0], [x1, y1, z0], [x1, y0, z0]],
-       [[x0, y0, z1], [x1, y0, z1], [x1, y1, z1], [x0, y1, z1]],
-       [[x0, y0, z0], [x1, y0, z0], [x1, y0, z1], [x0, y0, z1]],
-       [[x0, y1, z0], [x0, y1, z1], [x1, y1, z1], [x1, y1, z0]],
-       [[x0, y0, z0], [x0, y0, z1], [x0, y1, z1], [x0, y1, z0]],
-       [[x1, y0, z0], [x1, y1, z0], [x1, y1, z1], [x1, y0, z1]]].each do |p|
-        entities.add_face(inward ? p.reverse : p)
-      end
-    end
     def solid(model, lo, hi, id, inward)
       group = model.entities.add_group
-      box(group.entities, lo, hi, inward)
+      box(group.entities, lo, hi, inward: inward)
       group.set_attribute('CarvexSketchup', 'TreeDataIDs', [id])
     end
     model = Host.new_model

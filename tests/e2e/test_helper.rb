@@ -36,9 +36,9 @@ module E2E
   HTTP_SERVER = File.join(ROOT, 'tests', 'support', 'http_server.py')
   DEFAULT_TIMEOUT = 60
   # Scenario code: `box(entities, lo, hi)` adds the six outward faces of the axis-aligned box
-  # from corner lo to corner hi to `entities`.
+  # from corner lo to corner hi to `entities` (inward faces with `inward: true`).
   BOX = <<~'RUBY'
-  def box(entities, lo, hi)
+  def box(entities, lo, hi, inward: false)
     x0, y0, z0 = lo
     x1, y1, z1 = hi
     [[[x0, y0, z0], [x0, y1, z0], [x1, y1, z0], [x1, y0, z0]],
@@ -46,7 +46,7 @@ module E2E
      [[x0, y0, z0], [x1, y0, z0], [x1, y0, z1], [x0, y0, z1]],
      [[x0, y1, z0], [x0, y1, z1], [x1, y1, z1], [x1, y1, z0]],
      [[x0, y0, z0], [x0, y0, z1], [x0, y1, z1], [x0, y1, z0]],
-     [[x1, y0, z0], [x1, y1, z0], [x1, y1, z1], [x1, y0, z1]]].map { |p| entities.add_face(p) }
+     [[x1, y0, z0], [x1, y1, z0], [x1, y1, z1], [x1, y0, z1]]].map { |p| entities.add_face(inward ? p.reverse : p) }
   end
   RUBY
 
