@@ -4,18 +4,22 @@
 # and answer its "Edit Element" dialog, and message boxes go to the host's UI module.
 #
 #   MAIN_JOB_PHASE=build   a model of three solids (a group, a component instance and a prism
-#                          imported from resources/meshes/prism.obj); two trees built with the
-#                          toolbar, operands picked in the view, trees and an operation edited in
-#                          the dialog, one update; the results exported as OBJ files, the window
+#                          imported from resources/meshes/prism.obj), each painted with a material
+#                          of its own; two trees built with the toolbar, operands picked in the
+#                          view, trees and an operation edited in the dialog, one update; the
+#                          results exported as OBJ files, one result group moved beside the other,
+#                          the model drawn into model.png (scripts/model_picture.rb), the window
 #                          painted into a PNG and the model saved
 #   MAIN_JOB_PHASE=reopen  the saved model opened in a new host process: its trees, bindings and
-#                          result groups are back, an update writes into the same groups, and a
-#                          new tree takes an id past every id in the model
+#                          result groups are back, an update writes into the same groups where they
+#                          stand, the model drawn again into model-session2.png, which must equal
+#                          model.png, and a new tree takes an id past every id in the model
 #
-# MAIN_JOB_OUT names the folder for the model file, the OBJ files and the screenshot. The session
-# exits with status 1 when what it shows did not come out as expected.
+# MAIN_JOB_OUT names the folder for the model file, the OBJ files, the pictures and the
+# screenshot. The session exits with status 1 when what it shows did not come out as expected.
 
 require_relative 'model_measures'
+require_relative 'model_picture'
 
 M = CarvexLite
 W = M::WindowTest
@@ -23,6 +27,8 @@ TREE, OPERATION, OPERAND, REMOVE, MODIFY, UPDATE, AUTO_UPDATE = (1000..1006).to_
 OUT = ENV.fetch('MAIN_JOB_OUT')
 MODEL_FILE = File.join(OUT, 'model.json')
 PRISM = File.expand_path('../resources/meshes/prism.obj', __dir__)
+COLOURS = [['Sand', [226, 200, 152]], ['Slate blue', [110, 150, 200]], ['Brick', [206, 110, 92]]].freeze
+GAP = 1.3 # between the result groups once the user has moved one
 
 def say(text) = puts("  #{text}")
 
@@ -66,6 +72,15 @@ def pick(operand, element, x, y)
   Host.click(x, y)
 end
 
+# Draws the model's solids and result groups from the oblique viewpoint of ModelPicture into a PNG
+# file in OUT.
+def picture(model, name)
+  picture = ModelPicture.new(model)
+  picture.write(File.join(OUT, name))
+  say "picture of the model, operands on the left and results beside them -> #{name} " \
+      "(#{picture.width} x #{picture.height})"
+end
+
 def box(entities, lo, hi)
   x0, y0, z0 = lo
   x1, y1, z1 = hi
@@ -101,8 +116,14 @@ def build
   peg.name = 'Peg'
   prism = Host.import_mesh(PRISM)
   prism.transformation = Geom::Transformation.translation([1, 0.25, 0.5])
+  [block, peg, prism].zip(COLOURS) do |solid, (name, rgb)|
+    material = model.materials.add(name)
+    material.color = rgb
+    Host.paint(solid, material)
+  end
   say "model: group \"Block\" 6 x 4 x 3, component instance of \"Peg\" 1 x 1 x 5, and \"prism\" " \
-      "imported from resources/meshes/prism.obj (#{prism.entities.grep(Sketchup::Face).size} triangles)"
+      "imported from resources/meshes/prism.obj (#{prism.entities.grep(Sketchup::Face).size} triangles), " \
+      "painted #{COLOURS.map(&:first).join(', ')}"
 
   M.run
   check(W.shown, 'the main window is shown')
@@ -143,6 +164,14 @@ def build
   check(volumes == { 'Block with peg' => 75.5, 'Block minus prism' => 54.5 },
         "volumes 72 + 5 - 1.5 and 72 - 17.5 (#{volumes})")
 
+  # Both results are placed by their own size from the same operands, so they overlap: the user
+  # moves the second one beside the first.
+  union, difference = groups.sort_by { |g| g.get_attribute('CarvexSketchup', 'GenerationID') }
+  shift = union.bounds.max.x + GAP - difference.bounds.min.x
+  Host.move(difference, Geom::Transformation.translation([shift, 0, 0]) * difference.transformation, step: 'Move')
+  say format('moved "%s" by %.2f along x, beside "%s"', difference.name, shift, union.name)
+  picture(model, 'model.png')
+
   W.select([tree])
   rect = W.paint
   png = File.join(OUT, 'main-window.png')
@@ -155,6 +184,7 @@ end
 def reopen
   model = Host.open_model(MODEL_FILE)
   kept = results(model).to_h { |g| [g.get_attribute('CarvexSketchup', 'GenerationID'), g.entityID] }
+  places = results(model).to_h { |g| [g.entityID, g.transformation.to_a] }
   M.run
   lines = tree_text(W.items)
   say "trees back in the window:\n#{lines.map { |l| "      #{l}" }.join("\n")}"
@@ -163,6 +193,12 @@ def reopen
   after = results(model).to_h { |g| [g.get_attribute('CarvexSketchup', 'GenerationID'), g.entityID] }
   check(after == kept && kept.size == 2, "the update writes into the kept groups (#{kept} -> #{after})")
   say "update: \"#{Sketchup.status_text}\", written into the same #{after.size} result groups"
+  moved = results(model).reject { |g| g.transformation.to_a == places[g.entityID] }.map(&:name)
+  check(moved.empty?, "the result groups keep their places (moved: #{moved})")
+  picture(model, 'model-session2.png')
+  same = File.binread(File.join(OUT, 'model-session2.png')) == File.binread(File.join(OUT, 'model.png'))
+  check(same, 'the picture of the reopened model equals the first session\'s')
+  say 'the picture of the reopened model is the same as the first session\'s, byte for byte'
   found = model.entities.flat_map do |e|
     [e.get_attribute('CarvexSketchup', 'GenerationID'), *e.get_attribute('CarvexSketchup', 'TreeDataIDs')].compact
   end

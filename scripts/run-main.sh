@@ -2,15 +2,18 @@
 # Installs what is needed, builds everything, and runs the main job in the host stand-in under a
 # virtual display (xvfb-run):
 #   1. the extension starts: its Ruby module, its folder, log and settings files;
-#   2. a model of three solids (one imported from resources/meshes/prism.obj) gets two trees,
-#      built with the main window's toolbar, operands picked in the view, a tree and an operation
-#      edited in "Edit Element"; one update writes the result groups, which are exported as OBJ
-#      files; a screenshot of the window is taken and the model saved (scripts/main_job.rb);
+#   2. a model of three painted solids (one imported from resources/meshes/prism.obj) gets two
+#      trees, built with the main window's toolbar, operands picked in the view, a tree and an
+#      operation edited in "Edit Element"; one update writes the result groups, which are exported
+#      as OBJ files; one result group is moved beside the other, the model is drawn into a
+#      picture, a screenshot of the window is taken and the model saved (scripts/main_job.rb);
 #   3. the saved model is reopened in a new host process: trees, bindings and result groups are
-#      back, and an update writes into the same groups.
+#      back, an update writes into the same groups, and the model's picture comes out the same.
 # The window is driven through its test seam, so the extension runs in test mode
 # (CARVEX_TEST_MODE=1: message boxes go to the host's UI module). What the job leaves is in
-# build/main-job/: model.json, the result groups as OBJ files, main-window.png and the log.
+# build/main-job/: model.png (the solids and the result groups from one oblique viewpoint) and
+# model-session2.png (the same after reopening), model.json, the result groups as OBJ files,
+# main-window.png and the log.
 #
 #   scripts/run-main.sh [SECONDS]     (how long the first host session runs its loop; default 3)
 set -euo pipefail

@@ -1,10 +1,15 @@
 # The main job's two host sessions (scripts/main_job.rb, which scripts/run-main.sh runs): a model
 # built through the main window, updated, exported, painted and saved in one process, and
 # reopened in another. The script checks the volumes and the kept groups itself and fails the
-# session otherwise; here the output it leaves is checked too. Its output, the window's
-# screenshot among it, lands in main-job-test/ beside the extension library.
+# session otherwise; here the output it leaves is checked too, the saved model read back into the
+# host stand-in in this process to check the pictures of the model against it. Its output, the
+# window's screenshot and the pictures among it, lands in main-job-test/ beside the extension
+# library.
 
 require_relative 'test_helper'
+require_relative '../../host/sketchup'
+require_relative '../../scripts/model_picture'
+require_relative '../support/png_image'
 
 class MainJobTest < E2E::Test
   SCRIPT = File.join(E2E::ROOT, 'scripts', 'main_job.rb')
@@ -40,9 +45,42 @@ class MainJobTest < E2E::Test
     end
     png = File.binread(File.join(out, 'main-window.png'))
     assert png.start_with?("\x89PNG".b), 'the screenshot is a PNG file'
+    assert_match(/moved "Block minus prism" by 8\.45 along x/, built)
+    assert_pictures_show_the_results(out)
   end
 
   private
+
+  # The picture of each session is the same, and is the saved model's as drawn here; each result
+  # group shows where its bounds project: with the group hidden and the same viewpoint, the pixels
+  # that change are many, and lie there.
+  def assert_pictures_show_the_results(out)
+    first = File.binread(File.join(out, 'model.png'))
+    assert_equal first, File.binread(File.join(out, 'model-session2.png')), 'the pictures of both sessions'
+    image = PngImage.read(File.join(out, 'model.png'))
+    light = image.each_pixel.count { |_, _, rgb| rgb.min > 200 }
+    assert_operator light, :<, image.width * image.height * 0.85, 'the picture shows more than background'
+
+    Host.reset!
+    model = Host.open_model(File.join(out, 'model.json'))
+    picture = ModelPicture.new(model)
+    assert_equal first, picture.png, 'the saved model drawn again'
+    groups = model.entities.select { |e| e.is_a?(Sketchup::Group) && e.get_attribute('CarvexSketchup', 'GenerationID') }
+    assert_equal ['Block minus prism', 'Block with peg'], groups.map(&:name).sort
+    groups.each do |group|
+      group.hidden = true
+      without = ModelPicture.new(model, same_view_as: picture)
+      group.hidden = false
+      changed = []
+      picture.height.times do |y|
+        picture.width.times { |x| changed << [x, y] unless without.pixel(x, y) == picture.pixel(x, y) }
+      end
+      left, top, right, bottom = picture.project_box(group.bounds)
+      assert_operator changed.size, :>, (right - left) * (bottom - top) / 2, "#{group.name} shows"
+      stray = changed.reject { |x, y| x.between?(left - 1, right + 1) && y.between?(top - 1, bottom + 1) }
+      assert_empty stray.first(5), "#{group.name}: pixels outside its projected bounds"
+    end
+  end
 
   def output_dir
     base = E2E.extension_path ? File.dirname(E2E.extension_path) : Dir.tmpdir
