@@ -95,7 +95,6 @@ private:
     // The entity id of the group each result in m_generatedData was written into.
     std::map<SolverDataPtr, long long> m_generatedGroups;
     BindingMap m_elementTreeData;
-    bool m_windowShown = false;  // without a main window in the build
     // Stored bytes that could not be read as a project: stored again as they are, and the
     // bindings of their nodes left on the solids, until the user changes the project, which is
     // then the default project whose bytes are kept beside them.
