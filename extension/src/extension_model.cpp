@@ -307,14 +307,14 @@ VALUE ExtensionModel::picked(VALUE, VALUE entity) {
     }
     if (!m_pickTreeData)
         return iface::host_false;
-    TreeDataPtr node = m_pickTreeData;
     // The tree's own result would take in its result with every update.
-    if (isResultOfTree(entity, node)) {
+    if (isResultOfTree(entity, m_pickTreeData)) {
         HostWindowsDisabled disabled;
         iface::show_message_box("Error: selection is a result of the tree being edited.", "Error",
                                 wxOK | wxCENTRE);
         return iface::host_false;
     }
+    TreeDataPtr node = m_pickTreeData;
     m_unreadProject.clear();
     removeTreeDataFromModel(node);
     m_solver->invalidate(node);

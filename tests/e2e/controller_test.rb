@@ -123,6 +123,54 @@ class ControllerTest < E2E::Test
     assert_equal [true, false, nil], result.notes['solid']
   end
 
+  # A tree's own result as its operand would grow with every update.
+  def test_a_result_of_the_tree_being_edited_is_refused_and_one_of_another_tree_is_an_operand
+    result = run_ext(<<~RUBY)
+      W = M::WindowTest
+      model = Host.new_model
+      a = solid(model, [0, 0, 0], [2, 2, 2], [2])
+      solid(model, [1, 1, 1], [3, 3, 3], [3])
+      ids = ->(e) { e.get_attribute('CarvexSketchup', 'TreeDataIDs') }
+      item_ids = ->(items) { items.flat_map { |id, _, _, children| [id] + item_ids.call(children) } }
+      add = lambda do |tool, parent|
+        W.select(parent ? [parent] : [])
+        before = item_ids.call(W.items)
+        W.click_tool(tool)
+        (item_ids.call(W.items) - before).first
+      end
+      pick = lambda do |operand, x|
+        W.select([operand])
+        W.click_tool(1004)
+        Host.click(x, x)
+      end
+      M.run
+      W.click_tool(1005)
+      own = results(model).first
+      faces = -> { own.entities.grep(Sketchup::Face).size }
+      before = faces.call
+      Host.place_for_pick(own, 50, 50)
+      Host.place_for_pick(a, 60, 60)
+      pick.call(2, 50)
+      Host.note('refused', [Host.messageboxes.map(&:first), model.selected_tool.nil?, ids.call(own)])
+      W.click_tool(1005)
+      Host.note('unchanged', [boolean_operations(model).size, before, faces.call])
+      # A second tree over the first tree's result and solid A.
+      operation = add.call(1001, add.call(1000, nil))
+      operands = [add.call(1002, operation), add.call(1002, operation)]
+      pick.call(operands[0], 50)
+      pick.call(operands[1], 60)
+      W.click_tool(1005)
+      Host.note('other_tree', [operands, ids.call(own), ids.call(a), results(model).map { |g| g.bounds.width.round(6) },
+                               Host.messageboxes.size])
+    RUBY
+    notes = result.notes
+    assert_equal [["Error\nError: selection is a result of the tree being edited."], true, nil], notes['refused']
+    updates, before, after = notes['unchanged']
+    assert_equal [2, before], [updates, after], 'the refused pick changed nothing'
+    operands, *picked = notes['other_tree']
+    assert_equal [[operands[0]], [2, operands[1]], [3.0, 6.9], 1], picked
+  end
+
   def test_picks_bind_rebind_and_share_solids
     result = run_ext(<<~RUBY)
       W = M::WindowTest
@@ -173,54 +221,6 @@ class ControllerTest < E2E::Test
     assert_equal [1, [2.0]], notes['shared_moved']
     assert_equal [1, [2.0]], notes['deleted']
     assert_equal 0, notes['boxes']
-  end
-
-  # A tree's own result as its operand would grow with every update.
-  def test_a_result_of_the_tree_being_edited_is_refused_and_one_of_another_tree_is_an_operand
-    result = run_ext(<<~RUBY)
-      W = M::WindowTest
-      model = Host.new_model
-      a = solid(model, [0, 0, 0], [2, 2, 2], [2])
-      solid(model, [1, 1, 1], [3, 3, 3], [3])
-      ids = ->(e) { e.get_attribute('CarvexSketchup', 'TreeDataIDs') }
-      item_ids = ->(items) { items.flat_map { |id, _, _, children| [id] + item_ids.call(children) } }
-      add = lambda do |tool, parent|
-        W.select(parent ? [parent] : [])
-        before = item_ids.call(W.items)
-        W.click_tool(tool)
-        (item_ids.call(W.items) - before).first
-      end
-      pick = lambda do |operand, x|
-        W.select([operand])
-        W.click_tool(1004)
-        Host.click(x, x)
-      end
-      M.run
-      W.click_tool(1005)
-      own = results(model).first
-      faces = -> { own.entities.grep(Sketchup::Face).size }
-      before = faces.call
-      Host.place_for_pick(own, 50, 50)
-      Host.place_for_pick(a, 60, 60)
-      pick.call(2, 50)
-      Host.note('refused', [Host.messageboxes.map(&:first), model.selected_tool.nil?, ids.call(own)])
-      W.click_tool(1005)
-      Host.note('unchanged', [boolean_operations(model).size, before, faces.call])
-      # A second tree over the first tree's result and solid A.
-      operation = add.call(1001, add.call(1000, nil))
-      operands = [add.call(1002, operation), add.call(1002, operation)]
-      pick.call(operands[0], 50)
-      pick.call(operands[1], 60)
-      W.click_tool(1005)
-      Host.note('other_tree', [operands, ids.call(own), ids.call(a), results(model).map { |g| g.bounds.width.round(6) },
-                               Host.messageboxes.size])
-    RUBY
-    notes = result.notes
-    assert_equal [["Error\nError: selection is a result of the tree being edited."], true, nil], notes['refused']
-    updates, before, after = notes['unchanged']
-    assert_equal [2, before], [updates, after], 'the refused pick changed nothing'
-    operands, *picked = notes['other_tree']
-    assert_equal [[operands[0]], [2, operands[1]], [3.0, 6.9], 1], picked
   end
 
   def test_binding_values_written_by_others_do_not_break_an_update
