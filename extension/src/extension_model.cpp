@@ -63,6 +63,15 @@ ExtensionModel::ExtensionModel(SketchUpExtension* extension)
     const VALUE entities = iface::call(m_model, "entities");
     iface::call(entities, "remove_observer", {observer});
     iface::call(entities, "add_observer", {observer});
+    // The result groups that the model holds are its nodes' groups (the link lives in the model);
+    // the first one of a node when there are several.
+    const long count = static_cast<long>(iface::to_int64(iface::call(entities, "count")));
+    for (long i = 0; i < count; ++i) {
+        const VALUE child = iface::call(entities, "at", {iface::int_new(i)});
+        int generationID = 0;
+        if (m_solverDataGenerator->generationOf(child, generationID))
+            m_resultGroups.emplace(generationID, iface::to_int64(iface::call(child, "entityID")));
+    }
 }
 
 ExtensionModel::~ExtensionModel() = default;
@@ -78,6 +87,10 @@ void ExtensionModel::cleanup() {
     m_elementTreeData.clear();
     m_generatedData.clear();
     m_generatedGroups.clear();
+    m_boundSinceScan.clear();
+    m_removedBindings.clear();
+    m_resultGroups.clear();
+    m_removedResults.clear();
 #if CARVEX_HAS_MAIN_WINDOW
     if (m_mainFrame) {
         MainFrame* frame = m_mainFrame;
@@ -294,6 +307,13 @@ VALUE ExtensionModel::picked(VALUE, VALUE entity) {
     }
     if (!m_pickTreeData)
         return iface::host_false;
+    // The tree's own result would take in its result with every update.
+    if (isResultOfTree(entity, m_pickTreeData)) {
+        HostWindowsDisabled disabled;
+        iface::show_message_box("Error: selection is a result of the tree being edited.", "Error",
+                                wxOK | wxCENTRE);
+        return iface::host_false;
+    }
     TreeDataPtr node = m_pickTreeData;
     m_unreadProject.clear();
     removeTreeDataFromModel(node);
@@ -307,10 +327,26 @@ VALUE ExtensionModel::picked(VALUE, VALUE entity) {
     iface::call(stored, "push", {iface::int_new(node->getID())});
     addEntitiesObserver(entity);
     iface::call(entity, "set_attribute", {str(dictionaryName), str(bindingKey), stored});
+    m_boundSinceScan[iface::to_int32(iface::call(entity, "entityID"))].insert(node->getID());
     if (updateTreeData(entity))
         updateControls();
     m_solver->makeDirty(true);
     return iface::host_true;
+}
+
+bool ExtensionModel::isResultOfTree(VALUE element, const TreeDataPtr& operand) const {
+    int generationID = 0;
+    if (!m_solverDataGenerator->generationOf(element, generationID))
+        return false;
+    TreeDataPtr result = m_treeDataManager->getTreeDataByID(generationID);
+    if (!result)
+        return false;
+    TreeDataPtr tree = operand;
+    while (TreeDataPtr parent = tree->getParent())
+        tree = parent;
+    while (TreeDataPtr parent = result->getParent())
+        result = parent;
+    return result == tree;
 }
 
 // ---- Changes ----
@@ -328,25 +364,82 @@ void ExtensionModel::modifiedCallback(TreeDataPtr node, bool removed) {
 void ExtensionModel::on_element_added(VALUE entities, VALUE entity) {
     if (is_of_class(entity, SketchUpExtension::ComponentInstance) ||
         is_of_class(entity, SketchUpExtension::Group)) {
-        // A copy of a bound solid arrives unbound. An element that comes back (an undone
-        // deletion) carries ids that no other element carries and keeps them.
+        // A copy of a bound solid or of a result group, and one pasted from another model (whose
+        // nodes have the same ids), arrive unbound and untagged; only an element of this model that
+        // comes back (an undone deletion, a cut and paste) keeps its binding or its tag.
         const VALUE ids =
             iface::call(entity, "get_attribute", {str(dictionaryName), str(bindingKey)});
-        if (!iface::is_nil(ids)) {
-            ElementMap elements;
-            BindingMap bindings;
-            getModelTreeData(elements, bindings);
-            const int ownID = iface::to_int32(iface::call(entity, "entityID"));
-            bool copied = false;
-            for (const TreeDataPtr& node : getTreeDataByElement(entity))
-                for (const auto& binding : bindings)
-                    if (binding.first != ownID && binding.second.count(node))
-                        copied = true;
-            if (copied)
-                iface::call(entity, "delete_attribute", {str(dictionaryName), str(bindingKey)});
-        }
+        if (!iface::is_nil(ids) && !keepsBinding(entity))
+            iface::call(entity, "delete_attribute", {str(dictionaryName), str(bindingKey)});
+        int generationID = 0;
+        if (m_solverDataGenerator->generationOf(entity, generationID) &&
+            !keepsResultTag(entity, generationID))
+            iface::call(entity, "delete_attribute",
+                        {str(dictionaryName), str(SolverDataGenerator::generationKey)});
     }
     on_element_modified(entities, entity);
+}
+
+bool ExtensionModel::keepsBinding(VALUE element) {
+    std::set<int> ids;
+    for (const TreeDataPtr& node : getTreeDataByElement(element))
+        ids.insert(node->getID());
+    if (ids.empty())
+        return true;  // binds no node of this model
+    ElementMap elements;
+    BindingMap bindings;
+    getModelTreeData(elements, bindings);
+    const int ownID = iface::to_int32(iface::call(element, "entityID"));
+    for (const auto& binding : bindings) {
+        if (binding.first == ownID)
+            continue;
+        for (const TreeDataPtr& node : binding.second)
+            if (ids.count(node->getID()))
+                return false;  // a copy
+    }
+    std::multiset<int> removed = m_removedBindings;
+    for (int id : ids) {
+        const auto it = removed.find(id);
+        if (it == removed.end())
+            return false;  // not bound by this model
+        removed.erase(it);
+    }
+    m_removedBindings.swap(removed);
+    m_boundSinceScan[ownID] = ids;
+    return true;
+}
+
+bool ExtensionModel::keepsResultTag(VALUE group, int generationID) {
+    const long long ownID = iface::to_int64(iface::call(group, "entityID"));
+    for (VALUE other : m_solverDataGenerator->findGroups(generationID))
+        if (iface::to_int64(iface::call(other, "entityID")) != ownID)
+            return false;  // a copy
+    const auto it = m_removedResults.find(generationID);
+    if (it == m_removedResults.end())
+        return false;  // not written by this model
+    m_removedResults.erase(it);
+    m_resultGroups[generationID] = ownID;
+    return true;
+}
+
+void ExtensionModel::rememberRemovedElement(long long entityID) {
+    std::set<int> ids;
+    if (entityID >= INT32_MIN && entityID <= INT32_MAX) {
+        const auto scanned = m_elementTreeData.find(static_cast<int>(entityID));
+        if (scanned != m_elementTreeData.end())
+            for (const TreeDataPtr& node : scanned->second)
+                ids.insert(node->getID());
+        const auto since = m_boundSinceScan.find(static_cast<int>(entityID));
+        if (since != m_boundSinceScan.end()) {
+            ids.insert(since->second.begin(), since->second.end());
+            m_boundSinceScan.erase(since);
+        }
+    }
+    for (int id : ids)
+        m_removedBindings.insert(id);
+    for (const auto& written : m_resultGroups)
+        if (written.second == entityID)
+            m_removedResults.insert(written.first);
 }
 
 void ExtensionModel::on_element_modified(VALUE, VALUE entity) {
@@ -363,6 +456,7 @@ void ExtensionModel::on_element_removed(VALUE, VALUE entityID) {
     long long id = 0;
     if (!iface::integer_value(entityID, id))
         return;
+    rememberRemovedElement(id);
     const auto it = m_elementTreeData.find(static_cast<int>(id));
     if (it == m_elementTreeData.end())
         return;
@@ -388,6 +482,7 @@ bool ExtensionModel::solve(bool full) {
     ElementMap elements;
     m_elementTreeData.clear();
     getModelTreeData(elements, m_elementTreeData);
+    m_boundSinceScan.clear();  // the scan holds them now
     if (elements.empty()) {
         m_solver->makeDirty(false);
         return true;
@@ -408,27 +503,32 @@ bool ExtensionModel::solve(bool full) {
         setStatusText("Carvex: generating output geometry");
         std::set<SolverDataPtr> written;
         std::map<SolverDataPtr, long long> groups;
+        std::map<int, long long> resultGroups;
         for (const SolverDataPtr& result : results) {
-            // A result written before is written again when its group is gone or is another
-            // entity than the one it was written into: an undo puts a group back as it was
-            // before, as a new entity that no longer holds this result.
-            VALUE group = m_solverDataGenerator->findGroup(result->getGenerationID());
+            // A result goes only into its node's group; without one, into a new group. A result
+            // written before is written again when its group is gone or is another entity than
+            // the one it was written into: an undo puts a group back as it was before, as a new
+            // entity that no longer holds this result.
+            VALUE group = writtenGroup(result->getGenerationID());
             const auto kept = m_generatedGroups.find(result);
             const bool current =
                 m_generatedData.count(result) && !iface::is_nil(group) &&
                 kept != m_generatedGroups.end() &&
                 kept->second == iface::to_int64(iface::call(group, "entityID"));
-            if (!current) {
-                m_solverDataGenerator->generate(result, 35.0);
-                group = m_solverDataGenerator->findGroup(result->getGenerationID());
-            }
+            if (!current)
+                m_solverDataGenerator->generate(result, 35.0, group);
             written.insert(result);
-            if (!iface::is_nil(group))
-                groups[result] = iface::to_int64(iface::call(group, "entityID"));
+            if (!iface::is_nil(group)) {
+                const long long groupID = iface::to_int64(iface::call(group, "entityID"));
+                groups[result] = groupID;
+                resultGroups[result->getGenerationID()] = groupID;
+            }
         }
-        // Results no longer shown are not kept.
+        // Results no longer shown are not kept; their nodes keep their groups.
         m_generatedData.swap(written);
         m_generatedGroups.swap(groups);
+        for (const auto& entry : resultGroups)
+            m_resultGroups[entry.first] = entry.second;
         setStatusText("Carvex: done");
         iface::call(m_model, "commit_operation");
     } catch (const std::exception& e) {
@@ -440,6 +540,16 @@ bool ExtensionModel::solve(bool full) {
         setStatusText(text);
     }
     return true;
+}
+
+VALUE ExtensionModel::writtenGroup(int generationID) const {
+    const auto it = m_resultGroups.find(generationID);
+    if (it == m_resultGroups.end())
+        return iface::host_nil;
+    for (VALUE group : m_solverDataGenerator->findGroups(generationID))
+        if (iface::to_int64(iface::call(group, "entityID")) == it->second)
+            return group;
+    return iface::host_nil;
 }
 
 void ExtensionModel::on_timer() {

@@ -85,6 +85,18 @@ private:
     // new node never takes the identifier of a kept result group or of a binding.
     void reserveModelIDs(VALUE entities, std::set<VALUE>& visitedDefinitions);
 
+    // Elements this model bound and result groups it wrote, so that one that comes back into the
+    // model (an undone deletion, a cut and paste) is told from a copy or a paste from another
+    // model, whose binding or tag the model does not take.
+    void rememberRemovedElement(long long entityID);
+    bool keepsBinding(VALUE element);
+    bool keepsResultTag(VALUE group, int generationID);
+    // The group that the node's result was last written into, when it is still a top-level group
+    // with the node's tag; nil otherwise.
+    VALUE writtenGroup(int generationID) const;
+    // Whether the element is the result group of a node of the operand's tree.
+    bool isResultOfTree(VALUE element, const TreeDataPtr& operand) const;
+
     MainFrame* m_mainFrame = nullptr;
     boost::shared_ptr<TreeDataManager> m_treeDataManager;
     boost::shared_ptr<ProjectData> m_projectData;
@@ -101,6 +113,15 @@ private:
     // then the default project whose bytes are kept beside them.
     std::vector<unsigned char> m_unreadProject;
     std::string m_projectInPlaceOfUnread;
+    // Bindings made since the last scan (picks, elements that came back): entity id to node ids.
+    std::map<int, std::set<int>> m_boundSinceScan;
+    // The node ids of bound elements that left the model, once per element.
+    std::multiset<int> m_removedBindings;
+    // By node id, the entity id of the group its results go into: the group the model held when
+    // it was opened, the one last written, or the one that came back in its place.
+    std::map<int, long long> m_resultGroups;
+    // The node ids of those groups that left the model, once per group.
+    std::multiset<int> m_removedResults;
 };
 
 }  // namespace carvexsketchup
