@@ -148,30 +148,38 @@ void ExtensionModel::setStatusText(const std::string& text) const {
 
 std::vector<TreeDataPtr> ExtensionModel::getTreeDataByElement(VALUE element) const {
     std::vector<TreeDataPtr> nodes;
-    const VALUE ids = iface::call(element, "get_attribute", {str(dictionaryName), str(bindingKey)});
+    VALUE ids = iface::call(element, "get_attribute", {str(dictionaryName), str(bindingKey)});
     // Anything but an array (written by someone else) binds nothing and is left alone.
     if (!iface::is_array(ids))
         return nodes;
-    std::vector<VALUE> unknown;
+    const iface::gc_root idsKept(&ids);
+    // What stays of the array: every element but the integers no node has. Values of other
+    // kinds are left as they are.
+    std::vector<VALUE> kept;
+    bool pruned = false;
     const long count = iface::array_length(ids);
     for (long i = 0; i < count; ++i) {
+        const VALUE value = iface::array_at(ids, i);
         long long id = 0;
-        if (!iface::array_integer_at(ids, i, id))
+        if (!iface::array_integer_at(ids, i, id)) {
+            kept.push_back(value);
             continue;
+        }
         TreeDataPtr node = (id >= INT32_MIN && id <= INT32_MAX)
                                ? m_treeDataManager->getTreeDataByID(static_cast<int>(id))
                                : TreeDataPtr();
-        if (node)
+        if (node) {
             nodes.push_back(node);
-        else
-            unknown.push_back(iface::array_at(ids, i));
+            kept.push_back(value);
+        } else {
+            pruned = true;
+        }
     }
-    // While the stored project cannot be read, the ids of its nodes stay on the solids.
-    if (!unknown.empty() && m_unreadProject.empty()) {
-        for (VALUE id : unknown)
-            iface::call(ids, "delete", {id});
-        iface::call(element, "set_attribute", {str(dictionaryName), str(bindingKey), ids});
-    }
+    // While the stored trees cannot be read, the ids of their nodes stay on the solids. The
+    // array is stored once, however many ids went: the elements kept are still held by `ids`.
+    if (pruned && !m_storedTreesUnread)
+        iface::call(element, "set_attribute",
+                    {str(dictionaryName), str(bindingKey), iface::array_new(kept)});
     return nodes;
 }
 
@@ -299,7 +307,10 @@ void ExtensionModel::pickCallback(TreeDataPtr node) {
 }
 
 VALUE ExtensionModel::picked(VALUE, VALUE entity) {
-    if (iface::is_nil(entity)) {
+    // Nothing, or anything but a group or an instance (a face, a number from a script), is
+    // refused before any binding is touched.
+    if (!is_of_class(entity, SketchUpExtension::ComponentInstance) &&
+        !is_of_class(entity, SketchUpExtension::Group)) {
         HostWindowsDisabled disabled;
         iface::show_message_box("Error: selection is not a solid group or component instance.",
                                 "Error", wxOK | wxCENTRE);
@@ -315,7 +326,7 @@ VALUE ExtensionModel::picked(VALUE, VALUE entity) {
         return iface::host_false;
     }
     TreeDataPtr node = m_pickTreeData;
-    m_unreadProject.clear();
+    stopKeepingUnreadTrees();
     removeTreeDataFromModel(node);
     m_solver->invalidate(node);
     const VALUE ids = iface::call(entity, "get_attribute",
@@ -352,7 +363,7 @@ bool ExtensionModel::isResultOfTree(VALUE element, const TreeDataPtr& operand) c
 // ---- Changes ----
 
 void ExtensionModel::modifiedCallback(TreeDataPtr node, bool removed) {
-    m_unreadProject.clear();  // the user's project replaces what could not be read
+    stopKeepingUnreadTrees();  // the user's project replaces what could not be read
     m_solver->invalidate(node);
     if (removed) {
         removeTreeDataFromModel(node);
@@ -561,23 +572,24 @@ void ExtensionModel::on_timer() {
 
 namespace {
 
-// Calls `use` with each integer that fits a node identifier, in an Integer or an array.
+// Calls `use` with each integer within 64 bits, in an Integer or an array.
 template <typename Use>
 void eachID(VALUE value, Use use) {
     long long id = 0;
     if (iface::is_array(value)) {
         const long count = iface::array_length(value);
         for (long i = 0; i < count; ++i)
-            if (iface::array_integer_at(value, i, id) && id >= INT32_MIN && id <= INT32_MAX)
-                use(static_cast<int>(id));
-    } else if (iface::integer_value(value, id) && id >= INT32_MIN && id <= INT32_MAX) {
-        use(static_cast<int>(id));
+            if (iface::array_integer_at(value, i, id))
+                use(id);
+    } else if (iface::integer_value(value, id)) {
+        use(id);
     }
 }
 
 }  // namespace
 
-void ExtensionModel::reserveModelIDs(VALUE entities, std::set<VALUE>& visitedDefinitions) {
+void ExtensionModel::reserveModelIDs(VALUE entities, std::set<VALUE>& visitedDefinitions,
+                                     IgnoredIDs& ignored) {
     const long count = static_cast<long>(iface::to_int64(iface::call(entities, "count")));
     for (long i = 0; i < count; ++i) {
         const VALUE child = iface::call(entities, "at", {iface::int_new(i)});
@@ -587,23 +599,31 @@ void ExtensionModel::reserveModelIDs(VALUE entities, std::set<VALUE>& visitedDef
             continue;
         for (const char* key : {bindingKey, SolverDataGenerator::generationKey}) {
             eachID(iface::call(child, "get_attribute", {str(dictionaryName), str(key)}),
-                   [this](int id) { m_treeDataManager->reserveID(id); });
+                   [this, &ignored](long long id) {
+                       // An id that would leave the registry no id to hand out is no id it
+                       // ever gave: it does not stop the creation of nodes.
+                       if (id > TreeDataManager::max_reserved_id ||
+                           !m_treeDataManager->reserveID(static_cast<int>(id))) {
+                           ++ignored.count;
+                           ignored.largest = std::max(ignored.largest, id);
+                       }
+                   });
         }
         if (isGroup && m_extension->host_version()[0] <= 14) {
-            reserveModelIDs(iface::call(child, "entities"), visitedDefinitions);
+            reserveModelIDs(iface::call(child, "entities"), visitedDefinitions, ignored);
             continue;
         }
         const VALUE definition = iface::call(child, "definition");
         if (visitedDefinitions.insert(definition).second)
-            reserveModelIDs(iface::call(definition, "entities"), visitedDefinitions);
+            reserveModelIDs(iface::call(definition, "entities"), visitedDefinitions, ignored);
     }
 }
 
 void ExtensionModel::set_file_data(const std::vector<unsigned char>& data) {
     m_projectData->clear();
     m_treeDataManager->clear();
-    m_unreadProject.clear();
-    m_projectInPlaceOfUnread.clear();
+    forgetUnreadTrees();
+    bool unread = false;
     if (!data.empty()) {
         try {
             std::istringstream in(std::string(data.begin(), data.end()));
@@ -611,15 +631,40 @@ void ExtensionModel::set_file_data(const std::vector<unsigned char>& data) {
         } catch (const std::exception& e) {
             m_extension->log(std::string("The stored project cannot be read: ") + e.what() +
                              "; it is stored again as it is until the project is changed");
-            m_unreadProject = data;
+            unread = true;
         }
     }
+    startFromModel(unread);
+    // The unread bytes are stored again in place of the default project made for them.
+    if (unread)
+        m_unreadProject = data;
+}
+
+void ExtensionModel::on_file_data_unreadable() {
+    // The framework keeps the stored blob in the model; what stands in its place here must
+    // neither take the ids of its nodes nor drop their bindings.
+    m_projectData->clear();
+    m_treeDataManager->clear();
+    forgetUnreadTrees();
+    startFromModel(true);
+}
+
+void ExtensionModel::startFromModel(bool storedTreesUnread) {
     // Trees deleted before the model was saved may have left their result groups, and their
-    // operands' ids may still lie on solids: new nodes start past all of them.
+    // operands' ids may still lie on solids (those of stored trees that cannot be read too):
+    // new nodes start past all of them.
     std::set<VALUE> visitedDefinitions;
-    reserveModelIDs(iface::call(m_model, "entities"), visitedDefinitions);
+    IgnoredIDs ignored;
+    reserveModelIDs(iface::call(m_model, "entities"), visitedDefinitions, ignored);
+    if (ignored.count)
+        m_extension->log(std::to_string(ignored.count) +
+                         " ids on groups and instances are ignored: they lie past " +
+                         std::to_string(TreeDataManager::max_reserved_id) +
+                         ", beyond which no new element could be made (the largest is " +
+                         std::to_string(ignored.largest) + ")");
     if (m_projectData->isEmpty())
         m_projectData->makeDefault(m_treeDataManager);
+    m_storedTreesUnread = storedTreesUnread;
     ElementMap elements;
     m_elementTreeData.clear();
     getModelTreeData(elements, m_elementTreeData);
@@ -632,25 +677,43 @@ void ExtensionModel::set_file_data(const std::vector<unsigned char>& data) {
         if (observed.insert(entry.second).second)
             addEntitiesObserver(entry.second);
     updateControls();
-    if (!m_unreadProject.empty()) {
+    if (storedTreesUnread) {
         std::ostringstream out;
         m_projectData->save(out);
         m_projectInPlaceOfUnread = out.str();
+        const std::string text = "Carvex: the stored trees could not be read and are kept";
+        m_extension->log(text);
+        setStatusText(text);
     }
+}
+
+void ExtensionModel::forgetUnreadTrees() {
+    m_storedTreesUnread = false;
+    m_unreadProject.clear();
+    m_projectInPlaceOfUnread.clear();
+}
+
+void ExtensionModel::stopKeepingUnreadTrees() {
+    // A blob that the framework keeps goes with the next save too, even with the project's
+    // bytes unchanged (a pick changes only bindings).
+    if (m_storedTreesUnread)
+        release_unreadable_blob();
+    forgetUnreadTrees();
 }
 
 void ExtensionModel::get_file_data(std::vector<unsigned char>& data) {
     std::ostringstream out;
     m_projectData->save(out);
     const std::string bytes = out.str();
-    if (!m_unreadProject.empty()) {
-        // Any change of the project (a new tree too, which reports nothing) ends the keeping.
-        if (bytes == m_projectInPlaceOfUnread) {
+    if (m_storedTreesUnread) {
+        // Any change of the project (a new tree too, which reports nothing) ends the keeping;
+        // the framework sees the change itself.
+        if (bytes != m_projectInPlaceOfUnread) {
+            forgetUnreadTrees();
+        } else if (!m_unreadProject.empty()) {
             data.insert(data.end(), m_unreadProject.begin(), m_unreadProject.end());
             return;
         }
-        m_unreadProject.clear();
-        m_projectInPlaceOfUnread.clear();
     }
     data.insert(data.end(), bytes.begin(), bytes.end());
 }

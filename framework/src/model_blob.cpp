@@ -202,10 +202,19 @@ void SketchUpExtensionModel::read_file() {
     case iface::blob_read_status::unreadable:
         m_extension->log("the model's blob is unreadable and is kept as it is: " + result.message);
         m_blob_unreadable = true;
+        on_file_data_unreadable();
         m_unread_baseline.clear();
         get_file_data(m_unread_baseline);
         return;
     }
+}
+
+void SketchUpExtensionModel::release_unreadable_blob() {
+    if (!m_blob_unreadable)
+        return;
+    m_blob_unreadable = false;
+    m_unread_baseline.clear();
+    m_extension->log("the unreadable blob of the model is let go: the next save replaces it");
 }
 
 void SketchUpExtension::write_all_files() {

@@ -223,6 +223,58 @@ class ControllerTest < E2E::Test
     assert_equal 0, notes['boxes']
   end
 
+  # "picked" from a script with something that is no group or instance is refused like a click
+  # on empty space, before the awaiting operand's binding is touched.
+  def test_picked_refuses_what_is_no_solid_and_keeps_the_binding
+    result = run_ext(<<~RUBY)
+      W = M::WindowTest
+      model = Host.new_model
+      a = solid(model, [0, 0, 0], [2, 2, 2], [2])
+      b = solid(model, [1, 1, 1], [3, 3, 3], [3])
+      face = a.entities.grep(Sketchup::Face).first
+      M.run
+      W.select([2])
+      W.click_tool(1004)
+      answers = [5, face, face.edges.first, model, 'A'].map do |value|
+        [value.class.name, M.picked(value)]
+      rescue StandardError => e
+        [value.class.name, e.class.name]
+      end
+      Host.note('answers', answers)
+      Host.note('ids', [a, b, face].map { |e| e.get_attribute('CarvexSketchup', 'TreeDataIDs') })
+      Host.note('boxes', Host.messageboxes.map(&:first).uniq + [Host.messageboxes.size])
+      Host.note('then', [M.picked(b), b.get_attribute('CarvexSketchup', 'TreeDataIDs')])
+    RUBY
+    assert_equal [%w[Integer], %w[Sketchup::Face], %w[Sketchup::Edge], %w[Sketchup::Model], %w[String]]
+      .map { |name| name + [false] }, result.notes['answers']
+    assert_equal [[2], [3], nil], result.notes['ids'], 'no binding is touched'
+    assert_equal ["Error\nError: selection is not a solid group or component instance.", 5], result.notes['boxes']
+    assert_equal [true, [3, 2]], result.notes['then'], 'the operand still awaits its pick'
+  end
+
+  # Unknown ids are pruned with one write of the attribute, however many there are: the work does
+  # not grow with their number (the array is not changed once per id).
+  def test_many_unknown_ids_on_a_solid_are_pruned_at_once
+    result = run_ext(<<~RUBY)
+      model = Host.new_model
+      unknown = (100...2100).to_a
+      a = solid(model, [0, 0, 0], [2, 2, 2], [2, *unknown, 'x', 2, 2.5, 150])
+      b = solid(model, [1, 1, 1], [3, 3, 3], [3])
+      big = 0
+      written = Host.calls_to(a, :set_attribute).size
+      counter = TracePoint.new(:c_call) { |t| big += 1 if t.self.is_a?(Array) && t.self.size > 1000 }
+      counter.enable { M.run; Host.run_loop(seconds: 0.4) }
+      Host.note('ids', a.get_attribute('CarvexSketchup', 'TreeDataIDs'))
+      Host.note('writes', Host.calls_to(a, :set_attribute).size - written)
+      Host.note('big_array_calls', big)
+      Host.note('operations', boolean_operations(model).size)
+    RUBY
+    assert_equal [2, 'x', 2, 2.5], result.notes['ids']
+    assert_equal 1, result.notes['writes']
+    assert_operator result.notes['big_array_calls'], :<, 50
+    assert_equal 1, result.notes['operations'], 'the known ids still bind'
+  end
+
   def test_binding_values_written_by_others_do_not_break_an_update
     result = run_ext(<<~RUBY)
       model = Host.new_model

@@ -44,6 +44,7 @@ public:
     void on_timer() override;
     void set_file_data(const std::vector<unsigned char>& data) override;
     void get_file_data(std::vector<unsigned char>& data) override;
+    void on_file_data_unreadable() override;
 
     // The module functions "run" and "picked".
     VALUE run(VALUE self);
@@ -80,10 +81,27 @@ private:
     void setStatusText(const std::string& text) const;
     void updateControls();
     VALUE entitiesObserver() const;
+    // Ids on the model's groups and instances that no new node needs to avoid: beyond the last
+    // one the registry can continue from.
+    struct IgnoredIDs {
+        long count = 0;
+        long long largest = 0;
+    };
     // Moves the registry's next identifier past every identifier that the groups and instances
     // under `entities` carry ("TreeDataIDs" and the result groups' "GenerationID"), so that a
     // new node never takes the identifier of a kept result group or of a binding.
-    void reserveModelIDs(VALUE entities, std::set<VALUE>& visitedDefinitions);
+    void reserveModelIDs(VALUE entities, std::set<VALUE>& visitedDefinitions,
+                         IgnoredIDs& ignored);
+    // After the stored project was read, or could not be (`storedTreesUnread`): new ids start
+    // past the model's, the default project stands in for an empty one, the model is scanned
+    // and the window rebuilt. Stored trees that could not be read are kept, and the status
+    // text says so.
+    void startFromModel(bool storedTreesUnread);
+    // The user changed the project or a binding: the stored trees that could not be read are
+    // given up, and the next save stores the project in their place.
+    void stopKeepingUnreadTrees();
+    // Forgets the stored trees that could not be read, and that they could not be.
+    void forgetUnreadTrees();
 
     // Elements this model bound and result groups it wrote, so that one that comes back into the
     // model (an undone deletion, a cut and paste) is told from a copy or a paste from another
@@ -108,9 +126,12 @@ private:
     std::map<SolverDataPtr, long long> m_generatedGroups;
     BindingMap m_elementTreeData;
     bool m_windowShown = false;  // without a main window in the build
-    // Stored bytes that could not be read as a project: stored again as they are, and the
-    // bindings of their nodes left on the solids, until the user changes the project, which is
-    // then the default project whose bytes are kept beside them.
+    // Set while the stored trees cannot be read (the blob, or the project in it): the bindings
+    // of their nodes are left on the solids and the stored data is kept until the user changes
+    // the project, which until then is the one whose bytes are m_projectInPlaceOfUnread.
+    bool m_storedTreesUnread = false;
+    // Stored bytes that could not be read as a project: stored again as they are meanwhile.
+    // (A blob the framework cannot read, it keeps itself.)
     std::vector<unsigned char> m_unreadProject;
     std::string m_projectInPlaceOfUnread;
     // Bindings made since the last scan (picks, elements that came back): entity id to node ids.
