@@ -74,7 +74,8 @@ std::wstring formatNumber(const std::wstring& pattern, double value, const int* 
             ++i;
         const bool real =
             i < pattern.size() && std::wstring(L"fFeEgGaA").find(pattern[i]) != std::wstring::npos;
-        const bool integer = whole && i < pattern.size() && (pattern[i] == L'd' || pattern[i] == L'i');
+        const bool integer =
+            whole && i < pattern.size() && (pattern[i] == L'd' || pattern[i] == L'i');
         if (!ok || !(real || integer))
             throw FormatPatternError("format pattern does not fit one number: " + narrow(pattern));
         // The directive is plain ASCII by now; an int takes no length modifier.
