@@ -253,13 +253,15 @@ void SketchUpExtension::save_settings() {
     get_settings(added);
     for (auto& entry : added)
         m_settings[entry.first] = entry.second;
-    std::string problem;
+    std::string problem, moved_aside;
     const bool written = iface::save_settings_file(
         m_settings_file.string(), m_settings,
         [this](const std::string& key, const std::string& reason) {
             log("settings: \"" + key + "\" not saved: " + reason);
         },
-        &problem);
+        &problem, &moved_aside);
+    if (!moved_aside.empty())
+        log("settings: " + moved_aside);
     if (!written)
         log("settings not saved: " + problem);
 }
