@@ -85,6 +85,7 @@ SketchUpExtension::SketchUpExtension(const product_identity& identity)
       m_product_version(identity.product_version),
       m_module_name(identity.module_name),
       m_dictionary_name(identity.dictionary_name),
+      m_max_blob_size(identity.max_blob_size),
       m_module(iface::host_nil),
       m_host_version{0, 0, 0},
       m_version(identity.version),
