@@ -2,8 +2,9 @@
 # the model the way the host's own tools do and then tells the observers what the host tells
 # them. (Changes made through the API tell no observer; see entities.rb.)
 #
-# Deleting, moving and copying take `step:`, the name of the undo step that the host's own command
-# makes of the action (for example 'Erase'); without it the action belongs to no step of its own.
+# Deleting, moving, copying, cutting and pasting take `step:`, the name of the undo step that the
+# host's own command makes of the action (for example 'Erase'); without it the action belongs to no
+# step of its own.
 
 module Host
   class << self
@@ -46,6 +47,43 @@ module Host
         end
         fire_entity_added(entities, copy)
         copy
+      end
+    end
+
+    # The user copies a group or component instance to the clipboard (Edit > Copy); the model
+    # does not change. Answers nil.
+    def copy_to_clipboard(element)
+      model = element.model
+      @clipboard = quietly do
+        { model: model, record: ModelFile::Writer.new(model).entity(element),
+          materials: model.materials.map { |m| [m.name, m.color] }, layers: model.layers.map(&:name) }
+      end
+      nil
+    end
+
+    # Edit > Cut: the element goes to the clipboard and is deleted, as by `erase`.
+    def cut(element, step: nil)
+      copy_to_clipboard(element)
+      erase(element, step: step)
+    end
+
+    # Edit > Paste of what the clipboard holds into the top level of `model` (the one it came from
+    # or another open model), in the place it had: a new element with the name, material, layer
+    # and attributes it had when it was copied. Observers hear onElementAdded. Answers the element.
+    # In another model, materials and layers are the ones of the same names (made when missing);
+    # the stand-in pastes no component instance into another model.
+    def paste(model = active_model, step: nil)
+      raise ArgumentError, 'the clipboard is empty' unless @clipboard
+
+      entities = model.entities
+      as_step(model, step) do
+        element = quietly do
+          record = @clipboard[:record]
+          record = clipboard_record_for(model, record) unless @clipboard[:model].equal?(model)
+          ModelFile::Reader.new(model).add_entity(record, entities)
+        end
+        fire_entity_added(entities, element)
+        element
       end
     end
 
@@ -112,6 +150,26 @@ module Host
       value
     end
 
+    # The clipboard's record with its material and layer numbers turned into those of `model`.
+    def clipboard_record_for(model, record)
+      raise ArgumentError, 'the stand-in pastes no component instance into another model' if record['type'] == 'ComponentInstance'
+
+      record = record.dup
+      %w[material back_material].each do |key|
+        next unless record[key]
+
+        name, color = @clipboard[:materials].fetch(record[key])
+        material = model.materials[name] || model.materials.add(name).tap { |m| m.color = color }
+        record[key] = model.materials.to_a.index(material)
+      end
+      if record['layer']
+        layer = model.layers.add(@clipboard[:layers].fetch(record['layer']))
+        record['layer'] = model.layers.to_a.index(layer)
+      end
+      record['entities'] = record['entities'].map { |r| clipboard_record_for(model, r) } if record['entities']
+      record
+    end
+
     def tool_event(model, method, *args)
       tool = model.selected_tool
       return unless tool.respond_to?(method)
@@ -119,4 +177,6 @@ module Host
       guarded("#{label(tool)}.#{method}") { tool.public_send(method, *args) }
     end
   end
+
+  on_reset { @clipboard = nil }
 end

@@ -12,6 +12,7 @@
 
 #include "carvex/main_window.h"
 #include "ci/param.h"
+#include "framework/blob.h"
 #include "framework/host_interface.h"
 #include "framework/ui_seams.h"
 
@@ -54,6 +55,15 @@ ExtensionModel::ExtensionModel(SketchUpExtension* extension)
     const VALUE entities = iface::call(m_model, "entities");
     iface::call(entities, "remove_observer", {observer});
     iface::call(entities, "add_observer", {observer});
+    // The result groups that the model holds are its nodes' groups (the link lives in the model);
+    // the first one of a node when there are several.
+    const long count = static_cast<long>(iface::to_int64(iface::call(entities, "count")));
+    for (long i = 0; i < count; ++i) {
+        const VALUE child = iface::call(entities, "at", {iface::int_new(i)});
+        int generationID = 0;
+        if (m_solverDataGenerator->generationOf(child, generationID))
+            m_resultGroups.emplace(generationID, iface::to_int64(iface::call(child, "entityID")));
+    }
 }
 
 ExtensionModel::~ExtensionModel() = default;
@@ -69,6 +79,10 @@ void ExtensionModel::cleanup() {
     m_elementTreeData.clear();
     m_generatedData.clear();
     m_generatedGroups.clear();
+    m_boundSinceScan.clear();
+    m_removedBindings.clear();
+    m_resultGroups.clear();
+    m_removedResults.clear();
     if (m_mainFrame) {
         MainFrame* frame = m_mainFrame;
         m_mainFrame = nullptr;
@@ -112,30 +126,38 @@ void ExtensionModel::setStatusText(const std::string& text) const {
 
 std::vector<TreeDataPtr> ExtensionModel::getTreeDataByElement(VALUE element) const {
     std::vector<TreeDataPtr> nodes;
-    const VALUE ids = iface::call(element, "get_attribute", {str(dictionaryName), str(bindingKey)});
+    VALUE ids = iface::call(element, "get_attribute", {str(dictionaryName), str(bindingKey)});
     // Anything but an array (written by someone else) binds nothing and is left alone.
     if (!iface::is_array(ids))
         return nodes;
-    std::vector<VALUE> unknown;
+    const iface::gc_root idsKept(&ids);
+    // What stays of the array: every element but the integers no node has. Values of other
+    // kinds are left as they are.
+    std::vector<VALUE> kept;
+    bool pruned = false;
     const long count = iface::array_length(ids);
     for (long i = 0; i < count; ++i) {
+        const VALUE value = iface::array_at(ids, i);
         long long id = 0;
-        if (!iface::array_integer_at(ids, i, id))
+        if (!iface::array_integer_at(ids, i, id)) {
+            kept.push_back(value);
             continue;
+        }
         TreeDataPtr node = (id >= INT32_MIN && id <= INT32_MAX)
                                ? m_treeDataManager->getTreeDataByID(static_cast<int>(id))
                                : TreeDataPtr();
-        if (node)
+        if (node) {
             nodes.push_back(node);
-        else
-            unknown.push_back(iface::array_at(ids, i));
+            kept.push_back(value);
+        } else {
+            pruned = true;
+        }
     }
-    // While the stored project cannot be read, the ids of its nodes stay on the solids.
-    if (!unknown.empty() && m_unreadProject.empty()) {
-        for (VALUE id : unknown)
-            iface::call(ids, "delete", {id});
-        iface::call(element, "set_attribute", {str(dictionaryName), str(bindingKey), ids});
-    }
+    // While the stored trees cannot be read, the ids of their nodes stay on the solids. The
+    // array is stored once, however many ids went: the elements kept are still held by `ids`.
+    if (pruned && !m_storedTreesUnread)
+        iface::call(element, "set_attribute",
+                    {str(dictionaryName), str(bindingKey), iface::array_new(kept)});
     return nodes;
 }
 
@@ -263,7 +285,10 @@ void ExtensionModel::pickCallback(TreeDataPtr node) {
 }
 
 VALUE ExtensionModel::picked(VALUE, VALUE entity) {
-    if (iface::is_nil(entity)) {
+    // Nothing, or anything but a group or an instance (a face, a number from a script), is
+    // refused before any binding is touched.
+    if (!is_of_class(entity, SketchUpExtension::ComponentInstance) &&
+        !is_of_class(entity, SketchUpExtension::Group)) {
         HostWindowsDisabled disabled;
         iface::show_message_box("Error: selection is not a solid group or component instance.",
                                 "Error", wxOK | wxCENTRE);
@@ -271,8 +296,15 @@ VALUE ExtensionModel::picked(VALUE, VALUE entity) {
     }
     if (!m_pickTreeData)
         return iface::host_false;
+    // The tree's own result would take in its result with every update.
+    if (isResultOfTree(entity, m_pickTreeData)) {
+        HostWindowsDisabled disabled;
+        iface::show_message_box("Error: selection is a result of the tree being edited.", "Error",
+                                wxOK | wxCENTRE);
+        return iface::host_false;
+    }
     TreeDataPtr node = m_pickTreeData;
-    m_unreadProject.clear();
+    stopKeepingUnreadTrees();
     removeTreeDataFromModel(node);
     m_solver->invalidate(node);
     const VALUE ids = iface::call(entity, "get_attribute",
@@ -284,16 +316,32 @@ VALUE ExtensionModel::picked(VALUE, VALUE entity) {
     iface::call(stored, "push", {iface::int_new(node->getID())});
     addEntitiesObserver(entity);
     iface::call(entity, "set_attribute", {str(dictionaryName), str(bindingKey), stored});
+    m_boundSinceScan[iface::to_int32(iface::call(entity, "entityID"))].insert(node->getID());
     if (updateTreeData(entity))
         updateControls();
     m_solver->makeDirty(true);
     return iface::host_true;
 }
 
+bool ExtensionModel::isResultOfTree(VALUE element, const TreeDataPtr& operand) const {
+    int generationID = 0;
+    if (!m_solverDataGenerator->generationOf(element, generationID))
+        return false;
+    TreeDataPtr result = m_treeDataManager->getTreeDataByID(generationID);
+    if (!result)
+        return false;
+    TreeDataPtr tree = operand;
+    while (TreeDataPtr parent = tree->getParent())
+        tree = parent;
+    while (TreeDataPtr parent = result->getParent())
+        result = parent;
+    return result == tree;
+}
+
 // ---- Changes ----
 
 void ExtensionModel::modifiedCallback(TreeDataPtr node, bool removed) {
-    m_unreadProject.clear();  // the user's project replaces what could not be read
+    stopKeepingUnreadTrees();  // the user's project replaces what could not be read
     m_solver->invalidate(node);
     if (removed) {
         removeTreeDataFromModel(node);
@@ -305,25 +353,82 @@ void ExtensionModel::modifiedCallback(TreeDataPtr node, bool removed) {
 void ExtensionModel::on_element_added(VALUE entities, VALUE entity) {
     if (is_of_class(entity, SketchUpExtension::ComponentInstance) ||
         is_of_class(entity, SketchUpExtension::Group)) {
-        // A copy of a bound solid arrives unbound. An element that comes back (an undone
-        // deletion) carries ids that no other element carries and keeps them.
+        // A copy of a bound solid or of a result group, and one pasted from another model (whose
+        // nodes have the same ids), arrive unbound and untagged; only an element of this model that
+        // comes back (an undone deletion, a cut and paste) keeps its binding or its tag.
         const VALUE ids =
             iface::call(entity, "get_attribute", {str(dictionaryName), str(bindingKey)});
-        if (!iface::is_nil(ids)) {
-            ElementMap elements;
-            BindingMap bindings;
-            getModelTreeData(elements, bindings);
-            const int ownID = iface::to_int32(iface::call(entity, "entityID"));
-            bool copied = false;
-            for (const TreeDataPtr& node : getTreeDataByElement(entity))
-                for (const auto& binding : bindings)
-                    if (binding.first != ownID && binding.second.count(node))
-                        copied = true;
-            if (copied)
-                iface::call(entity, "delete_attribute", {str(dictionaryName), str(bindingKey)});
-        }
+        if (!iface::is_nil(ids) && !keepsBinding(entity))
+            iface::call(entity, "delete_attribute", {str(dictionaryName), str(bindingKey)});
+        int generationID = 0;
+        if (m_solverDataGenerator->generationOf(entity, generationID) &&
+            !keepsResultTag(entity, generationID))
+            iface::call(entity, "delete_attribute",
+                        {str(dictionaryName), str(SolverDataGenerator::generationKey)});
     }
     on_element_modified(entities, entity);
+}
+
+bool ExtensionModel::keepsBinding(VALUE element) {
+    std::set<int> ids;
+    for (const TreeDataPtr& node : getTreeDataByElement(element))
+        ids.insert(node->getID());
+    if (ids.empty())
+        return true;  // binds no node of this model
+    ElementMap elements;
+    BindingMap bindings;
+    getModelTreeData(elements, bindings);
+    const int ownID = iface::to_int32(iface::call(element, "entityID"));
+    for (const auto& binding : bindings) {
+        if (binding.first == ownID)
+            continue;
+        for (const TreeDataPtr& node : binding.second)
+            if (ids.count(node->getID()))
+                return false;  // a copy
+    }
+    std::multiset<int> removed = m_removedBindings;
+    for (int id : ids) {
+        const auto it = removed.find(id);
+        if (it == removed.end())
+            return false;  // not bound by this model
+        removed.erase(it);
+    }
+    m_removedBindings.swap(removed);
+    m_boundSinceScan[ownID] = ids;
+    return true;
+}
+
+bool ExtensionModel::keepsResultTag(VALUE group, int generationID) {
+    const long long ownID = iface::to_int64(iface::call(group, "entityID"));
+    for (VALUE other : m_solverDataGenerator->findGroups(generationID))
+        if (iface::to_int64(iface::call(other, "entityID")) != ownID)
+            return false;  // a copy
+    const auto it = m_removedResults.find(generationID);
+    if (it == m_removedResults.end())
+        return false;  // not written by this model
+    m_removedResults.erase(it);
+    m_resultGroups[generationID] = ownID;
+    return true;
+}
+
+void ExtensionModel::rememberRemovedElement(long long entityID) {
+    std::set<int> ids;
+    if (entityID >= INT32_MIN && entityID <= INT32_MAX) {
+        const auto scanned = m_elementTreeData.find(static_cast<int>(entityID));
+        if (scanned != m_elementTreeData.end())
+            for (const TreeDataPtr& node : scanned->second)
+                ids.insert(node->getID());
+        const auto since = m_boundSinceScan.find(static_cast<int>(entityID));
+        if (since != m_boundSinceScan.end()) {
+            ids.insert(since->second.begin(), since->second.end());
+            m_boundSinceScan.erase(since);
+        }
+    }
+    for (int id : ids)
+        m_removedBindings.insert(id);
+    for (const auto& written : m_resultGroups)
+        if (written.second == entityID)
+            m_removedResults.insert(written.first);
 }
 
 void ExtensionModel::on_element_modified(VALUE, VALUE entity) {
@@ -340,6 +445,7 @@ void ExtensionModel::on_element_removed(VALUE, VALUE entityID) {
     long long id = 0;
     if (!iface::integer_value(entityID, id))
         return;
+    rememberRemovedElement(id);
     const auto it = m_elementTreeData.find(static_cast<int>(id));
     if (it == m_elementTreeData.end())
         return;
@@ -365,6 +471,7 @@ bool ExtensionModel::solve(bool full) {
     ElementMap elements;
     m_elementTreeData.clear();
     getModelTreeData(elements, m_elementTreeData);
+    m_boundSinceScan.clear();  // the scan holds them now
     if (elements.empty()) {
         m_solver->makeDirty(false);
         return true;
@@ -385,27 +492,32 @@ bool ExtensionModel::solve(bool full) {
         setStatusText("Carvex: generating output geometry");
         std::set<SolverDataPtr> written;
         std::map<SolverDataPtr, long long> groups;
+        std::map<int, long long> resultGroups;
         for (const SolverDataPtr& result : results) {
-            // A result written before is written again when its group is gone or is another
-            // entity than the one it was written into: an undo puts a group back as it was
-            // before, as a new entity that no longer holds this result.
-            VALUE group = m_solverDataGenerator->findGroup(result->getGenerationID());
+            // A result goes only into its node's group; without one, into a new group. A result
+            // written before is written again when its group is gone or is another entity than
+            // the one it was written into: an undo puts a group back as it was before, as a new
+            // entity that no longer holds this result.
+            VALUE group = writtenGroup(result->getGenerationID());
             const auto kept = m_generatedGroups.find(result);
             const bool current =
                 m_generatedData.count(result) && !iface::is_nil(group) &&
                 kept != m_generatedGroups.end() &&
                 kept->second == iface::to_int64(iface::call(group, "entityID"));
-            if (!current) {
-                m_solverDataGenerator->generate(result, 35.0);
-                group = m_solverDataGenerator->findGroup(result->getGenerationID());
-            }
+            if (!current)
+                m_solverDataGenerator->generate(result, 35.0, group);
             written.insert(result);
-            if (!iface::is_nil(group))
-                groups[result] = iface::to_int64(iface::call(group, "entityID"));
+            if (!iface::is_nil(group)) {
+                const long long groupID = iface::to_int64(iface::call(group, "entityID"));
+                groups[result] = groupID;
+                resultGroups[result->getGenerationID()] = groupID;
+            }
         }
-        // Results no longer shown are not kept.
+        // Results no longer shown are not kept; their nodes keep their groups.
         m_generatedData.swap(written);
         m_generatedGroups.swap(groups);
+        for (const auto& entry : resultGroups)
+            m_resultGroups[entry.first] = entry.second;
         setStatusText("Carvex: done");
         iface::call(m_model, "commit_operation");
     } catch (const std::exception& e) {
@@ -419,6 +531,16 @@ bool ExtensionModel::solve(bool full) {
     return true;
 }
 
+VALUE ExtensionModel::writtenGroup(int generationID) const {
+    const auto it = m_resultGroups.find(generationID);
+    if (it == m_resultGroups.end())
+        return iface::host_nil;
+    for (VALUE group : m_solverDataGenerator->findGroups(generationID))
+        if (iface::to_int64(iface::call(group, "entityID")) == it->second)
+            return group;
+    return iface::host_nil;
+}
+
 void ExtensionModel::on_timer() {
     if (m_solver->isDirty() && windowShown() && autoUpdate())
         solve(false);
@@ -428,23 +550,24 @@ void ExtensionModel::on_timer() {
 
 namespace {
 
-// Calls `use` with each integer that fits a node identifier, in an Integer or an array.
+// Calls `use` with each integer within 64 bits, in an Integer or an array.
 template <typename Use>
 void eachID(VALUE value, Use use) {
     long long id = 0;
     if (iface::is_array(value)) {
         const long count = iface::array_length(value);
         for (long i = 0; i < count; ++i)
-            if (iface::array_integer_at(value, i, id) && id >= INT32_MIN && id <= INT32_MAX)
-                use(static_cast<int>(id));
-    } else if (iface::integer_value(value, id) && id >= INT32_MIN && id <= INT32_MAX) {
-        use(static_cast<int>(id));
+            if (iface::array_integer_at(value, i, id))
+                use(id);
+    } else if (iface::integer_value(value, id)) {
+        use(id);
     }
 }
 
 }  // namespace
 
-void ExtensionModel::reserveModelIDs(VALUE entities, std::set<VALUE>& visitedDefinitions) {
+void ExtensionModel::reserveModelIDs(VALUE entities, std::set<VALUE>& visitedDefinitions,
+                                     IgnoredIDs& ignored) {
     const long count = static_cast<long>(iface::to_int64(iface::call(entities, "count")));
     for (long i = 0; i < count; ++i) {
         const VALUE child = iface::call(entities, "at", {iface::int_new(i)});
@@ -454,39 +577,72 @@ void ExtensionModel::reserveModelIDs(VALUE entities, std::set<VALUE>& visitedDef
             continue;
         for (const char* key : {bindingKey, SolverDataGenerator::generationKey}) {
             eachID(iface::call(child, "get_attribute", {str(dictionaryName), str(key)}),
-                   [this](int id) { m_treeDataManager->reserveID(id); });
+                   [this, &ignored](long long id) {
+                       // An id that would leave the registry no id to hand out is no id it
+                       // ever gave: it does not stop the creation of nodes.
+                       if (id > TreeDataManager::max_reserved_id ||
+                           !m_treeDataManager->reserveID(static_cast<int>(id))) {
+                           ++ignored.count;
+                           ignored.largest = std::max(ignored.largest, id);
+                       }
+                   });
         }
         if (isGroup && m_extension->host_version()[0] <= 14) {
-            reserveModelIDs(iface::call(child, "entities"), visitedDefinitions);
+            reserveModelIDs(iface::call(child, "entities"), visitedDefinitions, ignored);
             continue;
         }
         const VALUE definition = iface::call(child, "definition");
         if (visitedDefinitions.insert(definition).second)
-            reserveModelIDs(iface::call(definition, "entities"), visitedDefinitions);
+            reserveModelIDs(iface::call(definition, "entities"), visitedDefinitions, ignored);
     }
 }
 
 void ExtensionModel::set_file_data(const std::vector<unsigned char>& data) {
     m_projectData->clear();
     m_treeDataManager->clear();
-    m_unreadProject.clear();
-    m_projectInPlaceOfUnread.clear();
+    forgetUnreadTrees();
+    bool unread = false;
     if (!data.empty()) {
         try {
-            std::istringstream in(std::string(data.begin(), data.end()));
+            iface::blob_istream in(data);
             m_projectData->load(in, m_treeDataManager);
         } catch (const std::exception& e) {
             m_extension->log(std::string("The stored project cannot be read: ") + e.what() +
                              "; it is stored again as it is until the project is changed");
-            m_unreadProject = data;
+            unread = true;
         }
     }
+    startFromModel(unread);
+    // The unread bytes are stored again in place of the default project made for them.
+    if (unread)
+        m_unreadProject = data;
+}
+
+void ExtensionModel::on_file_data_unreadable() {
+    // The framework keeps the stored blob in the model; what stands in its place here must
+    // neither take the ids of its nodes nor drop their bindings.
+    m_projectData->clear();
+    m_treeDataManager->clear();
+    forgetUnreadTrees();
+    startFromModel(true);
+}
+
+void ExtensionModel::startFromModel(bool storedTreesUnread) {
     // Trees deleted before the model was saved may have left their result groups, and their
-    // operands' ids may still lie on solids: new nodes start past all of them.
+    // operands' ids may still lie on solids (those of stored trees that cannot be read too):
+    // new nodes start past all of them.
     std::set<VALUE> visitedDefinitions;
-    reserveModelIDs(iface::call(m_model, "entities"), visitedDefinitions);
+    IgnoredIDs ignored;
+    reserveModelIDs(iface::call(m_model, "entities"), visitedDefinitions, ignored);
+    if (ignored.count)
+        m_extension->log(std::to_string(ignored.count) +
+                         " ids on groups and instances are ignored: they lie past " +
+                         std::to_string(TreeDataManager::max_reserved_id) +
+                         ", beyond which no new element could be made (the largest is " +
+                         std::to_string(ignored.largest) + ")");
     if (m_projectData->isEmpty())
         m_projectData->makeDefault(m_treeDataManager);
+    m_storedTreesUnread = storedTreesUnread;
     ElementMap elements;
     m_elementTreeData.clear();
     getModelTreeData(elements, m_elementTreeData);
@@ -499,25 +655,43 @@ void ExtensionModel::set_file_data(const std::vector<unsigned char>& data) {
         if (observed.insert(entry.second).second)
             addEntitiesObserver(entry.second);
     updateControls();
-    if (!m_unreadProject.empty()) {
+    if (storedTreesUnread) {
         std::ostringstream out;
         m_projectData->save(out);
         m_projectInPlaceOfUnread = out.str();
+        const std::string text = "Carvex: the stored trees could not be read and are kept";
+        m_extension->log(text);
+        setStatusText(text);
     }
+}
+
+void ExtensionModel::forgetUnreadTrees() {
+    m_storedTreesUnread = false;
+    m_unreadProject.clear();
+    m_projectInPlaceOfUnread.clear();
+}
+
+void ExtensionModel::stopKeepingUnreadTrees() {
+    // A blob that the framework keeps goes with the next save too, even with the project's
+    // bytes unchanged (a pick changes only bindings).
+    if (m_storedTreesUnread)
+        release_unreadable_blob();
+    forgetUnreadTrees();
 }
 
 void ExtensionModel::get_file_data(std::vector<unsigned char>& data) {
     std::ostringstream out;
     m_projectData->save(out);
     const std::string bytes = out.str();
-    if (!m_unreadProject.empty()) {
-        // Any change of the project (a new tree too, which reports nothing) ends the keeping.
-        if (bytes == m_projectInPlaceOfUnread) {
+    if (m_storedTreesUnread) {
+        // Any change of the project (a new tree too, which reports nothing) ends the keeping;
+        // the framework sees the change itself.
+        if (bytes != m_projectInPlaceOfUnread) {
+            forgetUnreadTrees();
+        } else if (!m_unreadProject.empty()) {
             data.insert(data.end(), m_unreadProject.begin(), m_unreadProject.end());
             return;
         }
-        m_unreadProject.clear();
-        m_projectInPlaceOfUnread.clear();
     }
     data.insert(data.end(), bytes.begin(), bytes.end());
 }

@@ -10,6 +10,7 @@
 #include <ci/param.h>
 
 #include "framework/sketchup_extension.h"
+#include "framework/ui_seams.h"
 
 namespace carvexsketchup {
 
@@ -52,6 +53,33 @@ void webLog(const std::string& type, const std::string& params) {
     if (SketchUpExtension::m_instance)
         SketchUpExtension::m_instance->web_log(type, params);
 }
+
+// What the user is told when the registry refuses a node that a tool asked for.
+wxString refusalText(TreeDataManager::Refusal refusal) {
+    switch (refusal) {
+        case TreeDataManager::Refusal::identifiers:
+            return _("Error: no new element can be created: this model has used up the "
+                     "identifiers of its elements.");
+        case TreeDataManager::Refusal::depth:
+            return wxString::Format(
+                _("Error: no new element can be created here: elements nest at most %d levels "
+                      "deep."),
+                TreeDataManager::max_load_depth);
+        case TreeDataManager::Refusal::kind:
+        case TreeDataManager::Refusal::none:
+            break;
+    }
+    return _("Error: an element of this kind cannot be created here.");
+}
+
+// Disables the host's windows for as long as it lives, whatever ends the scope.
+class HostWindowsDisabled {
+public:
+    HostWindowsDisabled() { SketchUpExtension::enableSketchUpWindows(false); }
+    ~HostWindowsDisabled() { SketchUpExtension::enableSketchUpWindows(true); }
+    HostWindowsDisabled(const HostWindowsDisabled&) = delete;
+    HostWindowsDisabled& operator=(const HostWindowsDisabled&) = delete;
+};
 
 // Gives the tree control back its modified callback however a rebuild ends.
 class ReportingPaused {
@@ -201,9 +229,22 @@ TreeDataPtr MainFrame::addTreeData(TreeDataType type, TreeDataPtr parent) {
 
 void MainFrame::OnClose(wxCloseEvent&) { Hide(); }
 
+TreeDataPtr MainFrame::addTreeDataForTool(TreeDataType type, TreeDataPtr parent) {
+    const TreeDataManager::Refusal refusal =
+        m_treeDataManager ? m_treeDataManager->refusal(type, parent)
+                          : TreeDataManager::Refusal::none;
+    const TreeDataPtr node = addTreeData(type, parent);
+    if (!node) {
+        HostWindowsDisabled disabled;
+        iface::show_message_box(refusalText(refusal).utf8_string(), _("Error").utf8_string(),
+                                wxOK | wxCENTRE);
+    }
+    return node;
+}
+
 void MainFrame::OnNewObject(wxCommandEvent& event) {
     event.Skip();
-    const TreeDataPtr tree = addTreeData(TREE_DATA_TREE, TreeDataPtr());
+    const TreeDataPtr tree = addTreeDataForTool(TREE_DATA_TREE, TreeDataPtr());
     if (!tree)
         return;
     m_projectData->addTree(tree);
@@ -214,8 +255,8 @@ void MainFrame::OnNewObjectUpdateUI(wxUpdateUIEvent& event) { event.Skip(); }
 
 void MainFrame::OnNewOperation(wxCommandEvent& event) {
     event.Skip();
-    addTreeData(TREE_DATA_OPERATION, m_treeCtrl->getSelectionTreeData());
-    webLog("item_new", "operation");
+    if (addTreeDataForTool(TREE_DATA_OPERATION, m_treeCtrl->getSelectionTreeData()))
+        webLog("item_new", "operation");
 }
 
 void MainFrame::OnNewOperationUpdateUI(wxUpdateUIEvent& event) {
@@ -227,8 +268,8 @@ void MainFrame::OnNewOperationUpdateUI(wxUpdateUIEvent& event) {
 
 void MainFrame::OnNewOperand(wxCommandEvent& event) {
     event.Skip();
-    addTreeData(TREE_DATA_OPERAND, m_treeCtrl->getSelectionTreeData());
-    webLog("item_new", "operand");
+    if (addTreeDataForTool(TREE_DATA_OPERAND, m_treeCtrl->getSelectionTreeData()))
+        webLog("item_new", "operand");
 }
 
 void MainFrame::OnNewOperandUpdateUI(wxUpdateUIEvent& event) {

@@ -29,18 +29,41 @@ VALUE newPoint(VALUE point3d, const std::vector<double>& array, std::size_t vert
                         iface::float_new(array[3 * vertex + 2])});
 }
 
-// Whether an attribute value names the generation: an Integer equal to it, or a finite Float
-// whose integer part is.
-bool isGeneration(VALUE value, int generationID) {
+// The generation an attribute value names: an Integer, or a finite Float by its integer part;
+// false for anything else and for numbers beyond the ids of nodes.
+bool generationValue(VALUE value, int& generationID) {
     if (iface::is_nil(value))
         return false;
-    if (iface::is_true(iface::call(value, "is_a?", {iface::top_constant("Integer")})))
-        return iface::is_true(iface::call(value, "==", {iface::int_new(generationID)}));
-    if (iface::is_true(iface::call(value, "is_a?", {iface::top_constant("Float")}))) {
+    long long id = 0;
+    if (iface::is_true(iface::call(value, "is_a?", {iface::top_constant("Integer")}))) {
+        if (!iface::integer_value(value, id))
+            return false;
+    } else if (iface::is_true(iface::call(value, "is_a?", {iface::top_constant("Float")}))) {
         const double d = iface::to_double(value);
-        return std::isfinite(d) && std::trunc(d) == double(generationID);
+        if (!std::isfinite(d) || std::trunc(d) < double(INT32_MIN) || std::trunc(d) > double(INT32_MAX))
+            return false;
+        id = static_cast<long long>(std::trunc(d));
+    } else {
+        return false;
     }
-    return false;
+    if (id < INT32_MIN || id > INT32_MAX)
+        return false;
+    generationID = static_cast<int>(id);
+    return true;
+}
+
+// Calls `visit` with each top-level group of the model, in entity order, until it answers false.
+template <typename Visit>
+void eachTopLevelGroup(SketchUpExtensionModel* model, Visit visit) {
+    const SketchUpExtension& host = *model->m_extension;
+    VALUE entities = iface::call(model->m_model, "entities");
+    const long long count = iface::to_int64(iface::call(entities, "count"));
+    for (long long i = 0; i < count; ++i) {
+        VALUE entity = iface::call(entities, "at", {iface::int_new(i)});
+        // Only a group can hold a result; a tag copied onto anything else is left alone.
+        if (host.is_kind_of_class(entity, SketchUpExtension::Group) && !visit(entity))
+            return;
+    }
 }
 
 // The width (x) and depth (y) of the mesh's bounds; taken from its points when the bounds were
@@ -75,7 +98,16 @@ VALUE SolverDataGenerator::getGroup(const SolverDataPtr& result) const {
 
 bool SolverDataGenerator::generate(const Mesh* mesh, int generationID, const std::string& name,
                                    double angle) {
-    VALUE group = getGroup(mesh, generationID, name);
+    return write(getGroup(mesh, generationID, name), mesh, angle);
+}
+
+bool SolverDataGenerator::generate(const SolverDataPtr& result, double angle, VALUE& group) {
+    const Mesh* mesh = result->getMesh().get();
+    group = prepareGroup(group, mesh, result->getGenerationID(), result->getName());
+    return write(group, mesh, angle);
+}
+
+bool SolverDataGenerator::write(VALUE group, const Mesh* mesh, double angle) {
     if (!mesh || mesh->isEmpty())
         return false;
 
@@ -99,24 +131,42 @@ bool SolverDataGenerator::generate(const Mesh* mesh, int generationID, const std
     return true;
 }
 
+bool SolverDataGenerator::generationOf(VALUE entity, int& generationID) const {
+    if (!m_model->m_extension->is_kind_of_class(entity, SketchUpExtension::Group))
+        return false;
+    return generationValue(iface::call(entity, "get_attribute",
+                                       {iface::str_new(dictionaryName), iface::str_new(generationKey)}),
+                           generationID);
+}
+
 VALUE SolverDataGenerator::findGroup(int generationID) const {
-    const SketchUpExtension& host = *m_model->m_extension;
-    VALUE entities = iface::call(m_model->m_model, "entities");
-    const long long count = iface::to_int64(iface::call(entities, "count"));
-    VALUE dictionary = iface::str_new(dictionaryName), key = iface::str_new(generationKey);
-    for (long long i = 0; i < count; ++i) {
-        VALUE entity = iface::call(entities, "at", {iface::int_new(i)});
-        // Only a group can hold a result; a tag copied onto anything else is left alone.
-        if (!host.is_kind_of_class(entity, SketchUpExtension::Group))
-            continue;
-        if (isGeneration(iface::call(entity, "get_attribute", {dictionary, key}), generationID))
-            return entity;
-    }
-    return iface::host_nil;
+    VALUE found = iface::host_nil;
+    eachTopLevelGroup(m_model, [&](VALUE group) {
+        int id = 0;
+        if (generationOf(group, id) && id == generationID)
+            found = group;
+        return iface::is_nil(found);
+    });
+    return found;
+}
+
+std::vector<VALUE> SolverDataGenerator::findGroups(int generationID) const {
+    std::vector<VALUE> found;
+    eachTopLevelGroup(m_model, [&](VALUE group) {
+        int id = 0;
+        if (generationOf(group, id) && id == generationID)
+            found.push_back(group);
+        return true;
+    });
+    return found;
 }
 
 VALUE SolverDataGenerator::getGroup(const Mesh* mesh, int generationID, const std::string& name) const {
-    VALUE group = findGroup(generationID);
+    return prepareGroup(findGroup(generationID), mesh, generationID, name);
+}
+
+VALUE SolverDataGenerator::prepareGroup(VALUE group, const Mesh* mesh, int generationID,
+                                        const std::string& name) const {
     if (!iface::is_nil(group)) {
         iface::call(iface::call(group, "entities"), "clear!");
     } else {

@@ -48,7 +48,7 @@ void TreeDataManager::clear() {
     m_nextID = 0;
 }
 
-TreeDataPtr TreeDataManager::createTreeData(TreeDataType type, TreeDataPtr parent) {
+TreeDataManager::Refusal TreeDataManager::refusal(TreeDataType type, TreeDataPtr parent) const {
     bool allowed = false;
     switch (type) {
         case TREE_DATA_TREE:
@@ -62,11 +62,19 @@ TreeDataPtr TreeDataManager::createTreeData(TreeDataType type, TreeDataPtr paren
             allowed = parent && parent->getType() == TREE_DATA_OPERATION;
             break;
     }
+    if (!allowed)
+        return Refusal::kind;
     // A node below the deepest level a read accepts would make the saved project unreadable.
-    if (allowed && parent && levelOf(parent) >= max_load_depth)
-        allowed = false;
+    if (parent && levelOf(parent) >= max_load_depth)
+        return Refusal::depth;
     // INT_MAX is never handed out, so that the counter can always move past an identifier.
-    if (!allowed || m_nextID == INT_MAX)
+    if (m_nextID == INT_MAX)
+        return Refusal::identifiers;
+    return Refusal::none;
+}
+
+TreeDataPtr TreeDataManager::createTreeData(TreeDataType type, TreeDataPtr parent) {
+    if (refusal(type, parent) != Refusal::none)
         return TreeDataPtr();
 
     TreeDataPtr node(new TreeData(type, getNextID()));
@@ -85,9 +93,12 @@ int TreeDataManager::getNextID() {
     return id;
 }
 
-void TreeDataManager::reserveID(int id) {
+bool TreeDataManager::reserveID(int id) {
+    if (id > max_reserved_id)
+        return false;
     if (id >= m_nextID)
-        m_nextID = id == INT_MAX ? INT_MAX : id + 1;
+        m_nextID = id + 1;
+    return true;
 }
 
 TreeDataPtr TreeDataManager::loadTreeData(std::istream& in) {

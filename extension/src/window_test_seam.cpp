@@ -5,7 +5,6 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -76,19 +75,26 @@ wxTreeItemId itemOf(VALUE id) {
     return item;
 }
 
-VALUE itemsUnder(TreeCtrl* tree, const wxTreeItemId& parent) {
-    std::vector<VALUE> out;
+// Appends to a Ruby array. Values are gathered in Ruby arrays, where the garbage collector sees
+// them, never in C++ memory, where it does not.
+void push(VALUE array, VALUE value) { iface::call(array, "push", {value}); }
+
+// Appends the items under `parent` to `out`, an array the garbage collector already sees: each
+// new array is put into one it sees before it is filled.
+void itemsUnder(TreeCtrl* tree, const wxTreeItemId& parent, VALUE out) {
     wxTreeItemIdValue cookie;
     for (wxTreeItemId child = tree->GetFirstChild(parent, cookie); child.IsOk();
          child = tree->GetNextChild(parent, cookie)) {
         const TreeDataPtr node = tree->getTreeData(child);
-        out.push_back(iface::array_new(
-            {node ? iface::int_new(node->getID()) : iface::host_nil,
-             iface::str_new(tree->GetItemText(child).utf8_string()),
-             iface::to_host(tree->ItemHasChildren(child) && tree->IsExpanded(child)),
-             itemsUnder(tree, child)}));
+        const VALUE item = iface::array_new({});
+        push(out, item);
+        push(item, node ? iface::int_new(node->getID()) : iface::host_nil);
+        push(item, iface::str_new(tree->GetItemText(child).utf8_string()));
+        push(item, iface::to_host(tree->ItemHasChildren(child) && tree->IsExpanded(child)));
+        const VALUE children = iface::array_new({});
+        push(item, children);
+        itemsUnder(tree, child, children);
     }
-    return iface::array_new(out);
 }
 
 template <typename T>
@@ -193,12 +199,13 @@ VALUE tools(VALUE) {
     return iface::entry("WindowTest.tools", iface::host_nil, [] {
         wxToolBar* bar = frame()->toolBar();
         bar->UpdateWindowUI();
-        std::vector<VALUE> out;
+        VALUE out = iface::array_new({});
+        const iface::gc_root kept(&out);
         for (int id = ID_NEW_OBJECT; id <= ID_AUTO_UPDATE; ++id)
-            out.push_back(iface::array_new({iface::int_new(id),
-                                            iface::to_host(bar->GetToolEnabled(id)),
-                                            iface::to_host(bar->GetToolState(id))}));
-        return iface::array_new(out);
+            push(out, iface::array_new({iface::int_new(id),
+                                        iface::to_host(bar->GetToolEnabled(id)),
+                                        iface::to_host(bar->GetToolState(id))}));
+        return out;
     });
 }
 
@@ -241,7 +248,10 @@ VALUE select(VALUE, VALUE ids) {
 VALUE items(VALUE) {
     return iface::entry("WindowTest.items", iface::host_nil, [] {
         TreeCtrl* tree = frame()->treeCtrl();
-        return itemsUnder(tree, tree->GetRootItem());
+        VALUE out = iface::array_new({});
+        const iface::gc_root kept(&out);
+        itemsUnder(tree, tree->GetRootItem(), out);
+        return out;
     });
 }
 

@@ -123,6 +123,54 @@ class ControllerTest < E2E::Test
     assert_equal [true, false, nil], result.notes['solid']
   end
 
+  # A tree's own result as its operand would grow with every update.
+  def test_a_result_of_the_tree_being_edited_is_refused_and_one_of_another_tree_is_an_operand
+    result = run_ext(<<~RUBY)
+      W = M::WindowTest
+      model = Host.new_model
+      a = solid(model, [0, 0, 0], [2, 2, 2], [2])
+      solid(model, [1, 1, 1], [3, 3, 3], [3])
+      ids = ->(e) { e.get_attribute('CarvexSketchup', 'TreeDataIDs') }
+      item_ids = ->(items) { items.flat_map { |id, _, _, children| [id] + item_ids.call(children) } }
+      add = lambda do |tool, parent|
+        W.select(parent ? [parent] : [])
+        before = item_ids.call(W.items)
+        W.click_tool(tool)
+        (item_ids.call(W.items) - before).first
+      end
+      pick = lambda do |operand, x|
+        W.select([operand])
+        W.click_tool(1004)
+        Host.click(x, x)
+      end
+      M.run
+      W.click_tool(1005)
+      own = results(model).first
+      faces = -> { own.entities.grep(Sketchup::Face).size }
+      before = faces.call
+      Host.place_for_pick(own, 50, 50)
+      Host.place_for_pick(a, 60, 60)
+      pick.call(2, 50)
+      Host.note('refused', [Host.messageboxes.map(&:first), model.selected_tool.nil?, ids.call(own)])
+      W.click_tool(1005)
+      Host.note('unchanged', [boolean_operations(model).size, before, faces.call])
+      # A second tree over the first tree's result and solid A.
+      operation = add.call(1001, add.call(1000, nil))
+      operands = [add.call(1002, operation), add.call(1002, operation)]
+      pick.call(operands[0], 50)
+      pick.call(operands[1], 60)
+      W.click_tool(1005)
+      Host.note('other_tree', [operands, ids.call(own), ids.call(a), results(model).map { |g| g.bounds.width.round(6) },
+                               Host.messageboxes.size])
+    RUBY
+    notes = result.notes
+    assert_equal [["Error\nError: selection is a result of the tree being edited."], true, nil], notes['refused']
+    updates, before, after = notes['unchanged']
+    assert_equal [2, before], [updates, after], 'the refused pick changed nothing'
+    operands, *picked = notes['other_tree']
+    assert_equal [[operands[0]], [2, operands[1]], [3.0, 6.9], 1], picked
+  end
+
   def test_picks_bind_rebind_and_share_solids
     result = run_ext(<<~RUBY)
       W = M::WindowTest
@@ -173,6 +221,58 @@ class ControllerTest < E2E::Test
     assert_equal [1, [2.0]], notes['shared_moved']
     assert_equal [1, [2.0]], notes['deleted']
     assert_equal 0, notes['boxes']
+  end
+
+  # "picked" from a script with something that is no group or instance is refused like a click
+  # on empty space, before the awaiting operand's binding is touched.
+  def test_picked_refuses_what_is_no_solid_and_keeps_the_binding
+    result = run_ext(<<~RUBY)
+      W = M::WindowTest
+      model = Host.new_model
+      a = solid(model, [0, 0, 0], [2, 2, 2], [2])
+      b = solid(model, [1, 1, 1], [3, 3, 3], [3])
+      face = a.entities.grep(Sketchup::Face).first
+      M.run
+      W.select([2])
+      W.click_tool(1004)
+      answers = [5, face, face.edges.first, model, 'A'].map do |value|
+        [value.class.name, M.picked(value)]
+      rescue StandardError => e
+        [value.class.name, e.class.name]
+      end
+      Host.note('answers', answers)
+      Host.note('ids', [a, b, face].map { |e| e.get_attribute('CarvexSketchup', 'TreeDataIDs') })
+      Host.note('boxes', Host.messageboxes.map(&:first).uniq + [Host.messageboxes.size])
+      Host.note('then', [M.picked(b), b.get_attribute('CarvexSketchup', 'TreeDataIDs')])
+    RUBY
+    assert_equal [%w[Integer], %w[Sketchup::Face], %w[Sketchup::Edge], %w[Sketchup::Model], %w[String]]
+      .map { |name| name + [false] }, result.notes['answers']
+    assert_equal [[2], [3], nil], result.notes['ids'], 'no binding is touched'
+    assert_equal ["Error\nError: selection is not a solid group or component instance.", 5], result.notes['boxes']
+    assert_equal [true, [3, 2]], result.notes['then'], 'the operand still awaits its pick'
+  end
+
+  # Unknown ids are pruned with one write of the attribute, however many there are: the work does
+  # not grow with their number (the array is not changed once per id).
+  def test_many_unknown_ids_on_a_solid_are_pruned_at_once
+    result = run_ext(<<~RUBY)
+      model = Host.new_model
+      unknown = (100...2100).to_a
+      a = solid(model, [0, 0, 0], [2, 2, 2], [2, *unknown, 'x', 2, 2.5, 150])
+      b = solid(model, [1, 1, 1], [3, 3, 3], [3])
+      big = 0
+      written = Host.calls_to(a, :set_attribute).size
+      counter = TracePoint.new(:c_call) { |t| big += 1 if t.self.is_a?(Array) && t.self.size > 1000 }
+      counter.enable { M.run; Host.run_loop(seconds: 0.4) }
+      Host.note('ids', a.get_attribute('CarvexSketchup', 'TreeDataIDs'))
+      Host.note('writes', Host.calls_to(a, :set_attribute).size - written)
+      Host.note('big_array_calls', big)
+      Host.note('operations', boolean_operations(model).size)
+    RUBY
+    assert_equal [2, 'x', 2, 2.5], result.notes['ids']
+    assert_equal 1, result.notes['writes']
+    assert_operator result.notes['big_array_calls'], :<, 50
+    assert_equal 1, result.notes['operations'], 'the known ids still bind'
   end
 
   def test_binding_values_written_by_others_do_not_break_an_update
@@ -261,6 +361,87 @@ class ControllerTest < E2E::Test
     RUBY
     assert_equal [[2], nil], result.notes['ids']
     assert_equal [3], result.notes['pruned'], 'unknown ids are pruned when the update reads them'
+  end
+
+  # Every model's default project has the ids 0 to 3: a solid of another model carries ids of
+  # this model's nodes too.
+  def test_a_solid_pasted_from_another_model_arrives_unbound_and_a_cut_and_paste_keeps_its_binding
+    result = run_ext(<<~RUBY)
+      other = Host.new_model
+      Host.copy_to_clipboard(solid(other, [0, 0, 0], [12, 1, 1], [2]))
+      model = Host.new_model
+      b = solid(model, [0, 0, 0], [2, 2, 2], [3])
+      ids = ->(e) { e.get_attribute('CarvexSketchup', 'TreeDataIDs') }
+      widths = -> { results(model).map { |g| g.bounds.width.round(6) } }
+      M.run
+      Host.run_loop(seconds: 0.3)
+      first = widths.call
+      pasted = Host.paste(model, step: 'Paste')
+      Host.run_loop(seconds: 0.3)
+      Host.note('foreign', [first, ids.call(pasted), widths.call])
+      # Cut and pasted inside the model, the solid is the operand it was.
+      Host.cut(b, step: 'Cut')
+      Host.run_loop(seconds: 0.3)
+      back = Host.paste(model, step: 'Paste')
+      Host.move(back, Geom::Transformation.translation([0, 0, 5]))
+      Host.run_loop(seconds: 0.3)
+      Host.note('cut_paste', [ids.call(back), results(model).map { |g| g.bounds.min.z.round(6) }])
+    RUBY
+    assert_equal [[2.0], nil, [2.0]], result.notes['foreign'], 'the pasted solid binds no operand'
+    assert_equal [[3], [5.0]], result.notes['cut_paste']
+  end
+
+  # A result group of another model's tree 0 pasted before this model's tree wrote its result;
+  # then the user copies the tree's result group, edits the copy and deletes the original.
+  def test_a_result_is_written_only_into_the_group_its_node_wrote
+    result = run_ext(<<~RUBY)
+      faces = ->(g) { [g.name, g.entities.grep(Sketchup::Face).size, g.get_attribute('CarvexSketchup', 'GenerationID')] }
+      own = ->(model, *others) { results(model).reject { |g| others.include?(g) }.map { |g| g.bounds.width.round(6) } }
+      other = Host.new_model
+      foreign = other.entities.add_group
+      box(foreign.entities, [20, 0, 0], [21, 1, 1])
+      foreign.name = 'Elsewhere'
+      foreign.set_attribute('CarvexSketchup', 'GenerationID', 0)
+      Host.copy_to_clipboard(foreign)
+      model = Host.new_model
+      solid(model, [0, 0, 0], [2, 2, 2], [2])
+      solid(model, [1, 1, 1], [3, 3, 3], [3])
+      M.onTimer
+      pasted = Host.paste(model)
+      M.run
+      Host.run_loop(seconds: 0.3)
+      Host.note('pasted', [faces.call(pasted), own.call(model, pasted)])
+
+      model = Host.new_model
+      solid(model, [0, 0, 0], [2, 2, 2], [2])
+      b = solid(model, [1, 1, 1], [3, 3, 3], [3])
+      M.run
+      Host.run_loop(seconds: 0.3)
+      original = results(model).first
+      copy = Host.copy(original, Geom::Transformation.translation([10, 0, 0]), step: 'Copy')
+      box(copy.entities, [5, 5, 5], [6, 6, 6])
+      edited = faces.call(copy)
+      Host.erase(original, step: 'Erase')
+      Host.move(b, Geom::Transformation.translation([1, 0, 0]))
+      Host.run_loop(seconds: 0.3)
+      Host.note('copy', [edited, faces.call(copy), own.call(model, copy)])
+      # A script tags a group of its own, which no observer hears of; the tree's group is deleted.
+      script = model.entities.add_group
+      box(script.entities, [0, 0, 9], [1, 1, 10])
+      script.set_attribute('CarvexSketchup', 'GenerationID', 0)
+      Host.erase(results(model).find { |g| !g.equal?(script) }, step: 'Erase')
+      Host.move(b, Geom::Transformation.translation([2, 0, 0]))
+      Host.run_loop(seconds: 0.3)
+      Host.note('script', [faces.call(script), own.call(model, copy, script)])
+    RUBY
+    assert_equal [['Elsewhere', 6, nil], [3.0]], result.notes['pasted'], "another model's result group is not this tree's"
+    edited, after, widths = result.notes['copy']
+    name, count, tag = edited
+    assert_equal ['Tree - 0', nil], [name, tag], 'a copy of a result group loses its tag'
+    assert_operator count, :>, 6
+    assert_equal edited, after, 'the edited copy is left as it was'
+    assert_equal [4.0], widths, 'the result goes into a new group'
+    assert_equal [['', 6, 0], [5.0]], result.notes['script'], "the script's group is left alone"
   end
 
   def test_trees_and_bindings_come_back_after_saving_and_reopening

@@ -365,6 +365,50 @@ class HostModelTest < Minitest::Test
     assert_equal [0, 5, 0], copy.transformation.origin.to_a
   end
 
+  def test_cut_copy_and_paste_within_a_model_and_into_another
+    log = []
+    assert_raises(ArgumentError) { Host.paste }
+    group = @model.entities.add_group
+    group.name = 'operand'
+    group.material = @model.materials.add('red').tap { |m| m.color = [255, 0, 0] }
+    group.layer = @model.layers.add('walls')
+    group.set_attribute('CarvexSketchup', 'TreeDataIDs', [4])
+    inner = group.entities.add_group
+    face = inner.entities.add_face([0, 0, 0], [1, 0, 0], [0, 1, 0])
+    face.back_material = @model.materials.add('blue')
+    group.transformation = Geom::Transformation.translation([0, 5, 0])
+    @model.entities.add_observer(recorder(:EntitiesObserver, log))
+    id = group.entityID
+    describe = lambda do |g|
+      back = g.entities.grep(Sketchup::Group).first.entities.grep(Sketchup::Face).first.back_material
+      [g.name, g.material.name, g.layer.name, g.get_attribute('CarvexSketchup', 'TreeDataIDs'),
+       g.transformation.origin.to_a, back.name]
+    end
+    expected = ['operand', 'red', 'walls', [4], [0, 5, 0], 'blue']
+
+    Host.cut(group, step: 'Cut')
+    pasted = Host.paste(step: 'Paste')
+    assert_equal expected, describe.call(pasted)
+    assert_equal [pasted], @model.entities.to_a
+    assert_equal [[:onElementRemoved, id], [:onElementAdded, pasted]], log.map { |_, callback, args| [callback, args[1]] }
+    assert_equal [['Cut', :commit], ['Paste', :commit]], @model.operations
+
+    # Into another model, which has a red material of its own and no layer "walls".
+    Host.copy_to_clipboard(pasted)
+    other = Host.new_model
+    own_red = other.materials.add('red')
+    copy = Host.paste(other)
+    assert_equal expected, describe.call(copy)
+    assert_same own_red, copy.material
+    assert_equal %w[red blue], other.materials.map(&:name)
+    assert_equal [pasted], @model.entities.to_a, 'copying changed nothing'
+
+    peg = other.definitions.add('peg')
+    Host.copy_to_clipboard(other.entities.add_instance(peg))
+    assert_raises(ArgumentError) { Host.paste(@model) }
+    assert_equal 'peg', Host.paste(other).definition.name
+  end
+
   def test_tools_pick_what_a_test_placed_under_the_cursor
     events = []
     tool = Object.new

@@ -29,6 +29,9 @@ class ModelBlobTest < E2E::Test
     def reads(model)
       P.events.count { |e| e[0] == 'set_file_data' && e[1].equal?(model) }
     end
+    def told(model)
+      P.events.count { |e| e[0] == 'on_file_data_unreadable' && e[1].equal?(model) }
+    end
     # Leaves the active model for a fresh one and comes back: the object is made anew.
     def switch_and_return(model)
       other = Sketchup::Model.new
@@ -151,7 +154,7 @@ class ModelBlobTest < E2E::Test
         handed = reads(m)
         CarvexLite.preSaveModel(m)       # unchanged project: the stored blob stays
         switch_and_return(m)              # leaving writes nothing either; reading fails again
-        [name, handed + reads(m), P.data, dictionary(m) == stored]
+        [name, handed + reads(m), P.data, dictionary(m) == stored, told(m)]
       end
       Host.note('outcomes', outcomes)
       # Once the project changes, the next save replaces the damaged blob.
@@ -159,8 +162,9 @@ class ModelBlobTest < E2E::Test
       CarvexLite.preSaveModel(Host.active_model)
       Host.note('replaced', dictionary(Host.active_model) == expected_layout('changed'))
     RUBY
-    result.notes['outcomes'].each do |name, handed, data, kept|
+    result.notes['outcomes'].each do |name, handed, data, kept, told|
       assert_equal 0, handed, "#{name}: handed to nobody"
+      assert_equal 2, told, "#{name}: the object hears of it at each read"
       assert_equal '', data, "#{name}: the object starts from nothing"
       assert kept, "#{name}: the stored dictionary is kept"
     end
@@ -168,6 +172,50 @@ class ModelBlobTest < E2E::Test
     assert_equal DAMAGE.size * 2, log.size, result.log_file
     assert_match(/chunk "0" is missing/, log.join)
     assert result.notes['replaced']
+  end
+
+  # The object may let a kept blob go (its user moved on without changing the bytes it stores):
+  # the next save stores them in its place.
+  def test_a_released_unreadable_blob_is_replaced_by_the_next_save
+    result = run_ext(<<~RUBY)
+      m = Host.new_model
+      { 'serialization_v' => 99, 'buffer_size' => 3, 'compressed_size' => 3, '0' => [3, 1, 0] }
+        .each { |k, v| m.set_attribute('Carvex', k, v) }
+      stored = dictionary(m)
+      CarvexLite.onTimer
+      CarvexLite.preSaveModel(m)  # the object still holds what it held after the failed read
+      kept = dictionary(m) == stored
+      released = P.release_blob
+      CarvexLite.preSaveModel(m)
+      Host.note('checks', [told(m), kept, released, dictionary(m)])
+    RUBY
+    assert_equal [1, true, true, {}], result.notes['checks'], 'the empty blob it holds is stored'
+    assert_match(/unreadable blob of the model is let go/, result.log_file)
+  end
+
+  # A blob larger than a project can need (64 MiB, however little it takes in the model) is
+  # refused when read, before it is inflated: handed to nobody, kept in the model and logged.
+  # Storing it says so too. (The round trips above are the control: smaller blobs are read.)
+  def test_a_blob_beyond_what_a_project_can_need_is_refused_kept_and_logged
+    limit = 64 * 1024 * 1024
+    result = run_ext(<<~RUBY, timeout: 120)
+      m = Host.new_model
+      CarvexLite.onTimer
+      P.set_data("\\0" * #{limit + 1})
+      CarvexLite.preSaveModel(m)
+      stored = dictionary(m)
+      switch_and_return(m)
+      CarvexLite.preSaveModel(m)
+      Host.note('outcome', [reads(m), P.data.bytesize, dictionary(m) == stored, stored['compressed_size']])
+    RUBY
+    handed, back, kept, compressed = result.notes['outcome']
+    assert_equal [0, 0], [handed, back], 'handed to nobody'
+    assert kept, 'kept in the model'
+    assert_operator compressed, :<, 100_000
+    log = result.log_file
+    assert_includes log, "the model's blob is larger than the #{limit} bytes it is read back up to"
+    assert_includes log, "the model's blob is unreadable and is kept as it is: " \
+                         "\"buffer_size\" #{limit + 1} exceeds the limit of #{limit} bytes"
   end
 
   def test_blob_written_before_saving_is_read_after_reopening_in_a_new_process

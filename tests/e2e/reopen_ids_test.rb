@@ -156,4 +156,85 @@ class ReopenIdsTest < E2E::Test
     assert_equal 2, second.notes['trees'], 'the project with the new tree is read back'
     refute_match(/cannot be read/, second.log_file)
   end
+
+  # Stored trees that cannot be read, whether the blob itself is damaged or the project in it:
+  # the operands' ids on the solids and the result group of the user's tree stay as they are.
+  DAMAGED = UNREADABLE + <<~RUBY
+    def store_damaged_blob(model)
+      store_unreadable_project(model)
+      model.set_attribute('Carvex', 'serialization_v', 99) # a form no build writes
+    end
+  RUBY
+
+  def test_stored_trees_that_cannot_be_read_bind_nothing_and_no_result_group_is_written_into
+    result = run_ext(DAMAGED + <<~RUBY)
+      outcomes = %w[store_damaged_blob store_unreadable_project].map do |damage|
+        model = Host.new_model
+        a = solid(model, [0, 0, 0], [2, 2, 2], 'A')
+        b = solid(model, [1, 1, 1], [3, 3, 3], 'B')
+        a.set_attribute('CarvexSketchup', 'TreeDataIDs', [2])
+        b.set_attribute('CarvexSketchup', 'TreeDataIDs', [3])
+        # The user's earlier result of tree 0, kept beside its operands.
+        mine = model.entities.add_group
+        box(mine.entities, [0, 0, 0], [1, 1, 2])
+        mine.name = 'Difference'
+        mine.set_attribute('CarvexSketchup', 'GenerationID', 0)
+        send(damage, model)
+        stored = model.attribute_dictionary('Carvex').to_h
+        before = results(model)
+        Host.status_texts.clear
+        M.run
+        texts = Host.status_texts.dup
+        click(UPDATE)
+        Host.run_loop(seconds: 0.3)
+        items = item_ids(W.items)
+        bindings = [a, b].map { |e| e.get_attribute('CarvexSketchup', 'TreeDataIDs') }
+        model.save(File.join(Dir.home, "\#{damage}.json"))
+        kept = model.attribute_dictionary('Carvex').to_h == stored
+        # A pick binds the stand-in project to a solid: the user has moved on.
+        pick(items[2], a)
+        model.save(File.join(Dir.home, "\#{damage}.json"))
+        [damage, items, bindings, results(model) == before, model.operations.count { |name, _| name == 'Boolean operation' },
+         texts, kept, model.attribute_dictionary('Carvex').to_h != stored]
+      end
+      Host.note('outcomes', outcomes)
+    RUBY
+    text = 'Carvex: the stored trees could not be read and are kept'
+    result.notes['outcomes'].each do |damage, items, bindings, untouched, updates, texts, kept, replaced|
+      assert_operator items.min, :>, 3, "#{damage}: new ids start past every id in the model"
+      assert_equal [[2], [3]], bindings, "#{damage}: the unread ids stay on the solids"
+      assert untouched, "#{damage}: the user's result group is not written into"
+      assert_equal 0, updates, "#{damage}: nothing is bound until the user picks"
+      assert_includes texts, text, damage
+      assert kept, "#{damage}: the stored trees are kept"
+      assert replaced, "#{damage}: after a pick the project is stored in their place"
+    end
+    assert_equal 2, result.log_file.scan(text).size
+  end
+
+  # Ids on groups and instances that would leave the registry no id to hand out are no ids it
+  # gave: they are logged and ignored, and the user still makes new trees.
+  def test_ids_past_the_last_one_the_registry_continues_from_are_ignored
+    result = run_ext(<<~RUBY)
+      model = Host.new_model
+      a = solid(model, [0, 0, 0], [2, 2, 2], 'A')
+      a.set_attribute('CarvexSketchup', 'TreeDataIDs', [2, 2_147_483_646, 2**40])
+      odd = solid(model, [5, 5, 5], [6, 6, 6], 'odd')
+      odd.set_attribute('CarvexSketchup', 'GenerationID', 2_147_483_647)
+      M.onTimer
+      model.save(File.join(Dir.home, 'model.json'))
+      Host.open_model(File.join(Dir.home, 'model.json'))
+      M.run
+      before = item_ids(W.items)
+      Host.note('new', [add(TREE), add(TREE)])
+      Host.note('before', before)
+      Host.note('boxes', Host.messageboxes.size)
+    RUBY
+    first, second = result.notes['new']
+    assert_equal result.notes['before'].max + 1, first, 'the counter is where the stored project left it'
+    assert_equal first + 1, second
+    assert_equal 0, result.notes['boxes']
+    assert_match(/3 ids on groups and instances are ignored: .* \(the largest is 1099511627776\)/,
+                 result.log_file)
+  end
 end

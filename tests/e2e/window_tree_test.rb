@@ -197,6 +197,32 @@ class WindowTreeTest < E2E::Test
                  items
   end
 
+  # What the seam answers is built where the garbage collector sees it: with a collection at
+  # every allocation, the items of many trees and the tools come back whole.
+  def test_the_seams_answers_survive_the_garbage_collector
+    result = run_checked(<<~'RUBY')
+      W = CarvexLite::WindowTest
+      Host.new_model
+      CarvexLite.run
+      W.select([])
+      30.times { W.click_tool(1000) }
+      GC.stress = true
+      items, tools = begin
+        [W.items, W.tools]
+      ensure
+        GC.stress = false
+      end
+      Host.note('items', items.map { |id, label, expanded, children| [id, label, expanded, children.size] })
+      Host.note('nested', items[0][3].map { |id, label, _, children| [id, label, children.map { |c| c[0] }] })
+      Host.note('tools', tools)
+    RUBY
+    items = result.notes['items']
+    assert_equal [0, 'Tree - 0', true, 1], items[0]
+    assert_equal (4..33).map { |id| [id, "Tree - #{id}", false, 0] }, items[1..]
+    assert_equal [[1, 'union', [2, 3]]], result.notes['nested']
+    assert_equal (1000..1006).to_a, result.notes['tools'].map(&:first)
+  end
+
   private
 
   def screenshot_dir

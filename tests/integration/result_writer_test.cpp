@@ -115,6 +115,48 @@ TEST_F(Writer, LaterWritesRefillTheNodesGroupInPlace) {
               1);
 }
 
+// The controller names the node's group: the result goes into that one, or into a new group when
+// it names none, whatever other groups carry the same tag.
+TEST_F(Writer, AResultGoesIntoTheGroupItIsGivenOrANewOne) {
+    rb(R"(
+        e = Sketchup.active_model.entities
+        $groups = [7, 7.9, 8, '7', 2**40, -7].map { |tag| e.add_group.tap { |g| g.set_attribute('CarvexSketchup', 'GenerationID', tag) } }
+        HostTest.triangle(e, 0).set_attribute('CarvexSketchup', 'GenerationID', 7)
+    )");
+    SolverDataGenerator writer(model());
+    const std::vector<VALUE> sevens = writer.findGroups(7);
+    ASSERT_EQ(sevens.size(), 2u);
+    EXPECT_TRUE(iface::is_true(iface::call(rb("$groups[0]"), "equal?", {sevens[0]})));
+    EXPECT_TRUE(iface::is_true(iface::call(rb("$groups[1]"), "equal?", {sevens[1]})));
+    const char* tags[] = {"7", "7", "8", "none", "none", "-7"};
+    for (int k = 0; k < 6; ++k) {
+        int id = 0;
+        const bool tagged = writer.generationOf(rb("$groups[" + std::to_string(k) + "]"), id);
+        EXPECT_EQ(tagged ? std::to_string(id) : "none", tags[k]) << k;
+    }
+
+    VALUE group = sevens[1];
+    ASSERT_TRUE(writer.generate(result(flatMesh(0, 2, 1), 7, "given"), 35.0, group));
+    EXPECT_TRUE(iface::is_true(iface::call(rb("$groups[1]"), "equal?", {group})));
+    EXPECT_EQ(text("$groups.first(2).map { |g| [g.name, g.entities.grep(Sketchup::Face).size] }"),
+              "[[\"\", 0], [\"given\", 2]]");
+
+    group = iface::host_nil;
+    ASSERT_TRUE(writer.generate(result(flatMesh(0, 2, 1), 7, "new"), 35.0, group));
+    ASSERT_FALSE(iface::is_nil(group));
+    rb("$new = Sketchup.active_model.entities.grep(Sketchup::Group).last");
+    EXPECT_TRUE(iface::is_true(iface::call(rb("$new"), "equal?", {group})));
+    EXPECT_EQ(text("[$new.name, $new.get_attribute('CarvexSketchup', 'GenerationID')]"), "[\"new\", 7]");
+    EXPECT_EQ(text("$groups.first(2).map(&:name)"), "[\"\", \"given\"]");
+
+    // No triangles and no group: nothing is made.
+    group = iface::host_nil;
+    const long long before = count("Sketchup.active_model.entities.count");
+    EXPECT_FALSE(writer.generate(result(std::make_shared<Mesh>(), 7, "empty"), 35.0, group));
+    EXPECT_TRUE(iface::is_nil(group));
+    EXPECT_EQ(count("Sketchup.active_model.entities.count"), before);
+}
+
 // One sub-group per material pair when there are several, in the order of the pairs; a single pair
 // goes straight into the result group. A material deleted meanwhile leaves the default material.
 TEST_F(Writer, MaterialPairsGoIntoSubGroupsOfTheirOwn) {

@@ -150,6 +150,40 @@ TEST_F(GridTest, TypedColumns) {
     EXPECT_EQ(m_notified, 0);
 }
 
+// A table given as a list of values may hold elements that are no maps: each is read as an
+// empty map, a row of defaults, in its place (sorted with the others).
+TEST_F(GridTest, ElementsThatAreNoMapsAreRowsOfDefaults) {
+    const std::vector<any_map> cols{
+        column("string", "s", L"Text", any_map{{"default", std::wstring(L"none")}}),
+        column("int", "i", L"Int", any_map{{"default", 7}})};
+    const std::vector<boost::any> table{any_map{{"s", std::string("b")}, {"i", 1}}, 5,
+                                        std::string("not a row"), any_map{{"s", std::string("a")}}};
+    for (const std::string sortingCol : {"", "s"}) {
+        SCOPED_TRACE("sorting column '" + sortingCol + "'");
+        m_panel->setDescriptors({gridDescriptor(cols, sortingCol)}, any_map{{"table", table}});
+        pump();
+        GridDescriptorGUI* gui =
+            dynamic_cast<GridDescriptorGUI*>(m_panel->getGUIs().at("table").get());
+        ASSERT_TRUE(gui && gui->m_grid);
+        ASSERT_EQ(gui->m_grid->GetNumberRows(), 4);
+        if (sortingCol.empty()) {
+            EXPECT_EQ(columnTexts(gui->m_grid, 0),
+                      (std::vector<std::string>{"b", "none", "none", "a"}));
+            EXPECT_EQ(columnTexts(gui->m_grid, 1), (std::vector<std::string>{"1", "7", "7", "7"}));
+        } else {
+            EXPECT_EQ(columnTexts(gui->m_grid, 0),
+                      (std::vector<std::string>{"a", "b", "none", "none"}));
+            EXPECT_EQ(columnTexts(gui->m_grid, 1), (std::vector<std::string>{"7", "1", "7", "7"}));
+            showPanel();
+            EXPECT_TRUE(saveScreenshot(m_host.get(), "grid_rows_of_defaults.png"));
+        }
+        // The same table again is recognised as equal and leaves the grid alone.
+        gui->m_grid->SetCellValue(0, 0, "marked");
+        gui->set(table);
+        EXPECT_EQ(gui->m_grid->GetCellValue(0, 0), "marked");
+    }
+}
+
 TEST_F(GridTest, HeadersAndUnits) {
     const std::vector<any_map> cols{
         column("float", "q", L"Heat flow rate",

@@ -123,6 +123,34 @@ TEST(PlotControl, RendersFrameAxesCurvesAndLegend) {
     image.SaveFile("plot_render.png", wxBITMAP_TYPE_PNG);
 }
 
+// A "font_height" beyond what a plot shows is drawn at the nearest bound: a negative size would
+// make the toolkit assert, a huge one would carry the layout out of int.
+TEST(PlotControl, FontHeightsOutOfRangeAreDrawnAtTheBounds) {
+    const struct {
+        double given;
+        int drawn;
+    } cases[] = {{-5, kPlotMinFontHeight}, {0, kPlotMinFontHeight}, {1e9, kPlotMaxFontHeight}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        any_map value{{"font_height", c.given},
+                      {"title", std::string("Title")},
+                      {"legends", List{any_map{{"value", std::string("legend")}}}},
+                      {"curves", List{any_map{{"points", List{pt(-1, -1), pt(1, 1)}}}}}};
+        PlotPrecomputationPtr out(new PlotDescriptorGUIControlPrecomputation());
+        const wxImage image =
+            renderToImage(PlotInputPtr(new PlotDescriptorGUIControlInput(value)), out);
+        value["font_height"] = c.drawn;
+        PlotDescriptorGUIControlPrecomputation expected;
+        C::precompute(PlotInputPtr(new PlotDescriptorGUIControlInput(value)), PlotUnitsPtr(),
+                      wxRect(0, 0, 600, 300), PlotTextSizeFunction(), false, expected, 1.0);
+        EXPECT_EQ(out->m_plotRect, expected.m_plotRect);
+        EXPECT_EQ(out->m_legendRect, expected.m_legendRect);
+        EXPECT_EQ(out->m_titleY, expected.m_titleY);
+        if (c.given < 0)
+            image.SaveFile("plot_render_smallest_font.png", wxBITMAP_TYPE_PNG);
+    }
+}
+
 TEST(PlotControl, NoDataDrawsNoAxes) {
     PlotInputPtr input(new PlotDescriptorGUIControlInput(any_map{
         {"axis_legends", List{any_map{{"value", std::string("x")}, {"color", std::string("red")}}}}}));

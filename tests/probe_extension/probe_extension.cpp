@@ -21,7 +21,7 @@ namespace {
 // Each model's object keeps its blob as plain bytes, and the Ruby module `CarvexLiteProbe` lets scripts see and change them and see which hooks
 // ran: `events` (every hook call so far as [hook name, arguments...]), `data` (the active
 // model's bytes as a binary String, nil without an object), `set_data(string)` (replaces them),
-// `objects` (how many per-model objects exist), `register_tool(name)`, `select_tool(name)` and
+// `release_blob` (lets an unreadable stored blob go), `objects` (how many per-model objects exist), `register_tool(name)`, `select_tool(name)` and
 // `toggle_tool(name)` (tools whose instances record their hooks in `events` too).
 VALUE g_events = iface::host_nil;  // registered with the garbage collector by `define_probe`
 
@@ -71,6 +71,7 @@ public:
     void get_file_data(std::vector<unsigned char>& data) override {
         data.insert(data.end(), m_data.begin(), m_data.end());
     }
+    void on_file_data_unreadable() override { record("on_file_data_unreadable", {m_model}); }
 
     std::vector<unsigned char> m_data;
 };
@@ -126,6 +127,16 @@ VALUE probe_set_data(VALUE, VALUE bytes) {
     });
 }
 
+VALUE probe_release_blob(VALUE) {
+    return iface::entry("CarvexLiteProbe.release_blob", iface::host_false, [] {
+        MinimalModel* model = existing_model();
+        if (!model)
+            return iface::host_false;
+        model->release_unreadable_blob();
+        return iface::host_true;
+    });
+}
+
 VALUE probe_objects(VALUE) {
     return iface::entry("CarvexLiteProbe.objects", iface::host_nil, [] {
         SketchUpExtension* extension = SketchUpExtension::m_instance.get();
@@ -166,6 +177,7 @@ void define_probe() {
     iface::define_module_function(probe, "events", &probe_events);
     iface::define_module_function(probe, "data", &probe_data);
     iface::define_module_function(probe, "set_data", &probe_set_data);
+    iface::define_module_function(probe, "release_blob", &probe_release_blob);
     iface::define_module_function(probe, "objects", &probe_objects);
     iface::define_module_function(probe, "register_tool", &probe_register_tool);
     iface::define_module_function(probe, "select_tool", &probe_select_tool);

@@ -3,6 +3,7 @@
 // screenshot of the window with a small tree lands in the build folder.
 #include <map>
 
+#include "framework/ui_seams.h"
 #include "product_gui/support.h"
 
 using namespace product_gui_test;
@@ -141,6 +142,68 @@ TEST_F(MainWindowTest, ToolsBuildTreesOperationsAndOperands) {
     // An operand cannot take children: the window's command adds nothing.
     EXPECT_FALSE(m_frame->addTreeData(TREE_DATA_OPERAND, operation->getChildren()[2]));
     EXPECT_EQ(m_manager->getTreeDataMap().size(), 7u);
+}
+
+// A node the registry refuses is not dropped silently: the user is told why, with the host's
+// windows disabled meanwhile, and no usage event claims a new node.
+TEST_F(MainWindowTest, ARefusedNodeIsToldAndSendsNoEvent) {
+    const TreeDataPtr first = addTree(1, 0);
+    TreeDataPtr deepest = first->getChildren()[0];
+    while (deepest->getID() + 1 < TreeDataManager::max_load_depth)
+        deepest = m_manager->createTreeData(TREE_DATA_OPERATION, deepest);
+    m_frame->updateControls();
+
+    std::vector<std::pair<std::string, std::string>> told;
+    struct HookGuard {
+        iface::message_box_hook previous;
+        ~HookGuard() { iface::set_message_box_hook(previous); }
+    } guard{iface::set_message_box_hook(
+        [&told](const std::string& message, const std::string& caption, long) {
+            told.emplace_back(caption, message);
+            return static_cast<int>(wxOK);
+        })};
+    const std::string depth =
+        "Error: no new element can be created here: elements nest at most 256 levels deep.";
+    const std::string used =
+        "Error: no new element can be created: this model has used up the identifiers of its "
+        "elements.";
+    struct Case {
+        const char* what;
+        int tool;
+        TreeDataPtr selection;
+        bool exhaust;  // every identifier handed out first
+        std::string message;
+    };
+    const Case cases[] = {
+        {"an operation below the deepest level", ID_NEW_OPERATION, deepest, false, depth},
+        {"an operand below the deepest level", ID_NEW_OPERAND, deepest, false, depth},
+        {"a tree with every identifier handed out", ID_NEW_OBJECT, TreeDataPtr(), true, used},
+        {"an operand with every identifier handed out", ID_NEW_OPERAND, first->getChildren()[0],
+         true, used},
+    };
+    for (const Case& c : cases) {
+        if (c.exhaust) {
+            ASSERT_TRUE(m_manager->reserveID(TreeDataManager::max_reserved_id));
+            m_manager->getNextID();
+        }
+        if (c.selection)
+            select(c.selection);
+        else
+            selectNothing();
+        told.clear();
+        m_extension->events.clear();
+        g_hostWindowsEnabled.clear();
+        const std::size_t nodes = m_manager->getTreeDataMap().size();
+        const std::size_t items = tree()->GetCount();
+        clickTool(c.tool);
+        EXPECT_EQ(told, (std::vector<std::pair<std::string, std::string>>{{"Error", c.message}}))
+            << c.what;
+        EXPECT_EQ(g_hostWindowsEnabled, (std::vector<bool>{false, true})) << c.what;
+        EXPECT_TRUE(m_extension->events.empty()) << c.what;
+        EXPECT_EQ(m_manager->getTreeDataMap().size(), nodes) << c.what;
+        EXPECT_EQ(tree()->GetCount(), items) << c.what;
+    }
+    EXPECT_EQ(m_project->getTrees().size(), 1u);
 }
 
 TEST_F(MainWindowTest, AutoUpdateSettingReadsAndToggles) {

@@ -44,6 +44,7 @@ public:
     void on_timer() override;
     void set_file_data(const std::vector<unsigned char>& data) override;
     void get_file_data(std::vector<unsigned char>& data) override;
+    void on_file_data_unreadable() override;
 
     // The module functions "run" and "picked".
     VALUE run(VALUE self);
@@ -80,10 +81,39 @@ private:
     void setStatusText(const std::string& text) const;
     void updateControls();
     VALUE entitiesObserver() const;
+    // Ids on the model's groups and instances that no new node needs to avoid: beyond the last
+    // one the registry can continue from.
+    struct IgnoredIDs {
+        long count = 0;
+        long long largest = 0;
+    };
     // Moves the registry's next identifier past every identifier that the groups and instances
     // under `entities` carry ("TreeDataIDs" and the result groups' "GenerationID"), so that a
     // new node never takes the identifier of a kept result group or of a binding.
-    void reserveModelIDs(VALUE entities, std::set<VALUE>& visitedDefinitions);
+    void reserveModelIDs(VALUE entities, std::set<VALUE>& visitedDefinitions,
+                         IgnoredIDs& ignored);
+    // After the stored project was read, or could not be (`storedTreesUnread`): new ids start
+    // past the model's, the default project stands in for an empty one, the model is scanned
+    // and the window rebuilt. Stored trees that could not be read are kept, and the status
+    // text says so.
+    void startFromModel(bool storedTreesUnread);
+    // The user changed the project or a binding: the stored trees that could not be read are
+    // given up, and the next save stores the project in their place.
+    void stopKeepingUnreadTrees();
+    // Forgets the stored trees that could not be read, and that they could not be.
+    void forgetUnreadTrees();
+
+    // Elements this model bound and result groups it wrote, so that one that comes back into the
+    // model (an undone deletion, a cut and paste) is told from a copy or a paste from another
+    // model, whose binding or tag the model does not take.
+    void rememberRemovedElement(long long entityID);
+    bool keepsBinding(VALUE element);
+    bool keepsResultTag(VALUE group, int generationID);
+    // The group that the node's result was last written into, when it is still a top-level group
+    // with the node's tag; nil otherwise.
+    VALUE writtenGroup(int generationID) const;
+    // Whether the element is the result group of a node of the operand's tree.
+    bool isResultOfTree(VALUE element, const TreeDataPtr& operand) const;
 
     MainFrame* m_mainFrame = nullptr;
     boost::shared_ptr<TreeDataManager> m_treeDataManager;
@@ -95,11 +125,23 @@ private:
     // The entity id of the group each result in m_generatedData was written into.
     std::map<SolverDataPtr, long long> m_generatedGroups;
     BindingMap m_elementTreeData;
-    // Stored bytes that could not be read as a project: stored again as they are, and the
-    // bindings of their nodes left on the solids, until the user changes the project, which is
-    // then the default project whose bytes are kept beside them.
+    // Set while the stored trees cannot be read (the blob, or the project in it): the bindings
+    // of their nodes are left on the solids and the stored data is kept until the user changes
+    // the project, which until then is the one whose bytes are m_projectInPlaceOfUnread.
+    bool m_storedTreesUnread = false;
+    // Stored bytes that could not be read as a project: stored again as they are meanwhile.
+    // (A blob the framework cannot read, it keeps itself.)
     std::vector<unsigned char> m_unreadProject;
     std::string m_projectInPlaceOfUnread;
+    // Bindings made since the last scan (picks, elements that came back): entity id to node ids.
+    std::map<int, std::set<int>> m_boundSinceScan;
+    // The node ids of bound elements that left the model, once per element.
+    std::multiset<int> m_removedBindings;
+    // By node id, the entity id of the group its results go into: the group the model held when
+    // it was opened, the one last written, or the one that came back in its place.
+    std::map<int, long long> m_resultGroups;
+    // The node ids of those groups that left the model, once per group.
+    std::multiset<int> m_removedResults;
 };
 
 }  // namespace carvexsketchup

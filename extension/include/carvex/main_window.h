@@ -102,6 +102,10 @@ public:
     void OnAutoUpdateUpdateUI(wxUpdateUIEvent& event) override;
 
 private:
+    // `addTreeData` for a tool: a node the registry refuses is not created silently, the user
+    // is told why.
+    TreeDataPtr addTreeDataForTool(TreeDataType type, TreeDataPtr parent);
+
     boost::shared_ptr<TreeDataManager> m_treeDataManager;
     boost::shared_ptr<ProjectData> m_projectData;
     UpdateCallback m_updateCallback;

@@ -10,8 +10,11 @@
 // each pair in a sub-group of its own when there are several, and the edges between faces whose
 // normals differ by less than the smoothing angle are softened and smoothed.
 //
-// The writer keeps no state: the link between node and group lives in the model.
+// The writer keeps no state: the link between node and group lives in the model. The per-model
+// controller names the group a node wrote when it knows it, so that no other group with the same
+// tag is written into.
 #include <string>
+#include <vector>
 
 #include "carvex/mesh.h"
 #include "carvex/solver.h"
@@ -37,6 +40,9 @@ public:
     bool generate(const SolverDataPtr& result, double angle);
     // The same for a mesh (null allowed), the node's id and its name.
     bool generate(const Mesh* mesh, int generationID, const std::string& name, double angle);
+    // Writes the result into `group`, which is emptied first, or into a new group when `group` is
+    // nil and the result has triangles; `group` is then the group written, nil when there is none.
+    bool generate(const SolverDataPtr& result, double angle, VALUE& group);
 
     // The node's result group, found by its tag and emptied, or new, tagged and placed when the
     // result has triangles; named after the node. Nil when there is neither.
@@ -53,12 +59,21 @@ public:
 
     // The first top-level entity of the model that is a group tagged with the id, or nil.
     VALUE findGroup(int generationID) const;
+    // Every top-level group of the model tagged with the id, in entity order.
+    std::vector<VALUE> findGroups(int generationID) const;
+    // The id a group's tag names (an Integer, or a finite Float by its integer part); false for
+    // any other entity or value.
+    bool generationOf(VALUE entity, int& generationID) const;
 
 private:
     // The model's materials whose entity ids are the raw values, nil for a value that is nil or
     // that no material has.
     void findMaterials(std::uint64_t frontValue, std::uint64_t backValue, VALUE& front,
                        VALUE& back) const;
+    // Empties and names `group`, or makes a new tagged and placed group when it is nil and the mesh
+    // has triangles.
+    VALUE prepareGroup(VALUE group, const Mesh* mesh, int generationID, const std::string& name) const;
+    bool write(VALUE group, const Mesh* mesh, double angle);
 
     SketchUpExtensionModel* m_model;
 };

@@ -11,6 +11,7 @@
 // ends early, a count that cannot fit in the bytes left, a node kind outside the three kinds,
 // nesting deeper than max_load_depth or an identifier that leaves no room for a next one
 // makes the read fail with an exception; the registry and the project are then unchanged.
+#include <climits>
 #include <istream>
 #include <map>
 #include <ostream>
@@ -43,19 +44,32 @@ public:
     // Empties the registry and restarts identifiers at 0; nodes held elsewhere stay alive.
     void clear();
 
+    // The last identifier whose successor the registry can still hand out: a reserved
+    // identifier above it would leave no identifier for a new node.
+    static constexpr int max_reserved_id = INT_MAX - 2;
+
+    // Why `createTreeData` would refuse a request.
+    enum class Refusal {
+        none,         // it would create the node
+        kind,         // the kind rules do not allow this kind under this parent
+        depth,        // the parent already lies at level max_load_depth
+        identifiers,  // every identifier has been handed out
+    };
+    Refusal refusal(TreeDataType type, TreeDataPtr parent) const;
+
     // Creates and registers a node: an operand under an operation, an operation under a tree
     // or an operation (appended as the parent's last child), a tree without parent. Empty,
-    // with nothing changed, for any other request, when the parent already lies at level
-    // max_load_depth, or when identifiers are exhausted.
+    // with nothing changed, when `refusal` names a reason.
     TreeDataPtr createTreeData(TreeDataType type, TreeDataPtr parent);
 
     // The next identifier; advances it.
     int getNextID();
 
     // Makes the next identifier lie past `id`, an identifier in use outside the registry (on a
-    // result group or a solid of the model) that no new node may take. Past INT_MAX - 1 the
-    // identifiers are exhausted.
-    void reserveID(int id);
+    // result group or a solid of the model) that no new node may take. An identifier above
+    // max_reserved_id is refused: false, nothing changed. Negative identifiers are never
+    // handed out and change nothing.
+    bool reserveID(int id);
 
     // Reads one node record with all its descendants, registers every node read and answers
     // the root. On failure it raises and registers nothing.

@@ -15,9 +15,14 @@
 //
 // The model's data blob: `write_file` stores what `get_file_data` gives into the model's
 // dictionary, `read_file` hands the stored bytes to `set_file_data`. A stored blob that cannot
-// be read is logged, handed to nobody and left in the model: `write_file` does not replace it
-// until `get_file_data` gives something other than what it gave right after the failed read,
-// that is, until the user changed the project.
+// be read is logged, handed to nobody and left in the model (the object hears of it through
+// `on_file_data_unreadable`): `write_file` does not replace it until `get_file_data` gives
+// something other than what it gave right after the failed read, that is, until the user
+// changed the project, or until the object lets it go (`release_unreadable_blob`). So is a blob
+// that would inflate beyond what the product's project can need
+// (`product_identity::max_blob_size`): it is refused before it is inflated. A blob that is read
+// is inflated once, into the vector `set_file_data` is handed; `iface::blob_istream` reads it
+// in place.
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -67,6 +72,10 @@ public:
     virtual void set_file_data(const std::vector<unsigned char>& data) {}
     // Appends the blob to store to `data`.
     virtual void get_file_data(std::vector<unsigned char>& data) {}
+    // In place of `set_file_data` when the model holds a blob that cannot be read; the blob is
+    // kept in the model as described above. Called before `get_file_data` is asked for what
+    // the object holds in its place.
+    virtual void on_file_data_unreadable() {}
 
     // ---- Framework steps ----
 
@@ -84,6 +93,9 @@ public:
     void read_file();
     // True when the host model answers true to `valid?`.
     bool model_valid() const;
+    // Ends the keeping of an unreadable stored blob: the next `write_file` stores what
+    // `get_file_data` gives, changed since the failed read or not. Nothing when nothing is kept.
+    void release_unreadable_blob();
 
     // Exact class test against the extension's class table; a subclass does not match.
     bool is_of_class(VALUE object, SketchUpExtension::RubyClass kind) const;

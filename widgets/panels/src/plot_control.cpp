@@ -83,7 +83,10 @@ void PlotDescriptorGUIControl::render(wxDC* dc, const wxRect& R, PlotInputPtr in
         return;
     dc->SetBrush(*wxWHITE_BRUSH);
     dc->DrawRectangle(R);
-    wxFont font(input->m_fontHeight, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL,
+    // A font size the toolkit takes, whatever an input made in code holds.
+    const int points =
+        std::max(kPlotMinFontHeight, std::min(kPlotMaxFontHeight, input->m_fontHeight));
+    wxFont font(points, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL,
                 false, wxEmptyString, wxFONTENCODING_DEFAULT);
     dc->SetFont(font);
 
@@ -161,13 +164,19 @@ void PlotDescriptorGUIControl::render(wxDC* dc, const wxRect& R, PlotInputPtr in
     }
 
     dc->SetPen(*wxBLACK_PEN);
-    const int f = input->m_fontHeight;
-    int rowY = legend.y + 3 * (f / 2);
+    const int f = fontPixels(*input, 1.0);
+    long long rowY = legend.y + 3 * (f / 2);
     for (const auto& l : input->m_legends) {
-        dc->SetBrush(wxBrush(toColour(l.m_color), wxBRUSHSTYLE_SOLID));
-        dc->DrawRectangle(legend.x + f, rowY, f, f);
-        dc->SetTextForeground(*wxBLACK);
-        dc->DrawText(l.m_value, legend.x + 3 * f, rowY - f / 3);
+        // Rows outside the drawing rectangle are not drawn; past its bottom none follow.
+        if (rowY > R.GetBottom())
+            break;
+        if (rowY + f >= R.y) {
+            const int y = static_cast<int>(rowY);
+            dc->SetBrush(wxBrush(toColour(l.m_color), wxBRUSHSTYLE_SOLID));
+            dc->DrawRectangle(legend.x + f, y, f, f);
+            dc->SetTextForeground(*wxBLACK);
+            dc->DrawText(l.m_value, legend.x + 3 * f, y - f / 3);
+        }
         rowY += 3 * (f / 2);
     }
 }
@@ -194,7 +203,7 @@ void PlotDescriptorGUIControl::OnPaint(wxPaintEvent&) {
     m_scale = P->m_scale;
 
     dc.SetBrush(*wxBLACK_BRUSH);
-    const int f = m_input ? m_input->m_fontHeight : 16;
+    const int f = m_input ? fontPixels(*m_input, 1.0) : 16;
     const std::wstring unit = m_input ? m_input->m_unit : std::wstring();
     for (size_t i = 0; i < m_hoverPoints.size(); ++i) {
         const int X = toPixel(m_hoverPoints[i].x()), Y = toPixel(m_hoverPoints[i].y());

@@ -109,6 +109,9 @@ public:
     static wxString hoverText(float value, const std::wstring& unit, PlotUnitsPtr units);
     // A screen coordinate as a pixel, truncated toward zero (and kept within int range).
     static int toPixel(double v);
+    // The input's font height in pixels at the scale, truncated toward zero; like every length
+    // of the layout kept small enough that sums of a few stay within int.
+    static int fontPixels(const PlotDescriptorGUIControlInput& input, double scale);
     // Whether the input has any curve point or value (else there is no data range).
     static bool hasData(const PlotDescriptorGUIControlInput& input);
 
