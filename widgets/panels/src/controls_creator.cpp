@@ -248,6 +248,8 @@ wxWindow* ControlsCreator::createSubPanelsNotebookPage(int row, int col, const a
             m_pSubPanelsNotebook->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED,
                                        &OrvaneParamsPanel::OnSubPanelsNotebookPageChanged, panel);
         }
+        if (m_pGraphicLayout)
+            m_pGraphicLayout->initControl(m_pSubPanelsNotebook);
         addToGrid(m_pSizer, m_pSubPanelsNotebook, wxGBPosition(row, col), wxGBSpan(1, 4),
                   wxEXPAND | wxALL, m_style.m_notebookBorder);
     }
@@ -261,6 +263,8 @@ wxWindow* ControlsCreator::createSubPanelsNotebookPage(int row, int col, const a
     else
         page = new wxPanel(m_pSubPanelsNotebook, -1, wxDefaultPosition, wxDefaultSize,
                            wxCLIP_CHILDREN | wxTAB_TRAVERSAL, "panel");
+    if (m_pGraphicLayout)
+        m_pGraphicLayout->initControl(page);
     page->SetSizer(new wxBoxSizer(wxVERTICAL));
     return page;
 }
