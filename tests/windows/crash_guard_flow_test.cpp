@@ -164,7 +164,10 @@ protected:
         // destroyed among the static objects at exit, after the registry of its Ruby variables.
         if (s_ready) {
             SketchUpExtension::m_instance->cleanup_models();
-            static auto* kept = new boost::shared_ptr<SketchUpExtension>(SketchUpExtension::m_instance);
+            // Held through a volatile pointer, which the compiler keeps, so that the leak checker
+            // sees the object referred to.
+            static boost::shared_ptr<SketchUpExtension>* volatile kept =
+                new boost::shared_ptr<SketchUpExtension>(SketchUpExtension::m_instance);
             (void)kept;
         }
         if (!g_folder.empty())
