@@ -271,20 +271,27 @@ TEST_F(GridTest, SortingIsStableAndConsistent) {
     GridDescriptorGUI* gui = build(d, rows);
     ASSERT_TRUE(gui && gui->m_grid);
     wxGrid* g = gui->m_grid;
-    const std::vector<std::string> descending{"C", "A", "E", "H", "F", "I", "G", "B", "D", "J"};
+    // A number against a text compares as texts: the empty text and the no-value marker "-"
+    // come before the numbers, the letters after them.
+    const std::vector<std::string> descending{"C", "A", "E", "H", "G", "B", "D", "J", "F", "I"};
     EXPECT_EQ(columnTexts(g, 1), descending);
     clickHeader(g, 0);
     EXPECT_EQ(columnTexts(g, 1),
-              (std::vector<std::string>{"B", "D", "J", "G", "I", "F", "A", "E", "H", "C"}));
+              (std::vector<std::string>{"I", "F", "B", "D", "J", "G", "A", "E", "H", "C"}));
     clickHeader(g, 0);
     EXPECT_EQ(columnTexts(g, 1), descending);
     // The predicates agree with each other.
-    const std::pair<int, wxString> n10(0, "10"), n9(1, "9"), a(2, "a");
+    const std::pair<int, wxString> n10(0, "10"), n9(1, "9"), a(2, "a"), none(3, "-"),
+        negative(4, "-2.5");
     EXPECT_TRUE(columnSortingFunctionAscending(n9, n10));
     EXPECT_TRUE(columnSortingFunctionAscending(n10, a));
     EXPECT_TRUE(columnSortingFunctionAscending(n9, a));
     EXPECT_FALSE(columnSortingFunctionAscending(a, n9));
     EXPECT_TRUE(columnSortingFunctionDescending(a, n9));
+    EXPECT_TRUE(columnSortingFunctionAscending(none, n9));
+    EXPECT_TRUE(columnSortingFunctionAscending(none, negative));
+    EXPECT_FALSE(columnSortingFunctionAscending(n9, none));
+    EXPECT_TRUE(columnSortingFunctionAscending(negative, n9));
 }
 
 TEST_F(GridTest, NoSortingColumnMeansHeaderClicksDoNothing) {

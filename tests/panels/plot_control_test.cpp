@@ -2,6 +2,9 @@
 // legend squares), and on a virtual display its hover read-out and its enlarged dialog.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 #include <wx/image.h>
@@ -78,8 +81,10 @@ TEST(PlotControl, ColourChannels) {
     const struct {
         float in;
         int out;
-    } cases[] = {{0, 0}, {1, 255}, {0.5f, 128}, {0.2f, 51}, {-1, 0}, {2, 255},
-                 {std::numeric_limits<float>::quiet_NaN(), 0}};
+    } cases[] = {{0, 0}, {1, 255}, {0.2f, 51}, {-1, 0}, {2, 255},
+                 {std::numeric_limits<float>::quiet_NaN(), 0},
+                 // An exact half rounds down; anything above it, however little, up.
+                 {0.5f, 127}, {std::nextafter(0.5f, 1.0f), 128}, {0.3f, 77}};
     for (const auto& c : cases)
         EXPECT_EQ(C::toChannel(c.in), c.out) << c.in;
 }
@@ -111,7 +116,7 @@ TEST(PlotControl, RendersFrameAxesCurvesAndLegend) {
     EXPECT_EQ(Y0, 118);
     EXPECT_EQ(pixel(image, X0, plot.y + 5), black);
     EXPECT_EQ(pixel(image, plot.x + 20, Y0), black);
-    // The curves: blue rising, grey (128) falling; a quarter of the way along each.
+    // The curves: blue rising, grey (127, smoothed) falling; a quarter of the way along each.
     EXPECT_TRUE(near(image, 15 + 570 / 4, 189 - 142 / 4, blue));
     EXPECT_TRUE(near(image, 15 + 570 / 4, 47 + 142 / 4, grey));
     // Control: the same test finds no blue where no curve runs.

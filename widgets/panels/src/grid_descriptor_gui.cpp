@@ -68,8 +68,8 @@ bool columnSortingFunctionAscending(const std::pair<int, wxString>& a,
     const bool na = readNumber(a.second, x), nb = readNumber(b.second, y);
     if (na && nb)
         return x < y;
-    if (na != nb)
-        return na;  // numbers before texts
+    // A text against a number, or two texts, by character codes: the no-value marker "-"
+    // comes before the numbers.
     return a.second.compare(b.second) < 0;
 }
 

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 
 #include <wx/dc.h>
 #include <wx/dcbuffer.h>
@@ -61,12 +62,14 @@ void PlotDescriptorGUIControl::setInput(PlotInputPtr input) {
 }
 
 unsigned char PlotDescriptorGUIControl::toChannel(float component) {
-    const float v = component * 255.0f;
+    // In double precision the product is exact, so an exact half is seen as one; it rounds
+    // down (0.5 gives 127).
+    const double v = static_cast<double>(component) * 255.0;
     if (!(v > 0))
         return 0;
     if (v >= 255)
         return 255;
-    return static_cast<unsigned char>(v + 0.5f);
+    return static_cast<unsigned char>(std::ceil(v - 0.5));
 }
 
 void PlotDescriptorGUIControl::getTextExtent(wxDC* dc, const wxString& text, int& width,

@@ -77,7 +77,8 @@ public:
     static void render(wxDC* dc, const wxRect& rect, PlotInputPtr input, PlotUnitsPtr units,
                        PlotPrecomputationPtr out);
     static void getTextExtent(wxDC* dc, const wxString& text, int& width, int& height);
-    // A colour component in 0..1 as an 8-bit channel (halves round up; outside 0..1 clamped).
+    // A colour component in 0..1 as an 8-bit channel, rounded to the nearest with an exact half
+    // rounding down; outside 0..1 clamped.
     static unsigned char toChannel(float component);
 
     // ---- layout ----
