@@ -82,33 +82,38 @@ private:
     std::chrono::steady_clock::time_point t_;
 };
 
-// Work counts of the last call (see last_work_counts), added to from both threads.
+// Work counts of one call (see WorkCounts), added to from both threads.
 struct Counters {
     std::atomic<size_t> pair_tests{0}, neighbour_tests{0}, constructions{0}, winding_queries{0}, rounding_neighbour_tests{0};
     std::atomic<size_t> rounded_slivers{0}, mended_slivers{0}, sliver_flips{0}, crossings_written{0};
     std::atomic<size_t> patches{0}, winding_entries{0};
-    void reset() {
-        pair_tests = 0;
-        neighbour_tests = 0;
-        constructions = 0;
-        winding_queries = 0;
-        rounding_neighbour_tests = 0;
-        rounded_slivers = 0;
-        mended_slivers = 0;
-        sliver_flips = 0;
-        crossings_written = 0;
-        patches = 0;
-        winding_entries = 0;
+
+    WorkCounts counts() const {
+        WorkCounts w;
+        w.pair_tests = pair_tests.load();
+        w.neighbour_tests = neighbour_tests.load();
+        w.constructions = constructions.load();
+        w.winding_queries = winding_queries.load();
+        w.rounding_neighbour_tests = rounding_neighbour_tests.load();
+        w.rounded_slivers = rounded_slivers.load();
+        w.mended_slivers = mended_slivers.load();
+        w.sliver_flips = sliver_flips.load();
+        w.crossings_written = crossings_written.load();
+        w.patches = patches.load();
+        w.winding_entries = winding_entries.load();
+        return w;
     }
 };
-Counters counters;
 
-// Work lists with at least this many items are split between the calling thread and one
-// worker (see set_two_thread_threshold).
-const size_t kDefaultSplitThreshold = 256;
-std::atomic<size_t> split_threshold{kDefaultSplitThreshold};
+// What one call carries through its stages: its options and its work counts.
+struct Context {
+    explicit Context(const BooleanOptions& o) : options(o) {}
+    const BooleanOptions options;
+    Counters counters;
 
-bool split_work(size_t items) { return items >= split_threshold.load(std::memory_order_relaxed); }
+    // Whether a list of this many work items is split between the calling thread and one worker.
+    bool split_work(size_t items) const { return items >= options.two_thread_threshold; }
+};
 
 // Runs main on the calling thread and side on a second one when two, else both here. The
 // first failure is rethrown after both end.
@@ -140,8 +145,8 @@ void run_beside(bool two, const Main& main, const Side& side) {
 // Runs work(first, step) over n items: on the calling thread alone for small n, else split
 // between it and one worker (even and odd items).
 template <typename Work>
-void run_interleaved(size_t n, const Work& work) {
-    if (!split_work(n)) {
+void run_interleaved(const Context& cx, size_t n, const Work& work) {
+    if (!cx.split_work(n)) {
         work(0, 1);
         return;
     }
@@ -584,18 +589,6 @@ public:
     PairReporter(const std::vector<D3>& coords, const InputTriangle* base,
                  std::vector<std::pair<int, int>>& pairs)
         : coords_(&coords), base_(base), pairs_(&pairs) {}
-    void operator()(const Box& a, const Box& b) const {
-        const InputTriangle& ta = *a.handle();
-        const InputTriangle& tb = *b.handle();
-        // Neighbours in one operand are found by walking the triangles around each vertex
-        // (neighbour_pairs) rather than here.
-        if (ta.op == tb.op && share_vertex(ta, tb)) return;
-        counters.pair_tests.fetch_add(1, std::memory_order_relaxed);
-        if (!CGAL::do_intersect(triangle(ta), triangle(tb))) return;  // exact: doubles
-        const int ia = static_cast<int>(&ta - base_), ib = static_cast<int>(&tb - base_);
-        pairs_->emplace_back(std::min(ia, ib), std::max(ia, ib));
-    }
-
     Ki::Point_3 point(int id) const { return epick_point((*coords_)[static_cast<size_t>(id)]); }
 
     // Two triangles sharing one or two corners. False when they certainly meet only in the
@@ -997,9 +990,10 @@ public:
     // group: per row, pairs of rows in one group (>= 0) are not looked at; none when null.
     // level: per row, the axis k of a triangle lying in a plane x[k] = constant, or -1; none
     // when null. fans: the triangles around each vertex, when the caller has them.
-    TriangleSearch(const Prepared& in, const std::vector<D3>& coords, const std::vector<int>* group = nullptr,
-                   const std::vector<signed char>* level = nullptr, const VertexFans* fans = nullptr)
-        : in_(in), coords_(coords), group_(group), level_(level) {
+    TriangleSearch(Context& cx, const Prepared& in, const std::vector<D3>& coords,
+                   const std::vector<int>* group = nullptr, const std::vector<signed char>* level = nullptr,
+                   const VertexFans* fans = nullptr)
+        : cx_(cx), in_(in), coords_(coords), group_(group), level_(level) {
         if (fans) {
             find_hubs(in, coords, *fans, hubs_, hub_of_);
         } else {
@@ -1040,7 +1034,7 @@ public:
         std::vector<SearchBox> low = std::move(boxes_);
         boxes_.clear();
         const size_t n = low.size();
-        if (!split_work(n / 8)) {
+        if (!cx_.split_work(n / 8)) {
             search(low, HalfReporter{this, PairLists{&across, &own}, -1, 0, true});
             return;
         }
@@ -1174,7 +1168,7 @@ private:
             return;
         if (!shared) {
             if (level_ && (off_level(ra, rb) || off_level(rb, ra))) return;
-            counters.pair_tests.fetch_add(1, std::memory_order_relaxed);
+            cx_.counters.pair_tests.fetch_add(1, std::memory_order_relaxed);
             if (!CGAL::do_intersect(triangle(ta), triangle(tb))) return;  // exact: doubles
         }
         (one ? lists.own : lists.across)->emplace_back(std::min(ra, rb), std::max(ra, rb));
@@ -1368,6 +1362,7 @@ private:
         return lo;
     }
 
+    Context& cx_;
     const Prepared& in_;
     const std::vector<D3>& coords_;
     const std::vector<int>* group_;
@@ -1382,7 +1377,7 @@ private:
 // (a fold or a crossing), found by walking the triangles around each vertex: every such pair
 // is looked at once, at the smallest vertex the two share.
 std::vector<std::pair<int, int>> neighbour_pairs(const Prepared& in, const std::vector<D3>& coords,
-                                                 const VertexFans& fans) {
+                                                 const VertexFans& fans, Counters& counters) {
     std::vector<std::pair<int, int>> pairs;
     const PairReporter report(coords, in.tris.data(), pairs);
     const std::vector<int>& start = fans.start;
@@ -1578,7 +1573,7 @@ bool three_planes_meet(const D3* const c[9], Made& out) {
 
 class Intersector {
 public:
-    Intersector(Prepared& in, CutMap& cuts) : in_(in), cuts_(cuts) {}
+    Intersector(Prepared& in, CutMap& cuts, Counters& counters) : in_(in), cuts_(cuts), counters_(counters) {}
 
     void run(int ta, int tb) {
         if (!shared_corners(ta, tb) && !generic(ta, tb) && !coplanar(ta, tb) && !touching(ta, tb)) general(ta, tb);
@@ -1603,7 +1598,7 @@ private:
         auto it = cache_.find(key);
         if (it != cache_.end()) return it->second;
         const InputTriangle& tri = in_.tris[static_cast<size_t>(t)];
-        counters.constructions.fetch_add(1, std::memory_order_relaxed);
+        counters_.constructions.fetch_add(1, std::memory_order_relaxed);
         Made p = edge_crosses_plane(in_.store.coords(a), in_.store.coords(b), in_.store.coords(tri.v[0]),
                                     in_.store.coords(tri.v[1]), in_.store.coords(tri.v[2]));
         const Crossing c{in_.store.add_constructed(std::move(p))};
@@ -1754,7 +1749,7 @@ private:
                 const CGAL::Orientation s1 = CGAL::orientation(q0, q1, pw);
                 if (s0 == CGAL::COLLINEAR || s1 == CGAL::COLLINEAR || s0 == s1) continue;
                 // u + t (w - u) on the line through q0, q1: t = cross(q0 - u, q1 - q0) / cross(w - u, q1 - q0)
-                counters.constructions.fetch_add(1, std::memory_order_relaxed);
+                counters_.constructions.fetch_add(1, std::memory_order_relaxed);
                 const EK::Point_3 eu = exact_input(u), ew = exact_input(w);
                 const EK::Point_2 fu(pu.x(), pu.y()), fw(pw.x(), pw.y()), f0(q0.x(), q0.y()), f1(q1.x(), q1.y());
                 const ET den = (fw.x() - fu.x()) * (f1.y() - f0.y()) - (fw.y() - fu.y()) * (f1.x() - f0.x());
@@ -1849,7 +1844,7 @@ private:
     // What is left: the intersection is made on the exact values directly, without the lazy
     // kernel's record of each step.
     void general(int ta, int tb) {
-        counters.constructions.fetch_add(1, std::memory_order_relaxed);
+        counters_.constructions.fetch_add(1, std::memory_order_relaxed);
         typedef K::Exact_kernel EK;
         auto exact_of = [this](int id) {
             return EK::Point_3(in_.store.exact_value(id, 0), in_.store.exact_value(id, 1), in_.store.exact_value(id, 2));
@@ -1896,6 +1891,7 @@ private:
 
     Prepared& in_;
     CutMap& cuts_;
+    Counters& counters_;
     std::unordered_map<CrossingKey, Crossing, CrossingKeyHash> cache_;
 };
 
@@ -2096,8 +2092,8 @@ NT normal_component(const D3& a, const D3& b, const D3& c, int axis) {
 // Triangulates triangle t with everything that cuts it, in the plane of t projected along
 // the axis where its normal is largest; crossing points are lifted back onto the plane.
 // Reads the store only, so that several triangles can be done at once.
-void triangulate_cut_triangle(const Prepared& in, int t,
-                              const std::vector<Cut>& items, CutTriangulation& out) {
+void triangulate_cut_triangle(const Prepared& in, int t, const std::vector<Cut>& items, Counters& counters,
+                              CutTriangulation& out) {
     const InputTriangle& tri = in.tris[static_cast<size_t>(t)];
     // Cut only along its own sides and at its corners (where another surface has the same
     // corners): the triangle stays whole.
@@ -2305,7 +2301,7 @@ void triangulate_cut_triangle(const Prepared& in, int t,
 
 // Triangulates all cut triangles (on two threads when there are many), then gives the new
 // points their ids and writes the faces, in the order of the birth rows.
-void triangulate_cut_triangles(Prepared& in, const CutMap& cuts, Conformed& out) {
+void triangulate_cut_triangles(Context& cx, Prepared& in, const CutMap& cuts, Conformed& out) {
     std::vector<int> cut_rows;
     cut_rows.reserve(cuts.size());
     for (const auto& c : cuts) cut_rows.push_back(c.first);
@@ -2313,9 +2309,9 @@ void triangulate_cut_triangles(Prepared& in, const CutMap& cuts, Conformed& out)
     std::vector<CutTriangulation> done(cut_rows.size());
     auto work = [&](size_t first, size_t step) {
         for (size_t i = first; i < cut_rows.size(); i += step)
-            triangulate_cut_triangle(in, cut_rows[i], cuts.at(cut_rows[i]), done[i]);
+            triangulate_cut_triangle(in, cut_rows[i], cuts.at(cut_rows[i]), cx.counters, done[i]);
     };
-    run_interleaved(cut_rows.size(), work);
+    run_interleaved(cx, cut_rows.size(), work);
     out.face.reserve(in.tris.size() + cuts.size() * 8);
     out.birth.reserve(out.face.capacity());
     size_t next_cut = 0;
@@ -2341,7 +2337,7 @@ void triangulate_cut_triangles(Prepared& in, const CutMap& cuts, Conformed& out)
     }
 }
 
-void conform(Prepared& in, Conformed& out, StageClock& clock) {
+void conform(Context& cx, Prepared& in, Conformed& out, StageClock& clock) {
     // Nothing is added to the store until all pairs are known: the searches read its
     // coordinates in place. Neighbours that fold over each other are looked for around each
     // vertex, on a second thread on large inputs while the boxes of the search are made.
@@ -2351,9 +2347,9 @@ void conform(Prepared& in, Conformed& out, StageClock& clock) {
         const VertexFans fans = vertex_fans(in, coords.size());
         std::unique_ptr<TriangleSearch> search;
         run_beside(
-            split_work(in.tris.size() / 8),
-            [&]() { search.reset(new TriangleSearch(in, coords, nullptr, nullptr, &fans)); },
-            [&]() { folds = neighbour_pairs(in, coords, fans); });
+            cx.split_work(in.tris.size() / 8),
+            [&]() { search.reset(new TriangleSearch(cx, in, coords, nullptr, nullptr, &fans)); },
+            [&]() { folds = neighbour_pairs(in, coords, fans, cx.counters); });
         search->all_pairs(across, own);
     }
     std::sort(across.begin(), across.end());
@@ -2361,13 +2357,13 @@ void conform(Prepared& in, Conformed& out, StageClock& clock) {
     std::sort(own.begin(), own.end());
     clock.stage("pairs");
     CutMap cuts;
-    Intersector intersector(in, cuts);
+    Intersector intersector(in, cuts, cx.counters);
     for (const auto& pr : across) intersector.run(pr.first, pr.second);
     clock.stage("intersections");
     for (const auto& pr : own) intersector.run(pr.first, pr.second);
     clock.stage("own intersections");
     intersector.forget();  // what it remembered of edge crossings is not needed from here on
-    triangulate_cut_triangles(in, cuts, out);
+    triangulate_cut_triangles(cx, in, cuts, out);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -2394,7 +2390,6 @@ struct UnionFind {
 // Faces of one operand sharing an edge that lies on no other surface, used by exactly two
 // faces of that operand, are in one patch. The winding vector is constant on each side of a
 // patch.
-std::atomic<bool> patch_links{true};  // see set_patch_links
 
 // Where the surface of one operand (triangle plane_row) crosses a triangle of another operand
 // along an edge of the conformed faces face[0] and face[1], which lie on either side of it;
@@ -2781,7 +2776,7 @@ SideCount winding_around(const Prepared& in, const std::vector<OperandTriangles>
 }
 
 // For each patch (by its label): 1 keep as is, -1 keep reversed, 0 drop.
-std::vector<signed char> classify(const Prepared& in, const Conformed& cf,
+std::vector<signed char> classify(Context& cx, const Prepared& in, const Conformed& cf,
                                   const std::vector<int>& label, const std::vector<EdgeCrossing>& crossings,
                                   const WindingRule& winding,
                                   const KeepRule& keep) {
@@ -2807,7 +2802,7 @@ std::vector<signed char> classify(const Prepared& in, const Conformed& cf,
         int patch, crossing, side;  // side: which face of the crossing lies in `patch`
     };
     std::vector<std::vector<Link>> links(roots.size());
-    const size_t linked = patch_links.load(std::memory_order_relaxed) ? crossings.size() : 0;
+    const size_t linked = cx.options.patch_links ? crossings.size() : 0;
     // Per crossing, the winding number of its operand behind face[1] less that behind face[0].
     std::vector<int> inside_after(crossings.size(), 0);
     for (size_t c = 0; c < linked; ++c) {
@@ -2881,7 +2876,7 @@ std::vector<signed char> classify(const Prepared& in, const Conformed& cf,
     // Only the operands with a nonzero winding number on some side are kept for each patch:
     // a handful, however many operands there are.
     std::vector<Windings> counts(roots.size());
-    counters.winding_queries += queried.size();
+    cx.counters.winding_queries += queried.size();
     auto query = [&](size_t first, size_t step) {
         for (size_t i = first; i < queried.size(); i += step) {
             const size_t p = static_cast<size_t>(queried[i]);
@@ -2889,7 +2884,7 @@ std::vector<signed char> classify(const Prepared& in, const Conformed& cf,
             counts[p] = Windings(winding_around(in, ops, cf.face[f], cf.birth[f]));
         }
     };
-    run_interleaved(queried.size(), query);
+    run_interleaved(cx, queried.size(), query);
     for (int p : order) {
         const auto& v = via[static_cast<size_t>(p)];
         if (v.first < 0) continue;
@@ -2903,8 +2898,8 @@ std::vector<signed char> classify(const Prepared& in, const Conformed& cf,
         if (w.min_birth >= cf.birth[static_cast<size_t>(roots[static_cast<size_t>(v.first)])]) w.min_birth = -1;
         counts[static_cast<size_t>(p)] = std::move(w);
     }
-    counters.patches = roots.size();
-    for (const Windings& w : counts) counters.winding_entries += w.nonzero.size();
+    cx.counters.patches = roots.size();
+    for (const Windings& w : counts) cx.counters.winding_entries += w.nonzero.size();
     std::vector<signed char> decision(cf.face.size(), 0);
     std::vector<int> front(static_cast<size_t>(in.operands), 0), back(front);
     for (size_t i = 0; i < roots.size(); ++i) {
@@ -2932,7 +2927,7 @@ const int kWalkSorted = 16;
 // pairs with at least one triangle that has a rounded corner (moved[row]): rounding can fold
 // or push such triangles through their neighbours. Exact predicates on the written doubles;
 // triangles without area are left out (they are counted on their own).
-size_t crossings_after_rounding(const Prepared& in, const std::vector<D3>& rows,
+size_t crossings_after_rounding(Context& cx, const Prepared& in, const std::vector<D3>& rows,
                                 const std::vector<std::array<int, 3>>& faces,
                                 const std::vector<int>& births, const std::vector<char>& moved,
                                 const std::vector<int>& unsure) {
@@ -3148,11 +3143,9 @@ size_t crossings_after_rounding(const Prepared& in, const std::vector<D3>& rows,
         }
         return (below == 0) != (above == 0);
     };
-    // The work counts stay those of the Boolean itself.
-    const size_t pair_tests = counters.pair_tests.load(), neighbour_tests = counters.neighbour_tests.load();
-    const size_t apart = TriangleSearch(out, coords, &group, &level).within().size();
-    counters.pair_tests = pair_tests;
-    counters.neighbour_tests = neighbour_tests;
+    // The work counts stay those of the Boolean itself: the search counts into its own.
+    Context check(cx.options);
+    const size_t apart = TriangleSearch(check, out, coords, &group, &level).within().size();
     // Pairs around each vertex, each looked at from the smallest vertex the two share.
     std::vector<std::pair<int, int>> neighbours;
     {
@@ -3247,7 +3240,7 @@ size_t crossings_after_rounding(const Prepared& in, const std::vector<D3>& rows,
             }
         }
     }
-    counters.rounding_neighbour_tests += neighbours.size();
+    cx.counters.rounding_neighbour_tests += neighbours.size();
     size_t count = apart;
     auto q = [&coords](int id) { return epick_point(coords[static_cast<size_t>(id)]); };
     for (const std::pair<int, int>& pr : neighbours) {
@@ -3318,7 +3311,7 @@ int rounded_turn(const Prepared& in, const std::vector<D3>& rows, const std::arr
 // the faces still not sound.
 void repair_rounded_slivers(const Prepared& in, const std::vector<D3>& rows, const std::vector<char>& moved,
                             std::vector<std::array<int, 3>>& faces, const std::vector<int>& births,
-                            const std::vector<signed char>& sides, std::vector<size_t>& unsound) {
+                            const std::vector<signed char>& sides, Counters& counters, std::vector<size_t>& unsound) {
     auto length2 = [&rows](int a, int b) {
         const D3 &p = rows[static_cast<size_t>(a)], &q = rows[static_cast<size_t>(b)];
         return (p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) + (p[2] - q[2]) * (p[2] - q[2]);
@@ -3408,7 +3401,7 @@ void repair_rounded_slivers(const Prepared& in, const std::vector<D3>& rows, con
 // with a piece of the same input triangle does it (above); those left, and pairs of written
 // triangles that still meet other than along shared corners and sides, are counted and
 // reported: there the written surface may touch or cross itself.
-void assemble(const Prepared& in, const Conformed& cf, const std::vector<int>& label,
+void assemble(Context& cx, const Prepared& in, const Conformed& cf, const std::vector<int>& label,
               const std::vector<signed char>& decision, VertexMatrix& VC, FaceMatrix& FC,
               BirthVector& J, std::vector<Notice>& notices) {
     std::vector<int> index(static_cast<size_t>(in.store.size()), -1);
@@ -3447,7 +3440,7 @@ void assemble(const Prepared& in, const Conformed& cf, const std::vector<int>& l
         sides.push_back(d);
     }
     const size_t rounded_unsound = unsound.size();
-    repair_rounded_slivers(in, rows, moved, faces, births, sides, unsound);
+    repair_rounded_slivers(in, rows, moved, faces, births, sides, cx.counters, unsound);
     size_t lost_area = 0, turned = 0;
     std::vector<int> unsure;  // births with a written triangle that lost its area or turned over
     for (size_t h : unsound) {
@@ -3465,10 +3458,10 @@ void assemble(const Prepared& in, const Conformed& cf, const std::vector<int>& l
         VC.row(static_cast<Eigen::Index>(i)) << rows[i][0], rows[i][1], rows[i][2];
     std::sort(unsure.begin(), unsure.end());
     unsure.erase(std::unique(unsure.begin(), unsure.end()), unsure.end());
-    counters.rounded_slivers = rounded_unsound;
-    counters.mended_slivers = rounded_unsound - unsound.size();
-    const size_t crossing = crossings_after_rounding(in, rows, faces, births, moved, unsure);
-    counters.crossings_written = crossing;
+    cx.counters.rounded_slivers = rounded_unsound;
+    cx.counters.mended_slivers = rounded_unsound - unsound.size();
+    const size_t crossing = crossings_after_rounding(cx, in, rows, faces, births, moved, unsure);
+    cx.counters.crossings_written = crossing;
     if (lost_corner > 0 || lost_area + turned > 0 || crossing > 0) {
         std::ostringstream m;
         m << "rounding the result to doubles: " << lost_corner
@@ -3485,9 +3478,9 @@ void assemble(const Prepared& in, const Conformed& cf, const std::vector<int>& l
 void run_boolean(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& F,
                  const WindingRule& winding, const KeepRule& keep,
                  VertexMatrix& VC, FaceMatrix& FC, BirthVector& J, std::vector<Notice>& notices,
-                 const std::function<void()>& check) {
+                 const BooleanOptions& options, const std::function<void()>& check) {
     StageClock clock;
-    counters.reset();
+    Context cx(options);
     Prepared in;
     // The operands are read in while their closedness is checked; the check's verdict comes
     // first, and the notices wait for it.
@@ -3499,7 +3492,7 @@ void run_boolean(const std::vector<VertexMatrix>& V, const std::vector<FaceMatri
     if (check) {
         size_t faces = 0;
         for (const FaceMatrix& f : F) faces += static_cast<size_t>(f.rows());
-        if (split_work(faces / 8)) {
+        if (cx.split_work(faces / 8)) {
             std::exception_ptr failure;
             run_beside(
                 true,
@@ -3522,50 +3515,27 @@ void run_boolean(const std::vector<VertexMatrix>& V, const std::vector<FaceMatri
     notices.insert(notices.end(), reversed.begin(), reversed.end());
     clock.stage("prepare");
     Conformed cf;
-    conform(in, cf, clock);
+    conform(cx, in, cf, clock);
     clock.stage("conform");
     std::vector<EdgeCrossing> crossings;
     const std::vector<int> label = patches(in, cf, crossings);
     clock.stage("patches");
-    const std::vector<signed char> decision = classify(in, cf, label, crossings, winding, keep);
+    const std::vector<signed char> decision = classify(cx, in, cf, label, crossings, winding, keep);
     clock.stage("classify");
-    assemble(in, cf, label, decision, VC, FC, J, notices);
+    assemble(cx, in, cf, label, decision, VC, FC, J, notices);
     clock.stage("assemble");
+    const WorkCounts work = cx.counters.counts();
+    if (options.work_counts) *options.work_counts = work;
     if (std::getenv("CARVEX_EXACT_TIMES"))
         std::fprintf(stderr,
                      "exact work: pair tests %zu, neighbour tests %zu, constructions %zu, winding queries %zu; "
                      "rounding: %zu faces turned over or flat (%zu mended), %zu sides swapped, %zu crossing pairs, "
                      "%zu neighbour tests\n",
-                     counters.pair_tests.load(), counters.neighbour_tests.load(), counters.constructions.load(),
-                     counters.winding_queries.load(), counters.rounded_slivers.load(), counters.mended_slivers.load(),
-                     counters.sliver_flips.load(), counters.crossings_written.load(),
-                     counters.rounding_neighbour_tests.load());
+                     work.pair_tests, work.neighbour_tests, work.constructions, work.winding_queries,
+                     work.rounded_slivers, work.mended_slivers, work.sliver_flips, work.crossings_written,
+                     work.rounding_neighbour_tests);
 }
 
 }  // namespace detail
-
-WorkCounts last_work_counts() {
-    WorkCounts w;
-    w.pair_tests = detail::counters.pair_tests.load();
-    w.neighbour_tests = detail::counters.neighbour_tests.load();
-    w.constructions = detail::counters.constructions.load();
-    w.winding_queries = detail::counters.winding_queries.load();
-    w.rounding_neighbour_tests = detail::counters.rounding_neighbour_tests.load();
-    w.rounded_slivers = detail::counters.rounded_slivers.load();
-    w.mended_slivers = detail::counters.mended_slivers.load();
-    w.sliver_flips = detail::counters.sliver_flips.load();
-    w.crossings_written = detail::counters.crossings_written.load();
-    w.patches = detail::counters.patches.load();
-    w.winding_entries = detail::counters.winding_entries.load();
-    return w;
-}
-
-void set_patch_links(bool on) { detail::patch_links.store(on, std::memory_order_relaxed); }
-
-void set_two_thread_threshold(std::size_t items) {
-    detail::split_threshold.store(items == 0 ? detail::kDefaultSplitThreshold : items,
-                                  std::memory_order_relaxed);
-}
-
 }  // namespace exact
 }  // namespace carvexsketchup
