@@ -50,356 +50,13 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core.h"
 #include "operand_check.h"
+#include "stages.h"
 
 namespace carvexsketchup {
 namespace exact {
 namespace detail {
-namespace {
-
-typedef CGAL::Epeck K;
-typedef CGAL::Epick Ki;
-typedef K::FT FT;
-typedef K::Point_3 P3;
-typedef K::Point_2 P2;
-typedef FT::Exact_type ET;
-typedef CGAL::Interval_nt<true> IT;
-typedef std::array<double, 3> D3;
-
-// Stage times on standard error when CARVEX_EXACT_TIMES is set (for the benchmark).
-class StageClock {
-public:
-    StageClock() : on_(std::getenv("CARVEX_EXACT_TIMES") != nullptr), t_(std::chrono::steady_clock::now()) {}
-    void stage(const char* name) {
-        if (!on_) return;
-        const auto now = std::chrono::steady_clock::now();
-        std::fprintf(stderr, "exact %s=%.3f\n", name, std::chrono::duration<double>(now - t_).count());
-        t_ = now;
-    }
-
-private:
-    bool on_;
-    std::chrono::steady_clock::time_point t_;
-};
-
-// Work counts of one call (see WorkCounts), added to from both threads.
-struct Counters {
-    std::atomic<size_t> pair_tests{0}, neighbour_tests{0}, constructions{0}, winding_queries{0}, rounding_neighbour_tests{0};
-    std::atomic<size_t> rounded_slivers{0}, mended_slivers{0}, sliver_flips{0}, crossings_written{0};
-    std::atomic<size_t> patches{0}, winding_entries{0};
-
-    WorkCounts counts() const {
-        WorkCounts w;
-        w.pair_tests = pair_tests.load();
-        w.neighbour_tests = neighbour_tests.load();
-        w.constructions = constructions.load();
-        w.winding_queries = winding_queries.load();
-        w.rounding_neighbour_tests = rounding_neighbour_tests.load();
-        w.rounded_slivers = rounded_slivers.load();
-        w.mended_slivers = mended_slivers.load();
-        w.sliver_flips = sliver_flips.load();
-        w.crossings_written = crossings_written.load();
-        w.patches = patches.load();
-        w.winding_entries = winding_entries.load();
-        return w;
-    }
-};
-
-// What one call carries through its stages: its options and its work counts.
-struct Context {
-    explicit Context(const BooleanOptions& o) : options(o) {}
-    const BooleanOptions options;
-    Counters counters;
-
-    // Whether a list of this many work items is split between the calling thread and one worker.
-    bool split_work(size_t items) const { return items >= options.two_thread_threshold; }
-};
-
-// Runs main on the calling thread and side on a second one when two, else both here. The
-// first failure is rethrown after both end.
-template <typename Main, typename Side>
-void run_beside(bool two, const Main& main, const Side& side) {
-    if (!two) {
-        main();
-        side();
-        return;
-    }
-    std::exception_ptr failure;
-    std::thread second([&]() {
-        try {
-            side();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    });
-    try {
-        main();
-    } catch (...) {
-        second.join();
-        throw;
-    }
-    second.join();
-    if (failure) std::rethrow_exception(failure);
-}
-
-// Runs work(first, step) over n items: on the calling thread alone for small n, else split
-// between it and one worker (even and odd items).
-template <typename Work>
-void run_interleaved(const Context& cx, size_t n, const Work& work) {
-    if (!cx.split_work(n)) {
-        work(0, 1);
-        return;
-    }
-    run_beside(true, [&]() { work(0, 2); }, [&]() { work(1, 2); });
-}
-
-// ---------------------------------------------------------------------------------------
-// Rounding
-
-// The double nearest to the exact value e (ties to even); *exact tells whether it is e itself.
-double round_exact(const ET& e, bool* exact = nullptr) {
-    {
-        // MPFR rounds once, correctly, at the precision of a double; below the normal range
-        // that would round twice, so tiny values take the slow path.
-        struct Scratch {
-            mpfr_t r;
-            Scratch() { mpfr_init2(r, 53); }
-            ~Scratch() { mpfr_clear(r); }
-        };
-        thread_local Scratch scratch;
-        const int inexact = mpfr_set_q(scratch.r, e.get_mpq_t(), MPFR_RNDN);
-        const double d = mpfr_get_d(scratch.r, MPFR_RNDN);
-        if (std::abs(d) >= DBL_MIN && std::isfinite(d)) {
-            if (exact) *exact = inexact == 0;
-            return d;
-        }
-    }
-    if (exact) *exact = false;
-    std::pair<double, double> r = CGAL::to_interval(e);
-    double lo = r.first, hi = r.second;
-    if (lo == hi) {
-        if (exact) *exact = true;
-        return lo;
-    }
-    // Narrow to two neighbouring doubles, should the interval be wider than that.
-    while (std::nextafter(lo, hi) != hi) {
-        const double mid = lo / 2 + hi / 2;
-        if (!(mid > lo && mid < hi)) break;
-        const int s = CGAL::compare(e, ET(mid));
-        if (s == 0) {
-            if (exact) *exact = true;
-            return mid;
-        }
-        (s < 0 ? hi : lo) = mid;
-    }
-    const ET half = (ET(lo) + ET(hi)) / 2;
-    const int s = CGAL::compare(e, half);
-    if (s < 0) return lo;
-    if (s > 0) return hi;
-    std::uint64_t bits;
-    std::memcpy(&bits, &lo, sizeof bits);
-    return (bits & 1u) == 0 ? lo : hi;
-}
-
-// ---------------------------------------------------------------------------------------
-// Vertices by exact identity
-
-// A point of the lazy kernel that holds its exact value directly, with no record of how it was
-// made: one node instead of one per coordinate.
-P3 exact_point(const ET& x, const ET& y, const ET& z) { return P3(P3::Rep(K::Exact_kernel::Point_3(x, y, z))); }
-
-typedef std::array<ET, 3> E3;
-
-// A constructed point: its exact coordinates, each one's nearest double, and which of those are
-// the exact value itself (bit k for coordinate k).
-struct Made {
-    E3 e;
-    D3 rounded;
-    unsigned exact_bits = 0;
-
-    Made() = default;
-    explicit Made(E3&& x) : e(std::move(x)) {
-        for (int k = 0; k < 3; ++k) {
-            bool exact = false;
-            rounded[static_cast<size_t>(k)] = round_exact(e[static_cast<size_t>(k)], &exact);
-            if (exact) exact_bits |= 1u << k;
-        }
-    }
-};
-
-// A point made by the lazy kernel, with its exact value taken out.
-Made made_from(const P3& p) {
-    const K::Exact_kernel::Point_3& x = CGAL::exact(p);
-    return Made(E3{x.x(), x.y(), x.z()});
-}
-
-
-struct D3Hash {
-    size_t operator()(const D3& c) const {
-        std::uint64_t h = 1469598103934665603ull;
-        for (double d : c) {
-            std::uint64_t b;
-            std::memcpy(&b, &d, sizeof b);
-            h = (h ^ b) * 1099511628211ull;
-            h ^= h >> 29;
-        }
-        return static_cast<size_t>(h);
-    }
-};
-
-// Every distinct exact point gets one id. Input points are doubles already; constructed
-// points keep their exact value (plain rationals, read without the lazy kernel) and are keyed
-// by their correctly rounded coordinates.
-class VertexStore {
-public:
-    // Sets all input points at once (before any constructed point): equal points get one
-    // id, ids follow the sorted order of the points. Answers the id of each given point.
-    std::vector<int> set_inputs(std::vector<D3> pts) {
-        for (D3& p : pts) p = normalised(p);
-        // Sorted by x alone, kept next to the index (few cache misses), then runs of equal x
-        // by the whole point.
-        std::vector<std::pair<double, int>> order(pts.size());
-        for (size_t i = 0; i < pts.size(); ++i) order[i] = {pts[i][0], static_cast<int>(i)};
-        std::sort(order.begin(), order.end());
-        for (auto run = order.begin(); run != order.end();) {
-            auto end = run + 1;
-            while (end != order.end() && end->first == run->first) ++end;
-            if (end - run > 1)
-                std::sort(run, end, [&pts](const std::pair<double, int>& a, const std::pair<double, int>& b) {
-                    return pts[static_cast<size_t>(a.second)] < pts[static_cast<size_t>(b.second)];
-                });
-            run = end;
-        }
-        std::vector<int> id(pts.size());
-        // Room for constructed points too: pages are only touched once used, and the points
-        // are not copied as the store grows.
-        coords_.reserve(pts.size() + pts.size() / 2 + 1024);
-        for (const std::pair<double, int>& o : order) {
-            const D3& p = pts[static_cast<size_t>(o.second)];
-            if (coords_.empty() || coords_.back() != p) coords_.push_back(p);
-            id[static_cast<size_t>(o.second)] = static_cast<int>(coords_.size()) - 1;
-        }
-        inputs_ = static_cast<int>(coords_.size());
-        return id;
-    }
-
-    // A point made through the lazy kernel.
-    int add_constructed(const P3& made) { return add_constructed(made_from(made)); }
-
-    int add_constructed(Made&& m) {
-        const D3 key = normalised(m.rounded);
-        const auto in_end = coords_.begin() + inputs_;
-        const auto at = std::lower_bound(coords_.begin(), in_end, key);
-        const bool on_input = at != in_end && *at == key;
-        // The rounded coordinates are the point itself only when all three are exact.
-        if (on_input && m.exact_bits == 7u) return static_cast<int>(at - coords_.begin());
-        auto it = head_.find(key);
-        if (it != head_.end()) {
-            for (int id = it->second; id >= 0; id = next_[static_cast<size_t>(id - inputs_)])
-                if (exact_[static_cast<size_t>(id - inputs_)] == m.e) return id;
-        }
-        // The first point with these coordinates: an input point, or the first constructed one.
-        const int input_alike = on_input ? static_cast<int>(at - coords_.begin()) : -1;
-        const int id = static_cast<int>(coords_.size());
-        coords_.push_back(key);
-        exact_.push_back(std::move(m.e));
-        exact_bits_.push_back(static_cast<unsigned char>(m.exact_bits));
-        if (input_alike >= 0)
-            first_alike_.push_back(input_alike);
-        else if (it != head_.end())
-            first_alike_.push_back(first_alike_[static_cast<size_t>(it->second - inputs_)]);
-        else
-            first_alike_.push_back(id);
-        if (it == head_.end()) {
-            next_.push_back(-1);
-            head_.emplace(key, id);
-        } else {
-            next_.push_back(it->second);
-            it->second = id;
-        }
-        return id;
-    }
-
-    P3 point(int id) const {
-        if (id < inputs_) {
-            const D3& c = coords_[static_cast<size_t>(id)];
-            return P3(c[0], c[1], c[2]);
-        }
-        const E3& e = exact_[static_cast<size_t>(id - inputs_)];
-        return exact_point(e[0], e[1], e[2]);
-    }
-    const D3& coords(int id) const { return coords_[static_cast<size_t>(id)]; }
-    // Coordinate axis of point id exactly: null when it is the double coords(id)[axis].
-    const ET* exact(int id, int axis) const {
-        if (id < inputs_) return nullptr;
-        const size_t i = static_cast<size_t>(id - inputs_);
-        if (exact_bits_[i] & (1u << axis)) return nullptr;
-        return &exact_[i][static_cast<size_t>(axis)];
-    }
-    ET exact_value(int id, int axis) const {
-        const ET* e = exact(id, axis);
-        return e ? *e : ET(coords_[static_cast<size_t>(id)][static_cast<size_t>(axis)]);
-    }
-    IT interval(int id, int axis) const {
-        const double d = coords_[static_cast<size_t>(id)][static_cast<size_t>(axis)];
-        if (!exact(id, axis)) return IT(d);
-        // d is the nearest double: the exact value lies between its neighbours.
-        return IT(std::nextafter(d, -HUGE_VAL), std::nextafter(d, HUGE_VAL));
-    }
-    // Sign of coordinate axis of point a less that of point b.
-    int compare(int a, int b, int axis) const {
-        if (a == b) return 0;
-        const double x = coords(a)[static_cast<size_t>(axis)], y = coords(b)[static_cast<size_t>(axis)];
-        // Rounding keeps order: different nearest doubles tell it.
-        if (x != y) return x < y ? -1 : 1;
-        const ET* ea = exact(a, axis);
-        const ET* eb = exact(b, axis);
-        if (!ea && !eb) return 0;
-        const int c = ea && eb ? cmp(*ea, *eb) : (ea ? cmp(*ea, ET(x)) : cmp(ET(x), *eb));
-        return c < 0 ? -1 : (c > 0 ? 1 : 0);
-    }
-    // The first point (lowest id) whose rounded coordinates are those of point id.
-    int first_alike(int id) const {
-        return id < inputs_ ? id : first_alike_[static_cast<size_t>(id - inputs_)];
-    }
-    bool is_input(int id) const { return id < inputs_; }
-    int size() const { return static_cast<int>(coords_.size()); }
-    const std::vector<D3>& all_coords() const { return coords_; }
-
-private:
-    static D3 normalised(const D3& c) { return D3{c[0] + 0.0, c[1] + 0.0, c[2] + 0.0}; }
-    std::vector<D3> coords_;  // input points (sorted) first, then constructed points
-    int inputs_ = 0;
-    std::vector<E3> exact_;   // exact values of the constructed points
-    std::vector<unsigned char> exact_bits_;  // per constructed point, see Made
-    std::vector<int> next_;   // chains of constructed points with equal rounded coordinates
-    std::vector<int> first_alike_;  // per constructed point, see first_alike
-    std::unordered_map<D3, int, D3Hash> head_;
-};
-
-// ---------------------------------------------------------------------------------------
-// Prepared input
-
-struct InputTriangle {
-    int v[3];
-    int op;
-    bool active;  // takes part in the Boolean (three distinct, not collinear corners)
-};
-
-struct Prepared {
-    VertexStore store;
-    std::vector<InputTriangle> tris;  // indexed by global row
-    std::vector<std::array<double, 6>> op_box;
-    std::vector<bool> op_empty;
-    int operands = 0;
-};
-
-bool share_vertex(const InputTriangle& a, const InputTriangle& b) {
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            if (a.v[i] == b.v[j]) return true;
-    return false;
-}
 
 // Two triangles with exactly one corner in common, where the two free corners of one lie
 // strictly on one side of the other's plane: they meet in that corner alone. Exact predicates
@@ -427,134 +84,7 @@ bool meet_in_one_corner_alone(const std::vector<D3>& coords, const InputTriangle
     return apart(A, B) || apart(B, A);
 }
 
-Ki::Point_3 epick_point(const D3& c) { return Ki::Point_3(c[0], c[1], c[2]); }
-
-void prepare(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& F, Prepared& in) {
-    in.operands = static_cast<int>(V.size());
-    in.op_box.assign(V.size(), {HUGE_VAL, HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL, -HUGE_VAL});
-    in.op_empty.assign(V.size(), true);
-    // Input points used by some triangle, interned all at once.
-    std::vector<std::vector<int>> local(V.size());
-    std::vector<D3> pts;
-    {
-        size_t total = 0;
-        for (const VertexMatrix& v : V) total += static_cast<size_t>(v.rows());
-        pts.reserve(total);
-    }
-    for (size_t i = 0; i < V.size(); ++i) {
-        local[i].assign(static_cast<size_t>(V[i].rows()), -1);
-        for (Eigen::Index r = 0; r < F[i].rows(); ++r) {
-            if (!is_proper_face(F[i], r)) continue;
-            for (int c = 0; c < 3; ++c) {
-                const int v = F[i](r, c);
-                int& slot = local[i][static_cast<size_t>(v)];
-                if (slot >= 0) continue;
-                slot = static_cast<int>(pts.size());
-                pts.push_back(D3{V[i](v, 0), V[i](v, 1), V[i](v, 2)});
-            }
-        }
-    }
-    const std::vector<int> ids = in.store.set_inputs(std::move(pts));
-    size_t rows = 0;
-    for (const FaceMatrix& f : F) rows += static_cast<size_t>(f.rows());
-    in.tris.reserve(rows);
-    for (size_t i = 0; i < V.size(); ++i) {
-        for (Eigen::Index r = 0; r < F[i].rows(); ++r) {
-            InputTriangle t;
-            t.op = static_cast<int>(i);
-            t.active = is_proper_face(F[i], r);
-            for (int c = 0; c < 3; ++c) {
-                const int slot = local[i][static_cast<size_t>(F[i](r, c))];
-                t.v[c] = slot < 0 ? -1 : ids[static_cast<size_t>(slot)];
-            }
-            if (t.active) {
-                t.active = t.v[0] != t.v[1] && t.v[1] != t.v[2] && t.v[2] != t.v[0] &&
-                           !CGAL::collinear(epick_point(in.store.coords(t.v[0])),
-                                            epick_point(in.store.coords(t.v[1])),
-                                            epick_point(in.store.coords(t.v[2])));
-            }
-            if (t.active) {
-                in.op_empty[i] = false;
-                std::array<double, 6>& b = in.op_box[i];
-                for (int c = 0; c < 3; ++c) {
-                    const D3& p = in.store.coords(t.v[c]);
-                    for (int k = 0; k < 3; ++k) {
-                        b[k] = std::min(b[k], p[k]);
-                        b[k + 3] = std::max(b[k + 3], p[k]);
-                    }
-                }
-            }
-            in.tris.push_back(t);
-        }
-    }
-}
-
-// Sign of the volume enclosed by operand op's active triangles: intervals first, exactly when
-// they cannot tell.
-int volume_sign(const Prepared& in, size_t first, size_t last) {
-    const InputTriangle* origin = nullptr;
-    for (size_t r = first; r < last && !origin; ++r)
-        if (in.tris[r].active) origin = &in.tris[r];
-    if (!origin) return 0;
-    const D3& o = in.store.coords(origin->v[0]);
-    auto sum = [&](auto nt) -> decltype(nt) {
-        typedef decltype(nt) NT;
-        NT total(0);
-        for (size_t r = first; r < last; ++r) {
-            const InputTriangle& t = in.tris[r];
-            if (!t.active) continue;
-            NT d[3][3];
-            for (int c = 0; c < 3; ++c)
-                for (int k = 0; k < 3; ++k)
-                    d[c][k] = NT(in.store.coords(t.v[c])[static_cast<size_t>(k)]) - NT(o[static_cast<size_t>(k)]);
-            total += d[0][0] * (d[1][1] * d[2][2] - d[1][2] * d[2][1]) -
-                     d[0][1] * (d[1][0] * d[2][2] - d[1][2] * d[2][0]) +
-                     d[0][2] * (d[1][0] * d[2][1] - d[1][1] * d[2][0]);
-        }
-        return total;
-    };
-    {
-        // In doubles first, with a bound on the rounding error: each term is a determinant of
-        // differences, whose error is below a few units in the last place of the sum of the
-        // absolute values of its products; summing n terms adds at most n more.
-        double total = 0, magnitude = 0;
-        size_t n = 0;
-        for (size_t r = first; r < last; ++r) {
-            const InputTriangle& t = in.tris[r];
-            if (!t.active) continue;
-            double d[3][3];
-            for (int c = 0; c < 3; ++c)
-                for (int k = 0; k < 3; ++k)
-                    d[c][k] = in.store.coords(t.v[c])[static_cast<size_t>(k)] - o[static_cast<size_t>(k)];
-            total += d[0][0] * (d[1][1] * d[2][2] - d[1][2] * d[2][1]) -
-                     d[0][1] * (d[1][0] * d[2][2] - d[1][2] * d[2][0]) +
-                     d[0][2] * (d[1][0] * d[2][1] - d[1][1] * d[2][0]);
-            magnitude += std::abs(d[0][0]) * (std::abs(d[1][1] * d[2][2]) + std::abs(d[1][2] * d[2][1])) +
-                         std::abs(d[0][1]) * (std::abs(d[1][0] * d[2][2]) + std::abs(d[1][2] * d[2][0])) +
-                         std::abs(d[0][2]) * (std::abs(d[1][0] * d[2][1]) + std::abs(d[1][1] * d[2][0]));
-            ++n;
-        }
-        const double bound = magnitude * (static_cast<double>(n) + 16) * 0x1p-50;
-        if (std::isfinite(magnitude) && magnitude > 0x1p-900 && std::abs(total) > bound)
-            return total > 0 ? 1 : -1;
-    }
-    return static_cast<int>(CGAL::sign(sum(ET())));
-}
-
-// A closed operand whose faces all point inwards encloses negative volume: it is taken
-// reversed, so that it counts as the solid it shows.
-void reverse_inward_operands(Prepared& in, std::vector<Notice>& notices) {
-    size_t first = 0;
-    for (int op = 0; op < in.operands; ++op) {
-        size_t last = first;
-        while (last < in.tris.size() && in.tris[last].op == op) ++last;
-        if (volume_sign(in, first, last) < 0) {
-            for (size_t r = first; r < last; ++r) std::swap(in.tris[r].v[1], in.tris[r].v[2]);
-            notices.push_back(Notice{op, "its faces all point inwards (negative volume): it is taken reversed"});
-        }
-        first = last;
-    }
-}
+namespace {
 
 // ---------------------------------------------------------------------------------------
 // Conform
@@ -564,12 +94,6 @@ struct Conformed {
     std::vector<int> birth;                // global row of the birth triangle
     std::unordered_set<std::uint64_t> cut_edges;  // edges lying on another surface
 };
-
-std::uint64_t edge_key(int a, int b) {
-    if (a > b) std::swap(a, b);
-    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32 |
-           static_cast<std::uint32_t>(b);
-}
 
 // What cuts one triangle: segments (a, b) and single points (a, a), as store ids, each with
 // the other triangle it comes from.
@@ -1431,7 +955,6 @@ struct CrossingKeyHash {
     }
 };
 
-static_assert(std::is_same<ET, mpq_class>::value, "the exact kernel is expected to use GMP rationals");
 
 // A GMP integer that frees itself; kept in per-thread scratch so that its limbs are allocated
 // once, and passed straight to the mpz functions.
@@ -1719,7 +1242,7 @@ private:
     // the triangle Q (ids q, projected qq).
     void clip_sides(int ta, int tb, const InputTriangle& P, const Ki::Point_2* pp, const InputTriangle& Q,
                     const Ki::Point_2* qq) {
-        typedef K::Exact_kernel EK;
+        typedef CGAL::Simple_cartesian<ET> EK;
         const CGAL::Orientation turn = CGAL::orientation(qq[0], qq[1], qq[2]);
         auto inside = [&](const Ki::Point_2& x) {
             for (int i = 0; i < 3; ++i)
@@ -1845,7 +1368,7 @@ private:
     // kernel's record of each step.
     void general(int ta, int tb) {
         counters_.constructions.fetch_add(1, std::memory_order_relaxed);
-        typedef K::Exact_kernel EK;
+        typedef CGAL::Simple_cartesian<ET> EK;
         auto exact_of = [this](int id) {
             return EK::Point_3(in_.store.exact_value(id, 0), in_.store.exact_value(id, 1), in_.store.exact_value(id, 2));
         };
@@ -1898,8 +1421,6 @@ private:
 struct VInfo {
     int id = INT_MIN;  // INT_MIN: a crossing of constraints, made by the triangulation
 };
-
-typedef CGAL::Interval_nt<false> IF;
 
 // A point of a cut triangulation, in the plane of its triangle: its coordinates as intervals
 // (single values where they are doubles) and, where they are not, their exact values. The
@@ -2072,22 +1593,6 @@ struct CutTriangulation {
     std::vector<std::pair<int, int>> constrained;
     std::vector<Made> lifted;
 };
-
-// Sign of an expression evaluated first on intervals, then exactly when the interval
-// cannot decide.
-template <class Expr>
-int exact_sign(const Expr& expr) {
-    const CGAL::Uncertain<CGAL::Sign> s = CGAL::sign(expr(IT()));
-    if (CGAL::is_certain(s)) return static_cast<int>(CGAL::get_certain(s));
-    return static_cast<int>(CGAL::sign(expr(ET())));
-}
-
-// Component axis of the normal (b - a) x (c - a) of a triangle with double corners.
-template <class NT>
-NT normal_component(const D3& a, const D3& b, const D3& c, int axis) {
-    const int i1 = (axis + 1) % 3, i2 = (axis + 2) % 3;
-    return (NT(b[i1]) - NT(a[i1])) * (NT(c[i2]) - NT(a[i2])) - (NT(b[i2]) - NT(a[i2])) * (NT(c[i1]) - NT(a[i1]));
-}
 
 // Triangulates triangle t with everything that cuts it, in the plane of t projected along
 // the axis where its normal is largest; crossing points are lifted back onto the plane.
@@ -3474,6 +2979,12 @@ void assemble(Context& cx, const Prepared& in, const Conformed& cf, const std::v
 }
 
 }  // namespace
+
+// The exact values are those of CGAL's exact kernel: its exact number type and the kernel over
+// it that its lazy points fall back on.
+static_assert(std::is_same<ET, CGAL::Epeck::FT::Exact_type>::value, "exact values are GMP rationals");
+static_assert(std::is_same<CGAL::Simple_cartesian<ET>, CGAL::Epeck::Exact_kernel>::value,
+              "the exact kernel is the Cartesian kernel over GMP rationals");
 
 void run_boolean(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& F,
                  const WindingRule& winding, const KeepRule& keep,
