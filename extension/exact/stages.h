@@ -1,6 +1,8 @@
 #pragma once
 // The stages of the exact Boolean (private to this folder), in the order the Boolean runs them,
 // and what each hands on to the next. The types they share are in core.h.
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core.h"
@@ -19,6 +21,39 @@ void prepare(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& 
 // A closed operand whose faces all point inwards encloses negative volume: it is taken
 // reversed, so that it counts as the solid it shows, with a notice.
 void reverse_inward_operands(Prepared& in, std::vector<Notice>& notices);
+
+// ---------------------------------------------------------------------------------------
+// Conform (intersector.cpp, cut_triangulation.cpp)
+
+// The input cut up where the operands meet: every active triangle, or the pieces of it where
+// other triangles cut it, with the edges along which they cut it.
+struct Conformed {
+    std::vector<std::array<int, 3>> face;  // store ids, oriented like the birth triangle
+    std::vector<int> birth;                // global row of the birth triangle
+    std::unordered_set<std::uint64_t> cut_edges;  // edges lying on another surface
+};
+
+// What cuts one triangle: segments (a, b) and single points (a, a), as store ids, each with
+// the other triangle it comes from.
+struct Cut {
+    int a, b, other;
+};
+typedef std::unordered_map<int, std::vector<Cut>> CutMap;
+
+// Cuts every triangle by the triangles of other operands, and by those of its own operand that
+// cross or fold over it, wherever they meet beyond shared corners: the triangle search finds
+// the pairs, the intersector what each pair has in common, then each cut triangle is
+// triangulated with its cuts. Stage times go to clock.
+void conform(Context& cx, Prepared& in, Conformed& out, StageClock& clock);
+
+// The common point of the planes of three triangles (corners c[0..8], three per triangle),
+// made exactly in integers as the intersector makes crossings of an edge and a plane. False
+// when the planes do not meet in one point.
+bool three_planes_meet(const D3* const c[9], Made& out);
+
+// Triangulates all cut triangles (on two threads when there are many), then gives the new
+// points their ids and writes the faces, in the order of the birth rows.
+void triangulate_cut_triangles(Context& cx, Prepared& in, const CutMap& cuts, Conformed& out);
 
 }  // namespace detail
 }  // namespace exact
