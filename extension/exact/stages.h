@@ -55,6 +55,27 @@ bool three_planes_meet(const D3* const c[9], Made& out);
 // points their ids and writes the faces, in the order of the birth rows.
 void triangulate_cut_triangles(Context& cx, Prepared& in, const CutMap& cuts, Conformed& out);
 
+// ---------------------------------------------------------------------------------------
+// Patches and classification (classify.cpp)
+
+// Where the surface of one operand (triangle plane_row) crosses a triangle of another operand
+// along an edge of the conformed faces face[0] and face[1], which lie on either side of it;
+// third[i] is the corner of face[i] off that edge.
+struct EdgeCrossing {
+    int face[2];
+    int third[2];
+    int plane_row;
+};
+
+// Labels each conformed face with its patch (the lowest face of the patch), and lists the
+// crossings of two operands along edges of the faces.
+std::vector<int> patches(const Prepared& in, const Conformed& cf, std::vector<EdgeCrossing>& crossings);
+
+// For each patch (by its label): 1 keep as is, -1 keep reversed, 0 drop.
+std::vector<signed char> classify(Context& cx, const Prepared& in, const Conformed& cf,
+                                  const std::vector<int>& label, const std::vector<EdgeCrossing>& crossings,
+                                  const WindingRule& winding, const KeepRule& keep);
+
 }  // namespace detail
 }  // namespace exact
 }  // namespace carvexsketchup
