@@ -7,6 +7,7 @@
 #include <numeric>
 #include <stdexcept>
 
+#include "epick.h"
 #include "stages.h"
 
 namespace carvexsketchup {

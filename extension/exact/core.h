@@ -2,7 +2,7 @@
 // What the stages of the exact Boolean share (private to this folder): the number types, the
 // store of exact points, the prepared input, and what one call carries through its stages
 // (its options, work counts and threads). The stages themselves are declared in stages.h.
-#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+// Kept free of CGAL's kernels, whose headers cost most of the compile time of each file.
 #include <CGAL/Interval_nt.h>
 #include <CGAL/gmpxx.h>
 
@@ -26,9 +26,8 @@ namespace carvexsketchup {
 namespace exact {
 namespace detail {
 
-// Predicates on doubles are CGAL's filtered ones; exact values are GMP rationals, as in the
-// exact kernel of CGAL's Epeck (checked where the Boolean is run).
-typedef CGAL::Epick Ki;
+// Exact values are GMP rationals, the number type of the exact kernel of CGAL's Epeck (built
+// with GMPXX); the predicates on doubles (CGAL's Epick) are in epick.h.
 typedef mpq_class ET;
 typedef CGAL::Interval_nt<true> IT;   // intervals under a rounding mode set per operation
 typedef CGAL::Interval_nt<false> IF;  // intervals under a rounding mode set by the caller
@@ -242,8 +241,6 @@ inline bool share_vertex(const InputTriangle& a, const InputTriangle& b) {
 // strictly on one side of the other's plane: they meet in that corner alone. Exact predicates
 // on the input doubles.
 bool meet_in_one_corner_alone(const std::vector<D3>& coords, const InputTriangle& a, const InputTriangle& b);
-
-inline Ki::Point_3 epick_point(const D3& c) { return Ki::Point_3(c[0], c[1], c[2]); }
 
 // The key of the undirected edge (a, b).
 inline std::uint64_t edge_key(int a, int b) {

@@ -11,6 +11,7 @@
 #include <deque>
 #include <stdexcept>
 
+#include "epick.h"
 #include "stages.h"
 
 namespace carvexsketchup {

@@ -11,6 +11,7 @@
 #include <climits>
 #include <memory>
 
+#include "epick.h"
 #include "stages.h"
 #include "triangle_search.h"
 

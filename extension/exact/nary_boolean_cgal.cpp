@@ -21,12 +21,9 @@
 //               rows; only constructed vertices are rounded, once, to the nearest double,
 //               slivers that rounding turns over are mended, and the triangles next to rounded
 //               vertices are checked for meeting their neighbours after rounding.
-#include <CGAL/Exact_predicates_exact_constructions_kernel.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <type_traits>
 
 #include "core.h"
 #include "operand_check.h"
@@ -35,12 +32,6 @@
 namespace carvexsketchup {
 namespace exact {
 namespace detail {
-
-// The exact values are those of CGAL's exact kernel: its exact number type and the kernel over
-// it that its lazy points fall back on.
-static_assert(std::is_same<ET, CGAL::Epeck::FT::Exact_type>::value, "exact values are GMP rationals");
-static_assert(std::is_same<CGAL::Simple_cartesian<ET>, CGAL::Epeck::Exact_kernel>::value,
-              "the exact kernel is the Cartesian kernel over GMP rationals");
 
 namespace {
 

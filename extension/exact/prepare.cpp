@@ -6,6 +6,7 @@
 #include <mpfr.h>
 
 #include "core.h"
+#include "epick.h"
 #include "operand_check.h"
 #include "stages.h"
 

@@ -23,7 +23,7 @@ void prepare(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& 
 void reverse_inward_operands(Prepared& in, std::vector<Notice>& notices);
 
 // ---------------------------------------------------------------------------------------
-// Conform (intersector.cpp, cut_triangulation.cpp)
+// Conform (intersector.cpp, with triangle_search.cpp and cut_triangulation.cpp)
 
 // The input cut up where the operands meet: every active triangle, or the pieces of it where
 // other triangles cut it, with the edges along which they cut it.
@@ -77,27 +77,18 @@ std::vector<signed char> classify(Context& cx, const Prepared& in, const Conform
                                   const WindingRule& winding, const KeepRule& keep);
 
 // ---------------------------------------------------------------------------------------
-// Assemble (assemble.cpp, rounding_check.cpp)
+// Assemble (assemble.cpp)
 
 // Writes the kept faces, with their birth rows. Result vertices are the store points rounded to
 // doubles; constructed points closer together than double spacing round alike and become one
 // vertex, and a face that so loses a corner is dropped (its two remaining edges cancel, so the
-// surface stays closed). Slivers that rounding turns over or flattens are mended where a flip
-// with a piece of the same input triangle does it (above); those left, and pairs of written
+// surface stays closed). Slivers that rounding turns over or flattens are mended where swapping
+// a side with a piece of the same input triangle does it; those left, and pairs of written
 // triangles that still meet other than along shared corners and sides, are counted and
 // reported: there the written surface may touch or cross itself.
 void assemble(Context& cx, const Prepared& in, const Conformed& cf, const std::vector<int>& label,
               const std::vector<signed char>& decision, VertexMatrix& VC, FaceMatrix& FC,
               BirthVector& J, std::vector<Notice>& notices);
-
-// Pairs of written triangles that meet other than in their shared corners and sides, among
-// pairs with at least one triangle that has a rounded corner (moved[row]): rounding can fold
-// or push such triangles through their neighbours. Exact predicates on the written doubles;
-// triangles without area are left out (they are counted on their own). unsure: the births
-// (ascending) with a written triangle that lost its area or turned over.
-size_t crossings_after_rounding(Context& cx, const Prepared& in, const std::vector<D3>& rows,
-                                const std::vector<std::array<int, 3>>& faces, const std::vector<int>& births,
-                                const std::vector<char>& moved, const std::vector<int>& unsure);
 
 }  // namespace detail
 }  // namespace exact

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core.h"
+#include "epick.h"
 
 namespace carvexsketchup {
 namespace exact {
