@@ -50,8 +50,8 @@ wxBitmap toolBitmap(const char* file) {
 }
 
 void webLog(const std::string& type, const std::string& params) {
-    if (SketchUpExtension::m_instance)
-        SketchUpExtension::m_instance->web_log(type, params);
+    if (SketchUpExtension* extension = SketchUpExtension::instance())
+        extension->web_log(type, params);
 }
 
 // What the user is told when the registry refuses a node that a tool asked for.
@@ -213,8 +213,8 @@ void MainFrame::updateControls() {
 
 bool MainFrame::autoUpdate() const {
     bool value = true;
-    if (SketchUpExtension::m_instance)
-        ci::get_param(autoUpdateKey, SketchUpExtension::m_instance->settings(), value);
+    if (const SketchUpExtension* extension = SketchUpExtension::instance())
+        ci::get_param(autoUpdateKey, extension->settings(), value);
     return value;
 }
 
@@ -303,8 +303,8 @@ void MainFrame::OnAutoUpdate(wxCommandEvent& event) {
     const bool checked = event.IsChecked();
     if (checked)
         OnUpdate(event);
-    if (SketchUpExtension::m_instance)
-        SketchUpExtension::m_instance->settings()[autoUpdateKey] = checked;
+    if (SketchUpExtension* extension = SketchUpExtension::instance())
+        extension->settings()[autoUpdateKey] = checked;
     webLog("set_autoupdate", checked ? "1" : "0");
 }
 

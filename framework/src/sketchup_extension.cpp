@@ -6,6 +6,7 @@
 #include <memory>
 #include <fstream>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <wx/image.h>
@@ -64,8 +65,8 @@ void assert_handler(const wxString& file, int line, const wxString& func, const 
     std::string text = "wxWidgets assertion failed: " + cond.utf8_string() + " (" +
                        msg.utf8_string() + ") in " + func.utf8_string() + " at " +
                        file.utf8_string() + ":" + std::to_string(line);
-    if (SketchUpExtension::m_instance)
-        SketchUpExtension::m_instance->log(text);
+    if (SketchUpExtension* extension = SketchUpExtension::instance())
+        extension->log(text);
     std::fprintf(stderr, "%s\n", text.c_str());
     std::fflush(stderr);
     std::abort();
@@ -104,6 +105,10 @@ SketchUpExtension::SketchUpExtension(const product_identity& identity)
 }
 
 SketchUpExtension::~SketchUpExtension() = default;
+
+void SketchUpExtension::set_instance(boost::shared_ptr<SketchUpExtension> extension) {
+    m_instance = std::move(extension);
+}
 
 void SketchUpExtension::enableSketchUpWindows(bool enable) {
     iface::platform().enable_host_windows(enable);
@@ -163,8 +168,8 @@ void SketchUpExtension::dll_init() {
     iface::set_failure_reporter([](const std::string& entry, const std::string& what) {
         const std::string line = entry + " failed: " + what;
         std::fprintf(stderr, "%s\n", line.c_str());
-        if (SketchUpExtension::m_instance)
-            SketchUpExtension::m_instance->log(line);
+        if (SketchUpExtension* extension = SketchUpExtension::instance())
+            extension->log(line);
     });
     for (const std::string& problem : m_services.problems)
         log("configuration: " + problem);
