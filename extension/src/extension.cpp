@@ -12,6 +12,7 @@
 #include "carvex/product_identity.h"
 #include "carvex/window_test_seam.h"
 #include "framework/host_interface.h"
+#include "framework/test_seams.h"
 
 namespace carvexsketchup {
 
@@ -95,7 +96,8 @@ void Extension::init() {
         if (SketchUpExtension* extension = SketchUpExtension::instance())
             extension->log(line);
     });
-    installWindowTestSeam(module());
+    if (iface::test_mode())
+        installWindowTestSeam(module());
 }
 
 void Extension::cleanup() {}

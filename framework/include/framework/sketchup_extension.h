@@ -233,7 +233,6 @@ protected:
 private:
     // The texts of "init": host version, platform word, extension version, edition letter.
     std::string init_event_params(bool pro) const;
-    void install_test_seams();
 
     // ---- State ----
 
