@@ -275,11 +275,12 @@ bmp_image::bmp_image(const bmp_image& source, int width, int height)
     std::vector<int> x0(width), y0(height);
     for (int x = 0; x < width; ++x) x0[x] = boxStart(x, sx, bw, sw);
     for (int y = 0; y < height; ++y) y0[y] = boxStart(y, sy, bh, sh);
-    const int area = bw * bh;
-    std::vector<unsigned> sum(components);
+    // A box may hold the whole source: its sums take 64 bits (2^31 x 2^31 pixels of 255 fit).
+    const std::uint64_t area = std::uint64_t(bw) * std::uint64_t(bh);
+    std::vector<std::uint64_t> sum(components);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            std::fill(sum.begin(), sum.end(), 0u);
+            std::fill(sum.begin(), sum.end(), std::uint64_t(0));
             for (int l = 0; l < bh; ++l) {
                 const unsigned char* row =
                     &source.m_pixels[(std::size_t(y0[y] + l) * sw + x0[x]) * components];
@@ -352,10 +353,19 @@ bool bmp_image::loadBMP(const std::wstring& path) {
     if (std::ferror(file) || std::feof(file)) return false;
     if (compression != 0) return false;
     if (bitsPerPixel != 24 && bitsPerPixel != 32) return false;
+    if (width < 1) return false;
+    // A picture without rows loads as an empty image of its width: there is nothing to read.
+    if (height == 0) {
+        m_width = static_cast<int>(width);
+        m_height = 0;
+        m_format = bitsPerPixel == 32 ? FORMAT_RGBA : FORMAT_RGB;
+        m_type = TYPE_UCHAR;
+        m_pixels.clear();
+        return true;
+    }
     // A negative height stores the top row first.
     const bool topDown = height < 0;
     const std::int64_t rows = topDown ? -height : height;
-    if (width < 1 || rows < 1) return false;
 
     // The pixel rows must lie inside the file before anything is allocated for them; the last
     // row may lack its padding.

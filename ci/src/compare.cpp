@@ -2,8 +2,11 @@
 // lists by shape.
 #include <ci/compare.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include <ci/descriptors.h>
 #include <ci/math/vec.h>
@@ -221,8 +224,28 @@ bool equal(const any_map& a, const any_map& b, const any_map& descriptor,
     return true;
 }
 
-bool equal(const ParameterMapVector& a, const ParameterMapVector& b) {
+namespace {
+
+// The viewed vector: what a "parameter_map_ref" resolves to is the same vector every time.
+const void* listIdentity(const ParameterMapVector& list) {
+    if (list.mapVector()) return list.mapVector();
+    return list.anyVector();
+}
+
+// The pairs of lists being compared further up: a definition that refers to itself, directly
+// or through others, comes back to a pair on this path, and the comparison would never end.
+// Such lists count as unequal.
+typedef std::vector<std::pair<const void*, const void*>> ComparisonPath;
+
+bool equalLists(const ParameterMapVector& a, const ParameterMapVector& b, ComparisonPath& path) {
     if (a.size() != b.size()) return false;
+    const std::pair<const void*, const void*> pair(listIdentity(a), listIdentity(b));
+    if (std::find(path.begin(), path.end(), pair) != path.end()) return false;
+    path.push_back(pair);
+    struct Leave {
+        ComparisonPath& path;
+        ~Leave() { path.pop_back(); }
+    } leave{path};
     const int count = static_cast<int>(a.size());
     for (int i = 0; i < count; ++i) {
         const any_map& x = a[i];
@@ -238,11 +261,18 @@ bool equal(const ParameterMapVector& a, const ParameterMapVector& b) {
         get_param("visible", y, visibleY);
         if (visibleX != visibleY) return false;
         if (parameterIsMapType(type) &&
-            !ci::equal(getParameterSubDefinitions(x), getParameterSubDefinitions(y))) {
+            !equalLists(getParameterSubDefinitions(x), getParameterSubDefinitions(y), path)) {
             return false;
         }
     }
     return true;
+}
+
+}  // namespace
+
+bool equal(const ParameterMapVector& a, const ParameterMapVector& b) {
+    ComparisonPath path;
+    return equalLists(a, b, path);
 }
 
 }  // namespace ci

@@ -12,6 +12,7 @@
 
 #include "carvex/product_identity.h"
 #include "ci/param.h"
+#include "framework/blob.h"
 #include "framework/host_interface.h"
 #include "framework/ui_seams.h"
 
@@ -629,7 +630,7 @@ void ExtensionModel::set_file_data(const std::vector<unsigned char>& data) {
     bool unread = false;
     if (!data.empty()) {
         try {
-            std::istringstream in(std::string(data.begin(), data.end()));
+            iface::blob_istream in(data);
             m_projectData->load(in, m_treeDataManager);
         } catch (const std::exception& e) {
             m_extension->log(std::string("The stored project cannot be read: ") + e.what() +

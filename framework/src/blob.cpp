@@ -8,6 +8,9 @@
 
 namespace iface {
 
+static_assert(blob_max_buffer_size <= std::numeric_limits<uInt>::max(),
+              "a blob is inflated in one output buffer that zlib can address");
+
 const char* const blob_key_version = "serialization_v";
 const char* const blob_key_buffer_size = "buffer_size";
 const char* const blob_key_compressed_size = "compressed_size";
@@ -47,6 +50,91 @@ scalar read_scalar(const blob_dictionary& dictionary, const char* key) {
     s.value = s.is_integer ? e.integer : 0;
     return s;
 }
+
+// Input handed to zlib per call while a blob is inflated.
+constexpr std::size_t inflate_piece_bytes = 64 * 1024;
+
+// The bytes of the compressed stream as the chunks hold them, word by word: chunk i gives its
+// first `blob_chunk_length` bytes, three per word from element 1 on, least significant first.
+// Every word is checked as it is reached, the padding word of a chunk whose length is a
+// multiple of 3 included.
+class chunk_bytes {
+public:
+    chunk_bytes(const std::vector<blob_entry>& chunks, std::int64_t compressed_size)
+        : m_chunks(chunks), m_compressed_size(compressed_size) {}
+
+    // Up to `capacity` further bytes into `out`; answers their count. A word that is not an
+    // integer of 24 bits stops the reading with `fault` naming it.
+    std::size_t read(unsigned char* out, std::size_t capacity, std::string& fault) {
+        std::size_t n = 0;
+        while (n < capacity) {
+            if (at_end(fault) || !fault.empty())
+                return n;
+            if (m_position % 3 == 0 && !load_word(fault))
+                return n;
+            out[n++] = static_cast<unsigned char>((m_word >> (8 * (m_position % 3))) & 0xff);
+            ++m_position;
+        }
+        return n;
+    }
+
+    // True when every chunk has given its bytes (passing over the ends of chunks, whose
+    // padding word is checked); false also when a padding word sets `fault`.
+    bool at_end(std::string& fault) {
+        while (m_chunk < m_chunks.size() && m_position == length()) {
+            if (m_position % 3 == 0 && !load_word(fault))
+                return false;
+            ++m_chunk;
+            m_position = 0;
+        }
+        return m_chunk == m_chunks.size();
+    }
+
+private:
+    std::int64_t length() const {
+        return blob_chunk_length(m_compressed_size, m_chunks.size(), m_chunk);
+    }
+
+    // The word that holds byte m_position of the chunk.
+    bool load_word(std::string& fault) {
+        const std::size_t k = static_cast<std::size_t>(m_position / 3) + 1;
+        if (!m_chunks[m_chunk].element(k, m_word)) {
+            fault = "chunk \"" + blob_chunk_key(m_chunk) + "\" element " + std::to_string(k) +
+                    " is not an integer";
+            return false;
+        }
+        if (m_word < 0 || m_word >= word_limit) {
+            fault = "chunk \"" + blob_chunk_key(m_chunk) + "\" element " + std::to_string(k) +
+                    " is out of range";
+            return false;
+        }
+        return true;
+    }
+
+    const std::vector<blob_entry>& m_chunks;
+    const std::int64_t m_compressed_size;
+    std::size_t m_chunk = 0;
+    std::int64_t m_position = 0;  // within the chunk
+    std::int64_t m_word = 0;      // the word that holds byte m_position
+};
+
+// A zlib inflate stream, ended when this goes.
+class inflater {
+public:
+    inflater() { m_ready = ::inflateInit(&m_stream) == Z_OK; }
+    ~inflater() {
+        if (m_ready)
+            ::inflateEnd(&m_stream);
+    }
+    inflater(const inflater&) = delete;
+    inflater& operator=(const inflater&) = delete;
+    bool ready() const { return m_ready; }
+    z_stream& stream() { return m_stream; }
+
+private:
+    z_stream m_stream{};
+    bool m_ready = false;
+};
 
 std::int64_t compress_bound(std::int64_t length) {
     return static_cast<std::int64_t>(::compressBound(static_cast<uLong>(length)));
@@ -176,7 +264,8 @@ stored_blob encode_blob(const std::vector<unsigned char>& blob) {
 
 // ---- reading ----
 
-blob_read_result decode_blob(const blob_dictionary& dictionary) {
+blob_read_result decode_blob(const blob_dictionary& dictionary, std::int64_t max_buffer_size) {
+    const std::int64_t limit = std::min(max_buffer_size, blob_max_buffer_size);
     const scalar version = read_scalar(dictionary, blob_key_version);
     const scalar buffer_size = read_scalar(dictionary, blob_key_buffer_size);
     const scalar compressed_size = read_scalar(dictionary, blob_key_compressed_size);
@@ -206,9 +295,9 @@ blob_read_result decode_blob(const blob_dictionary& dictionary) {
     if (B <= 0)
         return unreadable("\"buffer_size\" " + std::to_string(B) + " with \"compressed_size\" " +
                           std::to_string(S));
-    if (B > blob_max_buffer_size)
+    if (B > limit)
         return unreadable("\"buffer_size\" " + std::to_string(B) + " exceeds the limit of " +
-                          std::to_string(blob_max_buffer_size));
+                          std::to_string(limit) + " bytes");
     if (S <= 0 || S > compress_bound(B))
         return unreadable("\"compressed_size\" " + std::to_string(S) +
                           " does not fit \"buffer_size\" " + std::to_string(B));
@@ -243,39 +332,85 @@ blob_read_result decode_blob(const blob_dictionary& dictionary) {
         chunks.push_back(std::move(e));
     }
 
+    // The stream is inflated straight from the chunks' words into the blob's own buffer, a
+    // small piece of input at a time: the blob is the only large allocation.
+    chunk_bytes input_bytes(chunks, S);
+    inflater zlib;
+    if (!zlib.ready())
+        return unreadable("zlib could not start inflating");
+    blob_read_result r;
     try {
-        std::vector<unsigned char> stream(static_cast<std::size_t>(S));
-        std::size_t offset = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            const blob_entry& e = chunks[i];
-            const auto c = static_cast<std::size_t>(blob_chunk_length(S, n, i));
-            unsigned char* const start = stream.data() + offset;
-            for (std::size_t k = 1; k < e.length; ++k) {
-                std::int64_t word = 0;
-                if (!e.element(k, word))
-                    return unreadable("chunk \"" + blob_chunk_key(i) + "\" element " +
-                                      std::to_string(k) + " is not an integer");
-                if (word < 0 || word >= word_limit)
-                    return unreadable("chunk \"" + blob_chunk_key(i) + "\" element " +
-                                      std::to_string(k) + " is out of range");
-                put_word(word, start + 3 * (k - 1), start + c);
-            }
-            offset += c;
-        }
-
-        blob_read_result r;
         r.data.resize(static_cast<std::size_t>(B));
-        std::size_t produced = r.data.size();
-        if (!uncompressBits(stream.data(), stream.size(), r.data.data(), produced))
-            return unreadable("the compressed stream is damaged");
-        if (produced != r.data.size())
-            return unreadable("the compressed stream inflates to " + std::to_string(produced) +
-                              " bytes, expected " + std::to_string(B));
-        r.status = blob_read_status::ok;
-        return r;
     } catch (const std::bad_alloc&) {
         return unreadable("not enough memory for a blob of " + std::to_string(B) + " bytes");
     }
+    z_stream& z = zlib.stream();
+    z.next_out = r.data.data();
+    z.avail_out = static_cast<uInt>(B);
+    std::vector<unsigned char> piece(inflate_piece_bytes);
+    std::string fault;
+    for (;;) {
+        if (z.avail_in == 0) {
+            const std::size_t got = input_bytes.read(piece.data(), piece.size(), fault);
+            if (!fault.empty())
+                return unreadable(fault);
+            z.next_in = piece.data();
+            z.avail_in = static_cast<uInt>(got);
+        }
+        const int rc = ::inflate(&z, Z_NO_FLUSH);
+        if (rc == Z_STREAM_END)
+            break;
+        // No progress (the output is full or the input ran out before the stream's end), or
+        // data that is no zlib stream.
+        if (rc != Z_OK)
+            return unreadable("the compressed stream is damaged");
+    }
+    // Exactly one stream: nothing may follow it.
+    if (z.avail_in != 0 || !input_bytes.at_end(fault))
+        return unreadable(fault.empty() ? "the compressed stream is damaged" : fault);
+    const std::int64_t produced = B - static_cast<std::int64_t>(z.avail_out);
+    if (produced != B)
+        return unreadable("the compressed stream inflates to " + std::to_string(produced) +
+                          " bytes, expected " + std::to_string(B));
+    r.status = blob_read_status::ok;
+    return r;
+}
+
+// ---- handing the blob on ----
+
+blob_istream::buffer::buffer(const unsigned char* data, std::size_t size) {
+    // The get area is only ever read from.
+    char* begin = const_cast<char*>(reinterpret_cast<const char*>(data));
+    setg(begin, begin, begin + size);
+}
+
+blob_istream::buffer::pos_type blob_istream::buffer::seekoff(off_type offset,
+                                                             std::ios_base::seekdir way,
+                                                             std::ios_base::openmode which) {
+    if (!(which & std::ios_base::in) || (which & std::ios_base::out))
+        return pos_type(off_type(-1));
+    off_type base = 0;
+    if (way == std::ios_base::cur)
+        base = gptr() - eback();
+    else if (way == std::ios_base::end)
+        base = egptr() - eback();
+    else if (way != std::ios_base::beg)
+        return pos_type(off_type(-1));
+    const off_type size = egptr() - eback();
+    if (offset < -base || offset > size - base)
+        return pos_type(off_type(-1));
+    setg(eback(), eback() + base + offset, egptr());
+    return pos_type(base + offset);
+}
+
+blob_istream::buffer::pos_type blob_istream::buffer::seekpos(pos_type position,
+                                                             std::ios_base::openmode which) {
+    return seekoff(off_type(position), std::ios_base::beg, which);
+}
+
+blob_istream::blob_istream(const unsigned char* data, std::size_t size)
+    : std::istream(nullptr), m_buffer(data, size) {
+    rdbuf(&m_buffer);
 }
 
 blob_entry stored_blob_dictionary::entry(const std::string& key) const {

@@ -172,6 +172,10 @@ void SketchUpExtensionModel::write_file() {
         m_extension->log("the model's blob is stored: " + std::to_string(stored.buffer_size) +
                          " bytes, " + std::to_string(stored.compressed_size) +
                          " bytes compressed");
+    if (stored.buffer_size > m_extension->max_blob_size())
+        m_extension->log("the model's blob is larger than the " +
+                         std::to_string(m_extension->max_blob_size()) +
+                         " bytes it is read back up to: it will be kept but not read");
     m_stored = stored_state{true, data.size(), hash,
                             stored_fingerprint(host_blob_dictionary(dictionary))};
 }
@@ -184,7 +188,8 @@ void SketchUpExtensionModel::read_file() {
                     {iface::str_new(m_extension->dictionary_name()), iface::host_false});
     if (iface::is_nil(dictionary))
         return;
-    const iface::blob_read_result result = iface::decode_blob(host_blob_dictionary(dictionary));
+    const iface::blob_read_result result =
+        iface::decode_blob(host_blob_dictionary(dictionary), m_extension->max_blob_size());
     switch (result.status) {
     case iface::blob_read_status::absent:
     case iface::blob_read_status::empty:

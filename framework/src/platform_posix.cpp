@@ -47,15 +47,19 @@ std::string posix_platform::platform_word() const {
 #endif
 }
 
+std::string folder_of_file(const std::string& file_name) {
+    std::error_code error;
+    std::filesystem::path file = std::filesystem::absolute(file_name, error);
+    if (error)
+        file = file_name;
+    return file.lexically_normal().parent_path().string();
+}
+
 std::string posix_platform::library_folder() const {
     Dl_info info;
     if (!dladdr(reinterpret_cast<void*>(&address_inside_library), &info) || !info.dli_fname)
         return std::string();
-    std::error_code error;
-    std::filesystem::path file = std::filesystem::absolute(info.dli_fname, error);
-    if (error)
-        file = info.dli_fname;
-    return file.parent_path().string();
+    return folder_of_file(info.dli_fname);
 }
 
 std::unique_ptr<platform_t::saved_state> posix_platform::save_process_state() const {

@@ -16,6 +16,28 @@ std::string trim(const std::string& s) {
     return s.substr(first, last - first + 1);
 }
 
+const char* const known_keys[] = {"service_host", "crash_upload_host", "crash_upload_user",
+                                  "crash_upload_password"};
+
+// Whether the text before '=' may be named in a problem: a known key, or a plain identifier
+// (lower-case letters and '_', as the keys are) that does not run on from a known key. Anything
+// else may be a value: a password pasted without its key ("c2VjcmV0UFc0=="), or a key run
+// together with its value ("crash_upload_passwordS3cret=...").
+bool may_name_key(const std::string& key) {
+    for (const char* known : known_keys)
+        if (key == known)
+            return true;
+    if (key.empty() || key.size() > 64 || key[0] == '_')
+        return false;
+    for (const char c : key)
+        if (!(c >= 'a' && c <= 'z') && c != '_')
+            return false;
+    for (const std::string known : known_keys)
+        if (key.compare(0, known.size(), known) == 0)
+            return false;
+    return true;
+}
+
 }  // namespace
 
 services_config parse_services_config(std::istream& in) {
@@ -44,9 +66,11 @@ services_config parse_services_config(std::istream& in) {
             config.crash_upload_user = value;
         else if (key == "crash_upload_password")
             config.crash_upload_password = value;
-        else
+        else if (may_name_key(key))
             config.problems.push_back("line " + std::to_string(number) + ": unknown key \"" +
                                       key + "\"");
+        else
+            config.problems.push_back("line " + std::to_string(number) + ": no known key before '='");
     }
     return config;
 }

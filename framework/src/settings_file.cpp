@@ -79,6 +79,34 @@ int create_temporary(const calls_t& calls, const std::string& path, std::string&
     return -1;
 }
 
+enum class read_outcome { read, cannot_read, damaged };
+
+// Reads the whole open file and the map in it into `map`; `problem` says what went wrong.
+read_outcome read_settings(int fd, const std::string& path, any_map& map, std::string& problem) {
+    std::string bytes;
+    char chunk[65536];
+    for (;;) {
+        const long n = read_some(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            problem = "cannot read " + path + ": " + system_message(errno);
+            return read_outcome::cannot_read;
+        }
+        if (n == 0)
+            break;
+        bytes.append(chunk, static_cast<std::size_t>(n));
+    }
+    std::istringstream in(bytes, std::ios::binary);
+    try {
+        read(in, map);
+    } catch (const std::exception& e) {
+        problem = e.what();
+        return read_outcome::damaged;
+    }
+    return read_outcome::read;
+}
+
 }  // namespace
 
 void set_settings_file_calls(settings_file_calls calls) { installed_calls() = std::move(calls); }
@@ -100,26 +128,10 @@ bool load_settings_file(const std::string& path, any_map& map, std::string* prob
         set(problem, path + " is not a regular file");
         return false;
     }
-    std::string bytes;
-    char chunk[65536];
-    for (;;) {
-        const long n = read_some(file.get(), chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            set(problem, "cannot read " + path + ": " + system_message(errno));
-            return false;
-        }
-        if (n == 0)
-            break;
-        bytes.append(chunk, static_cast<std::size_t>(n));
-    }
-    std::istringstream in(bytes, std::ios::binary);
     any_map fresh;
-    try {
-        read(in, fresh);
-    } catch (const std::exception& e) {
-        set(problem, e.what());
+    std::string why;
+    if (read_settings(file.get(), path, fresh, why) != read_outcome::read) {
+        set(problem, why);
         return false;
     }
     map = std::move(fresh);
@@ -129,7 +141,7 @@ bool load_settings_file(const std::string& path, any_map& map, std::string* prob
 bool save_settings_file(
     const std::string& path, const any_map& map,
     const std::function<void(const std::string& key, const std::string& reason)>& skipped,
-    std::string* problem) {
+    std::string* problem, std::string* moved_aside) {
     // Keep only entries that have a binary form, so that the write below cannot stop part-way.
     any_map writable;
     for (const auto& entry : map) {
@@ -148,9 +160,11 @@ bool save_settings_file(
 
     // What stands at the path: something other than a file, or a file that cannot be read (so
     // that its settings never reached the map written here), is kept. A file that is replaced
-    // passes its permissions on.
+    // passes its permissions on. A file whose settings cannot be made out (damaged, or written
+    // by a newer version) is moved aside rather than lost.
     file_status old_status;
     bool replaces = false;
+    std::string unreadable;  // why the old file's settings cannot be made out
     if (status_at(path.c_str(), &old_status) == 0) {
         if (!is_regular(old_status)) {
             set(problem, "cannot replace " + path + ": it is not a regular file; it is kept");
@@ -161,6 +175,18 @@ bool save_settings_file(
             set(problem, "cannot replace " + path + ": it cannot be read (" +
                              system_message(errno) + "); it is kept");
             return false;
+        }
+        any_map old_map;
+        std::string why;
+        switch (read_settings(readable.get(), path, old_map, why)) {
+        case read_outcome::read:
+            break;
+        case read_outcome::cannot_read:
+            set(problem, "cannot replace " + path + ": " + why + "; it is kept");
+            return false;
+        case read_outcome::damaged:
+            unreadable = why.empty() ? std::string("damaged") : why;
+            break;
         }
         replaces = true;
     } else if (errno != ENOENT) {
@@ -199,6 +225,13 @@ bool save_settings_file(
         return give_up("cannot write " + temp, errno);
     if (const int code = file.close())
         return give_up("cannot write " + temp, code);
+    if (!unreadable.empty()) {
+        const std::string aside = path + settings_unreadable_suffix;
+        if (calls.rename(path.c_str(), aside.c_str()) != 0)
+            return give_up("cannot move " + path + " (" + unreadable + ") aside to " + aside,
+                           errno);
+        set(moved_aside, path + " could not be read (" + unreadable + "); it is kept as " + aside);
+    }
     if (calls.rename(temp.c_str(), path.c_str()) != 0)
         return give_up("cannot replace " + path, errno);
     return true;

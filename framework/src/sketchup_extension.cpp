@@ -65,6 +65,7 @@ SketchUpExtension::SketchUpExtension(const product_identity& identity)
       m_product_version(identity.product_version),
       m_module_name(identity.module_name),
       m_dictionary_name(identity.dictionary_name),
+      m_max_blob_size(identity.max_blob_size),
       m_module(iface::host_nil),
       m_host_version{0, 0, 0},
       m_version(identity.version),
@@ -223,13 +224,15 @@ void SketchUpExtension::save_settings() {
     get_settings(added);
     for (auto& entry : added)
         m_settings[entry.first] = entry.second;
-    std::string problem;
+    std::string problem, moved_aside;
     const bool written = iface::save_settings_file(
         m_settings_file.string(), m_settings,
         [this](const std::string& key, const std::string& reason) {
             log("settings: \"" + key + "\" not saved: " + reason);
         },
-        &problem);
+        &problem, &moved_aside);
+    if (!moved_aside.empty())
+        log("settings: " + moved_aside);
     if (!written)
         log("settings not saved: " + problem);
 }

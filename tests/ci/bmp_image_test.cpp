@@ -273,6 +273,16 @@ TEST(BmpImage, ResamplingAveragesEachComponent) {
     EXPECT_EQ((Bytes{6, 40, 50, 1}), Bytes(up.m_pixels.end() - 4, up.m_pixels.end()));
 }
 
+// A box of more than 2^32 / 255 pixels: its sums no longer fit 32 bits.
+TEST(BmpImage, ResamplingALargeImageToOnePixelKeepsItsValue) {
+    const int side = 4200;  // 17,640,000 pixels
+    for (const unsigned char value : {255, 1}) {
+        SCOPED_TRACE(int(value));
+        const bmp_image out(greyImage(side, side, Bytes(std::size_t(side) * side, value)), 1, 1);
+        EXPECT_EQ(Bytes{value}, out.m_pixels);
+    }
+}
+
 TEST(BmpImage, ResamplingRefusesWhatItCannotSample) {
     bmp_image noType = presetImage();
     noType.m_type = 0;
@@ -502,6 +512,20 @@ TEST(BmpImageFiles, ThirtyTwoBitBmpKeepsAlpha) {
     EXPECT_EQ((Bytes{30, 20, 10, 40, 70, 60, 50, 80}), image.m_pixels);
 }
 
+// A picture without rows is an empty image of its width, whatever its bit depth.
+TEST(BmpImageFiles, BmpOfHeightZeroLoadsAsAnEmptyImage) {
+    for (const int bits : {24, 32}) {
+        SCOPED_TRACE(bits);
+        bmp_image image = presetImage();
+        ASSERT_TRUE(loadBytes(image, bmpFile(3, 0, bits, {}), ".bmp"));
+        EXPECT_EQ(3, image.m_width);
+        EXPECT_EQ(0, image.m_height);
+        EXPECT_EQ(bits == 32 ? bmp_image::FORMAT_RGBA : bmp_image::FORMAT_RGB, image.m_format);
+        EXPECT_EQ(bmp_image::TYPE_UCHAR, image.m_type);
+        EXPECT_TRUE(image.m_pixels.empty());
+    }
+}
+
 // Files that must fail without allocating for sizes the file cannot hold, and without
 // touching the image.
 TEST(BmpImageFiles, HostileBmpFilesFailAndLeaveTheImageAsItWas) {
@@ -528,7 +552,6 @@ TEST(BmpImageFiles, HostileBmpFilesFailAndLeaveTheImageAsItWas) {
         {"0 bits per pixel", with(28, 0, 2)},
         {"width 0", with(18, 0, 4)},
         {"negative width", with(18, static_cast<std::uint32_t>(-3), 4)},
-        {"height 0", with(22, 0, 4)},
         {"lowest height", with(22, 0x80000000u, 4)},
         {"huge width", with(18, 0x7FFFFFFFu, 4)},
         {"huge height", with(22, 0x7FFFFFFFu, 4)},

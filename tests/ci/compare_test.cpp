@@ -1,6 +1,7 @@
 // Comparison of values by descriptor type, of maps over descriptor lists, and of descriptor lists.
 #include <ci/compare.h>
 
+#include <ci/descriptors.h>
 #include <ci/math/vec.h>
 #include <ci/param.h>
 
@@ -398,6 +399,33 @@ TEST(CompareDescriptorLists, NestedListsOfMapTypesOnly) {
     const std::vector<any_map> g1{withList(shaped("grid", boost::any()), "grid_cols", inner)};
     const std::vector<any_map> g2{withList(shaped("grid", boost::any()), "grid_cols", innerRenamed)};
     EXPECT_TRUE(ci::equal(ci::ParameterMapVector(g1), ci::ParameterMapVector(g2)));
+}
+
+// Definitions that refer to themselves, directly or through another, end the comparison as
+// unequal instead of recursing without end; a reference to a plain definition still compares.
+TEST(CompareDescriptorLists, DefinitionsThatReferToThemselvesAreUnequal) {
+    auto referring = [](const char* entry) {
+        any_map d = shaped("parameter_map", std::wstring(L"nested"));
+        d["parameter_map_ref"] = std::make_pair(std::string("compare_test"), std::string(entry));
+        return d;
+    };
+    auto list = [](const char* entry) {
+        return ci::ParameterMapVector(ci::g_definitionsDictionary["compare_test"][entry]);
+    };
+    ci::addParameterDictionaryEntry({"compare_test", "plain"}, {shaped("int", std::wstring(L"x"))});
+    ci::addParameterDictionaryEntry({"compare_test", "self"}, {referring("self")});
+    ci::addParameterDictionaryEntry({"compare_test", "one"}, {referring("two")});
+    ci::addParameterDictionaryEntry({"compare_test", "two"}, {referring("one")});
+    ci::addParameterDictionaryEntry({"compare_test", "to_plain"}, {referring("plain")});
+    ci::addParameterDictionaryEntry({"compare_test", "also_to_plain"}, {referring("plain")});
+
+    EXPECT_TRUE(ci::equal(list("to_plain"), list("also_to_plain"))) << "control";
+    EXPECT_FALSE(ci::equal(list("self"), list("self")));
+    EXPECT_FALSE(ci::equal(list("one"), list("two")));
+    EXPECT_FALSE(ci::equal(list("one"), list("one")));
+    const std::vector<any_map> outer{referring("self")};
+    EXPECT_FALSE(ci::equal(ci::ParameterMapVector(outer), ci::ParameterMapVector(outer)));
+    ci::g_definitionsDictionary.erase("compare_test");
 }
 
 }  // namespace

@@ -128,7 +128,9 @@ public:
 
     int FilterEvent(wxEvent& event) override {
         const wxEventType type = event.GetEventType();
-        wxWindow* window = wxDynamicCast(event.GetEventObject(), wxWindow);
+        // Any event passes here, the application's own included: the toolkit's cast macro
+        // would first take the object for a window unchecked.
+        wxWindow* window = dynamic_cast<wxWindow*>(event.GetEventObject());
         if (type == wxEVT_TEXT_ENTER)
             m_seen.push_back({type, wxPoint()});
         else if (window && (type == wxEVT_MOTION || type == wxEVT_LEFT_DOWN ||

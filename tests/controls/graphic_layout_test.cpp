@@ -3,6 +3,8 @@
 // look, and a screenshot of a themed panel.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <boost/make_shared.hpp>
 
 #include <wx/aui/auibar.h>
@@ -17,6 +19,7 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
+#include <controls/color_ctrl.h>
 #include <controls/combo_box.h>
 #include <controls/graphic_layout.h>
 #include <controls/native_look.h>
@@ -373,4 +376,90 @@ TEST(GraphicLayout, DialogButtonsHighlightAndToolbar) {
         EXPECT_EQ(p.red, icon.GetRed(p.x, p.y)) << p.x << "," << p.y;
         EXPECT_EQ(p.alpha, icon.GetAlpha(p.x, p.y)) << p.x << "," << p.y;
     }
+}
+
+// A theme whose creator left colours unset changes no colour: every control keeps its own, and
+// nothing is drawn with an unset colour (the toolkit would assert).
+TEST(GraphicLayout, UnsetColoursLeaveEveryControlItsOwnColours) {
+    auto rgb = [](const wxColour& c) {
+        return c.IsOk() ? std::to_string(c.Red()) + "," + std::to_string(c.Green()) + "," +
+                              std::to_string(c.Blue())
+                        : std::string("unset");
+    };
+    controls_test::HostFrame frame(wxSize(420, 900));
+    EveryKind w(frame.get());
+    // Colours of their own, which an unset theme colour must not reset to the defaults.
+    const wxColour own(12, 34, 56), ownText(200, 100, 50);
+    const std::vector<wxWindow*> windows = {w.notebook, w.label,        w.combo,  w.check,
+                                            w.list,     w.bitmapButton, w.button, w.holder,
+                                            w.text,     w.bar};
+    for (wxWindow* window : windows) {
+        window->SetBackgroundColour(own);
+        window->SetForegroundColour(ownText);
+    }
+    w.grid->SetDefaultCellBackgroundColour(own);
+    w.grid->SetLabelBackgroundColour(own);
+    wxPanel* dialogPanel = new wxPanel(frame.get());
+    wxStdDialogButtonSizer* buttons = new wxStdDialogButtonSizer();
+    wxButton* ok = new wxButton(dialogPanel, wxID_OK);
+    buttons->AddButton(ok);
+    buttons->Realize();
+    dialogPanel->SetSizer(buttons);
+    wxAuiToolBar* toolbar = new wxAuiToolBar(dialogPanel, wxID_ANY);
+    toolbar->AddTool(101, "down", wxBitmap(wxImage("Icons/paramsPanelDown.png")));
+    toolbar->Realize();
+    const wxImage toolBefore = toolbar->FindTool(101)->GetBitmapFor(toolbar).ConvertToImage();
+
+    boost::shared_ptr<OrvaneGraphicLayout> layout = boost::make_shared<OrvaneGraphicLayout>();
+    clearNativeLookCalls();
+    layout->initWindowChildren(w.panel);
+    layout->initControl(w.bar);
+    layout->initControl(buttons);
+    layout->initControl(toolbar);
+    layout->highlightButton(true, w.bitmapButton);
+    OrvaneTextCtrl* made = nullptr;
+    w.panel->GetSizer()->Add(
+        layout->createOrvaneTextCtrl(w.panel, &made, wxTE_MULTILINE, wxSize(100, 40)), 0, wxALL, 4);
+    made->SetValue("made");
+    wxButton* madeButton = layout->createButton(w.panel, "Made");
+    w.panel->GetSizer()->Add(madeButton, 0, wxALL, 4);
+    wxBoxSizer* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(w.panel, 1, wxEXPAND);
+    column->Add(dialogPanel, 0, wxEXPAND);
+    frame.get()->SetSizer(column);
+    OrvaneColorCtrl* picker = new OrvaneColorCtrl(frame.get(), layout);
+    layout->initControl(picker);
+    picker->Show(true);
+    controls_test::mouse(w.button, wxEVT_ENTER_WINDOW, 2, 2);
+    controls_test::mouse(w.button, wxEVT_LEAVE_WINDOW, 200, 2);
+    // Everything is painted with what the controls hold now.
+    frame.get()->Layout();
+    w.panel->Layout();
+    picker->Update();
+    frame.get()->Refresh();
+    frame.get()->Update();
+    pump();
+    picker->Show(false);
+    const std::string shot = controls_test::outputPath("controls_unset_theme_panel.png");
+    EXPECT_TRUE(controls_test::saveScreenshot(frame.get(), shot)) << shot;
+
+    for (wxWindow* window : windows) {
+        SCOPED_TRACE(window->GetClassInfo()->GetClassName());
+        EXPECT_EQ(rgb(own), rgb(window->GetBackgroundColour()));
+        EXPECT_EQ(rgb(ownText), rgb(window->GetForegroundColour()));
+    }
+    EXPECT_EQ(rgb(own), rgb(w.grid->GetDefaultCellBackgroundColour()));
+    EXPECT_EQ(rgb(own), rgb(w.grid->GetLabelBackgroundColour()));
+    EXPECT_EQ(rgb(w.plainButton->GetBackgroundColour()), rgb(madeButton->GetBackgroundColour()));
+    // The native look is told to leave every colour as it is.
+    ASSERT_FALSE(nativeLookCalls().empty());
+    for (const NativeLookCall& call : nativeLookCalls())
+        for (const NativeColour& c : call.colours)
+            EXPECT_EQ(0.0, c.alpha) << call.function;
+    // Tool icons keep their colours.
+    const wxImage toolAfter = toolbar->FindTool(101)->GetBitmapFor(toolbar).ConvertToImage();
+    ASSERT_TRUE(toolAfter.IsOk());
+    ASSERT_EQ(toolBefore.GetSize(), toolAfter.GetSize());
+    EXPECT_EQ(0, std::memcmp(toolBefore.GetData(), toolAfter.GetData(),
+                             3 * toolBefore.GetWidth() * toolBefore.GetHeight()));
 }

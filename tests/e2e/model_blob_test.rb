@@ -193,6 +193,31 @@ class ModelBlobTest < E2E::Test
     assert_match(/unreadable blob of the model is let go/, result.log_file)
   end
 
+  # A blob larger than a project can need (64 MiB, however little it takes in the model) is
+  # refused when read, before it is inflated: handed to nobody, kept in the model and logged.
+  # Storing it says so too. (The round trips above are the control: smaller blobs are read.)
+  def test_a_blob_beyond_what_a_project_can_need_is_refused_kept_and_logged
+    limit = 64 * 1024 * 1024
+    result = run_ext(<<~RUBY, timeout: 120)
+      m = Host.new_model
+      CarvexLite.onTimer
+      P.set_data("\\0" * #{limit + 1})
+      CarvexLite.preSaveModel(m)
+      stored = dictionary(m)
+      switch_and_return(m)
+      CarvexLite.preSaveModel(m)
+      Host.note('outcome', [reads(m), P.data.bytesize, dictionary(m) == stored, stored['compressed_size']])
+    RUBY
+    handed, back, kept, compressed = result.notes['outcome']
+    assert_equal [0, 0], [handed, back], 'handed to nobody'
+    assert kept, 'kept in the model'
+    assert_operator compressed, :<, 100_000
+    log = result.log_file
+    assert_includes log, "the model's blob is larger than the #{limit} bytes it is read back up to"
+    assert_includes log, "the model's blob is unreadable and is kept as it is: " \
+                         "\"buffer_size\" #{limit + 1} exceeds the limit of #{limit} bytes"
+  end
+
   def test_blob_written_before_saving_is_read_after_reopening_in_a_new_process
     blob = ((0..255).to_a.pack('C*') * 40) + Random.new(3).bytes(5000)
     save = run_ext(<<~RUBY)

@@ -103,7 +103,7 @@ class StartupTest < E2E::Test
     assert_equal AUTO_UPDATE_FALSE, second.user_file('settings/settings.bin')
   end
 
-  def test_damaged_settings_are_ignored_and_kept_until_quit_replaces_them
+  def test_damaged_settings_are_ignored_and_moved_aside_when_quit_replaces_them
     damaged = [1, 1].pack('V2') + 'a' + [99, 0].pack('V2') # invalid type tag
     script = <<~RUBY
       Host.note('during_run', File.binread(File.join(Host.documents_folder, '#{MODULE}/settings/settings.bin')))
@@ -113,7 +113,10 @@ class StartupTest < E2E::Test
     assert_empty result.report['messageboxes'], 'unreadable settings show no message'
     assert_equal damaged, result.notes['during_run'].b
     assert_equal EMPTY_SETTINGS, result.user_file('settings/settings.bin')
+    assert_equal damaged, result.user_file('settings/settings.bin.unreadable').b, 'the unreadable file is moved aside'
     assert_match(/\A#{MODULE} log\nsettings ignored: /, result.log_file)
+    assert_match(%r{^settings: \S+/settings\.bin could not be read \(unknown type in the any_map\); it is kept as \S+/settings\.bin\.unreadable$},
+                 result.log_file)
   end
 
   def test_documents_folder_from_the_user_dirs_setting

@@ -1,11 +1,15 @@
 #include "framework/blob.h"
+#include "framework/serialization.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
+#include <sstream>
 #include <random>
 #include <set>
 #include <string>
@@ -306,6 +310,14 @@ TEST(BlobRoundTrip, IncompressibleBlobOverOneChunk) {
     ASSERT_EQ(r.status, blob_read_status::ok) << r.message;
     EXPECT_TRUE(r.data == blob);
 
+    // A word out of range late in the stream, in the second chunk, is found while inflating.
+    fake_dictionary bad_word = d;
+    bad_word.chunk(1)[1] = std::int64_t(1) << 24;
+    r = decode(bad_word);
+    EXPECT_EQ(r.status, blob_read_status::unreadable);
+    EXPECT_EQ(r.message, "chunk \"1\" element 1 is out of range");
+    EXPECT_TRUE(r.data.empty());
+
     // Without its second chunk the blob is unreadable.
     d.entries.erase("1");
     r = decode(d);
@@ -413,6 +425,8 @@ TEST(BlobDamage, EveryFieldWrongIsUnreadable) {
         {"word negative", [](auto& d) { d.chunk(0)[2] = -1; }, "out of range"},
         {"word not an integer", [](auto& d) { d.bad_elements.insert({"0", 3}); },
          "not an integer"},
+        {"last word 2^24", [](auto& d) { d.chunk(0).back() = std::int64_t(1) << 24; },
+         "out of range"},
         {"garbage stream",
          [](auto& d) {
              Words& w = d.chunk(0);
@@ -443,6 +457,86 @@ TEST(BlobDamage, EveryFieldWrongIsUnreadable) {
         EXPECT_TRUE(r.data.empty()) << c.name;
         EXPECT_NE(r.message.find(c.message), std::string::npos) << c.name << ": " << r.message;
     }
+
+    // A chunk whose length is a multiple of 3 ends in a padding word that holds no byte of the
+    // stream: it is checked all the same.
+    std::size_t n = 100;
+    while (iface::encode_blob(pattern_bytes(n)).compressed_size % 3 != 0)
+        ++n;
+    fake_dictionary padded = fake_dictionary::written(iface::encode_blob(pattern_bytes(n)));
+    ASSERT_EQ(decode(padded).status, blob_read_status::ok);
+    padded.chunk(0).back() = -1;
+    const auto r = decode(padded);
+    EXPECT_EQ(r.status, blob_read_status::unreadable);
+    EXPECT_NE(r.message.find("out of range"), std::string::npos) << r.message;
+}
+
+// ---- the reader's limit ----
+
+// A blob that would inflate beyond what the reader is prepared to hold is refused before a
+// chunk is read or memory taken for it; one at the limit still comes back whole.
+TEST(BlobLimit, ABlobBeyondTheLimitIsRefusedBeforeAnyChunkIsRead) {
+    const Bytes blob = pattern_bytes(5000);
+    const fake_dictionary d = fake_dictionary::written(iface::encode_blob(blob));
+    auto r = iface::decode_blob(d, 5000);
+    ASSERT_EQ(r.status, blob_read_status::ok) << r.message;
+    EXPECT_EQ(r.data, blob);
+
+    r = iface::decode_blob(d, 4999);
+    EXPECT_EQ(r.status, blob_read_status::unreadable);
+    EXPECT_EQ(r.message, "\"buffer_size\" 5000 exceeds the limit of 4999 bytes");
+    EXPECT_TRUE(r.data.empty());
+
+    // The largest stream zlib can write for a 1 GiB blob (1 MB of zeros in the model), against
+    // the default limit of a project: no chunk is asked for.
+    sized_dictionary large;
+    large.B = iface::blob_max_buffer_size;
+    large.S = 1040000;
+    r = iface::decode_blob(large, iface::blob_default_max_project_size);
+    EXPECT_EQ(r.status, blob_read_status::unreadable);
+    EXPECT_NE(r.message.find("exceeds the limit of " +
+                             std::to_string(iface::blob_default_max_project_size)),
+              std::string::npos)
+        << r.message;
+    for (const std::string& key : large.asked)
+        EXPECT_FALSE(std::isdigit(static_cast<unsigned char>(key[0]))) << "chunk " << key << " read";
+}
+
+// ---- handing the blob on ----
+
+// A reader takes the blob's bytes in place: what it reads is the vector's own bytes, it can
+// ask what remains (the project reader refuses counts the rest cannot hold), and the end is
+// the blob's end.
+TEST(BlobStream, ReadsTheBlobInPlace) {
+    any_map map;
+    map["name"] = std::string("Tree - 0");
+    map["active"] = true;
+    std::ostringstream out(std::ios::binary);
+    iface::write(out, map);
+    const std::string form = out.str();
+    Bytes blob(form.begin(), form.end());
+
+    iface::blob_istream in(blob);
+    EXPECT_EQ(iface::detail::remaining(in), std::optional<std::uint64_t>(blob.size()));
+    blob[blob.size() - 1] = 'X';  // the stream holds no copy: it sees the change
+    any_map back;
+    iface::read(in, back);
+    EXPECT_EQ(boost::any_cast<std::string>(back.at("name")), "Tree - X");
+    EXPECT_EQ(boost::any_cast<bool>(back.at("active")), true);
+    EXPECT_EQ(iface::detail::remaining(in), std::optional<std::uint64_t>(0));
+    EXPECT_EQ(in.get(), std::char_traits<char>::eof());
+    EXPECT_TRUE(in.eof());
+
+    // Seeking stays within the blob.
+    iface::blob_istream again(blob);
+    EXPECT_EQ(again.seekg(0, std::ios::end).tellg(), std::streampos(blob.size()));
+    EXPECT_EQ(again.seekg(4).tellg(), std::streampos(4));
+    EXPECT_EQ(again.get(), 6);  // the length of "active", the first key
+    again.seekg(-1, std::ios::beg);
+    EXPECT_TRUE(again.fail());
+    const Bytes nothing;
+    iface::blob_istream empty(nothing);
+    EXPECT_EQ(empty.get(), std::char_traits<char>::eof());
 }
 
 // ---- zlib helpers ----

@@ -91,6 +91,24 @@ TEST(Platform, TheInstalledImplementationAnswersAndAnEmptyOneIsRefused) {
     iface::install_platform(std::unique_ptr<iface::platform_t>(new NoSystem));
 }
 
+// The loader names a program started as ./name by that relative name: its folder is absolute and
+// holds no "." or ".." step.
+TEST(Platform, TheFolderOfAFileIsAbsoluteAndNormalised) {
+    const std::string here = std::filesystem::current_path().string();
+    const struct {
+        const char* file;
+        std::string folder;
+    } cases[] = {
+        {"./test_framework", here},
+        {"test_framework", here},
+        {"build/./tests/../tests/lib.so", here + "/build/tests"},
+        {"/opt/./product/lib/../lib.so", "/opt/product"},
+        {"/opt/product/lib.so", "/opt/product"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(iface::folder_of_file(c.file), c.folder) << c.file;
+}
+
 void ignore_signal(int) {}
 
 TEST(Platform, PosixFindsTheFolderOfItsOwnFileAndKeepsSignalHandlers) {

@@ -54,6 +54,29 @@ TEST(ServicesConfig, ProblemsNameTheLineAndKeyButNeverAValue) {
         EXPECT_EQ(problem.find("s3cret"), std::string::npos) << problem;
 }
 
+// A line whose text before '=' is no key may hold a value: it is reported by its number only.
+TEST(ServicesConfig, TextBeforeTheSeparatorThatMayBeAValueIsNotNamed) {
+    const struct {
+        const char* line;
+        const char* problem;
+    } cases[] = {
+        {"c2VjcmV0UFc0==", "line 1: no known key before '='"},  // a password without its key
+        {"= c2VjcmV0UFc0", "line 1: no known key before '='"},
+        {"crash_upload_password c2VjcmV0UFc0 = more", "line 1: no known key before '='"},
+        {"crash_upload_passwordc2VjcmV0UFc0=", "line 1: no known key before '='"},
+        {"crash_upload_passwordsecretpw = x", "line 1: no known key before '='"},
+        {"Secret_PW4 = x", "line 1: no known key before '='"},
+        {"colour = blue", "line 1: unknown key \"colour\""},  // control: a plain identifier
+        {"crash_upload_pasword = c2VjcmV0UFc0", "line 1: unknown key \"crash_upload_pasword\""},
+    };
+    for (const auto& c : cases) {
+        std::istringstream in(c.line);
+        const iface::services_config config = iface::parse_services_config(in);
+        EXPECT_EQ(config.problems, std::vector<std::string>{c.problem}) << c.line;
+        EXPECT_TRUE(config.crash_upload_password.empty()) << c.line;
+    }
+}
+
 TEST(ServicesConfig, MissingFileGivesEmptyValuesAndAProblem) {
     const iface::services_config c = iface::read_services_config("/nonexistent/services.conf");
     EXPECT_TRUE(c.service_host.empty());

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include <filesystem>
 #include <fstream>
@@ -92,10 +93,16 @@ TEST_F(SettingsFile, MissingFileLeavesTheMapAlone) {
     EXPECT_TRUE(problem.empty());
 }
 
-TEST_F(SettingsFile, DamagedFileIsIgnoredAndKeptUntilReplaced) {
+// A file whose settings cannot be made out (damaged, or written by a newer version with a type
+// this one does not know) is ignored when read, and moved aside, not lost, when the map is
+// written over it; an older file moved aside before gives way.
+TEST_F(SettingsFile, AnUnreadableFileIsIgnoredAndMovedAsideWhenReplaced) {
     // One entry "a" with the invalid type tag 99, and one cut short.
     const std::string unknown_tag("\x01\0\0\0\x01\0\0\0a\x63\0\0\0\0\0\0\0", 17);
     const std::string truncated("\x02\0\0\0\x01\0\0\0a\x02\0\0\0\x01\0\0\0", 17);
+    const std::string aside = m_file + iface::settings_unreadable_suffix;
+    any_map good;
+    good["auto_update"] = false;
     for (const std::string& damaged : {unknown_tag, truncated}) {
         write_bytes(damaged);
         any_map map;
@@ -104,14 +111,50 @@ TEST_F(SettingsFile, DamagedFileIsIgnoredAndKeptUntilReplaced) {
         EXPECT_FALSE(iface::load_settings_file(m_file, map, &problem));
         EXPECT_FALSE(problem.empty());
         EXPECT_EQ(map.size(), 1u) << "a damaged file must not change the map";
-        EXPECT_EQ(bytes(), damaged) << "a damaged file stays until a good one replaces it";
+        EXPECT_EQ(bytes(), damaged) << "reading leaves the file as it is";
+
+        std::string moved;
+        ASSERT_TRUE(iface::save_settings_file(m_file, good, {}, nullptr, &moved));
+        EXPECT_EQ(moved, m_file + " could not be read (" + problem + "); it is kept as " + aside);
+        std::ifstream in(aside, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damaged);
+        any_map read;
+        EXPECT_TRUE(iface::load_settings_file(m_file, read));
+        EXPECT_EQ(boost::any_cast<bool>(read.at("auto_update")), false);
     }
+
+    // Control: a readable file is replaced and nothing is moved aside.
+    fs::remove(aside);
+    std::string moved;
+    ASSERT_TRUE(iface::save_settings_file(m_file, good, {}, nullptr, &moved));
+    EXPECT_TRUE(moved.empty()) << moved;
+    EXPECT_EQ(folder_entries(), std::vector<std::string>{"settings.bin"});
+}
+
+// When the unreadable file cannot be moved aside, it stays where it is and nothing replaces it.
+TEST_F(SettingsFile, AnUnreadableFileThatCannotBeMovedAsideIsKept) {
+    const std::string damaged("\x01\0\0\0\x01\0\0\0a\x63\0\0\0\0\0\0\0", 17);
+    write_bytes(damaged);
+    const std::string aside = m_file + iface::settings_unreadable_suffix;
+    iface::settings_file_calls calls;
+    calls.rename = [&aside](const char* from, const char* to) {
+        if (to == aside) {
+            errno = EACCES;
+            return -1;
+        }
+        return std::rename(from, to);
+    };
+    iface::set_settings_file_calls(calls);
     any_map good;
     good["auto_update"] = false;
-    ASSERT_TRUE(iface::save_settings_file(m_file, good));
-    any_map read;
-    EXPECT_TRUE(iface::load_settings_file(m_file, read));
-    EXPECT_EQ(boost::any_cast<bool>(read.at("auto_update")), false);
+    std::string problem, moved;
+    const bool written = iface::save_settings_file(m_file, good, {}, &problem, &moved);
+    iface::set_settings_file_calls({});
+    EXPECT_FALSE(written);
+    EXPECT_NE(problem.find("cannot move " + m_file), std::string::npos) << problem;
+    EXPECT_TRUE(moved.empty());
+    EXPECT_EQ(bytes(), damaged);
+    EXPECT_EQ(folder_entries(), std::vector<std::string>{"settings.bin"});
 }
 
 // Every step of the write fails in turn, through the file-system seam (so root too meets the

@@ -41,7 +41,7 @@ inline bool same(const ci::image::bmp_image& a, const ci::image::bmp_image& b) {
 
 // Loads the bytes with `load` into an image that holds something already: a failed load must
 // leave it as it was; a successful one must give a consistent image that survives a PNG round
-// trip unchanged.
+// trip unchanged, or, for a BMP of height 0, an image of its width without pixels.
 template <typename Load>
 void check(const char* tag, const std::uint8_t* data, std::size_t size,
            Load load) {
@@ -60,10 +60,11 @@ void check(const char* tag, const std::uint8_t* data, std::size_t size,
     }
     const int components = ci::image::format_to_num_components(image.m_format);
     if (components == 0 || image.m_type != bmp_image::TYPE_UCHAR || image.m_width < 1 ||
-        image.m_height < 1 ||
+        image.m_height < 0 ||
         image.m_pixels.size() !=
             std::size_t(image.m_width) * std::size_t(image.m_height) * std::size_t(components))
         std::abort();
+    if (image.m_height == 0) return;  // nothing to save
     if (!image.savePNG(saved)) std::abort();
     bmp_image again;
     if (!again.loadPNG(saved) || !same(image, again)) std::abort();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include <ci/units_manager.h>
 
 #include "editor_grid.h"
+#include "panels/color_descriptor_guis.h"
 #include "panels/numeric_descriptor_gui.h"
 #include "panels/params_panel.h"
 #include "panels/vector_descriptor_gui.h"
@@ -202,6 +204,102 @@ TEST_F(NumericEditorTest, KindsKeepTheirValueTypes) {
     EXPECT_FALSE(i->m_pSlider->IsEnabled());
     i->enableInputs(true);
     EXPECT_TRUE(i->m_pSlider->IsEnabled());
+}
+
+// Every number field whose "format" comes from a descriptor, the vector components and the gain
+// and temperature fields included: a pattern that does not fit the field's number shows the
+// field's own form.
+TEST_F(NumericEditorTest, FormatsThatDoNotFitTheNumberShowTheDefaultForm) {
+    struct Case {
+        std::string type;
+        const wchar_t* format;
+        boost::any value;
+        const char* shown;
+        const char* typedShown;  // after typing 3
+    };
+    const std::vector<Case> cases = {
+        {"float", L"%n", 2.5f, "2.50", "3.00"},
+        {"float", L"%s", 2.5f, "2.50", "3.00"},
+        {"double", L"%d", 2.5, "2.50", "3.00"},
+        {"int", L"%s", 7, "7", "3"},
+        {"int", L"%03d", 7, "007", "003"},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type + " " + wxString(c.format).utf8_string());
+        auto gui = build<NumericDescriptorGUI>(
+            editorDescriptor(c.type, "n", L"N", {{"format", std::wstring(c.format)}}), -1, row++);
+        gui->set(c.value);
+        EXPECT_EQ(gui->m_pTextCtrl->GetValue(), c.shown);
+        typeAndLeave(gui->m_pTextCtrl, "3");
+        EXPECT_EQ(gui->m_pTextCtrl->GetValue(), c.typedShown);
+        double stored = 0;
+        ASSERT_TRUE(
+            ci::get_param<double>(gui->get(), stored, boost::integral_constant<bool, true>()));
+        EXPECT_EQ(stored, 3.0);
+    }
+
+    auto vector = build<FloatVec2DescriptorGUI>(
+        editorDescriptor("vec2", "v", L"V", {{"format", std::wstring(L"%n%s")}}), -1, row++);
+    vector->set(ci::math::vec2<float>(1, 2));
+    EXPECT_EQ(vector->m_components[0]->m_pTextCtrl->GetValue(), "1.00");
+    EXPECT_EQ(vector->m_components[1]->m_pTextCtrl->GetValue(), "2.00");
+
+    auto glow = build<GainedColorDescriptorGUI>(
+        editorDescriptor("gained_color", "g", L"G", {{"format", std::wstring(L"%s")}}), -1,
+        row++);
+    glow->set(std::make_pair(ci::math::vec4<float>(1, 0, 0, 1), 1.5f));
+    EXPECT_EQ(glow->m_gainGUI->m_pTextCtrl->GetValue(), "1.50");
+
+    auto sun = build<BlackbodyDescriptorGUI>(
+        editorDescriptor("blackbody", "b", L"B", {{"format", std::wstring(L"%d K")}}), -1, row++);
+    sun->set(std::make_pair(5000.0f, 2.0f));
+    EXPECT_EQ(sun->m_temperatureGUI->m_pTextCtrl->GetValue(), "5000.00");
+    EXPECT_EQ(sun->m_gainGUI->m_pTextCtrl->GetValue(), "2.00");
+}
+
+// Typed numbers beyond an editor's range stop at its largest (smallest) real value: shown and
+// stored as a number, never as the no-value marker.
+TEST_F(NumericEditorTest, TypedNumbersBeyondTheRangeStayNumbers) {
+    const float largestFloat = std::nextafter(FLT_MAX, 0.0f);
+    struct Case {
+        std::string type;
+        const char* typed;
+        const char* shown;
+        double stored;
+    };
+    const std::vector<Case> cases = {
+        {"int", "99999999999", "2147483646", 2147483646.0},
+        {"int", "-99999999999", "-2147483646", -2147483646.0},
+        {"float", "1e39", "340282326356119256160033759537265639424.00", largestFloat},
+        {"float", "-1e39", "-340282326356119256160033759537265639424.00", -largestFloat},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type + " " + c.typed);
+        m_reported.clear();
+        auto gui = build<NumericDescriptorGUI>(editorDescriptor(c.type, "n", L"N"), -1, row++);
+        gui->set(c.type == "int" ? boost::any(1) : boost::any(1.0f));
+        typeAndLeave(gui->m_pTextCtrl, c.typed);
+        EXPECT_EQ(gui->m_pTextCtrl->GetValue(), c.shown);
+        EXPECT_EQ(m_reported, std::vector<std::string>{"n"});
+        double stored = 0;
+        ASSERT_TRUE(
+            ci::get_param<double>(gui->get(), stored, boost::integral_constant<bool, true>()));
+        EXPECT_EQ(stored, c.stored);
+    }
+    // Committed without leaving the field (as OK reads every editor), the raw text is read the
+    // same way.
+    auto raw = build<IntDescriptorGUI>(editorDescriptor("int", "r", L"R"), -1, row++);
+    raw->set(1);
+    typeText(raw->m_pTextCtrl, "-99999999999");
+    raw->changed();
+    EXPECT_EQ(boost::any_cast<int>(raw->get()), -2147483646);
+    auto rawFloat = build<FloatDescriptorGUI>(editorDescriptor("float", "rf", L"RF"), -1, row++);
+    rawFloat->set(1.0f);
+    typeText(rawFloat->m_pTextCtrl, "1e39");
+    rawFloat->changed();
+    EXPECT_EQ(boost::any_cast<float>(rawFloat->get()), largestFloat);
 }
 
 TEST_F(NumericEditorTest, EnterInADialogCommitsThroughTheOkButton) {

@@ -150,6 +150,40 @@ TEST_F(GridTest, TypedColumns) {
     EXPECT_EQ(m_notified, 0);
 }
 
+// A table given as a list of values may hold elements that are no maps: each is read as an
+// empty map, a row of defaults, in its place (sorted with the others).
+TEST_F(GridTest, ElementsThatAreNoMapsAreRowsOfDefaults) {
+    const std::vector<any_map> cols{
+        column("string", "s", L"Text", any_map{{"default", std::wstring(L"none")}}),
+        column("int", "i", L"Int", any_map{{"default", 7}})};
+    const std::vector<boost::any> table{any_map{{"s", std::string("b")}, {"i", 1}}, 5,
+                                        std::string("not a row"), any_map{{"s", std::string("a")}}};
+    for (const std::string sortingCol : {"", "s"}) {
+        SCOPED_TRACE("sorting column '" + sortingCol + "'");
+        m_panel->setDescriptors({gridDescriptor(cols, sortingCol)}, any_map{{"table", table}});
+        pump();
+        GridDescriptorGUI* gui =
+            dynamic_cast<GridDescriptorGUI*>(m_panel->getGUIs().at("table").get());
+        ASSERT_TRUE(gui && gui->m_grid);
+        ASSERT_EQ(gui->m_grid->GetNumberRows(), 4);
+        if (sortingCol.empty()) {
+            EXPECT_EQ(columnTexts(gui->m_grid, 0),
+                      (std::vector<std::string>{"b", "none", "none", "a"}));
+            EXPECT_EQ(columnTexts(gui->m_grid, 1), (std::vector<std::string>{"1", "7", "7", "7"}));
+        } else {
+            EXPECT_EQ(columnTexts(gui->m_grid, 0),
+                      (std::vector<std::string>{"a", "b", "none", "none"}));
+            EXPECT_EQ(columnTexts(gui->m_grid, 1), (std::vector<std::string>{"7", "1", "7", "7"}));
+            showPanel();
+            EXPECT_TRUE(saveScreenshot(m_host.get(), "grid_rows_of_defaults.png"));
+        }
+        // The same table again is recognised as equal and leaves the grid alone.
+        gui->m_grid->SetCellValue(0, 0, "marked");
+        gui->set(table);
+        EXPECT_EQ(gui->m_grid->GetCellValue(0, 0), "marked");
+    }
+}
+
 TEST_F(GridTest, HeadersAndUnits) {
     const std::vector<any_map> cols{
         column("float", "q", L"Heat flow rate",
@@ -237,20 +271,27 @@ TEST_F(GridTest, SortingIsStableAndConsistent) {
     GridDescriptorGUI* gui = build(d, rows);
     ASSERT_TRUE(gui && gui->m_grid);
     wxGrid* g = gui->m_grid;
-    const std::vector<std::string> descending{"C", "A", "E", "H", "F", "I", "G", "B", "D", "J"};
+    // A number against a text compares as texts: the empty text and the no-value marker "-"
+    // come before the numbers, the letters after them.
+    const std::vector<std::string> descending{"C", "A", "E", "H", "G", "B", "D", "J", "F", "I"};
     EXPECT_EQ(columnTexts(g, 1), descending);
     clickHeader(g, 0);
     EXPECT_EQ(columnTexts(g, 1),
-              (std::vector<std::string>{"B", "D", "J", "G", "I", "F", "A", "E", "H", "C"}));
+              (std::vector<std::string>{"I", "F", "B", "D", "J", "G", "A", "E", "H", "C"}));
     clickHeader(g, 0);
     EXPECT_EQ(columnTexts(g, 1), descending);
     // The predicates agree with each other.
-    const std::pair<int, wxString> n10(0, "10"), n9(1, "9"), a(2, "a");
+    const std::pair<int, wxString> n10(0, "10"), n9(1, "9"), a(2, "a"), none(3, "-"),
+        negative(4, "-2.5");
     EXPECT_TRUE(columnSortingFunctionAscending(n9, n10));
     EXPECT_TRUE(columnSortingFunctionAscending(n10, a));
     EXPECT_TRUE(columnSortingFunctionAscending(n9, a));
     EXPECT_FALSE(columnSortingFunctionAscending(a, n9));
     EXPECT_TRUE(columnSortingFunctionDescending(a, n9));
+    EXPECT_TRUE(columnSortingFunctionAscending(none, n9));
+    EXPECT_TRUE(columnSortingFunctionAscending(none, negative));
+    EXPECT_FALSE(columnSortingFunctionAscending(n9, none));
+    EXPECT_TRUE(columnSortingFunctionAscending(negative, n9));
 }
 
 TEST_F(GridTest, NoSortingColumnMeansHeaderClicksDoNothing) {

@@ -351,6 +351,52 @@ TEST_F(ParameterVectorTest, WhatItReportsItShowsAgainUnchanged) {
               dump(element(L"second", std::wstring(L"edited"))));
 }
 
+// A vector of plain values (the elements' values themselves, as defaults are often written) is
+// shown as it is; an edit changes that one element, in the form it had, and keeps every other
+// element exactly as it was set, maps, plain values and values the editors cannot show alike.
+TEST_F(ParameterVectorTest, PlainValuesAreShownAndOnlyTheEditedElementChanges) {
+    any_map d = descriptor("parameter_vector", "items", L"Items", Values{1.5f, 2.5f});
+    d["parameter_map"] = descriptor("float", "", L"Item", 0.0f);
+    auto text = [this](int i) {
+        return textEditor(vec()->m_pSubPanel, std::to_string(i))->m_pTextCtrl->GetValue();
+    };
+
+    // Plain defaults, then the same value set: shown, and confirmed unchanged.
+    show({d}, {});
+    EXPECT_EQ(text(0), "1.50");
+    EXPECT_EQ(text(1), "2.50");
+    EXPECT_TRUE(saveScreenshot(m_host.get(), "parameter_vector_plain_values.png"));
+    EXPECT_EQ(dump(m_panel->syncParameters().at("items")), dump(Values{1.5f, 2.5f}));
+    m_notified.clear();
+
+    edit(textEditor(vec()->m_pSubPanel, "0"), "9");
+    ASSERT_EQ(m_notified.size(), 1u);
+    EXPECT_EQ(dump(m_notified[0].at("items")), dump(Values{9.0f, 2.5f}));
+    // Set again by the owner: nothing rebuilt, nothing lost.
+    StringDescriptorGUI* first = textEditor(vec()->m_pSubPanel, "0");
+    m_panel->setParameters(m_notified[0]);
+    pump();
+    EXPECT_EQ(textEditor(vec()->m_pSubPanel, "0"), first);
+    edit(textEditor(vec()->m_pSubPanel, "1"), "4");
+    ASSERT_EQ(m_notified.size(), 2u);
+    EXPECT_EQ(dump(m_notified[1].at("items")), dump(Values{9.0f, 4.0f}));
+
+    // Both forms in one vector, and a value of another type (a double under a float
+    // descriptor, which the editor shows as its default) that nobody edits.
+    m_notified.clear();
+    const Values mixed{element(L"named", 1.5f), 2.5f, 3.5, element(L"", boost::any())};
+    show({d}, {{"items", mixed}});
+    EXPECT_EQ(text(0), "1.50");
+    EXPECT_EQ(text(1), "2.50");
+    edit(textEditor(vec()->m_pSubPanel, "1"), "7");
+    ASSERT_EQ(m_notified.size(), 1u);
+    EXPECT_EQ(dump(m_notified[0].at("items")),
+              dump(Values{element(L"named", 1.5f), 7.0f, 3.5, element(L"", boost::any())}));
+    edit(textEditor(vec()->m_pSubPanel, "0"), "8");
+    EXPECT_EQ(dump(m_notified.back().at("items")),
+              dump(Values{element(L"named", 8.0f), 7.0f, 3.5, element(L"", boost::any())}));
+}
+
 TEST_F(NestedMapTest, AReadOnlyPopupOpensModelessAndFollowsTheUserToAnotherPage) {
     std::vector<any_map> sub = {descriptor("string", "title", L"Title", std::wstring())};
     any_map pop = mapDescriptor("pop", L"Pop", "pop",

@@ -5,12 +5,17 @@
 #include <string>
 #include <vector>
 
+#include <boost/make_shared.hpp>
+
 #include <wx/aui/auibook.h>
+#include <wx/aui/dockart.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/gbsizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+
+#include <controls/graphic_layout.h>
 
 #include "panels/basic_descriptor_guis.h"
 #include "panels/params_panel.h"
@@ -158,6 +163,31 @@ TEST_F(PanelTest, NestedMapsOnNotebookPages) {
     ASSERT_NE(m_panel->getControlsCreator().m_pSubPanelsNotebook, nullptr);
     EXPECT_NE(m_panel->getControlsCreator().m_pSubPanelsNotebook, nullptr);
     EXPECT_EQ(m_panel->getSubpanelsNotebookSelection(), 1);
+}
+
+TEST_F(PanelTest, AGraphicLayoutThemesTheNotebookOfNestedMapsAndItsPages) {
+    boost::shared_ptr<OrvaneGraphicLayout> layout = boost::make_shared<OrvaneGraphicLayout>();
+    layout->m_backgroundColour = wxColour(40, 42, 46);
+    layout->m_foregroundColour = wxColour(220, 221, 222);
+    layout->m_notebookBorderColour = wxColour(90, 30, 30);
+    m_panel->setGraphicLayout(layout);
+    const std::vector<any_map> sub = {descriptor("string", "w", L"Width")};
+    any_map scrolled = mapDescriptor("mat", L"Material", "mat", sub);
+    scrolled["scrolled"] = true;
+    m_panel->setDescriptors({mapDescriptor("geo", L"Geometry", "geo", sub), scrolled}, {});
+
+    wxAuiNotebook* nb = m_panel->getControlsCreator().m_pSubPanelsNotebook;
+    ASSERT_NE(nb, nullptr);
+    EXPECT_EQ(nb->GetBackgroundColour(), layout->m_backgroundColour);
+    EXPECT_EQ(nb->GetForegroundColour(), layout->m_foregroundColour);
+    EXPECT_EQ(nb->GetAuiManager().GetArtProvider()->GetColour(wxAUI_DOCKART_BORDER_COLOUR),
+              layout->m_notebookBorderColour);
+    ASSERT_EQ(nb->GetPageCount(), 2u);
+    for (size_t i = 0; i < nb->GetPageCount(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(nb->GetPage(i)->GetBackgroundColour(), layout->m_backgroundColour);
+        EXPECT_EQ(nb->GetPage(i)->GetForegroundColour(), layout->m_foregroundColour);
+    }
 }
 
 TEST_F(PanelTest, RebuildInTheGridKeepsTypeChoicesOfNotebookPagesWorking) {

@@ -21,6 +21,7 @@
 
 #include "editor_grid.h"
 #include "panels/numeric_descriptor_gui.h"
+#include "panels/parameter_map_descriptor_gui.h"
 #include "panels/params_panel.h"
 #include "panels/params_panel_tree.h"
 #include "panels/resource_path.h"
@@ -362,6 +363,83 @@ TEST_F(PanelTreeTest, TabbedNestedMapsTellTheOwnerOfPageChangesUnlessLocked) {
     panel->m_bLockSubPanelPages = false;
     EXPECT_EQ(notebook->GetSelection(), 1);
     EXPECT_EQ(pages, std::vector<int>{1});
+    panel->Destroy();
+    pump();
+}
+
+TEST_F(PanelTreeTest, PlainAlternativeOnATabbedPageIsEditedOnThatPage) {
+    // The title fills the grid's first row, the notebook its second: an editor that went into
+    // the grid at the page's own row would land on the notebook's cells.
+    ParamDescriptorGUIStyle style{0, 1, 0, 5, 5, false, false, false, false};
+    OrvaneParamsPanel* panel = new OrvaneParamsPanel(
+        m_host.get(), -1, wxDefaultPosition, wxSize(480, 360), wxTAB_TRAVERSAL, 0, 0, 1, 5, 5,
+        "OrvaneParamsPanel", style, ButtonCallback());
+    int notified = 0;
+    panel->m_paramsChangedCallback = [&notified]() { ++notified; };
+    const std::vector<any_map> boxLevel = {
+        editorDescriptor("float", "side", L"Side", {{"default", 1.0f}})};
+    const std::vector<any_map> list = {
+        editorDescriptor("string", "title", L"Title"),
+        mapDescriptor("shape", L"Shape", "box", boxLevel, L"Box"),
+        editorDescriptor("float", "shape", L"Shape", {{"default", 2.5f}})};
+    const any_map box{{"__descriptor_name__", std::string("box")}, {"side", 4.0f}};
+    panel->setDescriptors(list, {{"shape", box}, {"title", std::string("t")}});
+    m_panel->Hide();
+    m_host.get()->SetSizer(new wxBoxSizer(wxVERTICAL));
+    m_host.get()->GetSizer()->Add(panel, 1, wxEXPAND);
+    m_host.get()->Layout();
+    pump();
+    wxAuiNotebook* notebook = panel->m_controlsCreator->m_pSubPanelsNotebook;
+    ASSERT_NE(notebook, nullptr);
+    ASSERT_EQ(notebook->GetPageCount(), 1u);
+    wxWindow* page = notebook->GetPage(0);
+    ASSERT_EQ(panel->m_typeChoices.size(), 1u);
+    wxChoice* choice = dynamic_cast<wxChoice*>(panel->m_typeChoices.begin()->second.second);
+    ASSERT_NE(choice, nullptr);
+    ASSERT_EQ(choice->GetParent(), page);
+
+    choose(choice, 1);
+    pump();
+    EXPECT_EQ(notified, 1);
+    EXPECT_EQ(*held<float>(panel->rootMap(), "shape"), 2.5f);
+    auto it = panel->getGUIs().find("shape");
+    ASSERT_NE(it, panel->getGUIs().end());
+    FloatDescriptorGUI* shape = dynamic_cast<FloatDescriptorGUI*>(it->second.get());
+    ASSERT_NE(shape, nullptr);
+    wxTextCtrl* text = shape->m_pTextCtrl;
+    ASSERT_EQ(text->GetParent(), page);
+    EXPECT_EQ(text->GetValue(), "2.50");
+    // The page's sizer places the editor below the choice, inside the page.
+    wxSizer* holder = text->GetContainingSizer();
+    ASSERT_NE(holder, nullptr);
+    EXPECT_NE(holder, panel->m_gridSizer);
+    EXPECT_NE(page->GetSizer()->GetItem(holder, true), nullptr);
+    const wxRect rect = text->GetRect();
+    EXPECT_GT(rect.width, 0);
+    EXPECT_GT(rect.height, 0);
+    EXPECT_GE(rect.y, choice->GetRect().GetBottom());
+    EXPECT_TRUE(wxRect(page->GetClientSize()).Contains(rect));
+    EXPECT_TRUE(text->IsShownOnScreen());
+    EXPECT_TRUE(saveScreenshot(m_host.get(), "type_choice_on_page.png"));
+
+    typeText(text, "3.5");
+    leave(text);
+    EXPECT_EQ(*held<float>(panel->rootMap(), "shape"), 3.5f);
+    EXPECT_EQ(notified, 2);
+
+    // Back to the nested map: its panel replaces the editor on the page.
+    choose(choice, 0);
+    pump();
+    EXPECT_EQ(notified, 3);
+    ParameterMapDescriptorGUI* map =
+        dynamic_cast<ParameterMapDescriptorGUI*>(panel->getGUIs().at("shape").get());
+    ASSERT_NE(map, nullptr);
+    ASSERT_NE(map->m_pSubPanel, nullptr);
+    EXPECT_EQ(map->m_pSubPanel->GetParent(), page);
+    std::vector<wxTextCtrl*> texts;
+    collect(page, texts);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0]->GetValue(), "1.00");
     panel->Destroy();
     pump();
 }

@@ -9,12 +9,14 @@
 #include <boost/make_shared.hpp>
 
 #include <wx/button.h>
+#include <wx/gbsizer.h>
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
 
 #include <controls/graphic_layout.h>
 #include <controls/scroll_bar.h>
 
+#include "panels/parameter_map_descriptor_gui.h"
 #include "panels/params_panel.h"
 #include "panels/params_scrolled_dlg.h"
 #include "panels/string_descriptor_gui.h"
@@ -78,6 +80,46 @@ TEST_F(ScrolledDialogTest, LaysOutAPanelBetweenCustomScrollBars) {
     ASSERT_GT(window, panel.height + 20);
     EXPECT_NEAR(panel.y - 5, window - (panel.y + panel.height + 5), 1);
     dialog.Hide();
+}
+
+TEST_F(ScrolledDialogTest, PanelFollowsTheCallersStyle) {
+    // An in-place nested map stays in the panel's grid; the borders and the flow are the
+    // caller's.
+    any_map nested = descriptor("parameter_map", "inner", L"Inner");
+    nested["__descriptor_name__"] = std::string("inner");
+    nested["parameter_map"] = textDescriptors(2);
+    const std::vector<any_map> list = {textDescriptors(1)[0], nested};
+    for (const ParamDescriptorGUIStyle& style :
+         {kStyle, ParamDescriptorGUIStyle{1, 0, 0, 2, 7, true, false, false, true}}) {
+        SCOPED_TRACE(style.m_flow);
+        OrvaneParamsScrolledDlg dialog(m_host.get(), list, any_map(), wxDEFAULT_DIALOG_STYLE,
+                                       style, wxString(), nullptr, nullptr, ButtonCallback());
+        OrvaneParamsPanel* panel = dialog.getParamsPanel();
+        EXPECT_EQ(style.m_flow, panel->m_style.m_flow);
+        EXPECT_EQ(style.m_subPanelsMode, panel->m_style.m_subPanelsMode);
+        EXPECT_EQ(style.m_controlsBorder, panel->m_style.m_controlsBorder);
+        EXPECT_EQ(style.m_notebookBorder, panel->m_style.m_notebookBorder);
+        EXPECT_EQ(style.m_bCenterHorizontal, panel->m_style.m_bCenterHorizontal);
+        EXPECT_EQ(style.m_bEmptyMapOnTypeChoice, panel->m_style.m_bEmptyMapOnTypeChoice);
+        EXPECT_EQ(nullptr, panel->m_controlsCreator->m_pSubPanelsNotebook);
+        const ParameterMapDescriptorGUI* inner =
+            dynamic_cast<const ParameterMapDescriptorGUI*>(panel->getGUIs().at("inner").get());
+        ASSERT_NE(nullptr, inner);
+        ASSERT_NE(nullptr, inner->m_pSubPanel);
+        EXPECT_EQ(panel, inner->m_pSubPanel->GetParent());
+        // Down the rows with flow 0, across the columns with flow 1: the nested map's box
+        // stands below the text or beside it.
+        int boxes = 0;
+        for (wxSizerItem* item : panel->m_gridSizer->GetChildren()) {
+            if (item->IsSizer() && dynamic_cast<wxStaticBoxSizer*>(item->GetSizer())) {
+                ++boxes;
+                const wxGBPosition at = static_cast<wxGBSizerItem*>(item)->GetPos();
+                EXPECT_EQ(style.m_flow == 0 ? 1 : 0, at.GetRow());
+                EXPECT_EQ(style.m_controlsBorder, item->GetBorder());
+            }
+        }
+        EXPECT_EQ(1, boxes);
+    }
 }
 
 TEST_F(ScrolledDialogTest, OkEndsWithTheValuesOfEveryControl) {

@@ -2,6 +2,9 @@
 // legend squares), and on a virtual display its hover read-out and its enlarged dialog.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 #include <wx/image.h>
@@ -78,8 +81,10 @@ TEST(PlotControl, ColourChannels) {
     const struct {
         float in;
         int out;
-    } cases[] = {{0, 0}, {1, 255}, {0.5f, 128}, {0.2f, 51}, {-1, 0}, {2, 255},
-                 {std::numeric_limits<float>::quiet_NaN(), 0}};
+    } cases[] = {{0, 0}, {1, 255}, {0.2f, 51}, {-1, 0}, {2, 255},
+                 {std::numeric_limits<float>::quiet_NaN(), 0},
+                 // An exact half rounds down; anything above it, however little, up.
+                 {0.5f, 127}, {std::nextafter(0.5f, 1.0f), 128}, {0.3f, 77}};
     for (const auto& c : cases)
         EXPECT_EQ(C::toChannel(c.in), c.out) << c.in;
 }
@@ -111,7 +116,7 @@ TEST(PlotControl, RendersFrameAxesCurvesAndLegend) {
     EXPECT_EQ(Y0, 118);
     EXPECT_EQ(pixel(image, X0, plot.y + 5), black);
     EXPECT_EQ(pixel(image, plot.x + 20, Y0), black);
-    // The curves: blue rising, grey (128) falling; a quarter of the way along each.
+    // The curves: blue rising, grey (127, smoothed) falling; a quarter of the way along each.
     EXPECT_TRUE(near(image, 15 + 570 / 4, 189 - 142 / 4, blue));
     EXPECT_TRUE(near(image, 15 + 570 / 4, 47 + 142 / 4, grey));
     // Control: the same test finds no blue where no curve runs.
@@ -121,6 +126,34 @@ TEST(PlotControl, RendersFrameAxesCurvesAndLegend) {
         EXPECT_FALSE(blue(pixel(image, x, plot.y - 4)));
 
     image.SaveFile("plot_render.png", wxBITMAP_TYPE_PNG);
+}
+
+// A "font_height" beyond what a plot shows is drawn at the nearest bound: a negative size would
+// make the toolkit assert, a huge one would carry the layout out of int.
+TEST(PlotControl, FontHeightsOutOfRangeAreDrawnAtTheBounds) {
+    const struct {
+        double given;
+        int drawn;
+    } cases[] = {{-5, kPlotMinFontHeight}, {0, kPlotMinFontHeight}, {1e9, kPlotMaxFontHeight}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        any_map value{{"font_height", c.given},
+                      {"title", std::string("Title")},
+                      {"legends", List{any_map{{"value", std::string("legend")}}}},
+                      {"curves", List{any_map{{"points", List{pt(-1, -1), pt(1, 1)}}}}}};
+        PlotPrecomputationPtr out(new PlotDescriptorGUIControlPrecomputation());
+        const wxImage image =
+            renderToImage(PlotInputPtr(new PlotDescriptorGUIControlInput(value)), out);
+        value["font_height"] = c.drawn;
+        PlotDescriptorGUIControlPrecomputation expected;
+        C::precompute(PlotInputPtr(new PlotDescriptorGUIControlInput(value)), PlotUnitsPtr(),
+                      wxRect(0, 0, 600, 300), PlotTextSizeFunction(), false, expected, 1.0);
+        EXPECT_EQ(out->m_plotRect, expected.m_plotRect);
+        EXPECT_EQ(out->m_legendRect, expected.m_legendRect);
+        EXPECT_EQ(out->m_titleY, expected.m_titleY);
+        if (c.given < 0)
+            image.SaveFile("plot_render_smallest_font.png", wxBITMAP_TYPE_PNG);
+    }
 }
 
 TEST(PlotControl, NoDataDrawsNoAxes) {

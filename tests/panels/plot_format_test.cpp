@@ -36,6 +36,28 @@ TEST(FormatPattern, PrintfPatternsThatDoNotFitAreRefused) {
     EXPECT_EQ(formatPrintf(L"%100.100f", 1.0).size(), 102u);
 }
 
+// An int also takes the integer conversions d and i; a real conversion shows it as a real.
+TEST(FormatPattern, PrintfPatternsForAnInt) {
+    const struct {
+        const wchar_t* pattern;
+        int value;
+        const wchar_t* text;
+    } cases[] = {
+        {L"%i", -42, L"-42"},
+        {L"%+05d", 7, L"+0007"},
+        {L"%ld mm", 3, L"3 mm"},
+        {L"%.3i", 5, L"005"},
+        {L"%.1f", 2, L"2.0"},
+        {L"%d%%", 2147483647, L"2147483647%"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(formatPrintf(c.pattern, c.value), c.text) << c.pattern;
+    for (const wchar_t* p : {L"%n", L"%s", L"%u", L"%x", L"%lld", L"%hd", L"%d %i", L"%*d",
+                             L"%1000d", L"%c"}) {
+        EXPECT_THROW(formatPrintf(p, 1), FormatPatternError) << p;
+    }
+}
+
 TEST(FormatPattern, BoostPatterns) {
     EXPECT_EQ(formatBoost(L"%.2f", 2.0f), L"2.00");
     EXPECT_EQ(formatBoost(L"%1% m", 2.5f), L"2.5 m");

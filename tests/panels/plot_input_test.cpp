@@ -73,6 +73,26 @@ TEST(PlotInput, TopLevelKeys) {
     EXPECT_EQ(other.m_seed, 0);
 }
 
+// "font_height" comes from data: it is kept to the font heights a plot shows.
+TEST(PlotInput, FontHeightIsBounded) {
+    const struct {
+        double given;
+        int fontHeight;
+    } cases[] = {
+        {-5, kPlotMinFontHeight},    {0, kPlotMinFontHeight},   {3.9, kPlotMinFontHeight},
+        {4, 4},                      {12.7, 12},                {400, 400},
+        {401, kPlotMaxFontHeight},   {1e9, kPlotMaxFontHeight}, {1e30, kPlotMaxFontHeight},
+        {-1e30, kPlotMinFontHeight},
+    };
+    for (const auto& c : cases) {
+        const PlotDescriptorGUIControlInput in(any_map{{"font_height", c.given}});
+        EXPECT_EQ(in.m_fontHeight, c.fontHeight) << c.given;
+    }
+    const PlotDescriptorGUIControlInput lowest(
+        any_map{{"font_height", std::numeric_limits<int>::min()}});
+    EXPECT_EQ(lowest.m_fontHeight, kPlotMinFontHeight);
+}
+
 TEST(PlotInput, PointsTable) {
     const struct {
         boost::any point;

@@ -2,6 +2,8 @@
 // placement and the hover sampling.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <wx/gdicmn.h>
 
 #include <ci/any_map.h>
@@ -77,6 +79,31 @@ TEST(PlotLayout, RectanglesAt600x300) {
     C::computeRects(plot(any_map()), wxRect(0, 0, 800, 60), plotArea, legend, false, 1.0);
     EXPECT_EQ(plotArea, wxRect(20, 6, 760, 0));
     EXPECT_EQ(legend, wxRect(0, 11, 800, 48));
+}
+
+// An input made in code may hold any font height and a GL caller may ask for any scale: the
+// layout's lengths stay within int, so the rectangles keep their places (the legend ends at the
+// drawing rectangle's bottom or starts at its top, the title pushes the plot area down).
+TEST(PlotLayout, HugeFontsKeepTheLayoutWithinInt) {
+    PlotInputPtr input = plot(titledWithTwoLegends());
+    input->m_fontHeight = std::numeric_limits<int>::max();
+    for (double scale : {1.0, 1e3}) {
+        SCOPED_TRACE(scale);
+        wxRect plotArea, legend;
+        C::computeRects(input, wxRect(0, 0, 600, 300), plotArea, legend, false, scale);
+        EXPECT_GT(plotArea.y, 300);
+        EXPECT_EQ(plotArea.height, 0);
+        EXPECT_GT(legend.height, 0);
+        EXPECT_EQ(legend.GetBottom(), 298);
+        C::computeRects(input, wxRect(0, 0, 600, 300), plotArea, legend, true, scale);
+        EXPECT_EQ(plotArea.height, 0);
+        EXPECT_GT(legend.height, 0);
+        EXPECT_EQ(legend.y, 1);
+        PlotDescriptorGUIControlPrecomputation p;
+        C::precompute(input, PlotUnitsPtr(), wxRect(0, 0, 600, 300), textSize, false, p, scale);
+        EXPECT_GT(p.m_titleY, 0);
+        EXPECT_EQ(p.m_legendRect.GetBottom(), p.m_fullRect.GetBottom() - 1);
+    }
 }
 
 TEST(PlotLayout, PrecomputeRunsOnce) {

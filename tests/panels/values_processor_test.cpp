@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <climits>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -101,21 +102,38 @@ TEST(ValuesProcessor, TypedTextToText) {
     Descriptor floatDefault = numeric("float");
     floatDefault["default"] = 1.5;
     Descriptor string = numeric("string");
+    Descriptor doubleG = numeric("double");
+    doubleG["format"] = std::wstring(L"%g");
     const std::vector<Case> cases = {
         {"int: leading number taken", numeric("int"), "42abc", "42", 0},
         {"int: empty text gives the default", intDefault, "", "7", 0},
         {"int: no digits give the default", intDefault, "abc", "7", 0},
         {"int: a real is cut", numeric("int"), "3.9", "3", 0},
         {"int: leading blanks", numeric("int"), "  -12", "-12", 0},
-        {"int: beyond 32 bits saturates", bounded("int", 0, 1000), "99999999999", "1000", 255},
-        {"int: beyond 64 bits saturates", numeric("int"), "-999999999999999999999999",
-         "-2147483648", 0},
+        {"int: beyond 32 bits meets max", bounded("int", 0, 1000), "99999999999", "1000", 255},
+        // Beyond the range a typed number stops at the largest (smallest) real value, never at
+        // a no-value marker, alike in both directions.
+        {"int: beyond 32 bits", numeric("int"), "99999999999", "2147483646", 0},
+        {"int: below 32 bits", numeric("int"), "-99999999999", "-2147483646", 0},
+        {"int: beyond 64 bits", numeric("int"), "-999999999999999999999999", "-2147483646", 0},
+        {"int: the marker typed", numeric("int"), "2147483647", "2147483646", 0},
+        {"int: the negative marker typed", numeric("int"), "-2147483647", "-2147483646", 0},
+        {"int: a max at the marker", bounded("int", 0, INT_MAX), "99999999999", "2147483646",
+         254},
         {"float: number before a unit word", numeric("float"), " 2.5 m", "2.50", 0},
         {"float: no number gives the default", floatDefault, "x", "1.50", 0},
         {"float: beyond the double range keeps the default", floatDefault, "1e999", "1.50", 0},
         {"float: beyond the float range meets max", bounded("float", 0.0f, 10.0f), "1e300",
          "10.00", 255},
-        {"float: beyond the float range without max", numeric("float"), "-1e300", "-", 0},
+        {"float: beyond the float range without max", numeric("float"), "-1e300",
+         "-340282326356119256160033759537265639424.00", 0},
+        {"float: 1e39", numeric("float"), "1e39", "340282326356119256160033759537265639424.00",
+         0},
+        {"float: rounds to the marker", numeric("float"), "3.4028235e38",
+         "340282326356119256160033759537265639424.00", 0},
+        {"double: the largest double typed", doubleG, "1.7976931348623157e308", "1.79769e+308",
+         0},
+        {"double: its negative", doubleG, "-1.7976931348623157e308", "-1.79769e+308", 0},
         {"double: clamped", bounded("double", 0.0, 1.0), "2", "1.00", 255},
         {"other types pass the text through", string, " any text 42", " any text 42", -999},
     };
@@ -125,6 +143,71 @@ TEST(ValuesProcessor, TypedTextToText) {
         ValuesProcessor::processValue(c.descriptor, wxString(c.typed), text, slider, nullptr);
         EXPECT_EQ(text, c.text) << c.what;
         EXPECT_EQ(slider, c.slider) << c.what;
+    }
+}
+
+// The typed number's range: the markers (the largest finite values, +-2147483647) are never
+// reached.
+TEST(ValuesProcessor, TypedNumbersStopBeforeTheMarkers) {
+    const float largestFloat = std::nextafter(FLT_MAX, 0.0f);
+    const double largestDouble = std::nextafter(DBL_MAX, 0.0);
+    EXPECT_EQ(ValuesProcessor::typedFloat(1e39), largestFloat);
+    EXPECT_EQ(ValuesProcessor::typedFloat(FLT_MAX), largestFloat);
+    EXPECT_EQ(ValuesProcessor::typedFloat(-1e300), -largestFloat);
+    EXPECT_EQ(ValuesProcessor::typedFloat(2.5), 2.5f);
+    EXPECT_EQ(ValuesProcessor::typedDouble(DBL_MAX), largestDouble);
+    EXPECT_EQ(ValuesProcessor::typedDouble(-HUGE_VAL), -largestDouble);
+    EXPECT_EQ(ValuesProcessor::typedDouble(-2.5), -2.5);
+    EXPECT_EQ(ValuesProcessor::typedInt(1e11), 2147483646);
+    EXPECT_EQ(ValuesProcessor::typedInt(-1e11), -2147483646);
+    EXPECT_EQ(ValuesProcessor::typedInt(-2147483648.0), -2147483646);
+    EXPECT_EQ(ValuesProcessor::typedInt(-12.0), -12);
+}
+
+// "format" comes from the descriptor: a pattern that does not fit one number of the editor's
+// kind never reaches printf (%n writes through a pointer, %s reads a text that is not there, %d
+// reads an int where a double was passed) and the default form is shown instead.
+TEST(ValuesProcessor, FormatsFromTheDescriptorAreChecked) {
+    struct Case {
+        const char* type;
+        const wchar_t* format;
+        const char* text;       // of the value 7.5 (7 for "int")
+        const char* typedText;  // of the typed text "3"
+    };
+    const std::vector<Case> cases = {
+        {"float", L"%n", "7.50", "3.00"},
+        {"float", L"%s", "7.50", "3.00"},
+        {"float", L"%d", "7.50", "3.00"},
+        {"float", L"%.1f%n", "7.50", "3.00"},
+        {"float", L"%.3f m", "7.500 m", "3.000 m"},
+        {"float", L"%1000f", "7.50", "3.00"},
+        {"double", L"%i", "7.50", "3.00"},
+        {"double", L"%p", "7.50", "3.00"},
+        {"double", L"%e", "7.500000e+00", "3.000000e+00"},
+        {"int", L"%s", "7", "3"},
+        {"int", L"%n", "7", "3"},
+        {"int", L"%d %d", "7", "3"},
+        {"int", L"%x", "7", "3"},
+        {"int", L"%05d", "00007", "00003"},
+        {"int", L"[%ld]", "[7]", "[3]"},
+        {"int", L"%.1f", "7.0", "3.0"},
+        {"int", L"%i%%", "7%", "3%"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + wxString(c.format).utf8_string());
+        Descriptor d = numeric(c.type);
+        d["format"] = std::wstring(c.format);
+        wxString text;
+        int slider = 0;
+        if (std::string(c.type) == "float")
+            ValuesProcessor::processValue(d, 7.5f, text, slider, nullptr);
+        else if (std::string(c.type) == "double")
+            ValuesProcessor::processValue(d, 7.5, text, slider, nullptr);
+        else
+            ValuesProcessor::processValue(d, 7, text, slider, nullptr);
+        EXPECT_EQ(text, c.text);
+        ValuesProcessor::processValue(d, wxString("3"), text, slider, nullptr);
+        EXPECT_EQ(text, c.typedText);
     }
 }
 

@@ -30,7 +30,8 @@ bool equal(const any_map& a, const any_map& b, const any_map& descriptor,
            const std::vector<std::string>& postfixes);
 
 // Two descriptor lists by shape: same size, and per index the same "type", "name" and "visible",
-// and for the map types equal nested lists. "bind" and "default" do not take part.
+// and for the map types equal nested lists. "bind" and "default" do not take part. Lists whose
+// definitions refer back to themselves (through "parameter_map_ref") are unequal.
 bool equal(const ParameterMapVector& a, const ParameterMapVector& b);
 
 // Two items of a "parameter_vector" value: equal "name" texts of one text type, and "value"

@@ -23,6 +23,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <istream>
+#include <streambuf>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -35,6 +37,10 @@ constexpr std::int64_t blob_chunk_bytes = 10000000;
 constexpr std::int32_t blob_serialization_version = 2;
 // Largest blob that is written or read back (1 GiB).
 constexpr std::int64_t blob_max_buffer_size = std::int64_t(1) << 30;
+// Largest blob a product's per-model object is handed unless the product says otherwise
+// (`product_identity::max_blob_size`): 64 MiB, far beyond a project of trees of parameter maps
+// (a tree with an operation and two operands takes under 300 bytes).
+constexpr std::int64_t blob_default_max_project_size = std::int64_t(64) << 20;
 // Upper bound of zlib's compression ratio: no stream of S bytes inflates to more than
 // 1032 x S bytes.
 constexpr std::int64_t blob_max_ratio = 1032;
@@ -147,8 +153,36 @@ struct blob_read_result {
     std::string message;
 };
 
-// Reads the blob back. Never throws for bad data; see `blob_dictionary` for exceptions.
-blob_read_result decode_blob(const blob_dictionary& dictionary);
+// Reads the blob back. Never throws for bad data; see `blob_dictionary` for exceptions. A blob
+// whose "buffer_size" exceeds `max_buffer_size` (or `blob_max_buffer_size`) is `unreadable`
+// before any chunk is read. The stream is inflated straight from the chunks into `data`: the
+// memory taken is the blob's size and a small constant.
+blob_read_result decode_blob(const blob_dictionary& dictionary,
+                             std::int64_t max_buffer_size = blob_max_buffer_size);
+
+// ---- handing the blob on ----
+
+// A binary input stream over bytes held elsewhere, such as the blob `set_file_data` is handed:
+// a reader takes the blob's bytes in place, without a copy of them. It can seek (and so tell
+// a reader how many bytes remain). The bytes must outlive the stream and stay unchanged.
+class blob_istream : public std::istream {
+public:
+    blob_istream(const unsigned char* data, std::size_t size);
+    explicit blob_istream(const std::vector<unsigned char>& data)
+        : blob_istream(data.data(), data.size()) {}
+
+private:
+    class buffer : public std::streambuf {
+    public:
+        buffer(const unsigned char* data, std::size_t size);
+
+    protected:
+        pos_type seekoff(off_type offset, std::ios_base::seekdir way,
+                         std::ios_base::openmode which) override;
+        pos_type seekpos(pos_type position, std::ios_base::openmode which) override;
+    };
+    buffer m_buffer;
+};
 
 // A `blob_dictionary` over a `stored_blob`, as if the entries had been written into an
 // empty dictionary.

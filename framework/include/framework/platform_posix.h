@@ -7,6 +7,11 @@
 
 namespace iface {
 
+// The folder of a file named as the loader reports it, which may be relative to the current
+// folder (a program started as ./name) and may hold "." and ".." steps: absolute and normalised,
+// without a trailing separator.
+std::string folder_of_file(const std::string& file_name);
+
 class posix_platform : public platform_t {
 public:
     std::string platform_word() const override;

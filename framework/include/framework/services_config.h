@@ -8,9 +8,11 @@
 //   crash_upload_host       host of the file-transfer service that receives crash dumps
 //   crash_upload_user       user name of the upload account
 //   crash_upload_password   password of the upload account
-// A line without '=' or with an unknown key is reported in `problems` by its number (and its
-// key, when it has one; never its value) and otherwise ignored; a later line for the same key
-// wins.
+// A line without '=' or with an unknown key is reported in `problems` by its number and
+// otherwise ignored; a later line for the same key wins. A problem names the text before '='
+// only when it is a plain identifier (lower-case letters and '_') that does not run on from a
+// known key: never a value, nor a line that may hold one (a password without its key, or a key
+// and value run together).
 #include <istream>
 #include <string>
 #include <vector>

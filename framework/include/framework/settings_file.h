@@ -23,10 +23,19 @@ bool load_settings_file(const std::string& path, any_map& map, std::string* prob
 // at `path` untouched, when the new file cannot be written, or when what is there is no regular
 // file or cannot be read (its settings were never loaded, so writing would lose them);
 // `problem` then says why.
+//
+// A regular file at `path` whose settings cannot be made out (damaged, or of a newer form) is
+// not lost: once the new file is written, the old one is renamed to `path` followed by
+// `settings_unreadable_suffix` (replacing an older one there) before the new one takes its
+// place, and `moved_aside` says so. When it cannot be moved, nothing is replaced.
 bool save_settings_file(
     const std::string& path, const any_map& map,
     const std::function<void(const std::string& key, const std::string& reason)>& skipped = {},
-    std::string* problem = nullptr);
+    std::string* problem = nullptr, std::string* moved_aside = nullptr);
+
+// What is added to the settings file's name for a file that could not be read when it was
+// moved aside.
+constexpr const char* settings_unreadable_suffix = ".unreadable";
 
 // The file-system calls of the writer, each replaceable so that tests can make any step fail
 // whoever runs them. They answer as the system calls do (-1 and errno on failure); an empty

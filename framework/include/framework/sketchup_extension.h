@@ -21,6 +21,7 @@
 #include <sml/mat.h>
 
 #include "ci/any_map.h"
+#include "framework/blob.h"
 #include "framework/host_value.h"
 #include "framework/services_config.h"
 
@@ -65,6 +66,9 @@ struct product_identity {
     std::string help_page;          // help and forum pages, without "/"
     std::string forums_page;
     std::string crash_report_page;  // crash reports, "/" first
+    // The largest per-model blob the product's project can need: a stored blob that inflates
+    // to more is refused (logged and kept in the model) before anything is inflated.
+    std::int64_t max_blob_size = iface::blob_default_max_project_size;
 };
 
 class SketchUpExtension {
@@ -201,6 +205,8 @@ public:
     const std::string& product_version() const { return m_product_version; }
     const std::string& module_name() const { return m_module_name; }
     const std::string& dictionary_name() const { return m_dictionary_name; }
+    // The largest per-model blob that is read back (product_identity::max_blob_size).
+    std::int64_t max_blob_size() const { return m_max_blob_size; }
     // The folder of the extension's library (UTF-8); the product's icons are found from it.
     const std::string& extension_folder() const { return m_extension_folder; }
     // The Ruby module; nil before the start-up defined it.
@@ -243,6 +249,7 @@ private:
     std::string m_product_version;
     std::string m_module_name;
     std::string m_dictionary_name;
+    std::int64_t m_max_blob_size;
     std::string m_extension_folder;  // UTF-8
     VALUE m_module;
     std::array<std::uint32_t, 3> m_host_version;

@@ -18,7 +18,11 @@
 // be read is logged, handed to nobody and left in the model (the object hears of it through
 // `on_file_data_unreadable`): `write_file` does not replace it until `get_file_data` gives
 // something other than what it gave right after the failed read, that is, until the user
-// changed the project, or until the object lets it go (`release_unreadable_blob`).
+// changed the project, or until the object lets it go (`release_unreadable_blob`). So is a blob
+// that would inflate beyond what the product's project can need
+// (`product_identity::max_blob_size`): it is refused before it is inflated. A blob that is read
+// is inflated once, into the vector `set_file_data` is handed; `iface::blob_istream` reads it
+// in place.
 #include <cstdint>
 #include <filesystem>
 #include <map>

@@ -611,13 +611,18 @@ void OrvaneColorPanel::OnPaint(wxPaintEvent&) { wxPaintDC dc(this); }
 void OrvaneColorPanel::setGraphicLayout(const wxColour& text, const wxColour& label,
                                         const wxColour& textBorder, const wxColour& sliderTrack,
                                         const wxColour& sliderThumb) {
+    // An unset colour keeps the controls' own.
     for (OrvaneTextCtrl* field : {m_WText, m_RText, m_GText, m_BText, m_HText, m_SText, m_VText}) {
-        field->SetForegroundColour(text);
-        field->GetParent()->SetBackgroundColour(textBorder);
+        if (text.IsOk())
+            field->SetForegroundColour(text);
+        if (textBorder.IsOk())
+            field->GetParent()->SetBackgroundColour(textBorder);
     }
-    for (wxStaticText* caption : {m_RLabel, m_GLabel, m_BLabel, m_HLabel, m_SLabel, m_VLabel,
-                                  m_currentLabel, m_previousLabel, m_commonLabel, m_historyLabel})
-        caption->SetForegroundColour(label);
+    if (label.IsOk())
+        for (wxStaticText* caption : {m_RLabel, m_GLabel, m_BLabel, m_HLabel, m_SLabel, m_VLabel,
+                                      m_currentLabel, m_previousLabel, m_commonLabel,
+                                      m_historyLabel})
+            caption->SetForegroundColour(label);
     for (OrvaneSlider* slider : {m_RSlider, m_GSlider, m_BSlider, m_HSlider, m_SSlider, m_VSlider})
         slider->setColors(sliderThumb, sliderTrack);
     Refresh();

@@ -324,10 +324,13 @@ void OrvaneComboBox::updateMinSize() {
 }
 
 void OrvaneComboBox::setGraphicLayout(const wxColour& background, const wxColour& highlight) {
-    m_holder->SetBackgroundColour(background);
+    // An unset colour keeps the box's own.
+    if (background.IsOk())
+        m_holder->SetBackgroundColour(background);
     const wxColour current = m_button->GetBackgroundColour();
     ci::wx::filterBitmapButtonAlpha(m_button, current, highlight, current, 1, 0);
-    m_popup->wxDialog::SetBackgroundColour(background);
+    if (background.IsOk())
+        m_popup->wxDialog::SetBackgroundColour(background);
 }
 
 void OrvaneComboBox::OnShowList(wxCommandEvent& event) {

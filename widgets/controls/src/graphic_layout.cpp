@@ -31,6 +31,17 @@ const int kDefaultScrollBarThickness = 8;
 
 bool isDark(const wxColour& c) { return c.Red() <= 99 && c.Green() <= 99 && c.Blue() <= 99; }
 
+// A colour the creator of the theme left unset changes nothing: the control keeps its own.
+void setBackground(wxWindow* window, const wxColour& colour) {
+    if (colour.IsOk())
+        window->SetBackgroundColour(colour);
+}
+
+void setForeground(wxWindow* window, const wxColour& colour) {
+    if (colour.IsOk())
+        window->SetForegroundColour(colour);
+}
+
 }  // namespace
 
 OrvaneGraphicLayout::OrvaneGraphicLayout()
@@ -39,8 +50,8 @@ OrvaneGraphicLayout::OrvaneGraphicLayout()
 OrvaneGraphicLayout::~OrvaneGraphicLayout() {}
 
 void OrvaneGraphicLayout::initControl(wxWindow* window) {
-    window->SetBackgroundColour(m_backgroundColour);
-    window->SetForegroundColour(m_foregroundColour);
+    setBackground(window, m_backgroundColour);
+    setForeground(window, m_foregroundColour);
 }
 
 void OrvaneGraphicLayout::initControl(wxButton* button) {
@@ -53,7 +64,7 @@ void OrvaneGraphicLayout::initControl(wxButton* button) {
 
 void OrvaneGraphicLayout::initControl(wxBitmapButton* button) {
     button->SetWindowStyleFlag(button->GetWindowStyleFlag() | wxBORDER_NONE);
-    button->SetBackgroundColour(m_backgroundColour);
+    setBackground(button, m_backgroundColour);
     button->SetBitmapMargins(0, 0);
     ci::wx::filterBitmapButtonAlpha(button, m_buttonColour, m_buttonHoverColour,
                                     m_buttonDisabledColour, m_bitmapCornerMode, 1);
@@ -63,14 +74,14 @@ void OrvaneGraphicLayout::initControl(wxBitmapButton* button) {
 }
 
 void OrvaneGraphicLayout::initControl(OrvaneComboBox* combo) {
-    combo->SetBackgroundColour(m_backgroundColour);
-    combo->SetForegroundColour(m_foregroundColour);
+    setBackground(combo, m_backgroundColour);
+    setForeground(combo, m_foregroundColour);
     combo->setGraphicLayout(m_buttonColour, m_highlightColour);
     initControl(combo->getTextCtrl());
 }
 
 void OrvaneGraphicLayout::initControl(OrvaneColorCtrl* picker) {
-    picker->SetBackgroundColour(m_backgroundColour);
+    setBackground(picker, m_backgroundColour);
     picker->setGraphicLayout(m_foregroundColour, m_labelColour, m_textBorderColour,
                              m_sliderTrackColour, m_sliderThumbColour);
 }
@@ -87,12 +98,13 @@ void OrvaneGraphicLayout::initControl(wxStdDialogButtonSizer* sizer) {
 void OrvaneGraphicLayout::initControl(wxAuiNotebook* notebook) {
     if (m_tabArt)
         notebook->SetArtProvider(m_tabArt->Clone());
-    notebook->GetAuiManager().GetArtProvider()->SetColour(wxAUI_DOCKART_BORDER_COLOUR,
-                                                          m_notebookBorderColour);
-    notebook->SetBackgroundColour(m_backgroundColour);
-    notebook->SetForegroundColour(m_foregroundColour);
+    if (m_notebookBorderColour.IsOk())
+        notebook->GetAuiManager().GetArtProvider()->SetColour(wxAUI_DOCKART_BORDER_COLOUR,
+                                                              m_notebookBorderColour);
+    setBackground(notebook, m_backgroundColour);
+    setForeground(notebook, m_foregroundColour);
     for (size_t i = 0; i < notebook->GetPageCount(); ++i)
-        notebook->GetPage(i)->SetForegroundColour(m_foregroundColour);
+        setForeground(notebook->GetPage(i), m_foregroundColour);
 }
 
 void OrvaneGraphicLayout::initControl(wxAuiToolBar* toolbar) {
@@ -103,7 +115,7 @@ void OrvaneGraphicLayout::initControl(wxAuiToolBar* toolbar) {
 }
 
 void OrvaneGraphicLayout::initControl(OrvaneScrollBar* bar) {
-    bar->SetBackgroundColour(m_backgroundColour);
+    setBackground(bar, m_backgroundColour);
     bar->setColors(m_scrollThumbColour, m_scrollLineColour);
     if (bar->getOrientation() == OrvaneScrollBar::HORIZONTAL)
         bar->SetSize(-1, -1, -1, m_scrollBarThickness, 0);
@@ -112,11 +124,16 @@ void OrvaneGraphicLayout::initControl(OrvaneScrollBar* bar) {
 }
 
 void OrvaneGraphicLayout::initControl(wxGrid* grid) {
-    grid->SetDefaultCellBackgroundColour(m_backgroundColour);
-    grid->SetDefaultCellTextColour(m_foregroundColour);
-    grid->SetGridLineColour(m_lineColour);
-    grid->SetLabelBackgroundColour(m_lineColour);
-    grid->SetLabelTextColour(m_labelColour);
+    if (m_backgroundColour.IsOk())
+        grid->SetDefaultCellBackgroundColour(m_backgroundColour);
+    if (m_foregroundColour.IsOk())
+        grid->SetDefaultCellTextColour(m_foregroundColour);
+    if (m_lineColour.IsOk()) {
+        grid->SetGridLineColour(m_lineColour);
+        grid->SetLabelBackgroundColour(m_lineColour);
+    }
+    if (m_labelColour.IsOk())
+        grid->SetLabelTextColour(m_labelColour);
     grid->SetUseNativeColLabels(true);
 }
 
@@ -124,14 +141,15 @@ void OrvaneGraphicLayout::initControl(OrvaneTextCtrl* text) {
     wxPanel* holder = dynamic_cast<wxPanel*>(text->GetParent());
     if (!holder)
         return;
-    holder->SetBackgroundColour(m_textBorderColour);
+    setBackground(holder, m_textBorderColour);
     if (wxSizer* sizer = holder->GetSizer()) {
         if (sizer->GetItemCount() > 0)
             sizer->GetItem(size_t(0))->SetBorder(m_textBorder);
     }
-    text->SetForegroundColour(m_foregroundColour);
-    text->SetBackgroundColour(m_backgroundColour);
-    if (text->HasFlag(wxTE_MULTILINE) && isDark(m_backgroundColour))
+    setForeground(text, m_foregroundColour);
+    setBackground(text, m_backgroundColour);
+    if (text->HasFlag(wxTE_MULTILINE) && m_backgroundColour.IsOk() &&
+        m_foregroundColour.IsOk() && isDark(m_backgroundColour))
         text->SetDefaultStyle(wxTextAttr(m_foregroundColour, m_backgroundColour));
 #ifndef _WIN32
     QvwGLInitTextCtrl(text, m_backgroundColour, m_foregroundColour);
@@ -140,7 +158,7 @@ void OrvaneGraphicLayout::initControl(OrvaneTextCtrl* text) {
 }
 
 void OrvaneGraphicLayout::initControl(wxCheckBox* box) {
-    box->SetForegroundColour(m_foregroundColour);
+    setForeground(box, m_foregroundColour);
 #ifndef _WIN32
     QvwGLInitCheckBox(box, m_foregroundColour);
 #endif
@@ -154,7 +172,7 @@ void OrvaneGraphicLayout::initControl(wxListBox* box) {
 }
 
 void OrvaneGraphicLayout::initControl(wxStaticBox* box) {
-    box->SetForegroundColour(m_foregroundColour);
+    setForeground(box, m_foregroundColour);
 #ifndef _WIN32
     QvwGLInitStaticBox(box, m_labelColour);
 #endif
@@ -162,7 +180,7 @@ void OrvaneGraphicLayout::initControl(wxStaticBox* box) {
 
 void OrvaneGraphicLayout::highlightButton(bool on, wxBitmapButton* button) const {
     button->Freeze();
-    button->SetBackgroundColour(on ? m_highlightColour : m_backgroundColour);
+    setBackground(button, on ? m_highlightColour : m_backgroundColour);
     button->UpdateWindowUI(wxUPDATE_UI_NONE);
     button->Thaw();
 }
@@ -190,7 +208,7 @@ void OrvaneGraphicLayout::initWindowChildren(wxWindow* window) {
         } else if (OrvaneComboBox* combo = dynamic_cast<OrvaneComboBox*>(child)) {
             initControl(combo);
         } else if (wxStaticText* label = dynamic_cast<wxStaticText*>(child)) {
-            label->SetForegroundColour(m_labelColour);
+            setForeground(label, m_labelColour);
         } else if (wxCheckBox* box = dynamic_cast<wxCheckBox*>(child)) {
             initControl(box);
         } else if (wxListBox* list = dynamic_cast<wxListBox*>(child)) {
@@ -248,8 +266,8 @@ wxButton* OrvaneGraphicLayout::createButton(wxWindow* parent, const wxString& la
     const int h = parent->GetTextExtent("X").y;
     wxButton* button = new wxButton(parent, wxID_ANY, label, wxDefaultPosition, wxSize(-1, h + 4),
                                     wxBORDER_NONE | wxBU_EXACTFIT, wxDefaultValidator, "button");
-    button->SetBackgroundColour(m_buttonColour);
-    button->SetForegroundColour(m_foregroundColour);
+    setBackground(button, m_buttonColour);
+    setForeground(button, m_foregroundColour);
     return button;
 }
 

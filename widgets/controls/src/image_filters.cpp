@@ -36,9 +36,12 @@ void filterBitmapButtonAlpha(wxButton* button, const wxColour& normal, const wxC
     const wxBitmap source = button->GetBitmap();
     if (!source.IsOk())
         return;
-    button->SetBitmapCurrent(filtered(source, hover, cornerMode, border));
-    button->SetBitmapDisabled(filtered(source, disabled, cornerMode, border));
-    if (button->GetBackgroundColour() != normal) {
+    // An unset colour leaves that bitmap of the button as it is.
+    if (hover.IsOk())
+        button->SetBitmapCurrent(filtered(source, hover, cornerMode, border));
+    if (disabled.IsOk())
+        button->SetBitmapDisabled(filtered(source, disabled, cornerMode, border));
+    if (normal.IsOk() && button->GetBackgroundColour() != normal) {
         button->SetBitmap(filtered(source, normal, cornerMode, border));
         button->SetBitmapPosition(wxLEFT);
     }
@@ -120,14 +123,15 @@ void filterToolsConstantColor(wxAuiToolBar* toolbar, const wxColour& colour,
 
 void filterToolImagesConstantColor(wxImage& image, wxImage& disabledImage, const wxColour& colour,
                                    const wxColour& disabledColour, const wxColour& strokeColour) {
+    // An unset colour leaves its image as it is.
     const wxColour disabled =
-        disabledColour.IsOk()
+        disabledColour.IsOk() || !colour.IsOk()
             ? disabledColour
             : wxColour((colour.Red() + 255) / 2, (colour.Green() + 255) / 2,
                        (colour.Blue() + 255) / 2, 255);
-    if (image.IsOk())
+    if (image.IsOk() && colour.IsOk())
         fillColour(image, colour);
-    if (disabledImage.IsOk())
+    if (disabledImage.IsOk() && disabled.IsOk())
         fillColour(disabledImage, disabled);
     if (image.IsOk() && strokeColour.IsOk())
         filterImageStrokeInside(image, strokeColour);

@@ -27,6 +27,8 @@ void record(const char* function, wxWindow* control, std::initializer_list<wxCol
 }  // namespace
 
 NativeColour toNativeColour(const wxColour& colour) {
+    if (!colour.IsOk())
+        return NativeColour{0.0, 0.0, 0.0, 0.0};
     return NativeColour{colour.Red() / 255.0, colour.Green() / 255.0, colour.Blue() / 255.0, 1.0};
 }
 

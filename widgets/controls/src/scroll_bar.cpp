@@ -109,8 +109,11 @@ wxScrollHelperBase* OrvaneScrollBar::targetScrolling() const {
 }
 
 void OrvaneScrollBar::setColors(const wxColour& thumbColour, const wxColour& lineColour) {
-    m_thumbColour = thumbColour;
-    m_lineColour = lineColour;
+    // An unset colour keeps the bar's own.
+    if (thumbColour.IsOk())
+        m_thumbColour = thumbColour;
+    if (lineColour.IsOk())
+        m_lineColour = lineColour;
 }
 
 void OrvaneScrollBar::setSpinStep(int step) {

@@ -65,8 +65,11 @@ void OrvaneSlider::setValue(int value) {
 }
 
 void OrvaneSlider::setColors(const wxColour& thumbColour, const wxColour& trackColour) {
-    m_thumbColour = thumbColour;
-    m_trackColour = trackColour;
+    // An unset colour keeps the slider's own.
+    if (thumbColour.IsOk())
+        m_thumbColour = thumbColour;
+    if (trackColour.IsOk())
+        m_trackColour = trackColour;
 }
 
 void OrvaneSlider::setThumbType(ThumbType type) { m_thumbType = type; }

@@ -248,6 +248,8 @@ wxWindow* ControlsCreator::createSubPanelsNotebookPage(int row, int col, const a
             m_pSubPanelsNotebook->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED,
                                        &OrvaneParamsPanel::OnSubPanelsNotebookPageChanged, panel);
         }
+        if (m_pGraphicLayout)
+            m_pGraphicLayout->initControl(m_pSubPanelsNotebook);
         addToGrid(m_pSizer, m_pSubPanelsNotebook, wxGBPosition(row, col), wxGBSpan(1, 4),
                   wxEXPAND | wxALL, m_style.m_notebookBorder);
     }
@@ -261,6 +263,8 @@ wxWindow* ControlsCreator::createSubPanelsNotebookPage(int row, int col, const a
     else
         page = new wxPanel(m_pSubPanelsNotebook, -1, wxDefaultPosition, wxDefaultSize,
                            wxCLIP_CHILDREN | wxTAB_TRAVERSAL, "panel");
+    if (m_pGraphicLayout)
+        m_pGraphicLayout->initControl(page);
     page->SetSizer(new wxBoxSizer(wxVERTICAL));
     return page;
 }
@@ -340,7 +344,23 @@ const std::map<std::string, ParamDescriptorGUIPtr>& ControlsCreator::createGUI(
         ParamDescriptorGUIPtr gui =
             createParamDescriptorGUI(d, groups[group].size() >= 2 ? 1 : -1);
         if (gui) {
-            gui->createGUI(page, m_pSizer, style, 1, 0);
+            // A tabbed nested map fills the page's own sizer; any other editor is a child of
+            // the page too and so needs a grid there, below the choice (the panel's grid holds
+            // the notebook, not the page's content).
+            if (isMapType(textOf(d, "type")) && style.m_subPanelsMode == 1) {
+                gui->createGUI(page, m_pSizer, style, 1, 0);
+            } else {
+                wxGridBagSizer* grid = new wxGridBagSizer(0, 0);
+                grid->AddGrowableCol(0);
+                grid->SetFlexibleDirection(wxBOTH);
+                grid->SetNonFlexibleGrowMode(wxFLEX_GROWMODE_NONE);
+                pageSizer->Add(grid, 0, wxEXPAND, 0);
+                gui->createGUI(page, grid, style, 0, 0);
+                // No child panel takes the page to its new size in the panel's layout pass,
+                // which sizes the notebook from its pages.
+                pageSizer->Fit(page);
+            }
+            page->Layout();
             m_guis[textOf(d, "bind")] = gui;
             typeChoices[keepWindow->GetId()] = std::make_pair(gui, keepWindow);
         }

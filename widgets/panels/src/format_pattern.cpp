@@ -31,9 +31,20 @@ std::string narrow(const std::wstring& s) {
     return out;
 }
 
-}  // namespace
+// One printf conversion of `value` (an int or a double) by the ASCII directive.
+template <typename T>
+std::string formatDirective(const std::string& directive, T value) {
+    const int n = std::snprintf(nullptr, 0, directive.c_str(), value);
+    if (n < 0)
+        throw FormatPatternError("number could not be formatted: " + directive);
+    std::vector<char> buffer(static_cast<size_t>(n) + 1);
+    std::snprintf(buffer.data(), buffer.size(), directive.c_str(), value);
+    return std::string(buffer.data(), buffer.data() + n);
+}
 
-std::wstring formatPrintf(const std::wstring& pattern, double value) {
+// The pattern with one number: the real conversions take `value`; the integer conversions d and
+// i are accepted only when `whole` is given, and take it.
+std::wstring formatNumber(const std::wstring& pattern, double value, const int* whole) {
     std::wstring out;
     bool converted = false;
     for (size_t i = 0; i < pattern.size();) {
@@ -58,23 +69,36 @@ std::wstring formatPrintf(const std::wstring& pattern, double value) {
             ++i;
             ok = readField(pattern, i, field);
         }
-        if (ok && i < pattern.size() && pattern[i] == L'l')
+        const bool longModifier = ok && i < pattern.size() && pattern[i] == L'l';
+        if (longModifier)
             ++i;
-        if (!ok || i >= pattern.size() ||
-            std::wstring(L"fFeEgGaA").find(pattern[i]) == std::wstring::npos)
+        const bool real =
+            i < pattern.size() && std::wstring(L"fFeEgGaA").find(pattern[i]) != std::wstring::npos;
+        const bool integer =
+            whole && i < pattern.size() && (pattern[i] == L'd' || pattern[i] == L'i');
+        if (!ok || !(real || integer))
             throw FormatPatternError("format pattern does not fit one number: " + narrow(pattern));
-        // The directive is plain ASCII by now.
+        // The directive is plain ASCII by now; an int takes no length modifier.
         std::string directive = narrow(pattern.substr(start, i + 1 - start));
+        if (integer && longModifier)
+            directive.erase(directive.size() - 2, 1);
         ++i;
-        const int n = std::snprintf(nullptr, 0, directive.c_str(), value);
-        if (n < 0)
-            throw FormatPatternError("number could not be formatted: " + directive);
-        std::vector<char> buffer(static_cast<size_t>(n) + 1);
-        std::snprintf(buffer.data(), buffer.size(), directive.c_str(), value);
-        out.append(buffer.data(), buffer.data() + n);
+        const std::string text =
+            integer ? formatDirective(directive, *whole) : formatDirective(directive, value);
+        out.append(text.begin(), text.end());
         converted = true;
     }
     return out;
+}
+
+}  // namespace
+
+std::wstring formatPrintf(const std::wstring& pattern, double value) {
+    return formatNumber(pattern, value, nullptr);
+}
+
+std::wstring formatPrintf(const std::wstring& pattern, int value) {
+    return formatNumber(pattern, static_cast<double>(value), &value);
 }
 
 std::wstring formatBoost(const std::wstring& pattern, float value) {

@@ -68,8 +68,8 @@ bool columnSortingFunctionAscending(const std::pair<int, wxString>& a,
     const bool na = readNumber(a.second, x), nb = readNumber(b.second, y);
     if (na && nb)
         return x < y;
-    if (na != nb)
-        return na;  // numbers before texts
+    // A text against a number, or two texts, by character codes: the no-value marker "-"
+    // comes before the numbers.
     return a.second.compare(b.second) < 0;
 }
 
@@ -144,12 +144,9 @@ void GridDescriptorGUI::checkValue(boost::any& value) const {
 }
 
 std::vector<any_map> GridDescriptorGUI::rows() const {
-    std::vector<any_map> out;
-    if (const std::vector<any_map>* maps = boost::any_cast<std::vector<any_map>>(&m_value))
-        return *maps;
-    if (const std::vector<boost::any>* values = boost::any_cast<std::vector<boost::any>>(&m_value))
-        ci::copy(*values, out);
-    return out;
+    // One row per element, as set counts them: an element that holds no map is an empty map,
+    // a row of defaults.
+    return ci::ParameterMapVector(m_value).toVector();
 }
 
 std::vector<any_map> GridDescriptorGUI::columns() const {
@@ -322,7 +319,8 @@ void GridDescriptorGUI::set(const boost::any& value) {
         ci::ParameterMapVector cols("grid_cols", m_descriptor);
         bool same = true;
         for (size_t i = 0; same && i < held.size(); ++i)
-            same = ci::equal(held[static_cast<int>(i)], given[static_cast<int>(i)], cols, false);
+            same = ci::equal(held.get(static_cast<int>(i)), given.get(static_cast<int>(i)), cols,
+                             false);
         if (same)
             return;
     }

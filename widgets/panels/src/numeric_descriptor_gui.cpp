@@ -277,17 +277,17 @@ void NumericDescriptorGUI::showNumber(const boost::any& value) {
     m_value = v;
 }
 
-double NumericDescriptorGUI::typedNumber() const {
-    double number = 0;
+bool NumericDescriptorGUI::typedNumber(double& number) const {
+    number = 0;
     ci::get_param<double>("default", m_descriptor, number);
     double typed;
-    if (leadingDouble(m_pTextCtrl->GetValue(), typed)) {
-        number = typed;
-        const std::wstring unit = convertingUnit();
-        if (!unit.empty())
-            number = m_pUnitsManager->getInverse<double>(number, unit);
-    }
-    return number;
+    if (!leadingDouble(m_pTextCtrl->GetValue(), typed))
+        return false;
+    number = typed;
+    const std::wstring unit = convertingUnit();
+    if (!unit.empty())
+        number = m_pUnitsManager->getInverse<double>(number, unit);
+    return true;
 }
 
 FloatDescriptorGUI::FloatDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
@@ -305,8 +305,12 @@ void FloatDescriptorGUI::checkValue(boost::any& value) const {
 void FloatDescriptorGUI::set(const boost::any& value) { showNumber<float>(value); }
 
 void FloatDescriptorGUI::changed() {
-    if (m_pTextCtrl && !keepsLoadedValue())
-        m_value = saturatedFloat(typedNumber());
+    if (m_pTextCtrl && !keepsLoadedValue()) {
+        // A typed number stops at the largest real value, never at the no-value marker.
+        double number;
+        m_value = typedNumber(number) ? ValuesProcessor::typedFloat(number)
+                                      : saturatedFloat(number);
+    }
     ParamDescriptorGUI::changed();
 }
 
@@ -325,8 +329,10 @@ void DoubleDescriptorGUI::checkValue(boost::any& value) const {
 void DoubleDescriptorGUI::set(const boost::any& value) { showNumber<double>(value); }
 
 void DoubleDescriptorGUI::changed() {
-    if (m_pTextCtrl && !keepsLoadedValue())
-        m_value = typedNumber();
+    if (m_pTextCtrl && !keepsLoadedValue()) {
+        double number;
+        m_value = typedNumber(number) ? ValuesProcessor::typedDouble(number) : number;
+    }
     ParamDescriptorGUI::changed();
 }
 
@@ -356,8 +362,10 @@ void IntDescriptorGUI::changed() {
             const std::wstring unit = convertingUnit();
             if (!unit.empty())
                 number = std::round(m_pUnitsManager->getInverse<double>(number, unit));
+            m_value = ValuesProcessor::typedInt(number);
+        } else {
+            m_value = saturatedInt(number);
         }
-        m_value = saturatedInt(number);
     }
     ParamDescriptorGUI::changed();
 }

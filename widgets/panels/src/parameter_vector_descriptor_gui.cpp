@@ -31,10 +31,12 @@ long indexOf(const std::string& key) {
 }
 
 // Two elements show the same: both maps, the same wide "name" (or none), equal "value"s where
-// both have one.
+// both have one; or both plain values, equal under the element descriptor.
 bool sameElement(const boost::any& a, const boost::any& b, const any_map& elementDescriptor) {
     const any_map* ma = boost::any_cast<any_map>(&a);
     const any_map* mb = boost::any_cast<any_map>(&b);
+    if (!ma && !mb)
+        return (a.empty() && b.empty()) || ci::equal(a, b, elementDescriptor);
     if (!ma || !mb)
         return false;
     any_map::const_iterator na = ma->find("name"), nb = mb->find("name");
@@ -99,11 +101,16 @@ void ParameterVectorDescriptorGUI::set(const boost::any& value) {
             any_map::const_iterator v = element->find("value");
             if (v != element->end())
                 values[key] = v->second;
+        } else if (!elements[i].empty()) {
+            values[key] = elements[i];  // a plain value
         }
         descriptors.push_back(d);
     }
-    if (m_pSubPanel)
+    if (m_pSubPanel) {
         m_pSubPanel->setDescriptors(descriptors, values);
+        m_shownElements = elements;
+        m_shownValues = m_pSubPanel->m_parameterMapStack[0];
+    }
     m_value = copy;
 }
 
@@ -164,23 +171,25 @@ void ParameterVectorDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* s
 
 void ParameterVectorDescriptorGUI::changed() {
     if (m_pSubPanel) {
-        // Each element keeps the map it was set with ("name" included), its "value" replaced
-        // by the edited one: set reads back what is stored here.
+        // The elements as set gave them (and the length), each one whose value the user edited
+        // in its own form: a map ("name" included) with the new "value", a plain value replaced
+        // by the new one. set reads back what is stored here.
         const any_map& root = m_pSubPanel->m_parameterMapStack[0];
-        const Values* held = boost::any_cast<Values>(&m_value);
-        // The length is the one set gave.
-        Values elements(held ? held->size() : root.size());
-        if (held)
-            for (size_t i = 0; i < elements.size() && i < held->size(); ++i)
-                if (boost::any_cast<any_map>(&(*held)[i]))
-                    elements[i] = (*held)[i];
+        any_map elementDescriptor;
+        ci::get_param<any_map>("parameter_map", m_descriptor, elementDescriptor);
+        Values elements = m_shownElements;
         for (const auto& entry : root) {
             const long index = indexOf(entry.first);
             if (index < 0 || index >= static_cast<long>(elements.size()))
                 continue;
-            if (!boost::any_cast<any_map>(&elements[index]))
-                elements[index] = any_map();
-            boost::any_cast<any_map&>(elements[index])["value"] = entry.second;
+            any_map::const_iterator shown = m_shownValues.find(entry.first);
+            if (shown != m_shownValues.end() &&
+                ci::equal(entry.second, shown->second, elementDescriptor))
+                continue;
+            if (any_map* element = boost::any_cast<any_map>(&elements[index]))
+                (*element)["value"] = entry.second;
+            else
+                elements[index] = entry.second;
         }
         m_value = elements;
     }

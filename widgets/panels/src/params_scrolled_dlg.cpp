@@ -125,9 +125,10 @@ OrvaneParamsScrolledDlg::OrvaneParamsScrolledDlg(
         layout->initControl(m_vScrollBar);
         layout->initControl(m_hScrollBar);
     }
-    m_pParamsPanel = new OrvaneParamsPanel(m_scrolledWindow, -1, wxDefaultPosition, wxDefaultSize,
-                                           wxTAB_TRAVERSAL, flags, 0, 1, 3, 4, "OrvaneParamsPanel",
-                                           guiStyle, buttonCallback);
+    m_pParamsPanel = new OrvaneParamsPanel(
+        m_scrolledWindow, -1, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, flags,
+        guiStyle.m_flow, guiStyle.m_subPanelsMode, guiStyle.m_controlsBorder,
+        guiStyle.m_notebookBorder, "OrvaneParamsPanel", guiStyle, buttonCallback);
     setGraphicLayout(layout);
     m_pParamsPanel->setUnitsManager(unitsManager);
     m_pParamsPanel->m_layoutCallback = [this]() { paramsPanelLayoutCallback(); };

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 
 #include <wx/dc.h>
 #include <wx/dcbuffer.h>
@@ -61,12 +62,14 @@ void PlotDescriptorGUIControl::setInput(PlotInputPtr input) {
 }
 
 unsigned char PlotDescriptorGUIControl::toChannel(float component) {
-    const float v = component * 255.0f;
+    // In double precision the product is exact, so an exact half is seen as one; it rounds
+    // down (0.5 gives 127).
+    const double v = static_cast<double>(component) * 255.0;
     if (!(v > 0))
         return 0;
     if (v >= 255)
         return 255;
-    return static_cast<unsigned char>(v + 0.5f);
+    return static_cast<unsigned char>(std::ceil(v - 0.5));
 }
 
 void PlotDescriptorGUIControl::getTextExtent(wxDC* dc, const wxString& text, int& width,
@@ -83,7 +86,10 @@ void PlotDescriptorGUIControl::render(wxDC* dc, const wxRect& R, PlotInputPtr in
         return;
     dc->SetBrush(*wxWHITE_BRUSH);
     dc->DrawRectangle(R);
-    wxFont font(input->m_fontHeight, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL,
+    // A font size the toolkit takes, whatever an input made in code holds.
+    const int points =
+        std::max(kPlotMinFontHeight, std::min(kPlotMaxFontHeight, input->m_fontHeight));
+    wxFont font(points, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL,
                 false, wxEmptyString, wxFONTENCODING_DEFAULT);
     dc->SetFont(font);
 
@@ -161,13 +167,19 @@ void PlotDescriptorGUIControl::render(wxDC* dc, const wxRect& R, PlotInputPtr in
     }
 
     dc->SetPen(*wxBLACK_PEN);
-    const int f = input->m_fontHeight;
-    int rowY = legend.y + 3 * (f / 2);
+    const int f = fontPixels(*input, 1.0);
+    long long rowY = legend.y + 3 * (f / 2);
     for (const auto& l : input->m_legends) {
-        dc->SetBrush(wxBrush(toColour(l.m_color), wxBRUSHSTYLE_SOLID));
-        dc->DrawRectangle(legend.x + f, rowY, f, f);
-        dc->SetTextForeground(*wxBLACK);
-        dc->DrawText(l.m_value, legend.x + 3 * f, rowY - f / 3);
+        // Rows outside the drawing rectangle are not drawn; past its bottom none follow.
+        if (rowY > R.GetBottom())
+            break;
+        if (rowY + f >= R.y) {
+            const int y = static_cast<int>(rowY);
+            dc->SetBrush(wxBrush(toColour(l.m_color), wxBRUSHSTYLE_SOLID));
+            dc->DrawRectangle(legend.x + f, y, f, f);
+            dc->SetTextForeground(*wxBLACK);
+            dc->DrawText(l.m_value, legend.x + 3 * f, y - f / 3);
+        }
         rowY += 3 * (f / 2);
     }
 }
@@ -194,7 +206,7 @@ void PlotDescriptorGUIControl::OnPaint(wxPaintEvent&) {
     m_scale = P->m_scale;
 
     dc.SetBrush(*wxBLACK_BRUSH);
-    const int f = m_input ? m_input->m_fontHeight : 16;
+    const int f = m_input ? fontPixels(*m_input, 1.0) : 16;
     const std::wstring unit = m_input ? m_input->m_unit : std::wstring();
     for (size_t i = 0; i < m_hoverPoints.size(); ++i) {
         const int X = toPixel(m_hoverPoints[i].x()), Y = toPixel(m_hoverPoints[i].y());

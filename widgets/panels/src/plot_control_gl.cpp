@@ -59,7 +59,7 @@ void PlotDescriptorGUIControl::renderGL(const wxRect& R, PlotInputPtr input, Plo
                                         PlotPrecomputationPtr given, double s) {
     if (!input || !font)
         return;
-    const int f = static_cast<int>(input->m_fontHeight * s);
+    const int f = fontPixels(*input, s);
     const int h = f / 2;
 
     PlotDescriptorGUIControlPrecomputation fresh;
@@ -129,9 +129,13 @@ void PlotDescriptorGUIControl::renderGL(const wxRect& R, PlotInputPtr input, Plo
     const int r = 3 * h;
     glPointSize(static_cast<GLfloat>(std::max(f, 1)));
     glBegin(GL_POINTS);
+    // Rows from the legend's top down; none below the drawing rectangle.
     for (size_t i = 0; i < input->m_legends.size(); ++i) {
+        const long long y = legend.y + legend.height - r - static_cast<long long>(i) * r;
+        if (y < R.y)
+            break;
         color(input->m_legends[i].m_color);
-        glVertex2i(legend.x + r, legend.y + legend.height - r - static_cast<int>(i) * r);
+        glVertex2i(legend.x + r, static_cast<int>(y));
     }
     glEnd();
     glPointSize(1);
@@ -182,16 +186,18 @@ void PlotDescriptorGUIControl::renderGL(const wxRect& R, PlotInputPtr input, Plo
                  s);
     }
     for (size_t i = 0; i < input->m_legends.size(); ++i) {
+        const long long y = legend.y + legend.height - h - static_cast<long long>(i) * 3 * h;
+        if (y < R.y)
+            break;
         color(input->m_legends[i].m_color);
-        drawText(*font, input->m_legends[i].m_value, legend.x + 3 * f,
-                 legend.y + legend.height - h - static_cast<int>(i) * 3 * h, s);
+        drawText(*font, input->m_legends[i].m_value, legend.x + 3 * f, static_cast<int>(y), s);
     }
     if (cursor) {
         glColor3f(0, 0, 0);
         for (size_t i = 0; i < screen.size(); ++i)
             drawText(*font, hoverText(world[i].y(), input->m_unit, units),
                      toPixel(screen[i].x()),
-                     toPixel(screen[i].y()) + 3 * (input->m_fontHeight / 2), s);
+                     toPixel(screen[i].y()) + 3 * (fontPixels(*input, 1.0) / 2), s);
     }
     glEnd();
     glDisable(GL_BLEND);

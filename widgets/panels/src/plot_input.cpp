@@ -1,5 +1,6 @@
 #include "panels/plot_input.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <ci/any_map.h>
@@ -198,6 +199,7 @@ PlotDescriptorGUIControlInput::PlotDescriptorGUIControlInput(const boost::any& v
     if (!map)
         return;
     readNumber(*map, "font_height", m_fontHeight);
+    m_fontHeight = std::max(kPlotMinFontHeight, std::min(kPlotMaxFontHeight, m_fontHeight));
     ci::get_param("title", *map, m_title);
     ci::get_param("unit", *map, m_unit);
     readList(*map, "curves", m_curves);

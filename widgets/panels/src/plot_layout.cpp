@@ -9,6 +9,18 @@
 
 namespace OrvaneWidgets {
 
+namespace {
+
+// The largest length (in pixels) the layout works with: far beyond any screen, and small enough
+// that the layout's sums of a few such lengths stay within int.
+const long long kLayoutBound = 1LL << 28;
+
+int bounded(long long v) {
+    return static_cast<int>(std::max(-kLayoutBound, std::min(kLayoutBound, v)));
+}
+
+}  // namespace
+
 PlotDescriptorGUIControlPrecomputation::PlotDescriptorGUIControlPrecomputation()
     : m_titleY(0),
       m_offset(0, 0),
@@ -32,6 +44,10 @@ int PlotDescriptorGUIControl::toPixel(double v) {
         return 0;
     const double bound = 1e9;
     return static_cast<int>(std::max(-bound, std::min(bound, v)));
+}
+
+int PlotDescriptorGUIControl::fontPixels(const PlotDescriptorGUIControlInput& input, double s) {
+    return bounded(toPixel(input.m_fontHeight * s));
 }
 
 double PlotDescriptorGUIControl::toScreenX(double x, const wxRect& r, double o, double s) {
@@ -86,20 +102,23 @@ void PlotDescriptorGUIControl::computeOffsetAndScale(PlotInputPtr input,
 
 void PlotDescriptorGUIControl::computeRects(PlotInputPtr input, const wxRect& R, wxRect& plot,
                                             wxRect& legend, bool flipped, double s) {
-    const int f = input ? static_cast<int>(input->m_fontHeight * s) : 0;
-    const int n = input ? static_cast<int>(input->m_legends.size()) : 0;
-    const int L = 3 * (f / 2) * (n + 2);
+    // In 64 bits, each result kept to the layout's bound: neither the font nor the number of
+    // legends can carry the rectangles out of int.
+    const long long f = input ? fontPixels(*input, s) : 0;
+    const long long n = input ? static_cast<long long>(input->m_legends.size()) : 0;
+    const int L = bounded(3 * (f / 2) * std::min(n + 2, kLayoutBound));
     const int m = std::max(R.width / 40, R.height / 40);
-    plot = R;
+    long long y = R.y, height = R.height;
     if (input && !input->m_title.empty()) {
-        plot.y += 2 * f;
-        plot.height -= 2 * f;
+        y += 2 * f;
+        height -= 2 * f;
     }
-    plot.height -= L;
-    legend = wxRect(R.x, plot.y + plot.height - 1, R.width, L);
+    height -= L;
+    plot = wxRect(R.x, bounded(y), R.width, bounded(height));
+    legend = wxRect(R.x, bounded(y + height - 1), R.width, L);
     if (flipped) {
-        plot.y = R.height + 2 * R.y - plot.y - plot.height;
-        legend.y = R.height + 2 * R.y - legend.y - L;
+        plot.y = bounded(static_cast<long long>(R.height) + 2LL * R.y - plot.y - plot.height);
+        legend.y = bounded(static_cast<long long>(R.height) + 2LL * R.y - legend.y - L);
     }
     plot.Inflate(-m, -m);
 }
@@ -193,7 +212,7 @@ void PlotDescriptorGUIControl::precompute(PlotInputPtr input, PlotUnitsPtr units
         input.reset(new PlotDescriptorGUIControlInput());
     P.m_fullRect = wxRect(R.x, R.y, static_cast<int>(R.width * s), static_cast<int>(R.height * s));
     computeRects(input, P.m_fullRect, P.m_plotRect, P.m_legendRect, flipped, s);
-    const int f = static_cast<int>(input->m_fontHeight * s);
+    const int f = fontPixels(*input, s);
     P.m_titleY = flipped ? P.m_fullRect.y + P.m_fullRect.height : P.m_fullRect.y + f / 3;
     computeOffsetAndScale(input, P.m_offset, P.m_scale);
 

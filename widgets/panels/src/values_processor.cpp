@@ -1,5 +1,6 @@
 #include "panels/values_processor.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -9,6 +10,8 @@
 
 #include <ci/param.h>
 #include <ci/units_manager.h>
+
+#include "panels/format_pattern.h"
 
 namespace OrvaneWidgets {
 
@@ -65,8 +68,19 @@ T clampToBounds(const Descriptor& d, T v) {
     return v;
 }
 
-wxString format(const std::wstring& fmt, double v) { return wxString::Format(wxString(fmt), v); }
-wxString format(const std::wstring& fmt, int v) { return wxString::Format(wxString(fmt), v); }
+// The value by the descriptor's "format", which comes from data and is checked first: a pattern
+// that does not fit one number of the value's kind gives the default form instead.
+template <typename T>
+wxString format(const Descriptor& d, const wchar_t* defaultFormat, T v) {
+    const std::wstring fmt = textOf(d, "format");
+    if (!fmt.empty()) {
+        try {
+            return wxString(formatPrintf(fmt, v));
+        } catch (const FormatPatternError&) {
+        }
+    }
+    return wxString(formatPrintf(defaultFormat, v));
+}
 
 // The leading decimal number of the text (leading white space skipped); false when there is
 // none or it is out of the range of a double.
@@ -116,10 +130,7 @@ void processReal(const ValuesProcessor::Descriptor& descriptor, T value, wxStrin
     const std::wstring unit = textOf(descriptor, "unit");
     if (units && !unit.empty())
         v = units->get<T>(v, unit);
-    std::wstring fmt = textOf(descriptor, "format");
-    if (fmt.empty())
-        fmt = L"%.2f";
-    text = format(fmt, static_cast<double>(v));
+    text = format(descriptor, L"%.2f", static_cast<double>(v));
 }
 
 }  // namespace
@@ -151,10 +162,7 @@ void ValuesProcessor::processValue(const Descriptor& descriptor, int value, wxSt
     const std::wstring unit = textOf(descriptor, "unit");
     if (units && !unit.empty())
         v = truncToInt(std::round(units->get<double>(v, unit)));
-    std::wstring fmt = textOf(descriptor, "format");
-    if (fmt.empty())
-        fmt = L"%i";
-    text = format(fmt, v);
+    text = format(descriptor, L"%i", v);
 }
 
 void ValuesProcessor::processValue(const Descriptor& descriptor, const wxString& typed,
@@ -174,35 +182,61 @@ void ValuesProcessor::processValue(const Descriptor& descriptor, const wxString&
             readNumber(descriptor, "default", number);
         }
         double parsed;
-        if (parseDouble(typed, parsed)) {
+        const bool isNumber = parseDouble(typed, parsed);
+        if (isNumber) {
             number = parsed;
             if (!unit.empty())
                 number = units->getInverse<double>(number, unit);
         }
-        if (type == "float") {
-            // The bounds first, so that a number beyond the float range still meets "max"; what
-            // is still beyond it stops at the largest float.
-            processValue(descriptor, toFloat(clampToBounds(descriptor, number)), text, sliderPos,
+        // The bounds first, so that a number beyond the float range still meets "max"; what is
+        // still beyond the range stops at the largest real value (the default stays as given).
+        number = clampToBounds(descriptor, number);
+        if (type == "float")
+            processValue(descriptor, isNumber ? typedFloat(number) : toFloat(number), text,
+                         sliderPos, units);
+        else
+            processValue(descriptor, isNumber ? typedDouble(number) : number, text, sliderPos,
                          units);
-        } else {
-            processValue(descriptor, number, text, sliderPos, units);
-        }
     } else if (type == "int") {
         int def = 0;
         readNumber(descriptor, "default", def);
         double number = def;
         long long parsed;
-        if (parseLong(typed, parsed)) {
+        const bool isNumber = parseLong(typed, parsed);
+        if (isNumber) {
             number = static_cast<double>(parsed);
             // Converted in double: a factor below one would be lost as a whole number.
             if (!unit.empty())
                 number = std::round(units->getInverse<double>(number, unit));
         }
-        processValue(descriptor, truncToInt(clampToBounds(descriptor, number)), text, sliderPos,
-                     units);
+        number = clampToBounds(descriptor, number);
+        processValue(descriptor, isNumber ? typedInt(number) : truncToInt(number), text,
+                     sliderPos, units);
     } else {
         text = typed;
     }
+}
+
+float ValuesProcessor::typedFloat(double number) {
+    if (std::isnan(number))
+        return static_cast<float>(number);
+    // Exactly a float: no rounding can carry a number up to the marker.
+    const double largest = std::nextafter(std::numeric_limits<float>::max(), 0.0f);
+    return static_cast<float>(std::max(-largest, std::min(largest, number)));
+}
+
+double ValuesProcessor::typedDouble(double number) {
+    if (std::isnan(number))
+        return number;
+    const double largest = std::nextafter(std::numeric_limits<double>::max(), 0.0);
+    return std::max(-largest, std::min(largest, number));
+}
+
+int ValuesProcessor::typedInt(double number) {
+    if (std::isnan(number))
+        return 0;
+    const double largest = 2147483646.0;
+    return static_cast<int>(std::max(-largest, std::min(largest, number)));
 }
 
 int ValuesProcessor::toSlider(float value, float min, float max) {

@@ -55,7 +55,7 @@ public:
     // Every load answers false on failure and then leaves the image as it was.
     bool load(const std::wstring& path);
     // Uncompressed 24-bit (RGB) and 32-bit (RGBA, alpha kept) BMP files, bottom-up or
-    // top-down.
+    // top-down. A file of height 0 loads as an image of its width without rows and pixels.
     bool loadBMP(const std::wstring& path);
     // 8-bit grey, RGB and RGBA PNG files; 16-bit samples are scaled to 8 bits, grey below 8
     // bits is widened, interlacing is undone. Palette and grey-alpha files are refused.

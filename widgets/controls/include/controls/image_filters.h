@@ -14,7 +14,8 @@ namespace ci {
 namespace wx {
 
 // Hover, disabled and (when the button's background differs from `normal`) normal bitmap of
-// `button`, each made from its normal bitmap over the given colour with cut corners.
+// `button`, each made from its normal bitmap over the given colour with cut corners. A bitmap
+// whose colour is unset (invalid) stays as it is.
 void filterBitmapButtonAlpha(wxButton* button, const wxColour& normal, const wxColour& hover,
                              const wxColour& disabled, int cornerMode, int border);
 
@@ -32,7 +33,8 @@ void filterToolsConstantColor(wxAuiToolBar* toolbar, const wxColour& colour,
                               const std::set<int>& skipIds);
 
 // `image` in `colour` and `disabledImage` in `disabledColour` (or half-way from `colour` to
-// white when that is invalid), keeping their alpha; then the inner stroke on `image`.
+// white when that is invalid), keeping their alpha; then the inner stroke on `image`. An image
+// whose colour is unset (invalid) keeps its colours.
 void filterToolImagesConstantColor(wxImage& image, wxImage& disabledImage, const wxColour& colour,
                                    const wxColour& disabledColour, const wxColour& strokeColour);
 

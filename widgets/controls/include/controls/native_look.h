@@ -19,7 +19,9 @@ class wxWindow;
 
 namespace OrvaneWidgets {
 
-// A colour as the native look takes it: red, green and blue in 0..1, always opaque.
+// A colour as the native look takes it: red, green and blue in 0..1, opaque. An unset colour
+// (a theme colour its creator left unset) has alpha 0: the native look leaves that colour of the
+// control as it is.
 struct NativeColour {
     double red, green, blue, alpha;
 };

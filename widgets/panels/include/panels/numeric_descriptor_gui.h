@@ -47,9 +47,9 @@ protected:
     // Checks `value` (held as T), shows it through the values processor and holds it.
     template <class T>
     void showNumber(const boost::any& value);
-    // The number the text control stands for, back in SI terms; the descriptor's "default" when
-    // the text does not start with a number.
-    double typedNumber() const;
+    // The number the text control stands for, back in SI terms, and true; the descriptor's
+    // "default" and false when the text does not start with a number.
+    bool typedNumber(double& number) const;
 };
 
 class FloatDescriptorGUI : public NumericDescriptorGUI {

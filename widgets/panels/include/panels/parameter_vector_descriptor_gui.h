@@ -3,10 +3,13 @@
 // is shown by a control built from the element descriptor ("parameter_map") in a child
 // parameter panel, framed by a titled box unless "parameter_map_style" says otherwise.
 //
-// Elements are maps with an optional "name" (appended to the control's label) and an optional
-// "value". What the editor reports has the same form: each element keeps its map, with the
-// edited value under "value", so a vector it reported can be set again as it is.
+// An element is either a map with an optional "name" (appended to the control's label) and an
+// optional "value", or the element's value itself (a plain value). What the editor reports keeps
+// each element's form: an edited map element gets the new value under "value", an edited plain
+// element becomes the new value, and every element the user did not edit stays as it was set, so
+// a vector it reported can be set again as it is.
 #include <string>
+#include <vector>
 
 #include <wx/string.h>
 
@@ -34,6 +37,12 @@ public:
 
     wxString m_resourcesPath;
     OrvaneParamsPanel* m_pSubPanel;
+
+private:
+    // The elements the child panel was last filled from, and the child panel's values right
+    // after: an element whose value still equals what it was shown with is left as it was.
+    std::vector<boost::any> m_shownElements;
+    any_map m_shownValues;
 };
 
 }  // namespace OrvaneWidgets

@@ -77,7 +77,8 @@ public:
     static void render(wxDC* dc, const wxRect& rect, PlotInputPtr input, PlotUnitsPtr units,
                        PlotPrecomputationPtr out);
     static void getTextExtent(wxDC* dc, const wxString& text, int& width, int& height);
-    // A colour component in 0..1 as an 8-bit channel (halves round up; outside 0..1 clamped).
+    // A colour component in 0..1 as an 8-bit channel, rounded to the nearest with an exact half
+    // rounding down; outside 0..1 clamped.
     static unsigned char toChannel(float component);
 
     // ---- layout ----
@@ -109,6 +110,9 @@ public:
     static wxString hoverText(float value, const std::wstring& unit, PlotUnitsPtr units);
     // A screen coordinate as a pixel, truncated toward zero (and kept within int range).
     static int toPixel(double v);
+    // The input's font height in pixels at the scale, truncated toward zero; like every length
+    // of the layout kept small enough that sums of a few stay within int.
+    static int fontPixels(const PlotDescriptorGUIControlInput& input, double scale);
     // Whether the input has any curve point or value (else there is no data range).
     static bool hasData(const PlotDescriptorGUIControlInput& input);
 

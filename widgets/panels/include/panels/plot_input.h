@@ -79,6 +79,11 @@ public:
     mutable std::wstring m_label;
 };
 
+// The font heights in points that a plot shows: a "font_height" outside is taken to the nearer
+// end (a toolkit font needs a positive size, and the layout measures its distances in it).
+const int kPlotMinFontHeight = 4;
+const int kPlotMaxFontHeight = 400;
+
 class PlotDescriptorGUIControlInput {
 public:
     typedef std::map<float, int> PointsMap;

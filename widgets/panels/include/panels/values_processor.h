@@ -37,6 +37,13 @@ public:
     static void processValue(const Descriptor& descriptor, const wxString& typed, wxString& text,
                              int& sliderPos, Units units);
 
+    // A typed number as a value of the type: beyond the largest real value (below the smallest)
+    // it stops there, never at a no-value marker. The ranges are symmetric: -2147483646 to
+    // 2147483646 for an int, the largest finite value's predecessor and its negative for reals.
+    static float typedFloat(double number);
+    static double typedDouble(double number);
+    static int typedInt(double number);
+
     static int toSlider(float value, float min, float max);
     static int toSlider(double value, double min, double max);
     static int toSlider(int value, int min, int max);
