@@ -73,8 +73,8 @@ std::string changesText(const any_map& before, const any_map& after) {
 }
 
 void webLog(const std::string& type, const std::string& params) {
-    if (SketchUpExtension::m_instance)
-        SketchUpExtension::m_instance->web_log(type, params);
+    if (SketchUpExtension* extension = SketchUpExtension::instance())
+        extension->web_log(type, params);
 }
 
 }  // namespace
