@@ -13,6 +13,7 @@
 #include "carvex/main_window.h"
 #include "carvex/product_identity.h"
 #include "ci/param.h"
+#include "framework/platform.h"
 #include "framework/blob.h"
 #include "framework/host_interface.h"
 #include "framework/ui_seams.h"
@@ -29,15 +30,6 @@ VALUE str(const std::string& text) { return iface::str_new(text); }
 
 // The dictionary of the tags on solids and result groups, named by the product's identity.
 VALUE entityDictionary() { return str(identity::entity_dictionary_name); }
-
-// Disables the host's windows for as long as it lives, whatever ends the scope.
-class HostWindowsDisabled {
-public:
-    HostWindowsDisabled() { SketchUpExtension::enableSketchUpWindows(false); }
-    ~HostWindowsDisabled() { SketchUpExtension::enableSketchUpWindows(true); }
-    HostWindowsDisabled(const HostWindowsDisabled&) = delete;
-    HostWindowsDisabled& operator=(const HostWindowsDisabled&) = delete;
-};
 
 }  // namespace
 
@@ -292,7 +284,7 @@ VALUE ExtensionModel::picked(VALUE, VALUE entity) {
     // refused before any binding is touched.
     if (!is_of_class(entity, SketchUpExtension::ComponentInstance) &&
         !is_of_class(entity, SketchUpExtension::Group)) {
-        HostWindowsDisabled disabled;
+        iface::host_windows_disabled disabled;
         iface::show_message_box("Error: selection is not a solid group or component instance.",
                                 "Error", wxOK | wxCENTRE);
         return iface::host_false;
@@ -301,7 +293,7 @@ VALUE ExtensionModel::picked(VALUE, VALUE entity) {
         return iface::host_false;
     // The tree's own result would take in its result with every update.
     if (isResultOfTree(entity, m_pickTreeData)) {
-        HostWindowsDisabled disabled;
+        iface::host_windows_disabled disabled;
         iface::show_message_box("Error: selection is a result of the tree being edited.", "Error",
                                 wxOK | wxCENTRE);
         return iface::host_false;

@@ -9,6 +9,7 @@
 
 #include <ci/param.h>
 
+#include "framework/platform.h"
 #include "framework/sketchup_extension.h"
 #include "framework/ui_seams.h"
 
@@ -71,15 +72,6 @@ wxString refusalText(TreeDataManager::Refusal refusal) {
     }
     return _("Error: an element of this kind cannot be created here.");
 }
-
-// Disables the host's windows for as long as it lives, whatever ends the scope.
-class HostWindowsDisabled {
-public:
-    HostWindowsDisabled() { SketchUpExtension::enableSketchUpWindows(false); }
-    ~HostWindowsDisabled() { SketchUpExtension::enableSketchUpWindows(true); }
-    HostWindowsDisabled(const HostWindowsDisabled&) = delete;
-    HostWindowsDisabled& operator=(const HostWindowsDisabled&) = delete;
-};
 
 // Gives the tree control back its modified callback however a rebuild ends.
 class ReportingPaused {
@@ -233,7 +225,7 @@ TreeDataPtr MainFrame::addTreeDataForTool(TreeDataType type, TreeDataPtr parent)
                           : TreeDataManager::Refusal::none;
     const TreeDataPtr node = addTreeData(type, parent);
     if (!node) {
-        HostWindowsDisabled disabled;
+        iface::host_windows_disabled disabled;
         iface::show_message_box(refusalText(refusal).utf8_string(), _("Error").utf8_string(),
                                 wxOK | wxCENTRE);
     }
