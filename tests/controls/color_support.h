@@ -22,14 +22,14 @@ inline std::ostream& operator<<(std::ostream& os, const vec3<float>& c) {
 namespace controls_test {
 
 inline boost::shared_ptr<OrvaneWidgets::OrvaneGraphicLayout> darkTheme() {
-    boost::shared_ptr<OrvaneWidgets::OrvaneGraphicLayout> l = boost::make_shared<OrvaneWidgets::OrvaneGraphicLayout>();
-    l->m_backgroundColour = wxColour(40, 42, 46);
-    l->m_foregroundColour = wxColour(220, 221, 222);
-    l->m_labelColour = wxColour(160, 170, 180);
-    l->m_textBorderColour = wxColour(90, 92, 96);
-    l->m_sliderTrackColour = wxColour(30, 30, 30);
-    l->m_sliderThumbColour = wxColour(150, 150, 150);
-    return l;
+    OrvaneWidgets::OrvaneGraphicLayout::Settings s;
+    s.m_backgroundColour = wxColour(40, 42, 46);
+    s.m_foregroundColour = wxColour(220, 221, 222);
+    s.m_labelColour = wxColour(160, 170, 180);
+    s.m_textBorderColour = wxColour(90, 92, 96);
+    s.m_sliderTrackColour = wxColour(30, 30, 30);
+    s.m_sliderThumbColour = wxColour(150, 150, 150);
+    return boost::make_shared<OrvaneWidgets::OrvaneGraphicLayout>(s);
 }
 
 }  // namespace controls_test

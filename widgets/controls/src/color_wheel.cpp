@@ -46,20 +46,20 @@ ColorWheelPanel::~ColorWheelPanel() {}
 void ColorWheelPanel::OnPaint(wxPaintEvent&) {
     wxPaintDC dc(this);
     const OrvaneColorPanel* panel = dynamic_cast<OrvaneColorPanel*>(GetParent());
-    const wxBitmap& wheel = OrvaneColorPanel::m_HBitmap;
+    const wxBitmap& wheel = OrvaneColorPanel::getHueWheelImage();
     if (!panel || !wheel.IsOk())
         return;
     const wxBrush transparentBrush(*wxWHITE, wxBRUSHSTYLE_TRANSPARENT);
     dc.SetPen(wxPen(*wxWHITE, 1, wxPENSTYLE_TRANSPARENT));
     const int iw = wheel.GetWidth(), ih = wheel.GetHeight();
     dc.DrawBitmap(wheel, 0, 0, false);
-    const wxBitmap& square = panel->m_SVBitmap;
+    const wxBitmap& square = panel->getSVBitmap();
     if (square.IsOk())
         dc.DrawBitmap(square, (iw - square.GetWidth()) / 2, (ih - square.GetHeight()) / 2,
                       false);
 
     float h, s, v;
-    colorToHSV(panel->m_rgb, h, s, v);
+    colorToHSV(panel->getRGB(), h, s, v);
     const float a = h / 180 * kPi;
     const float r = iw / 2.0f;
     const float cx = iw / 2.0f - 0.5f, cy = ih / 2.0f - 0.5f;
