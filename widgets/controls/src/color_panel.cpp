@@ -18,8 +18,11 @@
 #include "controls/graphic_layout.h"
 #include "controls/slider.h"
 #include "controls/text_ctrl.h"
+#include "color_panel_detail.h"
 
 namespace OrvaneWidgets {
+
+using namespace detail;
 
 wxDEFINE_EVENT(wxEVT_COMMAND_COLOR_PANEL_COLOR_CHANGED, wxCommandEvent);
 
@@ -32,9 +35,6 @@ namespace {
 typedef ci::math::vec3<float> Rgb;
 
 const char* const kHueWheelImage = "Images/OrvaneColorPanelHueWheel.png";
-// Stored in place of a saturation or value of 0, so that the hue (and saturation) survive in
-// the colour while it still shows as black or grey at 8 bits per channel.
-const float kFloor = 1e-6f;
 const int kWheelSize = 150;
 // Entry field styles: process Enter, text right-aligned and centred.
 const long kFieldStyle = wxTE_PROCESS_ENTER | wxTE_RIGHT | wxTE_CENTRE;
@@ -44,9 +44,6 @@ const int kFontPoints = 9;
 #else
 const int kFontPoints = 12;
 #endif
-
-float clampf(float x, float lo, float hi) { return std::min(hi, std::max(lo, x)); }
-float orFloor(float x) { return x == 0 ? kFloor : x; }
 
 // A number typed into a field; text that is not a finite number is refused.
 bool parseNumber(const wxString& text, double& out) {
@@ -59,7 +56,7 @@ bool parseNumber(const wxString& text, double& out) {
 
 wxColour swatchColour(const Rgb& rgb) {
     auto channel = [](float c) {
-        return static_cast<unsigned char>(((colorNear(c * 255.0f) % 256) + 256) % 256);
+        return static_cast<unsigned char>(byteWrapped(colorNear(c * 255.0f)));
     };
     return wxColour(channel(rgb[0]), channel(rgb[1]), channel(rgb[2]), 255);
 }

@@ -8,23 +8,21 @@
 #include <wx/image.h>
 
 #include "controls/color_panel.h"
+#include "color_panel_detail.h"
 
 namespace OrvaneWidgets {
+
+using namespace detail;
 
 namespace {
 
 typedef ci::math::vec3<float> Rgb;
 
 const float kPi = 3.1415927f;
-const float kFloor = 1e-6f;
 // The ring is the band of radii [kInnerRing * R, R] with R half the image's width.
 const float kInnerRing = 0.76f;
 // The square's side as a fraction of the image's.
 const float kSquare = 0.525f;
-
-float clampf(float x, float lo, float hi) { return std::min(hi, std::max(lo, x)); }
-float orFloor(float x) { return x == 0 ? kFloor : x; }
-int byteWrapped(int x) { return ((x % 256) + 256) % 256; }
 
 const Rgb& nth(const std::list<Rgb>& colors, int index) {
     return *std::next(colors.begin(), index);
