@@ -180,6 +180,18 @@ bool three_planes_meet(const D3* const c[9], Made& out) {
 
 namespace {
 
+// The coordinate along which the common line of the planes of triangles A and B moves most, or
+// -1 when the planes are parallel: points on that line are told apart by this coordinate.
+int common_line_axis(const Ki::Point_3 (&A)[3], const Ki::Point_3 (&B)[3]) {
+    const Ki::Vector_3 na = CGAL::cross_product(A[1] - A[0], A[2] - A[0]);
+    const Ki::Vector_3 nb = CGAL::cross_product(B[1] - B[0], B[2] - B[0]);
+    const Ki::Vector_3 d = CGAL::cross_product(na, nb);
+    int k = 0;
+    for (int i = 1; i < 3; ++i)
+        if (std::abs(d[i]) > std::abs(d[k])) k = i;
+    return std::abs(d[k]) == 0 ? -1 : k;
+}
+
 class Intersector {
 public:
     Intersector(Prepared& in, CutMap& cuts, Counters& counters) : in_(in), cuts_(cuts), counters_(counters) {}
@@ -273,14 +285,10 @@ private:
         const Crossing* chord_b[2] = {&crossing(TB.v[ib], TB.v[(ib + 1) % 3], ta),
                                       &crossing(TB.v[ib], TB.v[(ib + 2) % 3], ta)};
         // Order the four points along the common line, by the coordinate where it moves most.
-        const Ki::Vector_3 na = CGAL::cross_product(A[1] - A[0], A[2] - A[0]);
-        const Ki::Vector_3 nb = CGAL::cross_product(B[1] - B[0], B[2] - B[0]);
-        const Ki::Vector_3 d = CGAL::cross_product(na, nb);
-        int k = 0;
-        for (int i = 1; i < 3; ++i)
-            if (std::abs(d[i]) > std::abs(d[k])) k = i;
+        const int k = common_line_axis(A, B);
+        if (k < 0) return false;
         auto cmp = [this, k](const Crossing* x, const Crossing* y) { return in_.store.compare(x->id, y->id, k); };
-        if (std::abs(d[k]) == 0 || (cmp(chord_a[0], chord_a[1]) == 0 && chord_a[0]->id != chord_a[1]->id))
+        if (cmp(chord_a[0], chord_a[1]) == 0 && chord_a[0]->id != chord_a[1]->id)
             return false;  // the line runs (nearly) across that axis: leave it to the general path
         if (cmp(chord_a[0], chord_a[1]) > 0) std::swap(chord_a[0], chord_a[1]);
         if (cmp(chord_b[0], chord_b[1]) > 0) std::swap(chord_b[0], chord_b[1]);
@@ -421,13 +429,8 @@ private:
         chord(TA, oa, tb, ends_a);
         chord(TB, ob, ta, ends_b);
         if (ends_a.empty() || ends_b.empty()) return true;
-        const Ki::Vector_3 na = CGAL::cross_product(A[1] - A[0], A[2] - A[0]);
-        const Ki::Vector_3 nb = CGAL::cross_product(B[1] - B[0], B[2] - B[0]);
-        const Ki::Vector_3 d = CGAL::cross_product(na, nb);
-        int k = 0;
-        for (int i = 1; i < 3; ++i)
-            if (std::abs(d[i]) > std::abs(d[k])) k = i;
-        if (std::abs(d[k]) == 0) return false;
+        const int k = common_line_axis(A, B);
+        if (k < 0) return false;
         auto cmp = [this, k](const Crossing& x, const Crossing& y) { return in_.store.compare(x.id, y.id, k); };
         // Distinct points on the common line differ along k, or the axis was a poor choice.
         for (const std::vector<Crossing>* ends : {&ends_a, &ends_b})
