@@ -281,16 +281,6 @@ TEST_F(AllTypesDialogTest, WithTheLibrarysControlsAndAThemeTheSameEditsComeBackE
         CustomControls() { ParamDescriptorGUI::m_bUseCustomControls = true; }
         ~CustomControls() { ParamDescriptorGUI::m_bUseCustomControls = false; }
     } on;
-    OrvaneGraphicLayout::Settings theme;
-    theme.m_backgroundColour = wxColour(40, 42, 46);
-    theme.m_foregroundColour = wxColour(220, 221, 222);
-    theme.m_labelColour = wxColour(160, 170, 180);
-    theme.m_highlightColour = wxColour(70, 110, 190);
-    theme.m_lineColour = wxColour(60, 62, 66);
-    theme.m_buttonColour = wxColour(64, 66, 72);
-    theme.m_buttonHoverColour = wxColour(84, 86, 92);
-    theme.m_buttonDisabledColour = wxColour(50, 50, 50);
-    theme.m_textBorderColour = wxColour(90, 92, 96);
-    boost::shared_ptr<OrvaneGraphicLayout> layout = boost::make_shared<OrvaneGraphicLayout>(theme);
+    boost::shared_ptr<OrvaneGraphicLayout> layout = panels_test::darkLayout();
     editAndConfirm(layout, "all_parameter_types_themed.png");
 }

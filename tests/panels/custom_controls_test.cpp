@@ -40,20 +40,6 @@ any_map choiceDescriptor(const std::string& bind, const std::string& def) {
     return d;
 }
 
-boost::shared_ptr<OrvaneGraphicLayout> makeLayout() {
-    OrvaneGraphicLayout::Settings theme;
-    theme.m_backgroundColour = wxColour(40, 42, 46);
-    theme.m_foregroundColour = wxColour(220, 221, 222);
-    theme.m_labelColour = wxColour(160, 170, 180);
-    theme.m_highlightColour = wxColour(70, 110, 190);
-    theme.m_lineColour = wxColour(60, 62, 66);
-    theme.m_buttonColour = wxColour(64, 66, 72);
-    theme.m_buttonHoverColour = wxColour(84, 86, 92);
-    theme.m_buttonDisabledColour = wxColour(50, 50, 50);
-    theme.m_textBorderColour = wxColour(90, 92, 96);
-    return boost::make_shared<OrvaneGraphicLayout>(theme);
-}
-
 // Picks item `n` the way each kind of drop-down reports a user's pick.
 void pick(wxWindow* control, int n) {
     if (wxChoice* choice = dynamic_cast<wxChoice*>(control)) {
@@ -214,7 +200,7 @@ TEST_F(CustomControlsTest, EditsGiveTheSameMapsWithEitherKindOfControls) {
         any_map results[2];
         for (int custom = 0; custom < 2; ++custom) {
             CustomControls sw(custom == 1);
-            OrvaneParamsPanel* panel = makePanel(custom ? makeLayout() : nullptr);
+            OrvaneParamsPanel* panel = makePanel(custom ? darkLayout() : nullptr);
             panel->setDescriptors(c.descriptors, c.initial);
             pump();
             const any_map before = panel->syncParameters();
@@ -267,7 +253,7 @@ TEST_F(CustomControlsTest, TheSwitchBuildsTheLibrarysControls) {
         SCOPED_TRACE(std::string("switch ") + (row.custom ? "on" : "off") + ", layout " +
                      (row.layout ? "set" : "not set"));
         CustomControls sw(row.custom);
-        boost::shared_ptr<OrvaneGraphicLayout> layout = row.layout ? makeLayout() : nullptr;
+        boost::shared_ptr<OrvaneGraphicLayout> layout = row.layout ? darkLayout() : nullptr;
         OrvaneParamsPanel* panel = makePanel(layout);
         panel->setDescriptors(list, values);
         pump();
@@ -323,7 +309,7 @@ TEST_F(CustomControlsTest, TheSwitchBuildsTheLibrarysControls) {
 TEST_F(CustomControlsTest, TheLayoutsWalkerHandsItselfToAPanel) {
     OrvaneParamsPanel* panel = makePanel(nullptr);
     panel->setDescriptors({descriptor("string", "label", L"Label")}, any_map());
-    boost::shared_ptr<OrvaneGraphicLayout> layout = makeLayout();
+    boost::shared_ptr<OrvaneGraphicLayout> layout = darkLayout();
     layout->initWindowChildren(m_host.get());
     EXPECT_EQ(panel->getGraphicLayout(), layout);
     panel->Destroy();

@@ -7,6 +7,8 @@
 #include <string>
 
 #include <boost/any.hpp>
+#include <boost/make_shared.hpp>
+#include <boost/shared_ptr.hpp>
 
 #include <wx/app.h>
 #include <wx/bitmap.h>
@@ -21,8 +23,24 @@
 #include <wx/utils.h>
 
 #include <ci/any_map.h>
+#include <controls/graphic_layout.h>
 
 namespace panels_test {
+
+// The dark theme of the themed screenshots: the colours a panel's controls take from a layout.
+inline boost::shared_ptr<OrvaneWidgets::OrvaneGraphicLayout> darkLayout() {
+    OrvaneWidgets::OrvaneGraphicLayout::Settings theme;
+    theme.m_backgroundColour = wxColour(40, 42, 46);
+    theme.m_foregroundColour = wxColour(220, 221, 222);
+    theme.m_labelColour = wxColour(160, 170, 180);
+    theme.m_highlightColour = wxColour(70, 110, 190);
+    theme.m_lineColour = wxColour(60, 62, 66);
+    theme.m_buttonColour = wxColour(64, 66, 72);
+    theme.m_buttonHoverColour = wxColour(84, 86, 92);
+    theme.m_buttonDisabledColour = wxColour(50, 50, 50);
+    theme.m_textBorderColour = wxColour(90, 92, 96);
+    return boost::make_shared<OrvaneWidgets::OrvaneGraphicLayout>(theme);
+}
 
 // The descriptor of one parameter: its type, bind and (when given) name and default.
 inline any_map descriptor(const std::string& type, const std::string& bind, const std::wstring& name,

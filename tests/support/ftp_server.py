@@ -28,6 +28,8 @@ from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import DTPHandler, FTPHandler
 from pyftpdlib.servers import FTPServer
 
+import server_lifetime
+
 HOSTILE_MODES = ("endless-line", "endless-reply", "silent-banner", "stall", "trickle")
 
 
@@ -114,15 +116,7 @@ def main():
     server = FTPServer(("127.0.0.1", 0), handler)
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
 
-    # A test that dies without stopping the server takes the server with it.
-    parent = os.getppid()
-
-    def watch_parent():
-        while os.getppid() == parent:
-            time.sleep(0.2)
-        os._exit(0)
-
-    threading.Thread(target=watch_parent, daemon=True).start()
+    server_lifetime.end_with_parent()
     print("PORT %d" % server.socket.getsockname()[1], flush=True)
     try:
         server.serve_forever()

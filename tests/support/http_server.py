@@ -66,6 +66,8 @@ import threading
 import time
 import urllib.parse
 
+import server_lifetime
+
 MAX_HEAD = 64 * 1024
 
 REASONS = {
@@ -244,16 +246,7 @@ def main():
     signal.signal(signal.SIGTERM, stop)
     signal.signal(signal.SIGINT, stop)
 
-    # A test that dies without stopping the server takes the server with it (an orphan would keep
-    # the test's output open, and the test runner waiting on it).
-    parent = os.getppid()
-
-    def watch_parent():
-        while os.getppid() == parent:
-            time.sleep(0.2)
-        os._exit(0)
-
-    threading.Thread(target=watch_parent, daemon=True).start()
+    server_lifetime.end_with_parent()
     sys.stdout.write("PORT %d\n" % server.server_address[1])
     sys.stdout.flush()
     server.serve_forever(poll_interval=0.1)
