@@ -36,7 +36,7 @@ typedef std::vector<boost::any> List;
 typedef std::vector<std::pair<std::wstring, std::string>> Choices;
 
 any_map named(const std::string& id, any_map values) {
-    values["__descriptor_name__"] = id;
+    values[ci::kDescriptorName] = id;
     return values;
 }
 
@@ -134,7 +134,7 @@ any_map allValues() {
                                       {"glow", std::make_pair(Color(1, 0.5f, 0, 1), 2.0f)},
                                       {"lamp", std::make_pair(3000.0f, 1.5f)}})},
         {"data", named("data", {{"table", std::vector<any_map>{row}}, {"curve", plot}})},
-        {"layers", any_map{{"__descriptor_name__", std::string()},
+        {"layers", any_map{{ci::kDescriptorName, std::string()},
                            {"layers 1", named("layer", {{"name", std::wstring(L"base")},
                                                         {"on", true}})}}},
     };

@@ -36,7 +36,7 @@ any_map multiDescriptor(const char* style = "tabbed") {
 }
 
 any_map item(const std::wstring& name, bool on = false) {
-    return {{"__descriptor_name__", std::string("layer")}, {"name", name}, {"on", on}};
+    return {{ci::kDescriptorName, std::string("layer")}, {"name", name}, {"on", on}};
 }
 
 // Items "layers 1" ... "layers n" named "n1" ... "nN".

@@ -30,7 +30,7 @@ std::vector<any_map> innerDescriptors() {
 }
 
 any_map inner(const std::wstring& title, bool on) {
-    return {{"__descriptor_name__", std::string("inner")}, {"title", title}, {"on", on}};
+    return {{ci::kDescriptorName, std::string("inner")}, {"title", title}, {"on", on}};
 }
 
 // Presses `button`, whose handler runs a modal dialog; `drive` runs inside that dialog's loop
@@ -127,17 +127,17 @@ TEST_F(NestedMapTest, TheCheckKeepsOnlyWhatTheActiveSubDescriptorsDescribe) {
     const std::string id = "inner";
     const Case cases[] = {
         {"not a map: the default, completed", std::string("x"),
-         {{"__descriptor_name__", id}, {"title", std::wstring(L"from default")}, {"on", false},
+         {{ci::kDescriptorName, id}, {"title", std::wstring(L"from default")}, {"on", false},
           {"size", std::wstring(L"big")}}},
         {"missing binds filled, strangers and the spectrum dropped",
          any_map{{"on", true},
                  {"stranger", 1},
                  {"spectrum", 2},
-                 {"__descriptor_name__", std::string("other")}},
-         {{"__descriptor_name__", id}, {"title", std::wstring(L"untitled")}, {"on", true},
+                 {ci::kDescriptorName, std::string("other")}},
+         {{ci::kDescriptorName, id}, {"title", std::wstring(L"untitled")}, {"on", true},
           {"size", std::wstring(L"big")}}},
         {"the second alternative fits", any_map{{"size", false}, {"title", std::string("t")}},
-         {{"__descriptor_name__", id}, {"title", std::string("t")}, {"on", false},
+         {{ci::kDescriptorName, id}, {"title", std::string("t")}, {"on", false},
           {"size", false}}},
     };
     ParameterMapDescriptorGUI g(d, ChangedCallback(), ButtonCallback(), nullptr, wxString());
@@ -170,7 +170,7 @@ TEST_F(NestedMapTest, AnEditTwoLevelsDownReachesTheRootAndIsReportedOnce) {
     ASSERT_EQ(m_notified.size(), 1u);
     const any_map& innerMap = as<any_map>(m_notified[0].at("inner"));
     EXPECT_EQ(dump(innerMap.at("deep")),
-              dump(any_map{{"__descriptor_name__", std::string("deep")},
+              dump(any_map{{ci::kDescriptorName, std::string("deep")},
                            {"leaf", std::wstring(L"green")}}));
     EXPECT_EQ(innerMap.at("title").type(), typeid(std::wstring));
     EXPECT_EQ(as<std::wstring>(m_panel->rootMap().at("other")), L"o");

@@ -15,6 +15,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <ci/descriptors.h>
 #include <controls/graphic_layout.h>
 
 #include "panels/basic_descriptor_guis.h"
@@ -32,7 +33,7 @@ any_map mapDescriptor(const std::string& bind, const std::wstring& name, const s
                       const std::vector<any_map>& sub, const char* style = "tabbed") {
     any_map d = descriptor("parameter_map", bind, name);
     if (!id.empty())
-        d["__descriptor_name__"] = id;
+        d[ci::kDescriptorName] = id;
     d["parameter_map"] = sub;
     d["parameter_map_style"] = std::string(style);
     return d;
@@ -40,7 +41,7 @@ any_map mapDescriptor(const std::string& bind, const std::wstring& name, const s
 
 any_map nested(const std::string& id, const any_map& values = any_map()) {
     any_map m = values;
-    m["__descriptor_name__"] = id;
+    m[ci::kDescriptorName] = id;
     return m;
 }
 
@@ -155,7 +156,7 @@ TEST_F(PanelTest, NestedMapsOnNotebookPages) {
     ASSERT_NE(geo, nullptr);
     EXPECT_EQ(geo->count("junk"), 0u);
     EXPECT_EQ(*held<std::wstring>(*geo, "w"), L"2");
-    EXPECT_EQ(*held<std::string>(*geo, "__descriptor_name__"), "geo");
+    EXPECT_EQ(*held<std::string>(*geo, ci::kDescriptorName), "geo");
 
     // A full rebuild shows the page that was selected before.
     m_panel->setSubpanelsNotebookSelection(1);
@@ -223,7 +224,7 @@ TEST_F(PanelTest, RebuildInTheGridKeepsTypeChoicesOfNotebookPagesWorking) {
     pump();
     const any_map* shape = held<any_map>(m_panel->rootMap(), "shape");
     ASSERT_NE(shape, nullptr);
-    EXPECT_EQ(*held<std::string>(*shape, "__descriptor_name__"), "box");
+    EXPECT_EQ(*held<std::string>(*shape, ci::kDescriptorName), "box");
     EXPECT_EQ(pageChoice->GetSelection(), 0);
 }
 
@@ -252,7 +253,7 @@ TEST_F(PanelTest, ValuesThatNoLongerFitRebuildTheControls) {
     m_panel->setParameters(any_map{{"name", std::wstring(L"z")}, {"m", nested("b")}});
     EXPECT_NE(m_panel->getGUIs().at("name"), before);
     std::string id;
-    ci::get_param("__descriptor_name__", m_panel->getGUIs().at("m")->m_descriptor, id);
+    ci::get_param(ci::kDescriptorName, m_panel->getGUIs().at("m")->m_descriptor, id);
     EXPECT_EQ(id, "b");
 }
 

@@ -13,6 +13,7 @@
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
 
+#include <ci/descriptors.h>
 #include <controls/graphic_layout.h>
 #include <controls/scroll_bar.h>
 
@@ -86,7 +87,7 @@ TEST_F(ScrolledDialogTest, PanelFollowsTheCallersStyle) {
     // An in-place nested map stays in the panel's grid; the borders and the flow are the
     // caller's.
     any_map nested = descriptor("parameter_map", "inner", L"Inner");
-    nested["__descriptor_name__"] = std::string("inner");
+    nested[ci::kDescriptorName] = std::string("inner");
     nested["parameter_map"] = textDescriptors(2);
     const std::vector<any_map> list = {textDescriptors(1)[0], nested};
     for (const ParamDescriptorGUIStyle& style :

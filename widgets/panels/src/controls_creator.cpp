@@ -31,12 +31,6 @@ namespace OrvaneWidgets {
 
 namespace {
 
-std::string textOf(const any_map& descriptor, const char* key) {
-    std::string s;
-    ci::get_param(key, descriptor, s);
-    return s;
-}
-
 bool isMapType(const std::string& type) { return ci::parameterIsMapType(type); }
 
 }  // namespace
@@ -69,7 +63,7 @@ ParamDescriptorGUIPtr ControlsCreator::createParamDescriptorGUI(
     const any_map& descriptor, ChangedCallback changedCallback, ButtonCallback buttonCallback,
     boost::shared_ptr<ci::UnitsManager> unitsManager, int alternatives,
     const wxString& resourcesPath) {
-    const std::string type = textOf(descriptor, "type");
+    const std::string type = ci::textOf(descriptor, "type");
     ParamDescriptorGUIPtr gui;
     if (type == "string") {
         gui.reset(new StringDescriptorGUI(descriptor, changedCallback, buttonCallback,
@@ -140,7 +134,7 @@ ParamDescriptorGUIPtr ControlsCreator::createParamDescriptorGUI(
 }
 
 int ControlsCreator::getSubPanelsModeStyle(const any_map& descriptor, int mode) {
-    const std::string style = textOf(descriptor, "parameter_map_style");
+    const std::string style = ci::textOf(descriptor, "parameter_map_style");
     if (style == "in_place")
         return 0;
     if (style == "tabbed")
@@ -151,12 +145,12 @@ int ControlsCreator::getSubPanelsModeStyle(const any_map& descriptor, int mode) 
 }
 
 bool ControlsCreator::getChoiceValue(const any_map& descriptor, std::string& value) {
-    const std::string type = textOf(descriptor, "type");
+    const std::string type = ci::textOf(descriptor, "type");
     if (type == "parameter_map")
-        return ci::get_param("__descriptor_name__", descriptor, value);
+        return ci::get_param(ci::kDescriptorName, descriptor, value);
     // A "multi_map" alternative is named like a "parameter_map" one when it carries a name of
     // its own: the panel finds map alternatives by that name.
-    if (type == "multi_map" && ci::get_param("__descriptor_name__", descriptor, value))
+    if (type == "multi_map" && ci::get_param(ci::kDescriptorName, descriptor, value))
         return true;
     value = type;
     return true;
@@ -169,7 +163,7 @@ void ControlsCreator::getChoicesStrings(const std::vector<any_map>& descriptors,
     allMaps = !group.empty();
     for (int index : group) {
         const any_map& d = descriptors[index];
-        const std::string type = textOf(d, "type");
+        const std::string type = ci::textOf(d, "type");
         bool need = false;
         if (ci::get_param<bool>("__need_type_choice__", d, need) && need)
             needChoice = true;
@@ -276,7 +270,7 @@ void ControlsCreator::addSubPanelsNotebookPage(const any_map& descriptor, wxWind
     for (OrvaneParamsPanel* p = panel; p; p = p->m_pParentParamsPanel)
         p->m_bLockSubPanelPages = true;
     m_pSubPanelsNotebook->AddPage(page, text, false, wxBitmapBundle());
-    m_subPanelsBinds.push_back(textOf(descriptor, "bind"));
+    m_subPanelsBinds.push_back(ci::textOf(descriptor, "bind"));
     for (OrvaneParamsPanel* p = panel; p; p = p->m_pParentParamsPanel)
         p->m_bLockSubPanelPages = false;
 }
@@ -347,7 +341,7 @@ const std::map<std::string, ParamDescriptorGUIPtr>& ControlsCreator::createGUI(
             // A tabbed nested map fills the page's own sizer; any other editor is a child of
             // the page too and so needs a grid there, below the choice (the panel's grid holds
             // the notebook, not the page's content).
-            if (isMapType(textOf(d, "type")) && style.m_subPanelsMode == 1) {
+            if (isMapType(ci::textOf(d, "type")) && style.m_subPanelsMode == 1) {
                 gui->createGUI(page, m_pSizer, style, 1, 0);
             } else {
                 wxGridBagSizer* grid = new wxGridBagSizer(0, 0);
@@ -361,7 +355,7 @@ const std::map<std::string, ParamDescriptorGUIPtr>& ControlsCreator::createGUI(
                 pageSizer->Fit(page);
             }
             page->Layout();
-            m_guis[textOf(d, "bind")] = gui;
+            m_guis[ci::textOf(d, "bind")] = gui;
             typeChoices[keepWindow->GetId()] = std::make_pair(gui, keepWindow);
         }
         return m_guis;
@@ -394,8 +388,8 @@ const std::map<std::string, ParamDescriptorGUIPtr>& ControlsCreator::createGUI(
     int row = 0, col = 0;
     for (size_t g = 0; g < groups.size() && g < active.size(); ++g) {
         const any_map& d = descriptors[active[g]];
-        const std::string bind = textOf(d, "bind");
-        const std::string type = textOf(d, "type");
+        const std::string bind = ci::textOf(d, "bind");
+        const std::string type = ci::textOf(d, "type");
         ParamDescriptorGUIPtr gui = createParamDescriptorGUI(d, groups[g].size() >= 2 ? 1 : -1);
         if (!gui)
             continue;
@@ -411,7 +405,7 @@ const std::map<std::string, ParamDescriptorGUIPtr>& ControlsCreator::createGUI(
                 visible = false;
             } else if (visible) {
                 style.m_subPanelsMode = getSubPanelsModeStyle(d, style.m_subPanelsMode);
-                if (textOf(d, "control_type") == "tree")
+                if (ci::textOf(d, "control_type") == "tree")
                     style.m_treeMode = 1;
                 if (style.m_subPanelsMode == 1) {
                     if (!m_pSubPanelsNotebook)

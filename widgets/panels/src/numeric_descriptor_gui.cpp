@@ -25,12 +25,6 @@ namespace OrvaneWidgets {
 
 namespace {
 
-std::string narrowOf(const std::map<std::string, boost::any>& d, const char* key) {
-    std::string s;
-    ci::get_param(key, d, s);
-    return s;
-}
-
 // The leading decimal number of the text; false when there is none.
 bool leadingDouble(const wxString& text, double& out) {
     const std::wstring s = text.ToStdWstring();
@@ -113,7 +107,7 @@ void NumericDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer,
         savedButton = button->second;
         button->second = std::string();
     }
-    const bool withSlider = narrowOf(m_descriptor, "control_type") == "slider";
+    const bool withSlider = ci::textOf(m_descriptor, "control_type") == "slider";
 
     StringDescriptorGUI::createGUI(parent, sizer, style, row, col);
     disconnectEvents();
@@ -244,7 +238,7 @@ void NumericDescriptorGUI::OnSliderUpdated(wxCommandEvent& event) {
     // "format" or the type's own format. An integer is taken to the nearest whole number.
     wxString text;
     int ignored = 0;
-    const std::string type = narrowOf(m_descriptor, "type");
+    const std::string type = ci::textOf(m_descriptor, "type");
     if (type == "int")
         ValuesProcessor::processValue(m_descriptor, saturatedInt(std::round(value)), text, ignored,
                                       m_pUnitsManager);

@@ -52,12 +52,6 @@ bool readNumber(const Descriptor& d, const char* key, T& out) {
     return ci::get_param<T>(key, d, out);
 }
 
-std::wstring textOf(const Descriptor& d, const char* key) {
-    std::wstring s;
-    ci::get_param(key, d, s);
-    return s;
-}
-
 template <typename T>
 T clampToBounds(const Descriptor& d, T v) {
     T lo, hi;
@@ -72,7 +66,7 @@ T clampToBounds(const Descriptor& d, T v) {
 // that does not fit one number of the value's kind gives the default form instead.
 template <typename T>
 wxString format(const Descriptor& d, const wchar_t* defaultFormat, T v) {
-    const std::wstring fmt = textOf(d, "format");
+    const std::wstring fmt = ci::textOf<std::wstring>(d, "format");
     if (!fmt.empty()) {
         try {
             return wxString(formatPrintf(fmt, v));
@@ -127,7 +121,7 @@ void processReal(const ValuesProcessor::Descriptor& descriptor, T value, wxStrin
     readNumber(descriptor, "min", lo);
     readNumber(descriptor, "max", hi);
     sliderPos = ValuesProcessor::toSlider(v, lo, hi);
-    const std::wstring unit = textOf(descriptor, "unit");
+    const std::wstring unit = ci::textOf<std::wstring>(descriptor, "unit");
     if (units && !unit.empty())
         v = units->get<T>(v, unit);
     text = format(descriptor, L"%.2f", static_cast<double>(v));
@@ -159,7 +153,7 @@ void ValuesProcessor::processValue(const Descriptor& descriptor, int value, wxSt
     sliderPos = toSlider(v, lo, hi);
     // Integers with a unit are shown in the current units like reals, rounded to the nearest
     // whole number, so that what is typed back reads the same.
-    const std::wstring unit = textOf(descriptor, "unit");
+    const std::wstring unit = ci::textOf<std::wstring>(descriptor, "unit");
     if (units && !unit.empty())
         v = truncToInt(std::round(units->get<double>(v, unit)));
     text = format(descriptor, L"%i", v);
@@ -169,7 +163,7 @@ void ValuesProcessor::processValue(const Descriptor& descriptor, const wxString&
                                    wxString& text, int& sliderPos, Units units) {
     std::wstring unit;
     if (units)
-        unit = textOf(descriptor, "unit");
+        unit = ci::textOf<std::wstring>(descriptor, "unit");
     std::string type;
     ci::get_param("type", descriptor, type);
     if (type == "float" || type == "double") {
