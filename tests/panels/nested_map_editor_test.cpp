@@ -140,7 +140,7 @@ TEST_F(NestedMapTest, TheCheckKeepsOnlyWhatTheActiveSubDescriptorsDescribe) {
          {{ci::kDescriptorName, id}, {"title", std::string("t")}, {"on", false},
           {"size", false}}},
     };
-    ParameterMapDescriptorGUI g(d, ChangedCallback(), ButtonCallback(), nullptr, wxString());
+    ParameterMapDescriptorGUI g({d, ChangedCallback(), ButtonCallback(), nullptr, -1}, wxString());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         g.set(c.value);

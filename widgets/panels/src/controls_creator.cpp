@@ -51,84 +51,62 @@ ControlsCreator::ControlsCreator(wxWindow* parent, wxGridBagSizer* sizer,
 
 ParamDescriptorGUIPtr ControlsCreator::createParamDescriptorGUI(const any_map& descriptor,
                                                                 int alternatives) {
-    ParamDescriptorGUIPtr gui =
-        createParamDescriptorGUI(descriptor, m_changedCallback, m_buttonCallback,
-                                 m_pUnitsManager, alternatives, m_resourcesPath);
+    ParamDescriptorGUIPtr gui = createParamDescriptorGUI(
+        {descriptor, m_changedCallback, m_buttonCallback, m_pUnitsManager, alternatives},
+        m_resourcesPath);
     if (gui)
         gui->init(this);
     return gui;
 }
 
-ParamDescriptorGUIPtr ControlsCreator::createParamDescriptorGUI(
-    const any_map& descriptor, ChangedCallback changedCallback, ButtonCallback buttonCallback,
-    boost::shared_ptr<ci::UnitsManager> unitsManager, int alternatives,
-    const wxString& resourcesPath) {
-    const std::string type = ci::textOf(descriptor, "type");
+ParamDescriptorGUIPtr ControlsCreator::createParamDescriptorGUI(const ParamDescriptorGUIArgs& args,
+                                                                const wxString& resourcesPath) {
+    const std::string type = ci::textOf(args.descriptor, "type");
     ParamDescriptorGUIPtr gui;
     if (type == "string") {
-        gui.reset(new StringDescriptorGUI(descriptor, changedCallback, buttonCallback,
-                                          unitsManager, alternatives, false));
+        gui.reset(new StringDescriptorGUI(args, false));
     } else if (type == "irregular_spectrum") {
         // no editor for this type
     } else if (type == "bool") {
-        gui.reset(new BoolDescriptorGUI(descriptor, changedCallback, buttonCallback, unitsManager,
-                                        alternatives));
+        gui.reset(new BoolDescriptorGUI(args));
     } else if (type == "choice") {
-        gui.reset(new ChoiceDescriptorGUI(descriptor, changedCallback, buttonCallback,
-                                          unitsManager, alternatives));
+        gui.reset(new ChoiceDescriptorGUI(args));
     } else if (type == "separator") {
-        gui.reset(new SeparatorDescriptorGUI(descriptor, changedCallback, buttonCallback,
-                                             unitsManager));
+        gui.reset(new SeparatorDescriptorGUI(args));
     } else if (type == "string_list") {
-        gui.reset(new StringListDescriptorGUI(descriptor, changedCallback, buttonCallback,
-                                              unitsManager, resourcesPath));
+        gui.reset(new StringListDescriptorGUI(args, resourcesPath));
     } else if (type == "parameter_map") {
-        gui.reset(new ParameterMapDescriptorGUI(descriptor, changedCallback, buttonCallback,
-                                                unitsManager, resourcesPath));
+        gui.reset(new ParameterMapDescriptorGUI(args, resourcesPath));
     } else if (type == "parameter_vector") {
-        gui.reset(new ParameterVectorDescriptorGUI(descriptor, changedCallback, buttonCallback,
-                                                   unitsManager, resourcesPath));
+        gui.reset(new ParameterVectorDescriptorGUI(args, resourcesPath));
     } else if (type == "multi_map") {
-        gui.reset(new MultiMapDescriptorGUI(descriptor, changedCallback, buttonCallback,
-                                            unitsManager, resourcesPath));
+        gui.reset(new MultiMapDescriptorGUI(args, resourcesPath));
     } else if (type == "plot") {
-        gui.reset(new PlotDescriptorGUI(descriptor, changedCallback, buttonCallback, unitsManager,
-                                        alternatives, false));
+        gui.reset(new PlotDescriptorGUI(args, false));
     } else if (type == "grid") {
-        gui.reset(new GridDescriptorGUI(descriptor, changedCallback, buttonCallback, unitsManager,
-                                        alternatives));
+        gui.reset(new GridDescriptorGUI(args));
     } else if (type == "float") {
-        gui.reset(new FloatDescriptorGUI(descriptor, changedCallback, buttonCallback, unitsManager,
-                                         alternatives, false));
+        gui.reset(new FloatDescriptorGUI(args, false));
     } else if (type == "double") {
-        gui.reset(new DoubleDescriptorGUI(descriptor, changedCallback, buttonCallback,
-                                          unitsManager, alternatives, false));
+        gui.reset(new DoubleDescriptorGUI(args, false));
     } else if (type == "int") {
-        gui.reset(new IntDescriptorGUI(descriptor, changedCallback, buttonCallback, unitsManager,
-                                       alternatives, false));
+        gui.reset(new IntDescriptorGUI(args, false));
     } else if (type == "point2" || type == "vec2") {
-        gui.reset(new FloatVec2DescriptorGUI(descriptor, changedCallback, buttonCallback,
-                                             unitsManager, alternatives));
+        gui.reset(new FloatVec2DescriptorGUI(args));
     } else if (type == "vec3") {
-        gui.reset(new FloatVec3DescriptorGUI(descriptor, changedCallback, buttonCallback,
-                                             unitsManager, alternatives));
+        gui.reset(new FloatVec3DescriptorGUI(args));
     } else if (type == "file") {
-        gui.reset(new FileDescriptorGUI(descriptor, changedCallback, buttonCallback, unitsManager,
-                                        alternatives));
+        gui.reset(new FileDescriptorGUI(args));
     } else if (type == "color") {
-        gui.reset(new ColorDescriptorGUI(descriptor, changedCallback, buttonCallback,
-                                         unitsManager, alternatives));
+        gui.reset(new ColorDescriptorGUI(args));
     } else if (type == "gained_color") {
-        gui.reset(new GainedColorDescriptorGUI(descriptor, changedCallback, buttonCallback,
-                                               unitsManager, alternatives));
+        gui.reset(new GainedColorDescriptorGUI(args));
     } else if (type == "blackbody") {
-        gui.reset(new BlackbodyDescriptorGUI(descriptor, changedCallback, buttonCallback,
-                                             unitsManager, alternatives));
+        gui.reset(new BlackbodyDescriptorGUI(args));
     } else {
         // An unknown keyword gets the base editor, which shows nothing and passes its value
         // through.
-        gui.reset(new ParamDescriptorGUI(descriptor, changedCallback, buttonCallback,
-                                         unitsManager, alternatives));
+        gui.reset(new ParamDescriptorGUI(args));
     }
     return gui;
 }

@@ -31,13 +31,8 @@ int boxFlags(int flags) {
 
 }  // namespace
 
-FileDescriptorGUI::FileDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                                     ChangedCallback changedCallback,
-                                     ButtonCallback buttonCallback,
-                                     boost::shared_ptr<ci::UnitsManager> unitsManager,
-                                     int alternatives)
-    : StringDescriptorGUI(descriptor, changedCallback, buttonCallback, unitsManager, alternatives,
-                          false) {}
+FileDescriptorGUI::FileDescriptorGUI(const ParamDescriptorGUIArgs& args)
+    : StringDescriptorGUI(args, false) {}
 
 void FileDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer,
                                   const ParamDescriptorGUIStyle& style, int row, int col) {

@@ -113,12 +113,8 @@ wxString realText(const any_map& row, const any_map& column, const std::string& 
 
 }  // namespace
 
-GridDescriptorGUI::GridDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                                     ChangedCallback changedCallback,
-                                     ButtonCallback buttonCallback,
-                                     boost::shared_ptr<ci::UnitsManager> unitsManager,
-                                     int alternatives)
-    : ParamDescriptorGUI(descriptor, changedCallback, buttonCallback, unitsManager, alternatives),
+GridDescriptorGUI::GridDescriptorGUI(const ParamDescriptorGUIArgs& args)
+    : ParamDescriptorGUI(args),
       m_grid(nullptr),
       m_label(nullptr) {}
 

@@ -99,12 +99,9 @@ std::vector<std::string> multiMapItemKeys(const any_map& value) {
     return keys;
 }
 
-MultiMapDescriptorGUI::MultiMapDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                                             ChangedCallback changedCallback,
-                                             ButtonCallback buttonCallback,
-                                             boost::shared_ptr<ci::UnitsManager> unitsManager,
+MultiMapDescriptorGUI::MultiMapDescriptorGUI(const ParamDescriptorGUIArgs& args,
                                              const wxString& resourcesPath)
-    : ParamDescriptorGUI(descriptor, changedCallback, buttonCallback, unitsManager, -1),
+    : ParamDescriptorGUI(args.withoutAlternatives()),
       m_resourcesPath(resourcesPath),
       m_pSubPanel(nullptr),
       m_pList(nullptr),

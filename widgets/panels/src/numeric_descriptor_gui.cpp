@@ -74,13 +74,8 @@ int saturatedInt(double v) {
 
 }  // namespace
 
-NumericDescriptorGUI::NumericDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                                           ChangedCallback changedCallback,
-                                           ButtonCallback buttonCallback,
-                                           boost::shared_ptr<ci::UnitsManager> unitsManager,
-                                           int alternatives, bool rightAlignLabel)
-    : StringDescriptorGUI(descriptor, changedCallback, buttonCallback, unitsManager, alternatives,
-                          rightAlignLabel),
+NumericDescriptorGUI::NumericDescriptorGUI(const ParamDescriptorGUIArgs& args, bool rightAlignLabel)
+    : StringDescriptorGUI(args, rightAlignLabel),
       m_pSlider(nullptr),
       m_pUnitLabel(nullptr),
       m_bTextShowsValue(false) {}
@@ -284,13 +279,8 @@ bool NumericDescriptorGUI::typedNumber(double& number) const {
     return true;
 }
 
-FloatDescriptorGUI::FloatDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                                       ChangedCallback changedCallback,
-                                       ButtonCallback buttonCallback,
-                                       boost::shared_ptr<ci::UnitsManager> unitsManager,
-                                       int alternatives, bool rightAlignLabel)
-    : NumericDescriptorGUI(descriptor, changedCallback, buttonCallback, unitsManager, alternatives,
-                           rightAlignLabel) {}
+FloatDescriptorGUI::FloatDescriptorGUI(const ParamDescriptorGUIArgs& args, bool rightAlignLabel)
+    : NumericDescriptorGUI(args, rightAlignLabel) {}
 
 void FloatDescriptorGUI::checkValue(boost::any& value) const {
     OrvaneWidgets::checkValue<float>(value, m_descriptor, 0.0f);
@@ -308,13 +298,8 @@ void FloatDescriptorGUI::changed() {
     ParamDescriptorGUI::changed();
 }
 
-DoubleDescriptorGUI::DoubleDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                                         ChangedCallback changedCallback,
-                                         ButtonCallback buttonCallback,
-                                         boost::shared_ptr<ci::UnitsManager> unitsManager,
-                                         int alternatives, bool rightAlignLabel)
-    : NumericDescriptorGUI(descriptor, changedCallback, buttonCallback, unitsManager, alternatives,
-                           rightAlignLabel) {}
+DoubleDescriptorGUI::DoubleDescriptorGUI(const ParamDescriptorGUIArgs& args, bool rightAlignLabel)
+    : NumericDescriptorGUI(args, rightAlignLabel) {}
 
 void DoubleDescriptorGUI::checkValue(boost::any& value) const {
     OrvaneWidgets::checkValue<double>(value, m_descriptor, 0.0);
@@ -330,12 +315,8 @@ void DoubleDescriptorGUI::changed() {
     ParamDescriptorGUI::changed();
 }
 
-IntDescriptorGUI::IntDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                                   ChangedCallback changedCallback, ButtonCallback buttonCallback,
-                                   boost::shared_ptr<ci::UnitsManager> unitsManager,
-                                   int alternatives, bool rightAlignLabel)
-    : NumericDescriptorGUI(descriptor, changedCallback, buttonCallback, unitsManager, alternatives,
-                           rightAlignLabel) {}
+IntDescriptorGUI::IntDescriptorGUI(const ParamDescriptorGUIArgs& args, bool rightAlignLabel)
+    : NumericDescriptorGUI(args, rightAlignLabel) {}
 
 void IntDescriptorGUI::checkValue(boost::any& value) const {
     OrvaneWidgets::checkValue<int>(value, m_descriptor, 0);

@@ -46,11 +46,9 @@ bool readOnly(const any_map& descriptor) {
 
 bool ParameterMapDescriptorGUI::m_bValueCompleteCheck = true;
 
-ParameterMapDescriptorGUI::ParameterMapDescriptorGUI(
-    const std::map<std::string, boost::any>& descriptor, ChangedCallback changedCallback,
-    ButtonCallback buttonCallback, boost::shared_ptr<ci::UnitsManager> unitsManager,
-    const wxString& resourcesPath)
-    : ParamDescriptorGUI(descriptor, changedCallback, buttonCallback, unitsManager, -1),
+ParameterMapDescriptorGUI::ParameterMapDescriptorGUI(const ParamDescriptorGUIArgs& args,
+                                                     const wxString& resourcesPath)
+    : ParamDescriptorGUI(args.withoutAlternatives()),
       m_resourcesPath(resourcesPath),
       m_pSubPanel(nullptr),
       m_pSubDlg(nullptr),
@@ -102,8 +100,9 @@ void ParameterMapDescriptorGUI::checkValue(const any_map& held, any_map& result,
                                            const any_map& subDescriptor) const {
     const std::string bind = ci::textOf(subDescriptor, "bind");
     ParamDescriptorGUIPtr gui = ControlsCreator::createParamDescriptorGUI(
-        subDescriptor, ChangedCallback(), ButtonCallback(),
-        boost::shared_ptr<ci::UnitsManager>(), -1, wxString());
+        {subDescriptor, ChangedCallback(), ButtonCallback(), boost::shared_ptr<ci::UnitsManager>(),
+         -1},
+        wxString());
     if (!gui) {
         result.erase(bind);
         return;

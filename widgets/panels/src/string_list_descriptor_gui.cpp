@@ -29,11 +29,9 @@ long selectedEntry(const wxListCtrl* list) {
 
 }  // namespace
 
-StringListDescriptorGUI::StringListDescriptorGUI(
-    const std::map<std::string, boost::any>& descriptor, ChangedCallback changedCallback,
-    ButtonCallback buttonCallback, boost::shared_ptr<ci::UnitsManager> unitsManager,
-    const wxString& resourcesPath)
-    : ParamDescriptorGUI(descriptor, changedCallback, buttonCallback, unitsManager, -1),
+StringListDescriptorGUI::StringListDescriptorGUI(const ParamDescriptorGUIArgs& args,
+                                                 const wxString& resourcesPath)
+    : ParamDescriptorGUI(args.withoutAlternatives()),
       m_resourcesPath(resourcesPath),
       m_pList(nullptr),
       m_pAddButton(nullptr),

@@ -14,9 +14,7 @@ namespace OrvaneWidgets {
 
 class BoolDescriptorGUI : public ParamDescriptorGUI {
 public:
-    BoolDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                      ChangedCallback changedCallback, ButtonCallback buttonCallback,
-                      boost::shared_ptr<ci::UnitsManager> unitsManager, int alternatives);
+    explicit BoolDescriptorGUI(const ParamDescriptorGUIArgs& args);
 
     void checkValue(boost::any& value) const override;
     void set(const boost::any& value) override;
@@ -33,9 +31,7 @@ public:
 
 class ChoiceDescriptorGUI : public ParamDescriptorGUI {
 public:
-    ChoiceDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                        ChangedCallback changedCallback, ButtonCallback buttonCallback,
-                        boost::shared_ptr<ci::UnitsManager> unitsManager, int alternatives);
+    explicit ChoiceDescriptorGUI(const ParamDescriptorGUIArgs& args);
 
     void checkValue(boost::any& value) const override;
     void set(const boost::any& value) override;
@@ -56,9 +52,7 @@ public:
 
 class SeparatorDescriptorGUI : public ParamDescriptorGUI {
 public:
-    SeparatorDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                           ChangedCallback changedCallback, ButtonCallback buttonCallback,
-                           boost::shared_ptr<ci::UnitsManager> unitsManager);
+    explicit SeparatorDescriptorGUI(const ParamDescriptorGUIArgs& args);
 
     void set(const boost::any& value) override;
     void getTopLeftCorner(wxPoint& corner) const override;

@@ -48,9 +48,7 @@ ColourDialogHook setColourDialogHook(ColourDialogHook hook);
 
 class ColorDescriptorGUI : public ParamDescriptorGUI {
 public:
-    ColorDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                       ChangedCallback changedCallback, ButtonCallback buttonCallback,
-                       boost::shared_ptr<ci::UnitsManager> unitsManager, int alternatives);
+    explicit ColorDescriptorGUI(const ParamDescriptorGUIArgs& args);
 
     void checkValue(boost::any& value) const override;
     void set(const boost::any& value) override;
@@ -86,9 +84,7 @@ protected:
 
 class GainedColorDescriptorGUI : public ColorDescriptorGUI {
 public:
-    GainedColorDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                             ChangedCallback changedCallback, ButtonCallback buttonCallback,
-                             boost::shared_ptr<ci::UnitsManager> unitsManager, int alternatives);
+    explicit GainedColorDescriptorGUI(const ParamDescriptorGUIArgs& args);
 
     void checkValue(boost::any& value) const override;
     void set(const boost::any& value) override;
@@ -109,9 +105,7 @@ protected:
 
 class BlackbodyDescriptorGUI : public GainedColorDescriptorGUI {
 public:
-    BlackbodyDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                           ChangedCallback changedCallback, ButtonCallback buttonCallback,
-                           boost::shared_ptr<ci::UnitsManager> unitsManager, int alternatives);
+    explicit BlackbodyDescriptorGUI(const ParamDescriptorGUIArgs& args);
 
     void checkValue(boost::any& value) const override;
     void set(const boost::any& value) override;

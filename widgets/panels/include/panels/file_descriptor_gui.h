@@ -10,9 +10,7 @@ namespace OrvaneWidgets {
 
 class FileDescriptorGUI : public StringDescriptorGUI {
 public:
-    FileDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                      ChangedCallback changedCallback, ButtonCallback buttonCallback,
-                      boost::shared_ptr<ci::UnitsManager> unitsManager, int alternatives);
+    explicit FileDescriptorGUI(const ParamDescriptorGUIArgs& args);
 
     void createGUI(wxWindow* parent, wxGridBagSizer* sizer, const ParamDescriptorGUIStyle& style,
                    int row, int col) override;

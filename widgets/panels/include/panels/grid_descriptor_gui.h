@@ -34,9 +34,7 @@ namespace OrvaneWidgets {
 
 class GridDescriptorGUI : public ParamDescriptorGUI {
 public:
-    GridDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                      ChangedCallback changedCallback, ButtonCallback buttonCallback,
-                      boost::shared_ptr<ci::UnitsManager> unitsManager, int alternatives);
+    explicit GridDescriptorGUI(const ParamDescriptorGUIArgs& args);
 
     void checkValue(boost::any& value) const override;
     void set(const boost::any& value) override;

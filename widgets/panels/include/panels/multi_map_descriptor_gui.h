@@ -29,10 +29,7 @@ std::vector<std::string> multiMapItemKeys(const any_map& value);
 
 class MultiMapDescriptorGUI : public ParamDescriptorGUI {
 public:
-    MultiMapDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                          ChangedCallback changedCallback, ButtonCallback buttonCallback,
-                          boost::shared_ptr<ci::UnitsManager> unitsManager,
-                          const wxString& resourcesPath);
+    MultiMapDescriptorGUI(const ParamDescriptorGUIArgs& args, const wxString& resourcesPath);
 
     // Anything but a map becomes the "default" map, or an empty map; items are left alone.
     void checkValue(boost::any& value) const override;

@@ -14,10 +14,7 @@ namespace OrvaneWidgets {
 
 class NumericDescriptorGUI : public StringDescriptorGUI {
 public:
-    NumericDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                         ChangedCallback changedCallback, ButtonCallback buttonCallback,
-                         boost::shared_ptr<ci::UnitsManager> unitsManager, int alternatives,
-                         bool rightAlignLabel);
+    NumericDescriptorGUI(const ParamDescriptorGUIArgs& args, bool rightAlignLabel);
 
     // Label, text control, then the unit label and the slider, each in a cell of its own, then
     // the callback button.
@@ -54,10 +51,7 @@ protected:
 
 class FloatDescriptorGUI : public NumericDescriptorGUI {
 public:
-    FloatDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                       ChangedCallback changedCallback, ButtonCallback buttonCallback,
-                       boost::shared_ptr<ci::UnitsManager> unitsManager, int alternatives,
-                       bool rightAlignLabel);
+    FloatDescriptorGUI(const ParamDescriptorGUIArgs& args, bool rightAlignLabel);
 
     void checkValue(boost::any& value) const override;
     void set(const boost::any& value) override;
@@ -66,10 +60,7 @@ public:
 
 class DoubleDescriptorGUI : public NumericDescriptorGUI {
 public:
-    DoubleDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                        ChangedCallback changedCallback, ButtonCallback buttonCallback,
-                        boost::shared_ptr<ci::UnitsManager> unitsManager, int alternatives,
-                        bool rightAlignLabel);
+    DoubleDescriptorGUI(const ParamDescriptorGUIArgs& args, bool rightAlignLabel);
 
     void checkValue(boost::any& value) const override;
     void set(const boost::any& value) override;
@@ -78,10 +69,7 @@ public:
 
 class IntDescriptorGUI : public NumericDescriptorGUI {
 public:
-    IntDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                     ChangedCallback changedCallback, ButtonCallback buttonCallback,
-                     boost::shared_ptr<ci::UnitsManager> unitsManager, int alternatives,
-                     bool rightAlignLabel);
+    IntDescriptorGUI(const ParamDescriptorGUIArgs& args, bool rightAlignLabel);
 
     void checkValue(boost::any& value) const override;
     void set(const boost::any& value) override;

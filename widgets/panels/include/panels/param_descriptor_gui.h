@@ -52,11 +52,26 @@ struct ParamDescriptorGUIStyle {
 typedef boost::function<void(const std::string& bind)> ChangedCallback;
 typedef boost::function<void(const std::string& bind, ParamDescriptorGUI* gui)> ButtonCallback;
 
+// What every editor is made from. Editors that never sit below a type choice (the separator and
+// those that take the resources folder) ignore `alternatives`.
+struct ParamDescriptorGUIArgs {
+    // The parameter's descriptor; the editor keeps a copy.
+    std::map<std::string, boost::any> descriptor;
+    ChangedCallback changedCallback;
+    // May be empty.
+    ButtonCallback buttonCallback;
+    // May be empty: then no number is converted between units.
+    boost::shared_ptr<ci::UnitsManager> unitsManager;
+    // 1 when the descriptor's bind group offers alternatives (a type choice sits above), else -1.
+    int alternatives;
+
+    // The same arguments with `alternatives` -1.
+    ParamDescriptorGUIArgs withoutAlternatives() const;
+};
+
 class ParamDescriptorGUI : public wxEvtHandler {
 public:
-    ParamDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                       ChangedCallback changedCallback, ButtonCallback buttonCallback,
-                       boost::shared_ptr<ci::UnitsManager> unitsManager, int alternatives);
+    explicit ParamDescriptorGUI(const ParamDescriptorGUIArgs& args);
     virtual ~ParamDescriptorGUI();
 
     // The creator that made this editor; the editors read the graphic layout through it.

@@ -22,10 +22,7 @@ class OrvaneParamsWindow;
 
 class ParameterMapDescriptorGUI : public ParamDescriptorGUI {
 public:
-    ParameterMapDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                              ChangedCallback changedCallback, ButtonCallback buttonCallback,
-                              boost::shared_ptr<ci::UnitsManager> unitsManager,
-                              const wxString& resourcesPath);
+    ParameterMapDescriptorGUI(const ParamDescriptorGUIArgs& args, const wxString& resourcesPath);
     ~ParameterMapDescriptorGUI() override;
 
     // Makes `value` a complete nested map: only the descriptor's "__descriptor_name__" and the

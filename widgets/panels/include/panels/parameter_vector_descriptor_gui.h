@@ -21,10 +21,7 @@ class OrvaneParamsPanel;
 
 class ParameterVectorDescriptorGUI : public ParamDescriptorGUI {
 public:
-    ParameterVectorDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                                 ChangedCallback changedCallback, ButtonCallback buttonCallback,
-                                 boost::shared_ptr<ci::UnitsManager> unitsManager,
-                                 const wxString& resourcesPath);
+    ParameterVectorDescriptorGUI(const ParamDescriptorGUIArgs& args, const wxString& resourcesPath);
 
     // Anything but a vector of values becomes "default", or an empty vector.
     void checkValue(boost::any& value) const override;

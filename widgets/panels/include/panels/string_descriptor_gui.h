@@ -19,10 +19,7 @@ namespace OrvaneWidgets {
 
 class StringDescriptorGUI : public ParamDescriptorGUI {
 public:
-    StringDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                        ChangedCallback changedCallback, ButtonCallback buttonCallback,
-                        boost::shared_ptr<ci::UnitsManager> unitsManager, int alternatives,
-                        bool rightAlignLabel);
+    StringDescriptorGUI(const ParamDescriptorGUIArgs& args, bool rightAlignLabel);
 
     void checkValue(boost::any& value) const override;
     void set(const boost::any& value) override;

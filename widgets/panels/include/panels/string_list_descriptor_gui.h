@@ -20,10 +20,7 @@ class OrvaneParamsPanelEvent;
 
 class StringListDescriptorGUI : public ParamDescriptorGUI {
 public:
-    StringListDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                            ChangedCallback changedCallback, ButtonCallback buttonCallback,
-                            boost::shared_ptr<ci::UnitsManager> unitsManager,
-                            const wxString& resourcesPath);
+    StringListDescriptorGUI(const ParamDescriptorGUIArgs& args, const wxString& resourcesPath);
 
     // Wide texts become UTF-8 texts; anything but a list of texts becomes "default".
     void checkValue(boost::any& value) const override;

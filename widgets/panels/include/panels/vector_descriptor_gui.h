@@ -18,10 +18,7 @@ class FloatDescriptorGUI;
 
 class FloatVecDescriptorGUI : public ParamDescriptorGUI {
 public:
-    FloatVecDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                          ChangedCallback changedCallback, ButtonCallback buttonCallback,
-                          boost::shared_ptr<ci::UnitsManager> unitsManager, int alternatives,
-                          int dimension);
+    FloatVecDescriptorGUI(const ParamDescriptorGUIArgs& args, int dimension);
 
     void getTopLeftCorner(wxPoint& corner) const override;
     void enableInputs(bool enable) override;
@@ -52,9 +49,7 @@ protected:
 
 class FloatVec2DescriptorGUI : public FloatVecDescriptorGUI {
 public:
-    FloatVec2DescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                           ChangedCallback changedCallback, ButtonCallback buttonCallback,
-                           boost::shared_ptr<ci::UnitsManager> unitsManager, int alternatives);
+    explicit FloatVec2DescriptorGUI(const ParamDescriptorGUIArgs& args);
 
     void checkValue(boost::any& value) const override;
     void set(const boost::any& value) override;
@@ -63,9 +58,7 @@ public:
 
 class FloatVec3DescriptorGUI : public FloatVecDescriptorGUI {
 public:
-    FloatVec3DescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                           ChangedCallback changedCallback, ButtonCallback buttonCallback,
-                           boost::shared_ptr<ci::UnitsManager> unitsManager, int alternatives);
+    explicit FloatVec3DescriptorGUI(const ParamDescriptorGUIArgs& args);
 
     void checkValue(boost::any& value) const override;
     void set(const boost::any& value) override;
