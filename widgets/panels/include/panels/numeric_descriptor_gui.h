@@ -39,41 +39,39 @@ protected:
     void showText(const wxString& text, int sliderPos);
     // The unit label shows the units manager's label of the descriptor's "unit".
     void refreshUnitLabel();
-    // The quantity under "unit" when the editor converts (a units manager and a unit), else empty.
-    std::wstring convertingUnit() const;
-    // Checks `value` (held as T), shows it through the values processor and holds it.
-    template <class T>
-    void showNumber(const boost::any& value);
-    // The number the text control stands for, back in SI terms, and true; the descriptor's
-    // "default" and false when the text does not start with a number.
-    bool typedNumber(double& number) const;
 };
 
-class FloatDescriptorGUI : public NumericDescriptorGUI {
+// The numeric editor of one value type T (float, double or int): it holds a T.
+template <typename T>
+class NumberDescriptorGUI : public NumericDescriptorGUI {
 public:
-    FloatDescriptorGUI(const ParamDescriptorGUIArgs& args, bool rightAlignLabel);
+    NumberDescriptorGUI(const ParamDescriptorGUIArgs& args, bool rightAlignLabel);
 
     void checkValue(boost::any& value) const override;
+    // Shows the value through the values processor and holds it; reports nothing.
     void set(const boost::any& value) override;
+    // Takes the typed number, back in SI terms, unless the text still shows the held value;
+    // then reports.
     void changed() override;
 };
 
-class DoubleDescriptorGUI : public NumericDescriptorGUI {
-public:
-    DoubleDescriptorGUI(const ParamDescriptorGUIArgs& args, bool rightAlignLabel);
+extern template class NumberDescriptorGUI<float>;
+extern template class NumberDescriptorGUI<double>;
+extern template class NumberDescriptorGUI<int>;
 
-    void checkValue(boost::any& value) const override;
-    void set(const boost::any& value) override;
-    void changed() override;
+class FloatDescriptorGUI : public NumberDescriptorGUI<float> {
+public:
+    using NumberDescriptorGUI::NumberDescriptorGUI;
 };
 
-class IntDescriptorGUI : public NumericDescriptorGUI {
+class DoubleDescriptorGUI : public NumberDescriptorGUI<double> {
 public:
-    IntDescriptorGUI(const ParamDescriptorGUIArgs& args, bool rightAlignLabel);
+    using NumberDescriptorGUI::NumberDescriptorGUI;
+};
 
-    void checkValue(boost::any& value) const override;
-    void set(const boost::any& value) override;
-    void changed() override;
+class IntDescriptorGUI : public NumberDescriptorGUI<int> {
+public:
+    using NumberDescriptorGUI::NumberDescriptorGUI;
 };
 
 }  // namespace OrvaneWidgets
