@@ -10,18 +10,11 @@
 #include <boost/bind/bind.hpp>
 #include <wx/msgdlg.h>
 
+#include "carvex/main_window.h"
 #include "ci/param.h"
 #include "framework/blob.h"
 #include "framework/host_interface.h"
 #include "framework/ui_seams.h"
-
-// The build defines CARVEX_WITH_MAIN_WINDOW when the main window's sources are part of it.
-#if defined(CARVEX_WITH_MAIN_WINDOW)
-#include "carvex/main_window.h"
-#define CARVEX_HAS_MAIN_WINDOW 1
-#else
-#define CARVEX_HAS_MAIN_WINDOW 0
-#endif
 
 using namespace boost::placeholders;
 
@@ -52,12 +45,10 @@ ExtensionModel::ExtensionModel(SketchUpExtension* extension)
                                   ignored);
     m_treeDataManager.reset(new TreeDataManager);
     m_projectData->makeDefault(m_treeDataManager);
-#if CARVEX_HAS_MAIN_WINDOW
     m_mainFrame = new MainFrame(nullptr, m_treeDataManager, m_projectData);
     m_mainFrame->setPickCallback(boost::bind(&ExtensionModel::pickCallback, this, _1));
     m_mainFrame->setModifiedCallback(boost::bind(&ExtensionModel::modifiedCallback, this, _1, _2));
     m_mainFrame->setUpdateCallback(boost::bind(&ExtensionModel::solve, this, _1));
-#endif
     m_solver.reset(new Solver(this, boost::bind(&ExtensionModel::progressCallback, this, _1)));
     m_solverDataGenerator.reset(new SolverDataGenerator(this));
     const VALUE observer = entitiesObserver();
@@ -92,7 +83,6 @@ void ExtensionModel::cleanup() {
     m_removedBindings.clear();
     m_resultGroups.clear();
     m_removedResults.clear();
-#if CARVEX_HAS_MAIN_WINDOW
     if (m_mainFrame) {
         MainFrame* frame = m_mainFrame;
         m_mainFrame = nullptr;
@@ -102,29 +92,20 @@ void ExtensionModel::cleanup() {
         frame->setUpdateCallback({});
         frame->Destroy();
     }
-#endif
 }
 
 void ExtensionModel::updateControls() {
-#if CARVEX_HAS_MAIN_WINDOW
     if (m_mainFrame)
         m_mainFrame->updateControls();
-#endif
 }
 
 bool ExtensionModel::windowShown() const {
-#if CARVEX_HAS_MAIN_WINDOW
     return m_mainFrame && m_mainFrame->IsShown();
-#else
-    return m_windowShown;
-#endif
 }
 
 bool ExtensionModel::autoUpdate() const {
-#if CARVEX_HAS_MAIN_WINDOW
     if (m_mainFrame)
         return m_mainFrame->autoUpdate();
-#endif
     bool on = true;
     if (!ci::get_param("auto_update", m_extension->settings(), on))
         return true;
@@ -132,12 +113,8 @@ bool ExtensionModel::autoUpdate() const {
 }
 
 VALUE ExtensionModel::run(VALUE) {
-#if CARVEX_HAS_MAIN_WINDOW
     if (m_mainFrame)
         m_mainFrame->Show(!m_mainFrame->IsShown());
-#else
-    m_windowShown = !m_windowShown;
-#endif
     return iface::host_true;
 }
 

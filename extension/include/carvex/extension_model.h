@@ -125,7 +125,6 @@ private:
     // The entity id of the group each result in m_generatedData was written into.
     std::map<SolverDataPtr, long long> m_generatedGroups;
     BindingMap m_elementTreeData;
-    bool m_windowShown = false;  // without a main window in the build
     // Set while the stored trees cannot be read (the blob, or the project in it): the bindings
     // of their nodes are left on the solids and the stored data is kept until the user changes
     // the project, which until then is the one whose bytes are m_projectInPlaceOfUnread.

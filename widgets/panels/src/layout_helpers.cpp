@@ -92,6 +92,17 @@ void getSize(const Descriptor& descriptor, const std::string& key, wxSize& size)
     }
 }
 
+wxSize getDescriptorSize(const Descriptor& descriptor) {
+    Descriptor::const_iterator it = descriptor.find("size");
+    if (it != descriptor.end()) {
+        if (const wxSize* size = boost::any_cast<wxSize>(&it->second))
+            return *size;
+        if (const ci::math::vec2<int>* size = boost::any_cast<ci::math::vec2<int>>(&it->second))
+            return wxSize(size->x(), size->y());
+    }
+    return wxSize(-1, -1);
+}
+
 wxTextCtrl* addTextControl(const Descriptor& descriptor,
                            boost::shared_ptr<OrvaneGraphicLayout> layout, wxWindow* parent,
                            wxGridBagSizer* sizer, const ParamDescriptorGUIStyle& style, int row,
