@@ -151,7 +151,7 @@ TEST_F(PanelTreeTest, SelectedItemsOpenTheirLevels) {
     EXPECT_EQ(m_panel->m_bindPath, (std::vector<std::string>{"material", "finish"}));
     ASSERT_NE(gui<FloatDescriptorGUI>("gloss"), nullptr);
     EXPECT_EQ(gui<StringDescriptorGUI>("title"), nullptr);
-    wxTextCtrl* gloss = gui<FloatDescriptorGUI>("gloss")->m_pTextCtrl;
+    wxTextCtrl* gloss = gui<FloatDescriptorGUI>("gloss")->getTextCtrl();
     EXPECT_EQ(gloss->GetValue(), "0.25");
     typeText(gloss, "0.9");
     leave(gloss);
@@ -168,7 +168,7 @@ TEST_F(PanelTreeTest, SelectedItemsOpenTheirLevels) {
     tree->SelectItem(tree->GetRootItem());
     EXPECT_TRUE(m_panel->m_bindPath.empty());
     ASSERT_NE(gui<StringDescriptorGUI>("title"), nullptr);
-    EXPECT_EQ(gui<StringDescriptorGUI>("title")->m_pTextCtrl->GetValue(), "Table");
+    EXPECT_EQ(gui<StringDescriptorGUI>("title")->getTextCtrl()->GetValue(), "Table");
     EXPECT_EQ(*held<std::string>(m_panel->rootMap(), "hidden"), "kept");
     EXPECT_EQ(*held<float>(mapAt(mapAt(m_panel->rootMap(), "material"), "finish"), "gloss"), 0.9f);
 
@@ -176,8 +176,8 @@ TEST_F(PanelTreeTest, SelectedItemsOpenTheirLevels) {
     // leaves it in the root under its descriptor's name.
     tree->SelectItem(item("Light"));
     ASSERT_NE(gui<DoubleDescriptorGUI>("power"), nullptr);
-    EXPECT_EQ(gui<DoubleDescriptorGUI>("power")->m_pTextCtrl->GetValue(), "60.00");
-    wxTextCtrl* power = gui<DoubleDescriptorGUI>("power")->m_pTextCtrl;
+    EXPECT_EQ(gui<DoubleDescriptorGUI>("power")->getTextCtrl()->GetValue(), "60.00");
+    wxTextCtrl* power = gui<DoubleDescriptorGUI>("power")->getTextCtrl();
     typeText(power, "75");
     leave(power);
     const any_map& light = mapAt(m_panel->rootMap(), "light");
@@ -202,7 +202,7 @@ TEST_F(PanelTreeTest, EditButtonOpensTheNestedMapFromTheTree) {
     EXPECT_EQ(m_panel->m_bindPath, std::vector<std::string>{"material"});
     EXPECT_EQ(m_panel->m_pTreeCtrl->GetSelection(), item("Material - Wood"));
     ASSERT_NE(gui<FloatDescriptorGUI>("grain"), nullptr);
-    EXPECT_EQ(gui<FloatDescriptorGUI>("grain")->m_pTextCtrl->GetValue(), "0.75");
+    EXPECT_EQ(gui<FloatDescriptorGUI>("grain")->getTextCtrl()->GetValue(), "0.75");
 
     // A bind without an item opens nothing and leaves the level as it was.
     // An event does not own its client object: the test does.
@@ -220,7 +220,7 @@ TEST_F(PanelTreeTest, TypeChoiceOnANestedLevelReplacesTheValueAndKeepsTheLevel) 
     m_panel->setDescriptors(descriptors(), values());
     m_panel->m_pTreeCtrl->SelectItem(item("Material - Wood"));
     ASSERT_NE(gui<FloatDescriptorGUI>("size"), nullptr);
-    EXPECT_EQ(gui<FloatDescriptorGUI>("size")->m_pTextCtrl->GetValue(), "2.00");
+    EXPECT_EQ(gui<FloatDescriptorGUI>("size")->getTextCtrl()->GetValue(), "2.00");
     wxChoice* choice = typeChoice();
     ASSERT_NE(choice, nullptr);
     ASSERT_EQ(choice->GetCount(), 2u);
@@ -229,7 +229,7 @@ TEST_F(PanelTreeTest, TypeChoiceOnANestedLevelReplacesTheValueAndKeepsTheLevel) 
     choose(choice, 1);
     pump();
     ASSERT_NE(gui<IntDescriptorGUI>("size"), nullptr);
-    EXPECT_EQ(gui<IntDescriptorGUI>("size")->m_pTextCtrl->GetValue(), "3");
+    EXPECT_EQ(gui<IntDescriptorGUI>("size")->getTextCtrl()->GetValue(), "3");
     EXPECT_EQ(typeChoice(), choice);
     EXPECT_EQ(m_notified, 1);
     EXPECT_EQ(m_panel->m_bindPath, std::vector<std::string>{"material"});
@@ -407,7 +407,7 @@ TEST_F(PanelTreeTest, PlainAlternativeOnATabbedPageIsEditedOnThatPage) {
     ASSERT_NE(it, panel->getGUIs().end());
     FloatDescriptorGUI* shape = dynamic_cast<FloatDescriptorGUI*>(it->second.get());
     ASSERT_NE(shape, nullptr);
-    wxTextCtrl* text = shape->m_pTextCtrl;
+    wxTextCtrl* text = shape->getTextCtrl();
     ASSERT_EQ(text->GetParent(), page);
     EXPECT_EQ(text->GetValue(), "2.50");
     // The page's sizer places the editor below the choice, inside the page.
@@ -435,8 +435,8 @@ TEST_F(PanelTreeTest, PlainAlternativeOnATabbedPageIsEditedOnThatPage) {
     ParameterMapDescriptorGUI* map =
         dynamic_cast<ParameterMapDescriptorGUI*>(panel->getGUIs().at("shape").get());
     ASSERT_NE(map, nullptr);
-    ASSERT_NE(map->m_pSubPanel, nullptr);
-    EXPECT_EQ(map->m_pSubPanel->GetParent(), page);
+    ASSERT_NE(map->getSubPanel(), nullptr);
+    EXPECT_EQ(map->getSubPanel()->GetParent(), page);
     std::vector<wxTextCtrl*> texts;
     collect(page, texts);
     ASSERT_EQ(texts.size(), 1u);

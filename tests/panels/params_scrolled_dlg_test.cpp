@@ -45,7 +45,7 @@ std::vector<any_map> textDescriptors(int n) {
 
 wxTextCtrl* textOf(OrvaneParamsScrolledDlg& dialog, const std::string& bind) {
     return dynamic_cast<StringDescriptorGUI*>(dialog.getParamsPanel()->getGUIs().at(bind).get())
-        ->m_pTextCtrl;
+        ->getTextCtrl();
 }
 
 class ScrolledDialogTest : public ::testing::Test {
@@ -106,8 +106,8 @@ TEST_F(ScrolledDialogTest, PanelFollowsTheCallersStyle) {
         const ParameterMapDescriptorGUI* inner =
             dynamic_cast<const ParameterMapDescriptorGUI*>(panel->getGUIs().at("inner").get());
         ASSERT_NE(nullptr, inner);
-        ASSERT_NE(nullptr, inner->m_pSubPanel);
-        EXPECT_EQ(panel, inner->m_pSubPanel->GetParent());
+        ASSERT_NE(nullptr, inner->getSubPanel());
+        EXPECT_EQ(panel, inner->getSubPanel()->GetParent());
         // Down the rows with flow 0, across the columns with flow 1: the nested map's box
         // stands below the text or beside it.
         int boxes = 0;

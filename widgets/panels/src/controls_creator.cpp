@@ -422,9 +422,9 @@ const std::map<std::string, ParamDescriptorGUIPtr>& ControlsCreator::createGUI(
         if (page)
             addSubPanelsNotebookPage(d, page);
         if (m_style.m_flow == 0)
-            row += gui->m_usedRows;
+            row += gui->getUsedRows();
         else if (m_style.m_flow == 1)
-            col += gui->m_usedCols;
+            col += gui->getUsedCols();
         // The notebook holds a grid row of its own: what follows goes below it.
         if (m_style.m_flow == 0 && notebookRow >= 0 && row <= notebookRow)
             row = notebookRow + 1;

@@ -18,19 +18,6 @@
 
 namespace OrvaneWidgets {
 
-namespace {
-
-// In a box sizer wxEXPAND fills the cross direction: the toolkit refuses alignment flags beside
-// it, so they go.
-int boxFlags(int flags) {
-    if (flags & wxEXPAND)
-        flags &= ~(wxALIGN_RIGHT | wxALIGN_CENTER_HORIZONTAL | wxALIGN_BOTTOM |
-                   wxALIGN_CENTER_VERTICAL);
-    return flags;
-}
-
-}  // namespace
-
 FileDescriptorGUI::FileDescriptorGUI(const ParamDescriptorGUIArgs& args)
     : StringDescriptorGUI(args, false) {}
 

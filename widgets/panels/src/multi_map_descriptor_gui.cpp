@@ -103,12 +103,7 @@ MultiMapDescriptorGUI::MultiMapDescriptorGUI(const ParamDescriptorGUIArgs& args,
                                              const wxString& resourcesPath)
     : ParamDescriptorGUI(args.withoutAlternatives()),
       m_resourcesPath(resourcesPath),
-      m_pSubPanel(nullptr),
-      m_pList(nullptr),
-      m_pAddButton(nullptr),
-      m_pRemoveButton(nullptr),
-      m_pUpButton(nullptr),
-      m_pDownButton(nullptr) {
+      m_pSubPanel(nullptr) {
     Bind(ORVANE_PARAMS_PANEL_EVT, &MultiMapDescriptorGUI::OnParamsEvent, this);
 }
 

@@ -165,12 +165,12 @@ void OrvaneParamsPanel::setParametersInternal(const any_map& parameters, bool fr
         const std::string& bind = entry.first;
         const ParamDescriptorGUIPtr& gui = entry.second;
         bool visible = true;
-        ci::get_param<bool>("visible", gui->m_descriptor, visible);
+        ci::get_param<bool>("visible", gui->getDescriptor(), visible);
         any_map::const_iterator v = values.find(bind);
         if (visible) {
             gui->set(v != values.end() ? v->second : boost::any());
             top[bind] = gui->get();
-            if (ci::textOf(gui->m_descriptor, "type") == "grid")
+            if (ci::textOf(gui->getDescriptor(), "type") == "grid")
                 m_bNeedsLayout = true;
         } else if (v != values.end()) {
             top[bind] = v->second;
@@ -203,7 +203,7 @@ bool OrvaneParamsPanel::needRegeneration(const any_map& parameters,
 
     for (const auto& entry : m_guis) {
         std::string descriptorName;
-        if (!ci::get_param(ci::kDescriptorName, entry.second->m_descriptor, descriptorName))
+        if (!ci::get_param(ci::kDescriptorName, entry.second->getDescriptor(), descriptorName))
             continue;
         any_map::const_iterator it = values->find(entry.first);
         if (it == values->end() || it->second.empty())
@@ -230,7 +230,7 @@ bool OrvaneParamsPanel::needRegeneration(const any_map& parameters,
         ParamDescriptorGUIPtr gui = guiOf(key);
         if (!gui)
             continue;
-        const any_map& d = gui->m_descriptor;
+        const any_map& d = gui->getDescriptor();
         const std::string type = ci::textOf(d, "type");
         bool fits = true;
         if (type == "none") {
@@ -331,7 +331,7 @@ const any_map& OrvaneParamsPanel::syncParameters() {
     for (const auto& entry : guis) {
         // An invisible parameter has no control to read: it keeps the value that was loaded.
         bool visible = true;
-        ci::get_param<bool>("visible", entry.second->m_descriptor, visible);
+        ci::get_param<bool>("visible", entry.second->getDescriptor(), visible);
         if (!visible)
             continue;
         entry.second->changed();
@@ -504,10 +504,10 @@ PathStep resolvePathStep(const std::map<std::string, ParamDescriptorGUIPtr>& gui
     if (it == guis.end() || !it->second)
         return PathStep::None;
     gui = it->second;
-    if (ci::textOf(gui->m_descriptor, "type") != "parameter_map")
+    if (ci::textOf(gui->getDescriptor(), "type") != "parameter_map")
         return PathStep::Leaf;
     map = dynamic_cast<ParameterMapDescriptorGUI*>(gui.get());
-    const std::string style = ci::textOf(gui->m_descriptor, "parameter_map_style");
+    const std::string style = ci::textOf(gui->getDescriptor(), "parameter_map_style");
     if (style == "popup")
         return map ? PathStep::Popup : PathStep::None;
     if (style != "tabbed")
@@ -522,7 +522,7 @@ PathStep resolvePathStep(const std::map<std::string, ParamDescriptorGUIPtr>& gui
     if (page == binds.end())
         return PathStep::None;
     nb->SetSelection(static_cast<size_t>(page - binds.begin()));
-    sub = map ? map->m_pSubPanel : nullptr;
+    sub = map ? map->getSubPanel() : nullptr;
     return sub ? PathStep::Tabbed : PathStep::None;
 }
 
@@ -570,8 +570,8 @@ bool OrvaneParamsPanel::getParameterTopLeft(const std::vector<std::string>& path
         point += sub->GetPosition();
         return path.size() == 1 || sub->getParameterTopLeft(restOf(path), point);
     case PathStep::Popup:
-        if (map->m_pEditButton)
-            point += map->m_pEditButton->GetPosition();
+        if (map->getEditButton())
+            point += map->getEditButton()->GetPosition();
         return true;
     default:
         return false;
@@ -668,8 +668,8 @@ void OrvaneParamsPanel::newTypeChoice(wxWindow* choiceControl, ParamDescriptorGU
     OrvaneComboBox* combo = dynamic_cast<OrvaneComboBox*>(choiceControl);
     if ((!choice && !combo) || !gui)
         return;
-    const std::string bind = ci::textOf(gui->m_descriptor, "bind");
-    const std::string current = ci::textOf(gui->m_descriptor, ci::kDescriptorName);
+    const std::string bind = ci::textOf(gui->getDescriptor(), "bind");
+    const std::string current = ci::textOf(gui->getDescriptor(), ci::kDescriptorName);
     const int sel = choice ? choice->GetSelection() : combo->GetSelection();
     if (sel < 0)
         return;
@@ -782,13 +782,13 @@ void OrvaneParamsPanel::OnSubPanelsNotebookPageChanged(wxAuiNotebookEvent& event
             ParamDescriptorGUIPtr owner = guiOf(pageBinds[page]);
             ParameterMapDescriptorGUI* pageMap =
                 dynamic_cast<ParameterMapDescriptorGUI*>(owner.get());
-            if (!pageMap || !pageMap->m_pSubPanel)
+            if (!pageMap || !pageMap->getSubPanel())
                 continue;
-            const std::string bind = ci::textOf(map->m_descriptor, "bind");
-            for (const auto& candidate : pageMap->m_pSubPanel->m_guis) {
+            const std::string bind = ci::textOf(map->getDescriptor(), "bind");
+            for (const auto& candidate : pageMap->getSubPanel()->m_guis) {
                 ParameterMapDescriptorGUI* same =
                     dynamic_cast<ParameterMapDescriptorGUI*>(candidate.second.get());
-                if (same && ci::textOf(same->m_descriptor, "bind") == bind) {
+                if (same && ci::textOf(same->getDescriptor(), "bind") == bind) {
                     same->showSubDlg();
                     break;
                 }

@@ -32,12 +32,7 @@ long selectedEntry(const wxListCtrl* list) {
 StringListDescriptorGUI::StringListDescriptorGUI(const ParamDescriptorGUIArgs& args,
                                                  const wxString& resourcesPath)
     : ParamDescriptorGUI(args.withoutAlternatives()),
-      m_resourcesPath(resourcesPath),
-      m_pList(nullptr),
-      m_pAddButton(nullptr),
-      m_pRemoveButton(nullptr),
-      m_pUpButton(nullptr),
-      m_pDownButton(nullptr) {
+      m_resourcesPath(resourcesPath) {
     Bind(ORVANE_PARAMS_PANEL_EVT, &StringListDescriptorGUI::OnOrvaneParamsPanelEvent, this);
 }
 

@@ -23,6 +23,11 @@ public:
     void createGUI(wxWindow* parent, wxGridBagSizer* sizer, const ParamDescriptorGUIStyle& style,
                    int row, int col) override;
 
+    // The check box and the label (null without "name"), once createGUI made them.
+    wxCheckBox* getCheckBox() const { return m_pCheckBox; }
+    wxStaticText* getLabel() const { return m_pLabel; }
+
+private:
     void OnCheckBoxClicked(wxCommandEvent& event);
 
     wxCheckBox* m_pCheckBox;
@@ -41,9 +46,16 @@ public:
     void createGUI(wxWindow* parent, wxGridBagSizer* sizer, const ParamDescriptorGUIStyle& style,
                    int row, int col) override;
 
-    void OnChoice(wxCommandEvent& event);
     // Index of the first choice whose value equals `value`, or -1.
     int getSelection(const std::string& value);
+
+    // The drop-down (a wxChoice, or an OrvaneComboBox with custom controls) and the label,
+    // once createGUI made them.
+    wxWindow* getChoice() const { return m_pChoice; }
+    wxStaticText* getLabel() const { return m_pLabel; }
+
+private:
+    void OnChoice(wxCommandEvent& event);
 
     wxWindow* m_pChoice;
     wxStaticText* m_pLabel;
@@ -59,6 +71,10 @@ public:
     void createGUI(wxWindow* parent, wxGridBagSizer* sizer, const ParamDescriptorGUIStyle& style,
                    int row, int col) override;
 
+    // The line, once createGUI made it.
+    wxWindow* getLine() const { return m_pLine; }
+
+private:
     wxWindow* m_pLine;
 };
 

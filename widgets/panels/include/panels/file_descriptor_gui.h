@@ -15,10 +15,10 @@ public:
     void createGUI(wxWindow* parent, wxGridBagSizer* sizer, const ParamDescriptorGUIStyle& style,
                    int row, int col) override;
 
+private:
     void OnBrowseFile(wxCommandEvent& event);
     void OnClearFile(wxCommandEvent& event);
 
-private:
     // Shows and commits `path` as the parameter's text, reported once.
     void commitPath(const wxString& path);
 };

@@ -23,14 +23,13 @@ public:
     // The slider follows the text control.
     void enableInputs(bool enable) override;
 
-    void OnTextEnter(wxCommandEvent& event);
-    void OnKillFocus(wxFocusEvent& event);
-    void OnSliderUpdated(wxCommandEvent& event);
-
-    wxSlider* m_pSlider;
-    wxStaticText* m_pUnitLabel;
+    // The slider and the unit label, null when the descriptor asks for none.
+    wxSlider* getSlider() const { return m_pSlider; }
+    wxStaticText* getUnitLabel() const { return m_pUnitLabel; }
 
 protected:
+    wxSlider* m_pSlider;
+    wxStaticText* m_pUnitLabel;
     // True while the text is the one that `set` made of the held value: `changed` then keeps
     // the value itself instead of reading back its rounded, converted text.
     bool m_bTextShowsValue;
@@ -39,6 +38,11 @@ protected:
     void showText(const wxString& text, int sliderPos);
     // The unit label shows the units manager's label of the descriptor's "unit".
     void refreshUnitLabel();
+
+private:
+    void OnTextEnter(wxCommandEvent& event);
+    void OnKillFocus(wxFocusEvent& event);
+    void OnSliderUpdated(wxCommandEvent& event);
 };
 
 // The numeric editor of one value type T (float, double or int): it holds a T.

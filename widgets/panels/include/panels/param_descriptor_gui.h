@@ -63,7 +63,7 @@ struct ParamDescriptorGUIArgs {
     // May be empty: then no number is converted between units.
     boost::shared_ptr<ci::UnitsManager> unitsManager;
     // 1 when the descriptor's bind group offers alternatives (a type choice sits above), else -1.
-    int alternatives;
+    int alternatives = -1;
 
     // The same arguments with `alternatives` -1.
     ParamDescriptorGUIArgs withoutAlternatives() const;
@@ -97,10 +97,13 @@ public:
     const std::map<std::string, boost::any>& getDescriptor() const { return m_descriptor; }
     int getUsedRows() const { return m_usedRows; }
     int getUsedCols() const { return m_usedCols; }
+    // True once the editor has built one of the widget library's own controls.
+    bool hasCustomControls() const { return m_bCustomControls; }
 
     // Library switch: build the widget library's own controls instead of standard ones.
     static bool m_bUseCustomControls;
 
+protected:
     std::map<std::string, boost::any> m_descriptor;
     ChangedCallback m_changedCallback;
     ButtonCallback m_buttonCallback;

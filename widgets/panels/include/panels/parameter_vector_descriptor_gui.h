@@ -32,10 +32,12 @@ public:
                    int row, int col) override;
     void changed() override;
 
-    wxString m_resourcesPath;
-    OrvaneParamsPanel* m_pSubPanel;
+    // The child panel, once createGUI made it.
+    OrvaneParamsPanel* getSubPanel() const { return m_pSubPanel; }
 
 private:
+    wxString m_resourcesPath;
+    OrvaneParamsPanel* m_pSubPanel;
     // The elements the child panel was last filled from, and the child panel's values right
     // after: an element whose value still equals what it was shown with is left as it was.
     std::vector<boost::any> m_shownElements;

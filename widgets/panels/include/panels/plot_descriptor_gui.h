@@ -18,6 +18,10 @@ public:
                    int row, int col) override;
     void changed() override;
 
+    // The plot control, once createGUI made it.
+    PlotDescriptorGUIControl* getControl() const { return m_control; }
+
+private:
     PlotDescriptorGUIControl* m_control;
 };
 

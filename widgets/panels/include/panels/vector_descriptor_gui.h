@@ -25,15 +25,11 @@ public:
     void createGUI(wxWindow* parent, wxGridBagSizer* sizer, const ParamDescriptorGUIStyle& style,
                    int row, int col) override;
 
-    // Changed callback of every component: the vector reports itself.
-    void subParamChanged(const std::string& bind);
-
-    // Names of the components: "X", "Y", "Z", "W".
-    static const std::vector<std::wstring> m_subLabels;
-
-    std::vector<boost::shared_ptr<FloatDescriptorGUI>> m_components;
-    int m_dimension;
-    wxStaticText* m_pNameLabel;
+    // The component editors, in order, and the name label (null until createGUI made it).
+    const std::vector<boost::shared_ptr<FloatDescriptorGUI>>& getComponents() const {
+        return m_components;
+    }
+    wxStaticText* getNameLabel() const { return m_pNameLabel; }
 
 protected:
     // Per-component limits from "min" and "max" held as the vector type of this dimension.
@@ -45,6 +41,17 @@ protected:
     void setHelper(const boost::any& value);
     template <typename V>
     void getHelper();
+
+private:
+    // Changed callback of every component: the vector reports itself.
+    void subParamChanged(const std::string& bind);
+
+    // Names of the components: "X", "Y", "Z", "W".
+    static const std::vector<std::wstring> m_subLabels;
+
+    std::vector<boost::shared_ptr<FloatDescriptorGUI>> m_components;
+    int m_dimension;
+    wxStaticText* m_pNameLabel;
 };
 
 class FloatVec2DescriptorGUI : public FloatVecDescriptorGUI {
