@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs every test:
-#  1. the full build, warnings as errors, and all registered tests (GoogleTest and the Ruby
-#     end-to-end tests);
+#  1. the full build, warnings as errors, with the test seams that the Ruby end-to-end tests drive
+#     the library through, and all registered tests (GoogleTest and the Ruby end-to-end tests);
 #  2. the Win32 code cross-built with mingw-w64 and run under wine (scripts/run-windows-tests.sh);
 #  3. the parameter model, the framework, the product core, the exact Boolean, the product
 #     against the host stand-in, the natively built Windows additions (the crash upload, the
@@ -27,7 +27,7 @@ stage() {
 }
 
 stage "build and test"
-scripts/build.sh -DCARVEX_WERROR=ON
+scripts/build.sh -DCARVEX_WERROR=ON -DCARVEX_TEST_SEAMS=ON
 (cd build && ctest --output-on-failure -j"$jobs")
 
 stage "windows"

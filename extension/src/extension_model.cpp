@@ -11,7 +11,9 @@
 #include <wx/msgdlg.h>
 
 #include "carvex/main_window.h"
+#include "carvex/product_identity.h"
 #include "ci/param.h"
+#include "framework/platform.h"
 #include "framework/blob.h"
 #include "framework/host_interface.h"
 #include "framework/ui_seams.h"
@@ -20,21 +22,14 @@ using namespace boost::placeholders;
 
 namespace carvexsketchup {
 
-const char* const ExtensionModel::dictionaryName = "CarvexSketchup";
 const char* const ExtensionModel::bindingKey = "TreeDataIDs";
 
 namespace {
 
 VALUE str(const std::string& text) { return iface::str_new(text); }
 
-// Disables the host's windows for as long as it lives, whatever ends the scope.
-class HostWindowsDisabled {
-public:
-    HostWindowsDisabled() { SketchUpExtension::enableSketchUpWindows(false); }
-    ~HostWindowsDisabled() { SketchUpExtension::enableSketchUpWindows(true); }
-    HostWindowsDisabled(const HostWindowsDisabled&) = delete;
-    HostWindowsDisabled& operator=(const HostWindowsDisabled&) = delete;
-};
+// The dictionary of the tags on solids and result groups, named by the product's identity.
+VALUE entityDictionary() { return str(identity::entity_dictionary_name); }
 
 }  // namespace
 
@@ -126,7 +121,7 @@ void ExtensionModel::setStatusText(const std::string& text) const {
 
 std::vector<TreeDataPtr> ExtensionModel::getTreeDataByElement(VALUE element) const {
     std::vector<TreeDataPtr> nodes;
-    VALUE ids = iface::call(element, "get_attribute", {str(dictionaryName), str(bindingKey)});
+    VALUE ids = iface::call(element, "get_attribute", {entityDictionary(), str(bindingKey)});
     // Anything but an array (written by someone else) binds nothing and is left alone.
     if (!iface::is_array(ids))
         return nodes;
@@ -157,7 +152,7 @@ std::vector<TreeDataPtr> ExtensionModel::getTreeDataByElement(VALUE element) con
     // array is stored once, however many ids went: the elements kept are still held by `ids`.
     if (pruned && !m_storedTreesUnread)
         iface::call(element, "set_attribute",
-                    {str(dictionaryName), str(bindingKey), iface::array_new(kept)});
+                    {entityDictionary(), str(bindingKey), iface::array_new(kept)});
     return nodes;
 }
 
@@ -213,13 +208,13 @@ void ExtensionModel::removeTreeDataFromModel(TreeDataPtr node) const {
 void ExtensionModel::removeTreeDataFromModel(VALUE element, int id) const {
     if (iface::is_nil(element))
         return;
-    const VALUE ids = iface::call(element, "get_attribute", {str(dictionaryName), str(bindingKey)});
+    const VALUE ids = iface::call(element, "get_attribute", {entityDictionary(), str(bindingKey)});
     if (!iface::is_array(ids))
         return;
     const VALUE deleted = iface::call(ids, "delete", {iface::int_new(id)});
     if (iface::is_nil(deleted))
         return;
-    iface::call(element, "set_attribute", {str(dictionaryName), str(bindingKey), ids});
+    iface::call(element, "set_attribute", {entityDictionary(), str(bindingKey), ids});
 }
 
 void ExtensionModel::invalidateSolver(VALUE entity, std::set<VALUE>& visited) {
@@ -289,7 +284,7 @@ VALUE ExtensionModel::picked(VALUE, VALUE entity) {
     // refused before any binding is touched.
     if (!is_of_class(entity, SketchUpExtension::ComponentInstance) &&
         !is_of_class(entity, SketchUpExtension::Group)) {
-        HostWindowsDisabled disabled;
+        iface::host_windows_disabled disabled;
         iface::show_message_box("Error: selection is not a solid group or component instance.",
                                 "Error", wxOK | wxCENTRE);
         return iface::host_false;
@@ -298,7 +293,7 @@ VALUE ExtensionModel::picked(VALUE, VALUE entity) {
         return iface::host_false;
     // The tree's own result would take in its result with every update.
     if (isResultOfTree(entity, m_pickTreeData)) {
-        HostWindowsDisabled disabled;
+        iface::host_windows_disabled disabled;
         iface::show_message_box("Error: selection is a result of the tree being edited.", "Error",
                                 wxOK | wxCENTRE);
         return iface::host_false;
@@ -308,14 +303,14 @@ VALUE ExtensionModel::picked(VALUE, VALUE entity) {
     removeTreeDataFromModel(node);
     m_solver->invalidate(node);
     const VALUE ids = iface::call(entity, "get_attribute",
-                                  {str(dictionaryName), str(bindingKey), iface::array_new({})});
+                                  {entityDictionary(), str(bindingKey), iface::array_new({})});
     if (iface::is_array(ids) &&
         iface::is_true(iface::call(ids, "include?", {iface::int_new(node->getID())})))
         return iface::host_true;
     const VALUE stored = iface::is_array(ids) ? ids : iface::array_new({});
     iface::call(stored, "push", {iface::int_new(node->getID())});
     addEntitiesObserver(entity);
-    iface::call(entity, "set_attribute", {str(dictionaryName), str(bindingKey), stored});
+    iface::call(entity, "set_attribute", {entityDictionary(), str(bindingKey), stored});
     m_boundSinceScan[iface::to_int32(iface::call(entity, "entityID"))].insert(node->getID());
     if (updateTreeData(entity))
         updateControls();
@@ -357,14 +352,14 @@ void ExtensionModel::on_element_added(VALUE entities, VALUE entity) {
         // nodes have the same ids), arrive unbound and untagged; only an element of this model that
         // comes back (an undone deletion, a cut and paste) keeps its binding or its tag.
         const VALUE ids =
-            iface::call(entity, "get_attribute", {str(dictionaryName), str(bindingKey)});
+            iface::call(entity, "get_attribute", {entityDictionary(), str(bindingKey)});
         if (!iface::is_nil(ids) && !keepsBinding(entity))
-            iface::call(entity, "delete_attribute", {str(dictionaryName), str(bindingKey)});
+            iface::call(entity, "delete_attribute", {entityDictionary(), str(bindingKey)});
         int generationID = 0;
         if (m_solverDataGenerator->generationOf(entity, generationID) &&
             !keepsResultTag(entity, generationID))
             iface::call(entity, "delete_attribute",
-                        {str(dictionaryName), str(SolverDataGenerator::generationKey)});
+                        {entityDictionary(), str(SolverDataGenerator::generationKey)});
     }
     on_element_modified(entities, entity);
 }
@@ -576,7 +571,7 @@ void ExtensionModel::reserveModelIDs(VALUE entities, std::set<VALUE>& visitedDef
         if (!isInstance && !isGroup)
             continue;
         for (const char* key : {bindingKey, SolverDataGenerator::generationKey}) {
-            eachID(iface::call(child, "get_attribute", {str(dictionaryName), str(key)}),
+            eachID(iface::call(child, "get_attribute", {entityDictionary(), str(key)}),
                    [this, &ignored](long long id) {
                        // An id that would leave the registry no id to hand out is no id it
                        // ever gave: it does not stop the creation of nodes.

@@ -24,9 +24,9 @@ public:
     typedef std::map<TreeDataPtr, VALUE> ElementMap;
     typedef std::map<int, std::set<TreeDataPtr>> BindingMap;
 
-    // Dictionary and key of the binding attribute on solids.
-    static const char* const dictionaryName;  // "CarvexSketchup"
-    static const char* const bindingKey;      // "TreeDataIDs"
+    // Key of the binding attribute on solids, in the entity dictionary of the product's identity
+    // (identity::entity_dictionary_name).
+    static const char* const bindingKey;  // "TreeDataIDs"
 
     explicit ExtensionModel(SketchUpExtension* extension);
     ~ExtensionModel() override;

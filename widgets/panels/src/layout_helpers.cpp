@@ -79,7 +79,7 @@ bool addLabel(const Descriptor& descriptor, boost::shared_ptr<OrvaneGraphicLayou
                   flags, style.m_controlsBorder);
     }
     if (layout)
-        label->SetForegroundColour(layout->m_labelColour);
+        label->SetForegroundColour(layout->getSettings().m_labelColour);
     if (outLabel)
         *outLabel = label;
     return true;
