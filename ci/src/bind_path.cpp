@@ -15,14 +15,6 @@ const any_map emptyParameterMap;
 
 namespace {
 
-const char* const kDescriptorName = "__descriptor_name__";
-
-std::string textOf(const any_map& map, const char* key) {
-    std::string text;
-    get_param(key, map, text);
-    return text;
-}
-
 bool hasBind(const any_map& descriptor, const std::string& bind) {
     std::string own;
     return get_param("bind", descriptor, own) && own == bind;

@@ -17,14 +17,6 @@ namespace ci {
 
 namespace {
 
-const char* const kDescriptorName = "__descriptor_name__";
-
-std::string textOf(const any_map& map, const char* key) {
-    std::string text;
-    get_param(key, map, text);
-    return text;
-}
-
 template <typename T>
 const T* held(const boost::any& value) {
     return boost::any_cast<T>(&value);

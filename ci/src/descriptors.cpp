@@ -7,18 +7,6 @@ std::map<std::string, std::string> g_parametersDisplayTypeMap;
 std::map<std::string, std::map<std::string, std::vector<any_map>>> g_definitionsDictionary;
 std::vector<any_map> g_emptyDefinitionsVector;
 
-namespace {
-
-const char* const kDescriptorName = "__descriptor_name__";
-
-std::string textOf(const any_map& map, const char* key) {
-    std::string text;
-    get_param(key, map, text);
-    return text;
-}
-
-}  // namespace
-
 std::map<std::string, std::string>& getParametersDisplayTypeMap() {
     if (g_parametersDisplayTypeMap.empty()) {
         g_parametersDisplayTypeMap["gained_color"] = "Color";

@@ -37,12 +37,6 @@ bool truthOf(const any_map& params, const char* key) {
     return value;
 }
 
-std::string textOf(const any_map& params, const char* key) {
-    std::string value;
-    ci::get_param(key, params, value);
-    return value;
-}
-
 void append(std::string& text, const std::string& item) {
     if (!text.empty())
         text += ' ';
@@ -57,8 +51,8 @@ std::string changesText(const any_map& before, const any_map& after) {
         if (now != truthOf(before, key))
             append(text, std::string(key) + ":" + (now ? "1" : "0"));
     }
-    const std::string operation = textOf(after, "operation");
-    if (operation != textOf(before, "operation"))
+    const std::string operation = ci::textOf(after, "operation");
+    if (operation != ci::textOf(before, "operation"))
         append(text, "operation:" + operation);
     return text;
 }

@@ -117,7 +117,8 @@ void send(wxWindow* control, wxEventType type, int value, const wxString& text) 
 // Sets the answer's values through the dialog's controls and presses its button.
 void driveDialog(OrvaneParamsDlg& dialog, const EditAnswer& answer) {
     for (const auto& truth : answer.truths) {
-        wxCheckBox* box = guiOf<OrvaneWidgets::BoolDescriptorGUI>(dialog, truth.first)->m_pCheckBox;
+        wxCheckBox* box =
+            guiOf<OrvaneWidgets::BoolDescriptorGUI>(dialog, truth.first)->getCheckBox();
         box->SetValue(truth.second);
         send(box, wxEVT_CHECKBOX, truth.second ? 1 : 0, wxString());
     }
@@ -126,7 +127,7 @@ void driveDialog(OrvaneParamsDlg& dialog, const EditAnswer& answer) {
         const auto it = guis.find(text.first);
         if (it != guis.end()) {
             if (auto* choice = dynamic_cast<OrvaneWidgets::ChoiceDescriptorGUI*>(it->second.get())) {
-                auto* control = dynamic_cast<wxChoice*>(choice->m_pChoice);
+                auto* control = dynamic_cast<wxChoice*>(choice->getChoice());
                 const int index = choice->getSelection(text.second);
                 if (!control || index < 0)
                     throw std::runtime_error("no choice " + text.second);
@@ -135,7 +136,8 @@ void driveDialog(OrvaneParamsDlg& dialog, const EditAnswer& answer) {
                 continue;
             }
         }
-        wxTextCtrl* field = guiOf<OrvaneWidgets::StringDescriptorGUI>(dialog, text.first)->m_pTextCtrl;
+        wxTextCtrl* field =
+            guiOf<OrvaneWidgets::StringDescriptorGUI>(dialog, text.first)->getTextCtrl();
         field->SetFocus();
         field->SetValue(wxString::FromUTF8(text.second));
     }

@@ -20,7 +20,7 @@ any_map desc(const std::string& type, const std::string& bind, const std::string
     any_map d;
     d["type"] = type;
     d["bind"] = bind;
-    if (!did.empty()) d["__descriptor_name__"] = did;
+    if (!did.empty()) d[ci::kDescriptorName] = did;
     return d;
 }
 
@@ -167,7 +167,7 @@ TEST(BindPathDescriptors, EraseByBindAndDescriptorId) {
             std::string bind, name;
             ci::get_param("bind", list[i], bind);
             if (bind == "w") {
-                ci::get_param("__descriptor_name__", list[i], name);
+                ci::get_param(ci::kDescriptorName, list[i], name);
                 bind += ":" + name;
             }
             out.push_back(bind);

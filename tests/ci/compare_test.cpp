@@ -161,15 +161,15 @@ TEST(CompareMaps, NestedMapNames) {
         bool equal;
         const char* what;
     } cases[] = {
-        {entries({{"x", 1}, {"__descriptor_name__", std::string("a")}}),
-         entries({{"x", 1}, {"__descriptor_name__", std::string("b")}}), false,
+        {entries({{"x", 1}, {ci::kDescriptorName, std::string("a")}}),
+         entries({{"x", 1}, {ci::kDescriptorName, std::string("b")}}), false,
          "different names, equal contents"},
-        {entries({{"x", 1}, {"__descriptor_name__", std::string("a")}}), entries({{"x", 1}}), true,
+        {entries({{"x", 1}, {ci::kDescriptorName, std::string("a")}}), entries({{"x", 1}}), true,
          "only one named, equal contents"},
-        {entries({{"x", 1}, {"__descriptor_name__", std::string("a")}}), entries({{"x", 2}}), false,
+        {entries({{"x", 1}, {ci::kDescriptorName, std::string("a")}}), entries({{"x", 2}}), false,
          "only one named, different contents"},
-        {entries({{"x", 1}, {"__descriptor_name__", std::string("a")}}),
-         entries({{"x", 1}, {"__descriptor_name__", std::wstring(L"a")}}), true,
+        {entries({{"x", 1}, {ci::kDescriptorName, std::string("a")}}),
+         entries({{"x", 1}, {ci::kDescriptorName, std::wstring(L"a")}}), true,
          "names of both widths"},
         {entries({{"x", 1}, {"extra", 5}}), entries({{"x", 1}}), true, "unnamed key ignored"},
         {entries({{"x", 1}}), entries({}), false, "described key only in one map"},
@@ -186,7 +186,8 @@ TEST(CompareMaps, OverDescriptorListsOfBothForms) {
     const std::vector<any_map> maps{descriptor("int", "i"), descriptor("string", "s")};
     const std::vector<boost::any> values{boost::any(descriptor("int", "i")), boost::any(std::string("junk")),
                                          boost::any(descriptor("string", "s"))};
-    const any_map a = entries({{"i", 1}, {"s", std::string("t")}, {"__descriptor_name__", std::string("n")}});
+    const any_map a =
+        entries({{"i", 1}, {"s", std::string("t")}, {ci::kDescriptorName, std::string("n")}});
     const any_map same = entries({{"i", 1}, {"s", std::wstring(L"t")}, {"free", 9}});
     const any_map other = entries({{"i", 2}, {"s", std::string("t")}});
     const any_map missing = entries({{"i", 1}});

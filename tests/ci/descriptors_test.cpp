@@ -23,7 +23,7 @@ any_map nestedMap(const std::string& bind, const std::string& name, const std::v
     any_map d;
     d["type"] = type;
     d["bind"] = bind;
-    d["__descriptor_name__"] = name;
+    d[ci::kDescriptorName] = name;
     d["parameter_map"] = list;
     return d;
 }
@@ -32,11 +32,7 @@ const any_map& mapAt(const any_map& params, const std::string& key) {
     return boost::any_cast<const any_map&>(params.at(key));
 }
 
-std::string nameOf(const any_map& map) {
-    std::string name;
-    ci::get_param("__descriptor_name__", map, name);
-    return name;
-}
+std::string nameOf(const any_map& map) { return ci::textOf(map, ci::kDescriptorName); }
 
 int intAt(const any_map& map, const std::string& key) {
     return boost::any_cast<int>(map.at(key));
@@ -186,6 +182,8 @@ TEST(MakeDefault, AlternativesRebuiltFromScratchLastOneWins) {
     EXPECT_TRUE(ci::makeDefault(params, alternativesAB(), false, true));
     const any_map& m = mapAt(params, "M");
     EXPECT_EQ("b", nameOf(m));
+    // The name goes under the key that stored models carry.
+    EXPECT_EQ(1u, m.count("__descriptor_name__"));
     EXPECT_EQ(2, intAt(m, "y"));
     EXPECT_EQ(0u, m.count("x"));
 }
@@ -201,7 +199,7 @@ TEST(MakeDefault, AlternativesKeepingExistingFirstOneWins) {
 
 TEST(MakeDefault, MapOfAnotherAlternativeStaysUntouched) {
     const std::vector<any_map> descriptors = alternativesAB();
-    any_map value = {{"y", boost::any(5)}, {"__descriptor_name__", boost::any(std::string("b"))}};
+    any_map value = {{"y", boost::any(5)}, {ci::kDescriptorName, boost::any(std::string("b"))}};
     any_map params = {{"M", boost::any(value)}};
     EXPECT_FALSE(ci::makeDefault(params, descriptors, true, true));
     EXPECT_EQ(5, intAt(mapAt(params, "M"), "y"));
@@ -215,7 +213,7 @@ TEST(MakeDefault, MapOfAnotherAlternativeStaysUntouched) {
 
 TEST(MakeDefault, MapOfUnknownAlternativeIsCompletedAndRenamed) {
     const std::vector<any_map> onlyA = {alternativesAB()[0]};
-    any_map value = {{"z", boost::any(3)}, {"__descriptor_name__", boost::any(std::string("gone"))}};
+    any_map value = {{"z", boost::any(3)}, {ci::kDescriptorName, boost::any(std::string("gone"))}};
     any_map params = {{"M", boost::any(value)}};
     EXPECT_TRUE(ci::makeDefault(params, onlyA, true, true));
     const any_map& m = mapAt(params, "M");
@@ -228,7 +226,7 @@ TEST(MakeDefault, MapOfUnknownAlternativeIsCompletedAndRenamed) {
 TEST(MakeDefault, NestedMissingEntriesAreFilledInPlace) {
     const std::vector<any_map> descriptors = {
         nestedMap("outer", "o", {plain("int", "x", 1), nestedMap("inner", "i", {plain("float", "f", 0.5f)})})};
-    any_map outer = {{"x", boost::any(10)}, {"__descriptor_name__", boost::any(std::string("o"))}};
+    any_map outer = {{"x", boost::any(10)}, {ci::kDescriptorName, boost::any(std::string("o"))}};
     any_map params = {{"outer", boost::any(outer)}};
     EXPECT_TRUE(ci::makeDefault(params, descriptors, true, true));
     const any_map& o = mapAt(params, "outer");
@@ -354,7 +352,7 @@ TEST(Grouping, ActiveAlternativeOfNestedMaps) {
         int id;
     };
     auto withName = [](const std::string& name) {
-        any_map value = {{"__descriptor_name__", boost::any(name)}};
+        any_map value = {{ci::kDescriptorName, boost::any(name)}};
         return any_map{{"M", boost::any(value)}};
     };
     const Case cases[] = {
@@ -368,7 +366,7 @@ TEST(Grouping, ActiveAlternativeOfNestedMaps) {
     for (const Case& c : cases) EXPECT_EQ(c.id, ci::getActiveDescriptorID(descriptors, group, c.params)) << c.what;
 
     // A descriptor without "__descriptor_name__" never matches.
-    descriptors[2].erase("__descriptor_name__");
+    descriptors[2].erase(ci::kDescriptorName);
     EXPECT_EQ(0, ci::getActiveDescriptorID(descriptors, group, {}));
     EXPECT_EQ(1, ci::getActiveDescriptorID(descriptors, {1}, withName("a")));
 }

@@ -103,6 +103,12 @@ TEST(GetParam, TextGettersConvertBetweenWidths) {
     EXPECT_FALSE(ci::get_param("number", map, wide));
     EXPECT_EQ("preset", narrow);
     EXPECT_EQ(L"preset", wide);
+
+    // textOf answers the text in either width, or empty text for a missing key or a number.
+    EXPECT_EQ("\xC2\xB0" "C", ci::textOf(map, "wide"));
+    EXPECT_EQ(L"\u00B0C", ci::textOf<std::wstring>(map, "narrow"));
+    EXPECT_EQ("", ci::textOf(map, "number"));
+    EXPECT_EQ(L"", ci::textOf<std::wstring>(map, "missing"));
 }
 
 TEST(GetParam, ExactFormNeedsExactlyTheHeldType) {

@@ -17,11 +17,7 @@ any_map named(const std::string& name) {
     return m;
 }
 
-std::string nameOf(const any_map& m) {
-    std::string name;
-    ci::get_param("name", m, name);
-    return name;
-}
+std::string nameOf(const any_map& m) { return ci::textOf(m, "name"); }
 
 std::vector<std::string> namesOf(const ci::ParameterMapVector& v) {
     std::vector<std::string> names;

@@ -36,7 +36,7 @@ typedef std::vector<boost::any> List;
 typedef std::vector<std::pair<std::wstring, std::string>> Choices;
 
 any_map named(const std::string& id, any_map values) {
-    values["__descriptor_name__"] = id;
+    values[ci::kDescriptorName] = id;
     return values;
 }
 
@@ -134,7 +134,7 @@ any_map allValues() {
                                       {"glow", std::make_pair(Color(1, 0.5f, 0, 1), 2.0f)},
                                       {"lamp", std::make_pair(3000.0f, 1.5f)}})},
         {"data", named("data", {{"table", std::vector<any_map>{row}}, {"curve", plot}})},
-        {"layers", any_map{{"__descriptor_name__", std::string()},
+        {"layers", any_map{{ci::kDescriptorName, std::string()},
                            {"layers 1", named("layer", {{"name", std::wstring(L"base")},
                                                         {"on", true}})}}},
     };
@@ -148,7 +148,7 @@ T* editor(OrvaneParamsPanel* panel, const std::string& bind) {
 
 OrvaneParamsPanel* childOf(OrvaneParamsPanel* panel, const std::string& bind) {
     ParameterMapDescriptorGUI* map = editor<ParameterMapDescriptorGUI>(panel, bind);
-    return map ? map->m_pSubPanel : nullptr;
+    return map ? map->getSubPanel() : nullptr;
 }
 
 void type(wxTextCtrl* text, const wxString& value) {
@@ -193,29 +193,29 @@ protected:
     // The user's edits on every level; the expected map is the given one with these changes.
     void editEverything(OrvaneParamsDlg& dialog, any_map& expected) {
         OrvaneParamsPanel* root = dialog.getParamsPanel();
-        type(editor<StringDescriptorGUI>(root, "name")->m_pTextCtrl, "Edited part");
+        type(editor<StringDescriptorGUI>(root, "name")->getTextCtrl(), "Edited part");
         expected["name"] = std::wstring(L"Edited part");
 
         OrvaneParamsPanel* outer = childOf(root, "outer");
         ASSERT_NE(outer, nullptr);
         any_map& outerValue = boost::any_cast<any_map&>(expected["outer"]);
-        type(editor<StringDescriptorGUI>(outer, "level")->m_pTextCtrl, "5");
+        type(editor<StringDescriptorGUI>(outer, "level")->getTextCtrl(), "5");
         outerValue["level"] = 5;
 
         OrvaneParamsPanel* middle = childOf(outer, "middle");
         ASSERT_NE(middle, nullptr);
         any_map& middleValue = boost::any_cast<any_map&>(outerValue["middle"]);
-        pressButton(editor<StringListDescriptorGUI>(middle, "items")->m_pAddButton);
+        pressButton(editor<StringListDescriptorGUI>(middle, "items")->getAddButton());
         middleValue["items"] = std::vector<std::wstring>{L"New item", L"a", L"b"};
 
         // Third level: the pop-up map's own dialog.
         ParameterMapDescriptorGUI* inner = editor<ParameterMapDescriptorGUI>(middle, "inner");
         ASSERT_NE(inner, nullptr);
-        runInModalLoop([&]() { pressButton(inner->m_pEditButton); },
+        runInModalLoop([&]() { pressButton(inner->getEditButton()); },
                        [&]() {
                            OrvaneParamsDlg* d = dynamic_cast<OrvaneParamsDlg*>(inner->getSubDlg());
                            type(editor<StringDescriptorGUI>(d->getParamsPanel(), "leaf")
-                                    ->m_pTextCtrl,
+                                    ->getTextCtrl(),
                                 "deeper");
                            pressButton(d->m_okButton);
                        },
@@ -227,14 +227,14 @@ protected:
         ParameterVectorDescriptorGUI* weights =
             editor<ParameterVectorDescriptorGUI>(geometry, "weights");
         ASSERT_NE(weights, nullptr);
-        type(editor<StringDescriptorGUI>(weights->m_pSubPanel, "1")->m_pTextCtrl, "3.5");
+        type(editor<StringDescriptorGUI>(weights->getSubPanel(), "1")->getTextCtrl(), "3.5");
         List& w = boost::any_cast<List&>(
             boost::any_cast<any_map&>(expected["geometry"])["weights"]);
         boost::any_cast<any_map&>(w[1])["value"] = 3.5f;
 
         MultiMapDescriptorGUI* layers = editor<MultiMapDescriptorGUI>(root, "layers");
         ASSERT_NE(layers, nullptr);
-        pressButton(layers->m_pAddButton);
+        pressButton(layers->getAddButton());
         pump();
         boost::any_cast<any_map&>(expected["layers"])["layers 2"] =
             named("layer", {{"name", std::wstring()}, {"on", false}});
@@ -268,10 +268,10 @@ TEST_F(AllTypesDialogTest, EditsOnEveryLevelComeBackExactlyOnOkAndCancelTouchesN
         OrvaneParamsDlg dialog(m_host.get(), descriptors, given, style, m_style, wxString(),
                                nullptr, nullptr, ButtonCallback());
         OrvaneParamsPanel* root = dialog.getParamsPanel();
-        EXPECT_EQ(editor<StringDescriptorGUI>(root, "name")->m_pTextCtrl->GetValue(), "Part");
+        EXPECT_EQ(editor<StringDescriptorGUI>(root, "name")->getTextCtrl()->GetValue(), "Part");
         OrvaneParamsPanel* middle = childOf(childOf(root, "outer"), "middle");
         ASSERT_NE(middle, nullptr);
-        EXPECT_EQ(rows(editor<StringListDescriptorGUI>(middle, "items")->m_pList),
+        EXPECT_EQ(rows(editor<StringListDescriptorGUI>(middle, "items")->getList()),
                   (std::vector<std::wstring>{L"a", L"b"}));
     }
 }

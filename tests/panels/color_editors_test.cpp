@@ -264,22 +264,23 @@ TEST_F(ColorEditorsTest, EditsInAPanelGiveTheExactMap) {
     limited["max"] = 100.0f;
 
     auto picker = [](OrvaneParamsPanel* p, const std::string& bind) {
-        return dynamic_cast<wxColourPickerCtrl*>(gui<ColorDescriptorGUI>(p, bind)->m_colorControl);
+        return dynamic_cast<wxColourPickerCtrl*>(
+            gui<ColorDescriptorGUI>(p, bind)->getColorControl());
     };
     auto type = [](wxTextCtrl* text, const wxString& value) {
         typeText(text, value);
         leave(text);
     };
     auto gainOf = [](OrvaneParamsPanel* p, const std::string& bind) {
-        return gui<GainedColorDescriptorGUI>(p, bind)->m_gainGUI->m_pTextCtrl;
+        return gui<GainedColorDescriptorGUI>(p, bind)->getGainGUI()->getTextCtrl();
     };
     auto temperatureOf = [](OrvaneParamsPanel* p) {
-        return gui<BlackbodyDescriptorGUI>(p, "sun")->m_temperatureGUI->m_pTextCtrl;
+        return gui<BlackbodyDescriptorGUI>(p, "sun")->getTemperatureGUI()->getTextCtrl();
     };
     // The library's picker: the user changes its colour, its panel announces the change.
     auto pickInPopup = [](OrvaneParamsPanel* p, const std::string& bind, float r, float g,
                           float b) {
-        OrvaneColorCtrl* popup = gui<ColorDescriptorGUI>(p, bind)->m_colorCtrl;
+        OrvaneColorCtrl* popup = gui<ColorDescriptorGUI>(p, bind)->getColorCtrl();
         ASSERT_NE(popup, nullptr);
         popup->setRGB(ci::math::vec3<float>(r, g, b));
         popup->getPanel()->postColorChanged();
@@ -362,9 +363,9 @@ TEST_F(ColorEditorsTest, EditsInAPanelGiveTheExactMap) {
         for (const auto& entry : before)
             expectValue(after, entry.first, entry.first == c.bind ? c.expected : entry.second);
         ColorDescriptorGUI* edited = gui<ColorDescriptorGUI>(panel, c.bind);
-        const wxColour shown = c.custom ? edited->m_colorControl->GetBackgroundColour()
-                                        : dynamic_cast<wxColourPickerCtrl*>(edited->m_colorControl)
-                                              ->GetColour();
+        wxWindow* control = edited->getColorControl();
+        const wxColour shown = c.custom ? control->GetBackgroundColour()
+                                        : dynamic_cast<wxColourPickerCtrl*>(control)->GetColour();
         EXPECT_EQ(rgbOf(shown), c.shown);
         panel->Destroy();
         pump();
@@ -384,7 +385,7 @@ TEST_F(ColorEditorsTest, ValuesOfOtherTypesWithoutDefaultsBecomeBlackOrSixThousa
     expectValue(map, "glow", Gained(Color(0, 0, 0, 1), 1.0f));
     expectValue(map, "sun", Blackbody(6500.0f, 1.0f));
     wxColourPickerCtrl* sun =
-        dynamic_cast<wxColourPickerCtrl*>(gui<ColorDescriptorGUI>(panel, "sun")->m_colorControl);
+        dynamic_cast<wxColourPickerCtrl*>(gui<ColorDescriptorGUI>(panel, "sun")->getColorControl());
     EXPECT_EQ(rgbOf(sun->GetColour()), "255,251,255");
     panel->Destroy();
     pump();
@@ -407,20 +408,20 @@ TEST_F(ColorEditorsTest, ReadOnlyColoursOpenNoDialogAndNoPicker) {
         if (custom) {
             // A click on the locked swatch opens nothing; on the other it opens the picker
             // beside the swatch, showing the swatch's colour.
-            leftDown(tintGui->m_colorControl);
+            leftDown(tintGui->getColorControl());
             EXPECT_FALSE(tintGui->hasSubDlgOpen());
-            leftDown(freeGui->m_colorControl);
+            leftDown(freeGui->getColorControl());
             pump();
             EXPECT_TRUE(freeGui->hasSubDlgOpen());
-            const wxRect swatch = freeGui->m_colorControl->GetScreenRect();
-            const wxPoint at = freeGui->m_colorCtrl->GetPosition();
+            const wxRect swatch = freeGui->getColorControl()->GetScreenRect();
+            const wxPoint at = freeGui->getColorCtrl()->GetPosition();
             EXPECT_EQ(at.x, std::min(swatch.GetRight() + 1,
                                      wxSystemSettings::GetMetric(wxSYS_SCREEN_X) -
-                                         freeGui->m_colorCtrl->GetSize().x));
-            const ci::math::vec3<float>& rgb = freeGui->m_colorCtrl->getRGB();
+                                         freeGui->getColorCtrl()->GetSize().x));
+            const ci::math::vec3<float>& rgb = freeGui->getColorCtrl()->getRGB();
             EXPECT_EQ(rgb[0], 51 / 255.0f);
             EXPECT_EQ(rgb[2], 153 / 255.0f);
-            freeGui->m_colorCtrl->Show(false);
+            freeGui->getColorCtrl()->Show(false);
 
             // Near the bottom right corner of the screen the picker is pulled back inside,
             // 50 pixels above the bottom.
@@ -428,21 +429,21 @@ TEST_F(ColorEditorsTest, ReadOnlyColoursOpenNoDialogAndNoPicker) {
             const int screenY = wxSystemSettings::GetMetric(wxSYS_SCREEN_Y);
             m_host.get()->Move(screenX - 150, screenY - 60);
             pump();
-            leftDown(freeGui->m_colorControl);
-            const wxSize size = freeGui->m_colorCtrl->GetSize();
-            EXPECT_EQ(freeGui->m_colorCtrl->GetPosition(),
+            leftDown(freeGui->getColorControl());
+            const wxSize size = freeGui->getColorCtrl()->GetSize();
+            EXPECT_EQ(freeGui->getColorCtrl()->GetPosition(),
                       wxPoint(screenX - size.x, screenY - size.y - 50));
-            freeGui->m_colorCtrl->Show(false);
+            freeGui->getColorCtrl()->Show(false);
         } else {
             wxColourPickerCtrl* locked =
-                dynamic_cast<wxColourPickerCtrl*>(tintGui->m_colorControl);
+                dynamic_cast<wxColourPickerCtrl*>(tintGui->getColorControl());
             // The native picker opens its own dialog on a click: only disabling stops it, and
             // enabling the panel's inputs does not undo that.
             EXPECT_FALSE(locked->IsEnabled());
             panel->enableInputs(false);
             panel->enableInputs(true);
             EXPECT_FALSE(locked->IsEnabled());
-            EXPECT_TRUE(freeGui->m_colorControl->IsEnabled());
+            EXPECT_TRUE(freeGui->getColorControl()->IsEnabled());
             pressPickerButton(locked);
             chooseInNativePicker(locked, wxColour(9, 9, 9));
             EXPECT_EQ(answer.asked, 0);
@@ -471,8 +472,8 @@ TEST_F(ColorEditorsTest, TheColourControlFollowsItsLabelAndTheTypeChoiceColumn) 
             list.push_back(namedDescriptor("float", "tint", c.name, 1.0f));
         OrvaneParamsPanel* panel = makePanel(nullptr, list, {{"tint", tint}});
         ColorDescriptorGUI* g = gui<ColorDescriptorGUI>(panel, "tint");
-        EXPECT_EQ(g->m_nameLabel != nullptr, c.name[0] != 0);
-        EXPECT_EQ(panel->m_gridSizer->GetItemPosition(g->m_colorControl).GetCol(), c.column);
+        EXPECT_EQ(g->getNameLabel() != nullptr, c.name[0] != 0);
+        EXPECT_EQ(panel->m_gridSizer->GetItemPosition(g->getColorControl()).GetCol(), c.column);
         panel->Destroy();
         pump();
     }
@@ -504,11 +505,11 @@ TEST_F(ColorEditorsTest, ScreenshotsOfTheEditorsWithEitherKindOfControls) {
         BlackbodyDescriptorGUI* sun = gui<BlackbodyDescriptorGUI>(panel, "sun");
         // (The library's text control is disabled by making it read-only.)
         auto editable = [](wxTextCtrl* t) { return t->IsEnabled() && t->IsEditable(); };
-        EXPECT_FALSE(sun->m_colorControl->IsEnabled());
-        EXPECT_TRUE(editable(sun->m_temperatureGUI->m_pTextCtrl));
-        EXPECT_TRUE(editable(sun->m_gainGUI->m_pTextCtrl));
+        EXPECT_FALSE(sun->getColorControl()->IsEnabled());
+        EXPECT_TRUE(editable(sun->getTemperatureGUI()->getTextCtrl()));
+        EXPECT_TRUE(editable(sun->getGainGUI()->getTextCtrl()));
         GainedColorDescriptorGUI* glow = gui<GainedColorDescriptorGUI>(panel, "glow");
-        EXPECT_FALSE(editable(glow->m_gainGUI->m_pTextCtrl));
+        EXPECT_FALSE(editable(glow->getGainGUI()->getTextCtrl()));
         panel->Destroy();
         pump();
     }

@@ -144,7 +144,7 @@ std::vector<EditCase> editCases() {
         descriptor("separator", "line", L"")};
 
     auto text_of = [](OrvaneParamsPanel* p, const std::string& bind) {
-        return gui<StringDescriptorGUI>(p, bind)->m_pTextCtrl;
+        return gui<StringDescriptorGUI>(p, bind)->getTextCtrl();
     };
     return {
         {"typed text committed with Enter", product,
@@ -163,26 +163,32 @@ std::vector<EditCase> editCases() {
          "label"},
         {"check box cleared", product,
          {{"label", std::wstring(L"x")}, {"visible", true}, {"mode", std::string("exact")}},
-         [](OrvaneParamsPanel* p) { click(gui<BoolDescriptorGUI>(p, "visible")->m_pCheckBox, false); },
+         [](OrvaneParamsPanel* p) {
+             click(gui<BoolDescriptorGUI>(p, "visible")->getCheckBox(), false);
+         },
          "visible"},
         {"choice picked", product,
          {{"label", std::wstring(L"x")}, {"visible", false}, {"mode", std::string("fast")}},
-         [](OrvaneParamsPanel* p) { pick(gui<ChoiceDescriptorGUI>(p, "mode")->m_pChoice, 2); },
+         [](OrvaneParamsPanel* p) { pick(gui<ChoiceDescriptorGUI>(p, "mode")->getChoice(), 2); },
          "mode"},
         {"choice picked away and back, then text", product,
          {{"label", std::wstring(L"x")}, {"visible", false}, {"mode", std::string("draft")}},
          [=](OrvaneParamsPanel* p) {
-             pick(gui<ChoiceDescriptorGUI>(p, "mode")->m_pChoice, 1);
-             pick(gui<ChoiceDescriptorGUI>(p, "mode")->m_pChoice, 2);
+             pick(gui<ChoiceDescriptorGUI>(p, "mode")->getChoice(), 1);
+             pick(gui<ChoiceDescriptorGUI>(p, "mode")->getChoice(), 2);
              typeText(text_of(p, "label"), "y");
              pressEnter(text_of(p, "label"));
          },
          "label"},
         {"suggestion taken into the text", {suggested}, {{"city", std::wstring(L"Genf")}},
-         [](OrvaneParamsPanel* p) { pick(gui<StringDescriptorGUI>(p, "city")->m_pChoiceCtrl, 2); },
+         [](OrvaneParamsPanel* p) {
+             pick(gui<StringDescriptorGUI>(p, "city")->getChoiceCtrl(), 2);
+         },
          "city"},
         {"the suggestions' heading changes nothing", {suggested}, {{"city", std::wstring(L"Genf")}},
-         [](OrvaneParamsPanel* p) { pick(gui<StringDescriptorGUI>(p, "city")->m_pChoiceCtrl, 0); },
+         [](OrvaneParamsPanel* p) {
+             pick(gui<StringDescriptorGUI>(p, "city")->getChoiceCtrl(), 0);
+         },
          ""},
         {"type choice switches the alternative",
          {text, flag, descriptor("string", "title", L"Title")},
@@ -259,7 +265,7 @@ TEST_F(CustomControlsTest, TheSwitchBuildsTheLibrarysControls) {
         pump();
 
         // Text: the library's control only with a layout, which makes its holder panel.
-        wxTextCtrl* label = gui<StringDescriptorGUI>(panel, "label")->m_pTextCtrl;
+        wxTextCtrl* label = gui<StringDescriptorGUI>(panel, "label")->getTextCtrl();
         const bool customText = row.custom && row.layout;
         EXPECT_EQ(dynamic_cast<OrvaneTextCtrl*>(label) != nullptr, customText);
         EXPECT_EQ(label->GetParent() != panel, customText);
@@ -270,27 +276,27 @@ TEST_F(CustomControlsTest, TheSwitchBuildsTheLibrarysControls) {
 
         // Drop-downs: the combo box whenever the switch is on, showing the value handed in.
         ChoiceDescriptorGUI* mode = gui<ChoiceDescriptorGUI>(panel, "mode");
-        EXPECT_EQ(dynamic_cast<OrvaneComboBox*>(mode->m_pChoice) != nullptr, row.custom);
-        EXPECT_EQ(dynamic_cast<wxChoice*>(mode->m_pChoice) != nullptr, !row.custom);
-        EXPECT_EQ(mode->m_bCustomControls, row.custom);
-        EXPECT_EQ(selectionOf(mode->m_pChoice), 1);
+        EXPECT_EQ(dynamic_cast<OrvaneComboBox*>(mode->getChoice()) != nullptr, row.custom);
+        EXPECT_EQ(dynamic_cast<wxChoice*>(mode->getChoice()) != nullptr, !row.custom);
+        EXPECT_EQ(mode->hasCustomControls(), row.custom);
+        EXPECT_EQ(selectionOf(mode->getChoice()), 1);
         StringDescriptorGUI* city = gui<StringDescriptorGUI>(panel, "city");
-        EXPECT_EQ(dynamic_cast<OrvaneComboBox*>(city->m_pChoiceCtrl) != nullptr, row.custom);
-        EXPECT_EQ(selectionOf(city->m_pChoiceCtrl), 0);
+        EXPECT_EQ(dynamic_cast<OrvaneComboBox*>(city->getChoiceCtrl()) != nullptr, row.custom);
+        EXPECT_EQ(selectionOf(city->getChoiceCtrl()), 0);
         wxWindow* type = typeChoice(panel);
         ASSERT_NE(type, nullptr);
         EXPECT_EQ(dynamic_cast<OrvaneComboBox*>(type) != nullptr, row.custom);
         EXPECT_EQ(selectionOf(type), 1);
 
         // Separator: a thin panel in the line colour with the switch and a layout.
-        wxWindow* line = gui<SeparatorDescriptorGUI>(panel, "line")->m_pLine;
+        wxWindow* line = gui<SeparatorDescriptorGUI>(panel, "line")->getLine();
         EXPECT_EQ(dynamic_cast<wxStaticLine*>(line) == nullptr, customText);
         if (customText)
             EXPECT_EQ(line->GetBackgroundColour(), layout->getSettings().m_lineColour);
 
         // Labels take the layout's label colour.
         if (row.layout)
-            EXPECT_EQ(gui<StringDescriptorGUI>(panel, "label")->m_pLabel->GetForegroundColour(),
+            EXPECT_EQ(gui<StringDescriptorGUI>(panel, "label")->getLabel()->GetForegroundColour(),
                       layout->getSettings().m_labelColour);
 
         if (row.custom && row.layout) {

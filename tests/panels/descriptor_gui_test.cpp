@@ -66,13 +66,14 @@ TEST_F(GuiTest, UnknownTypeShowsNothingAndPassesItsValueThrough) {
     ParamDescriptorGUIPtr gui = build(descriptor("gizmo", "g", L"Gizmo"), -1);
     EXPECT_EQ(typeid(*gui), typeid(ParamDescriptorGUI));
     EXPECT_TRUE(m_panel->GetChildren().empty());
-    EXPECT_EQ(gui->m_usedRows, 0);
-    EXPECT_EQ(gui->m_usedCols, 0);
+    EXPECT_EQ(gui->getUsedRows(), 0);
+    EXPECT_EQ(gui->getUsedCols(), 0);
     gui->set(std::string("kept"));
     EXPECT_EQ(boost::any_cast<std::string>(gui->get()), "kept");
     gui->changed();
-    ParamDescriptorGUIPtr unbound = build(descriptor("gizmo", "", L""), -1);
-    unbound->m_descriptor.erase("bind");
+    any_map withoutBind = descriptor("gizmo", "", L"");
+    withoutBind.erase("bind");
+    ParamDescriptorGUIPtr unbound = build(withoutBind, -1);
     unbound->changed();
     EXPECT_EQ(m_reported, (std::vector<std::string>{"g", ""}));
     EXPECT_FALSE(m_creator.createParamDescriptorGUI(descriptor("irregular_spectrum", "s", L""), -1));
@@ -172,10 +173,10 @@ TEST_F(GuiTest, StringEditorPlacesItsControls) {
         ParamDescriptorGUIPtr gui = build(descriptor("string", "s", c.name), c.alternatives, row, 0);
         StringDescriptorGUI* s = dynamic_cast<StringDescriptorGUI*>(gui.get());
         ASSERT_NE(s, nullptr) << c.what;
-        EXPECT_EQ(cellOf(s->m_pTextCtrl), wxGBPosition(row, c.textCol)) << c.what;
-        EXPECT_EQ(s->m_usedRows, 1) << c.what;
-        EXPECT_EQ(s->m_usedCols, c.usedCols) << c.what;
-        EXPECT_EQ(s->m_pLabel != nullptr, !c.name.empty()) << c.what;
+        EXPECT_EQ(cellOf(s->getTextCtrl()), wxGBPosition(row, c.textCol)) << c.what;
+        EXPECT_EQ(s->getUsedRows(), 1) << c.what;
+        EXPECT_EQ(s->getUsedCols(), c.usedCols) << c.what;
+        EXPECT_EQ(s->getLabel() != nullptr, !c.name.empty()) << c.what;
         ++row;
     }
 }
@@ -184,7 +185,7 @@ TEST_F(GuiTest, StringEditorCommitsChangedTextOnly) {
     ParamDescriptorGUIPtr gui = build(descriptor("string", "s", L"Name"), -1);
     StringDescriptorGUI* s = dynamic_cast<StringDescriptorGUI*>(gui.get());
     s->set(std::string("Gr\xc3\xbc\xc3\x9f" "e"));  // narrow UTF-8
-    EXPECT_EQ(s->m_pTextCtrl->GetValue(), wxString(L"Gr\u00fc\u00dfe"));
+    EXPECT_EQ(s->getTextCtrl()->GetValue(), wxString(L"Gr\u00fc\u00dfe"));
     EXPECT_TRUE(m_reported.empty());  // showing a value reports nothing
 
     // Untouched text: the value keeps its narrow form even when asked to report.
@@ -192,17 +193,17 @@ TEST_F(GuiTest, StringEditorCommitsChangedTextOnly) {
     EXPECT_EQ(boost::any_cast<std::string>(s->get()), "Gr\xc3\xbc\xc3\x9f" "e");
 
     // Enter and focus loss report only a text that differs from the last one.
-    pressEnter(s->m_pTextCtrl);
+    pressEnter(s->getTextCtrl());
     EXPECT_EQ(m_reported.size(), 1u);  // the report above
-    typeText(s->m_pTextCtrl, "abc");
-    pressEnter(s->m_pTextCtrl);
-    leave(s->m_pTextCtrl);
-    pressEnter(s->m_pTextCtrl);
+    typeText(s->getTextCtrl(), "abc");
+    pressEnter(s->getTextCtrl());
+    leave(s->getTextCtrl());
+    pressEnter(s->getTextCtrl());
     EXPECT_EQ(m_reported.size(), 2u);
     EXPECT_EQ(boost::any_cast<std::wstring>(s->get()), L"abc");
 
     // Typed but not committed: asking the editor to report takes the typed text.
-    typeText(s->m_pTextCtrl, "xyz");
+    typeText(s->getTextCtrl(), "xyz");
     s->changed();
     EXPECT_EQ(boost::any_cast<std::wstring>(s->get()), L"xyz");
 
@@ -219,17 +220,17 @@ TEST_F(GuiTest, StringEditorSuggestions) {
     d["choices"] = std::vector<std::wstring>{L"Bern", L"Z\u00fcrich"};
     ParamDescriptorGUIPtr gui = build(d, -1);
     StringDescriptorGUI* s = dynamic_cast<StringDescriptorGUI*>(gui.get());
-    wxChoice* choice = dynamic_cast<wxChoice*>(s->m_pChoiceCtrl);
+    wxChoice* choice = dynamic_cast<wxChoice*>(s->getChoiceCtrl());
     ASSERT_NE(choice, nullptr);
     EXPECT_EQ(choice->GetCount(), 3u);
     EXPECT_EQ(choice->GetString(0), "Choose...");
     EXPECT_EQ(cellOf(choice), wxGBPosition(0, 2));
-    EXPECT_EQ(s->m_usedCols, 3);
+    EXPECT_EQ(s->getUsedCols(), 3);
     s->set(std::wstring(L"Basel"));
     choose(choice, 0);  // "Choose..." changes nothing
     EXPECT_TRUE(m_reported.empty());
     choose(choice, 2);
-    EXPECT_EQ(s->m_pTextCtrl->GetValue(), wxString(L"Z\u00fcrich"));
+    EXPECT_EQ(s->getTextCtrl()->GetValue(), wxString(L"Z\u00fcrich"));
     EXPECT_EQ(boost::any_cast<std::wstring>(s->get()), L"Z\u00fcrich");
     EXPECT_EQ(m_reported, std::vector<std::string>{"s"});
 
@@ -237,12 +238,12 @@ TEST_F(GuiTest, StringEditorSuggestions) {
     any_map narrow = descriptor("string", "n", L"");
     narrow["choices"] = std::vector<std::string>{"a"};
     ParamDescriptorGUIPtr plain = build(narrow, -1, 1, 0);
-    EXPECT_EQ(dynamic_cast<StringDescriptorGUI*>(plain.get())->m_pChoiceCtrl, nullptr);
+    EXPECT_EQ(dynamic_cast<StringDescriptorGUI*>(plain.get())->getChoiceCtrl(), nullptr);
     d["read_only"] = true;
     ParamDescriptorGUIPtr readOnly = build(d, -1, 2, 0);
     StringDescriptorGUI* ro = dynamic_cast<StringDescriptorGUI*>(readOnly.get());
-    EXPECT_FALSE(ro->m_pTextCtrl->IsEditable());
-    EXPECT_FALSE(ro->m_pChoiceCtrl->IsEnabled());
+    EXPECT_FALSE(ro->getTextCtrl()->IsEditable());
+    EXPECT_FALSE(ro->getChoiceCtrl()->IsEnabled());
 }
 
 TEST_F(GuiTest, CheckBoxSpansTwoColumnsAndReportsThem) {
@@ -250,20 +251,20 @@ TEST_F(GuiTest, CheckBoxSpansTwoColumnsAndReportsThem) {
     d["default"] = 2;  // a number: non-zero is true
     ParamDescriptorGUIPtr gui = build(d, -1);
     BoolDescriptorGUI* b = dynamic_cast<BoolDescriptorGUI*>(gui.get());
-    EXPECT_EQ(cellOf(b->m_pCheckBox), wxGBPosition(0, 1));
-    EXPECT_EQ(spanOf(b->m_pCheckBox), wxGBSpan(1, 2));
-    EXPECT_EQ(b->m_usedCols, 3);
+    EXPECT_EQ(cellOf(b->getCheckBox()), wxGBPosition(0, 1));
+    EXPECT_EQ(spanOf(b->getCheckBox()), wxGBSpan(1, 2));
+    EXPECT_EQ(b->getUsedCols(), 3);
     b->set(5);  // not a truth value: the default
     EXPECT_TRUE(boost::any_cast<bool>(b->get()));
-    EXPECT_TRUE(b->m_pCheckBox->GetValue());
-    click(b->m_pCheckBox, false);
+    EXPECT_TRUE(b->getCheckBox()->GetValue());
+    click(b->getCheckBox(), false);
     EXPECT_FALSE(boost::any_cast<bool>(b->get()));
     EXPECT_EQ(m_reported, std::vector<std::string>{"on"});
 
     ParamDescriptorGUIPtr alt = build(descriptor("bool", "x", L""), 1, 1, 0);
     BoolDescriptorGUI* a = dynamic_cast<BoolDescriptorGUI*>(alt.get());
-    EXPECT_EQ(cellOf(a->m_pCheckBox), wxGBPosition(1, 2));
-    EXPECT_EQ(a->m_usedCols, 4);
+    EXPECT_EQ(cellOf(a->getCheckBox()), wxGBPosition(1, 2));
+    EXPECT_EQ(a->getUsedCols(), 4);
     alt->set(boost::any());
     EXPECT_FALSE(boost::any_cast<bool>(alt->get()));
 }
@@ -280,7 +281,7 @@ TEST_F(GuiTest, EditorsSideBySideDoNotOverlap) {
     TypeChoiceTable table;
     const auto& guis = creator.createGUI(list, groups, {0, 1}, table, nullptr);
     StringDescriptorGUI* s = dynamic_cast<StringDescriptorGUI*>(guis.at("b").get());
-    EXPECT_EQ(cellOf(s->m_pLabel), wxGBPosition(0, 3));
+    EXPECT_EQ(cellOf(s->getLabel()), wxGBPosition(0, 3));
 }
 
 TEST_F(GuiTest, ChoiceEditorStoresTheValueOfTheChosenPair) {
@@ -290,7 +291,7 @@ TEST_F(GuiTest, ChoiceEditorStoresTheValueOfTheChosenPair) {
     d["default"] = std::string("union");
     ParamDescriptorGUIPtr gui = build(d, -1);
     ChoiceDescriptorGUI* c = dynamic_cast<ChoiceDescriptorGUI*>(gui.get());
-    wxChoice* choice = dynamic_cast<wxChoice*>(c->m_pChoice);
+    wxChoice* choice = dynamic_cast<wxChoice*>(c->getChoice());
     ASSERT_NE(choice, nullptr);
     EXPECT_EQ(choice->GetString(1), wxString(L"Gr\u00f6\u00dfer"));
     EXPECT_EQ(cellOf(choice), wxGBPosition(0, 1));
@@ -305,7 +306,7 @@ TEST_F(GuiTest, ChoiceEditorStoresTheValueOfTheChosenPair) {
     ParamDescriptorGUIPtr empty = build(descriptor("choice", "e", L""), 1, 1, 0);
     ChoiceDescriptorGUI* e = dynamic_cast<ChoiceDescriptorGUI*>(empty.get());
     EXPECT_EQ(e->getSelection("union"), -1);
-    EXPECT_EQ(cellOf(e->m_pChoice), wxGBPosition(1, 2));
+    EXPECT_EQ(cellOf(e->getChoice()), wxGBPosition(1, 2));
 }
 
 TEST_F(GuiTest, SeparatorIgnoresValuesAndAlternatives) {
@@ -314,10 +315,10 @@ TEST_F(GuiTest, SeparatorIgnoresValuesAndAlternatives) {
     ParamDescriptorGUIPtr gui = build(d, 1, 0, 1);
     SeparatorDescriptorGUI* s = dynamic_cast<SeparatorDescriptorGUI*>(gui.get());
     ASSERT_NE(s, nullptr);
-    EXPECT_NE(dynamic_cast<wxStaticLine*>(s->m_pLine), nullptr);
-    EXPECT_EQ(cellOf(s->m_pLine), wxGBPosition(0, 1));
-    EXPECT_EQ(spanOf(s->m_pLine), wxGBSpan(1, 3));
-    EXPECT_EQ(s->m_usedCols, 3);
+    EXPECT_NE(dynamic_cast<wxStaticLine*>(s->getLine()), nullptr);
+    EXPECT_EQ(cellOf(s->getLine()), wxGBPosition(0, 1));
+    EXPECT_EQ(spanOf(s->getLine()), wxGBSpan(1, 3));
+    EXPECT_EQ(s->getUsedCols(), 3);
     s->set(std::string("x"));
     EXPECT_TRUE(s->get().empty());
 }

@@ -10,6 +10,7 @@
 #include <wx/button.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
+#include <wx/sizer.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -95,8 +96,8 @@ TEST_F(FileEditorTest, ButtonsFollowTheTextControl) {
         ASSERT_EQ(buttons.size(), before + 2);
         wxButton* browse = buttons[before];
         wxButton* clear = buttons[before + 1];
-        EXPECT_EQ(cellOf(gui->m_pLabel), wxGBPosition(row, 0));
-        EXPECT_EQ(cellOf(gui->m_pTextCtrl), wxGBPosition(row, c.text));
+        EXPECT_EQ(cellOf(gui->getLabel()), wxGBPosition(row, 0));
+        EXPECT_EQ(cellOf(gui->getTextCtrl()), wxGBPosition(row, c.text));
         EXPECT_EQ(cellOf(browse), wxGBPosition(row, c.browse));
         EXPECT_EQ(cellOf(clear), wxGBPosition(row, c.clear));
         EXPECT_EQ(clear->GetLabel(), "X");
@@ -104,14 +105,14 @@ TEST_F(FileEditorTest, ButtonsFollowTheTextControl) {
         EXPECT_TRUE(browse->GetBitmap().IsOk());
         EXPECT_EQ(browse->IsEnabled(), c.enabled);
         EXPECT_EQ(clear->IsEnabled(), c.enabled);
-        EXPECT_EQ(gui->m_usedCols, c.usedCols);
+        EXPECT_EQ(gui->getUsedCols(), c.usedCols);
         ++row;
     }
     // The shown path of a read-only editor still follows the value.
     auto shown = build<FileDescriptorGUI>(
         editorDescriptor("file", "r", L"R", {{"read_only", true}}), -1, row);
     shown->set(std::string("/tmp/a.png"));
-    EXPECT_EQ(shown->m_pTextCtrl->GetValue(), "/tmp/a.png");
+    EXPECT_EQ(shown->getTextCtrl()->GetValue(), "/tmp/a.png");
 }
 
 TEST_F(FileEditorTest, DialogsAreAskedAndAnswered) {
@@ -153,12 +154,12 @@ TEST_F(FileEditorTest, DialogsAreAskedAndAnswered) {
             EXPECT_EQ(r.wildcard, c.wildcard);
             EXPECT_EQ(r.style, c.style);
             EXPECT_EQ(r.name, c.name);
-            EXPECT_EQ(gui->m_pTextCtrl->GetValue(), "/old/path");
+            EXPECT_EQ(gui->getTextCtrl()->GetValue(), "/old/path");
             EXPECT_TRUE(m_reported.empty());
         }
         DialogAnswers ok(wxID_OK, "/new/place");
         pressButton(browse);
-        EXPECT_EQ(gui->m_pTextCtrl->GetValue(), "/new/place");
+        EXPECT_EQ(gui->getTextCtrl()->GetValue(), "/new/place");
         EXPECT_EQ(textValue(gui->get()), L"/new/place");
         EXPECT_EQ(m_reported, std::vector<std::string>{"f"});
     }
@@ -172,7 +173,7 @@ TEST_F(FileEditorTest, EveryPickAndClearIsStoredAndReportedOnce) {
     gui->set(std::string("a.png"));
 
     pressButton(clear);
-    EXPECT_EQ(gui->m_pTextCtrl->GetValue(), "");
+    EXPECT_EQ(gui->getTextCtrl()->GetValue(), "");
     EXPECT_EQ(textValue(gui->get()), L"");
     // The path last loaded, picked again after a clear, is the value again.
     {
@@ -269,12 +270,12 @@ TEST_F(FileEditorTest, EditorsWithTheLibrarysControls) {
     auto* v = dynamic_cast<FloatVec2DescriptorGUI*>(panel->getGUIs().at("v").get());
     ASSERT_NE(f, nullptr);
     ASSERT_NE(v, nullptr);
-    EXPECT_NE(dynamic_cast<OrvaneTextCtrl*>(f->m_pTextCtrl), nullptr);
-    EXPECT_EQ(v->m_pNameLabel->GetForegroundColour(), layout->getSettings().m_labelColour);
-    typeText(f->m_pTextCtrl, "0.25");
-    leave(f->m_pTextCtrl);
-    typeText(v->m_components[1]->m_pTextCtrl, "3");
-    leave(v->m_components[1]->m_pTextCtrl);
+    EXPECT_NE(dynamic_cast<OrvaneTextCtrl*>(f->getTextCtrl()), nullptr);
+    EXPECT_EQ(v->getNameLabel()->GetForegroundColour(), layout->getSettings().m_labelColour);
+    typeText(f->getTextCtrl(), "0.25");
+    leave(f->getTextCtrl());
+    typeText(v->getComponents()[1]->getTextCtrl(), "3");
+    leave(v->getComponents()[1]->getTextCtrl());
     std::vector<wxButton*> buttons;
     collect(panel, buttons);
     ASSERT_EQ(buttons.size(), 2u);
@@ -290,20 +291,24 @@ TEST_F(FileEditorTest, EditorsWithTheLibrarysControls) {
 TEST_F(FileEditorTest, SpanningEditorsKeepTheirExtrasInTheirBox) {
     const any_map span{{"span", wxGBSpan(1, 2)}};
     auto file = build<FileDescriptorGUI>(editorDescriptor("file", "f", L"File", span), -1, 0);
-    ASSERT_NE(file->m_pBoxSizer, nullptr);
-    EXPECT_EQ(file->m_pBoxSizer->GetItemCount(), 3u);
-    EXPECT_EQ(file->m_usedCols, 3);
+    // The box is the sizer that holds the text control.
+    wxBoxSizer* fileBox = dynamic_cast<wxBoxSizer*>(file->getTextCtrl()->GetContainingSizer());
+    ASSERT_NE(fileBox, nullptr);
+    EXPECT_EQ(fileBox->GetItemCount(), 3u);
+    EXPECT_EQ(file->getUsedCols(), 3);
 
     any_map numeric = span;
     numeric["control_type"] = std::string("slider");
     numeric["unit"] = std::wstring(L"cm");
     numeric["callback_button"] = std::wstring(L"...");
     auto number = build<FloatDescriptorGUI>(editorDescriptor("float", "n", L"N", numeric), -1, 1);
-    ASSERT_NE(number->m_pBoxSizer, nullptr);
-    wxSizerItemList& items = number->m_pBoxSizer->GetChildren();
+    wxBoxSizer* numberBox =
+        dynamic_cast<wxBoxSizer*>(number->getTextCtrl()->GetContainingSizer());
+    ASSERT_NE(numberBox, nullptr);
+    wxSizerItemList& items = numberBox->GetChildren();
     ASSERT_EQ(items.size(), 4u);
-    EXPECT_EQ(items[1]->GetWindow(), static_cast<wxWindow*>(number->m_pSlider));
-    EXPECT_EQ(items[2]->GetWindow(), static_cast<wxWindow*>(number->m_pUnitLabel));
-    EXPECT_EQ(items[3]->GetWindow(), static_cast<wxWindow*>(number->m_pCallbackButton));
-    EXPECT_EQ(number->m_usedCols, 7);
+    EXPECT_EQ(items[1]->GetWindow(), static_cast<wxWindow*>(number->getSlider()));
+    EXPECT_EQ(items[2]->GetWindow(), static_cast<wxWindow*>(number->getUnitLabel()));
+    EXPECT_EQ(items[3]->GetWindow(), static_cast<wxWindow*>(number->getCallbackButton()));
+    EXPECT_EQ(number->getUsedCols(), 7);
 }

@@ -87,26 +87,26 @@ TEST_F(NumericEditorTest, EveryControlHasACellOfItsOwn) {
             auto gui = build<NumericDescriptorGUI>(editorDescriptor(type, "n", L"Number", c.extra),
                                                    c.alternatives, row);
             ASSERT_TRUE(gui);
-            EXPECT_EQ(cellOf(gui->m_pLabel), wxGBPosition(row, 0));
-            EXPECT_EQ(cellOf(gui->m_pTextCtrl), wxGBPosition(row, c.text));
-            EXPECT_EQ(gui->m_pUnitLabel != nullptr, c.unit >= 0);
-            if (gui->m_pUnitLabel) {
-                EXPECT_EQ(cellOf(gui->m_pUnitLabel), wxGBPosition(row, c.unit));
-                EXPECT_EQ(gui->m_pUnitLabel->GetLabel(), "cm");
+            EXPECT_EQ(cellOf(gui->getLabel()), wxGBPosition(row, 0));
+            EXPECT_EQ(cellOf(gui->getTextCtrl()), wxGBPosition(row, c.text));
+            EXPECT_EQ(gui->getUnitLabel() != nullptr, c.unit >= 0);
+            if (gui->getUnitLabel()) {
+                EXPECT_EQ(cellOf(gui->getUnitLabel()), wxGBPosition(row, c.unit));
+                EXPECT_EQ(gui->getUnitLabel()->GetLabel(), "cm");
             }
-            EXPECT_EQ(gui->m_pSlider != nullptr, c.slider >= 0);
-            if (gui->m_pSlider) {
-                EXPECT_EQ(cellOf(gui->m_pSlider), wxGBPosition(row, c.slider));
-                EXPECT_EQ(spanOf(gui->m_pSlider), wxGBSpan(1, 3));
-                EXPECT_EQ(gui->m_pSlider->GetMax(), 255);
+            EXPECT_EQ(gui->getSlider() != nullptr, c.slider >= 0);
+            if (gui->getSlider()) {
+                EXPECT_EQ(cellOf(gui->getSlider()), wxGBPosition(row, c.slider));
+                EXPECT_EQ(spanOf(gui->getSlider()), wxGBSpan(1, 3));
+                EXPECT_EQ(gui->getSlider()->GetMax(), 255);
             }
-            EXPECT_EQ(gui->m_pCallbackButton != nullptr, c.button >= 0);
-            if (gui->m_pCallbackButton)
-                EXPECT_EQ(cellOf(gui->m_pCallbackButton), wxGBPosition(row, c.button));
-            if (gui->m_pChoiceCtrl)
-                EXPECT_EQ(cellOf(gui->m_pChoiceCtrl), wxGBPosition(row, 2));
-            EXPECT_EQ(gui->m_usedRows, 1);
-            EXPECT_EQ(gui->m_usedCols, c.usedCols);
+            EXPECT_EQ(gui->getCallbackButton() != nullptr, c.button >= 0);
+            if (gui->getCallbackButton())
+                EXPECT_EQ(cellOf(gui->getCallbackButton()), wxGBPosition(row, c.button));
+            if (gui->getChoiceCtrl())
+                EXPECT_EQ(cellOf(gui->getChoiceCtrl()), wxGBPosition(row, 2));
+            EXPECT_EQ(gui->getUsedRows(), 1);
+            EXPECT_EQ(gui->getUsedCols(), c.usedCols);
             ++row;
         }
     }
@@ -118,18 +118,18 @@ TEST_F(NumericEditorTest, FloatTextAndSliderEdits) {
                                   {"control_type", std::string("slider")}});
     auto gui = build<FloatDescriptorGUI>(d);
     ASSERT_TRUE(gui);
-    wxTextCtrl* text = gui->m_pTextCtrl;
+    wxTextCtrl* text = gui->getTextCtrl();
 
     // Shown clamped, held as given; loading reports nothing.
     gui->set(12.0f);
     EXPECT_EQ(text->GetValue(), "10.00");
-    EXPECT_EQ(gui->m_pSlider->GetValue(), 255);
+    EXPECT_EQ(gui->getSlider()->GetValue(), 255);
     EXPECT_EQ(boost::any_cast<float>(gui->get()), 12.0f);
     EXPECT_TRUE(m_reported.empty());
 
     typeAndLeave(text, "7.5");
     EXPECT_EQ(text->GetValue(), "7.50");
-    EXPECT_EQ(gui->m_pSlider->GetValue(), 191);
+    EXPECT_EQ(gui->getSlider()->GetValue(), 191);
     EXPECT_EQ(boost::any_cast<float>(gui->get()), 7.5f);
     EXPECT_EQ(m_reported, std::vector<std::string>{"f"});
 
@@ -141,7 +141,7 @@ TEST_F(NumericEditorTest, FloatTextAndSliderEdits) {
     EXPECT_EQ(text->GetValue(), "7.50");
     EXPECT_EQ(m_reported.size(), 2u);
 
-    moveSlider(gui->m_pSlider, 51);
+    moveSlider(gui->getSlider(), 51);
     EXPECT_EQ(text->GetValue(), "2.00");
     EXPECT_EQ(boost::any_cast<float>(gui->get()), 2.0f);
     EXPECT_EQ(m_reported.size(), 3u);
@@ -168,14 +168,14 @@ TEST_F(NumericEditorTest, KindsKeepTheirValueTypes) {
     auto f =
         build<FloatDescriptorGUI>(editorDescriptor("float", "f", L"F", {{"default", 1.5}}), -1, 0);
     f->set(3.0);
-    EXPECT_EQ(f->m_pTextCtrl->GetValue(), "1.50");
+    EXPECT_EQ(f->getTextCtrl()->GetValue(), "1.50");
     EXPECT_EQ(boost::any_cast<float>(f->get()), 1.5f);
 
     auto d = build<DoubleDescriptorGUI>(
         editorDescriptor("double", "d", L"D", {{"format", std::wstring(L"%.4f")}}), -1, 1);
     d->set(0.0);
-    typeAndLeave(d->m_pTextCtrl, "2.12345");
-    EXPECT_EQ(d->m_pTextCtrl->GetValue(), "2.1235");
+    typeAndLeave(d->getTextCtrl(), "2.12345");
+    EXPECT_EQ(d->getTextCtrl()->GetValue(), "2.1235");
     EXPECT_DOUBLE_EQ(boost::any_cast<double>(d->get()), 2.1235);
 
     auto i = build<IntDescriptorGUI>(
@@ -184,13 +184,13 @@ TEST_F(NumericEditorTest, KindsKeepTheirValueTypes) {
                           {"control_type", std::string("slider")}}),
         -1, 2);
     i->set(std::string("not a number"));
-    EXPECT_EQ(i->m_pTextCtrl->GetValue(), "7");
+    EXPECT_EQ(i->getTextCtrl()->GetValue(), "7");
     EXPECT_EQ(boost::any_cast<int>(i->get()), 7);
-    moveSlider(i->m_pSlider, 128);  // 128 / 255 * 100 = 50.2
-    EXPECT_EQ(i->m_pTextCtrl->GetValue(), "50");
+    moveSlider(i->getSlider(), 128);  // 128 / 255 * 100 = 50.2
+    EXPECT_EQ(i->getTextCtrl()->GetValue(), "50");
     EXPECT_EQ(boost::any_cast<int>(i->get()), 50);
-    typeAndLeave(i->m_pTextCtrl, "abc");
-    EXPECT_EQ(i->m_pTextCtrl->GetValue(), "7");
+    typeAndLeave(i->getTextCtrl(), "abc");
+    EXPECT_EQ(i->getTextCtrl()->GetValue(), "7");
     EXPECT_EQ(boost::any_cast<int>(i->get()), 7);
     EXPECT_EQ(m_reported, (std::vector<std::string>{"d", "i", "i"}));
 
@@ -199,11 +199,11 @@ TEST_F(NumericEditorTest, KindsKeepTheirValueTypes) {
         editorDescriptor("int", "r", L"R",
                          {{"read_only", true}, {"control_type", std::string("slider")}}),
         -1, 3);
-    EXPECT_FALSE(r->m_pSlider->IsEnabled());
+    EXPECT_FALSE(r->getSlider()->IsEnabled());
     i->enableInputs(false);
-    EXPECT_FALSE(i->m_pSlider->IsEnabled());
+    EXPECT_FALSE(i->getSlider()->IsEnabled());
     i->enableInputs(true);
-    EXPECT_TRUE(i->m_pSlider->IsEnabled());
+    EXPECT_TRUE(i->getSlider()->IsEnabled());
 }
 
 // Every number field whose "format" comes from a descriptor, the vector components and the gain
@@ -230,9 +230,9 @@ TEST_F(NumericEditorTest, FormatsThatDoNotFitTheNumberShowTheDefaultForm) {
         auto gui = build<NumericDescriptorGUI>(
             editorDescriptor(c.type, "n", L"N", {{"format", std::wstring(c.format)}}), -1, row++);
         gui->set(c.value);
-        EXPECT_EQ(gui->m_pTextCtrl->GetValue(), c.shown);
-        typeAndLeave(gui->m_pTextCtrl, "3");
-        EXPECT_EQ(gui->m_pTextCtrl->GetValue(), c.typedShown);
+        EXPECT_EQ(gui->getTextCtrl()->GetValue(), c.shown);
+        typeAndLeave(gui->getTextCtrl(), "3");
+        EXPECT_EQ(gui->getTextCtrl()->GetValue(), c.typedShown);
         double stored = 0;
         ASSERT_TRUE(
             ci::get_param<double>(gui->get(), stored, boost::integral_constant<bool, true>()));
@@ -242,20 +242,20 @@ TEST_F(NumericEditorTest, FormatsThatDoNotFitTheNumberShowTheDefaultForm) {
     auto vector = build<FloatVec2DescriptorGUI>(
         editorDescriptor("vec2", "v", L"V", {{"format", std::wstring(L"%n%s")}}), -1, row++);
     vector->set(ci::math::vec2<float>(1, 2));
-    EXPECT_EQ(vector->m_components[0]->m_pTextCtrl->GetValue(), "1.00");
-    EXPECT_EQ(vector->m_components[1]->m_pTextCtrl->GetValue(), "2.00");
+    EXPECT_EQ(vector->getComponents()[0]->getTextCtrl()->GetValue(), "1.00");
+    EXPECT_EQ(vector->getComponents()[1]->getTextCtrl()->GetValue(), "2.00");
 
     auto glow = build<GainedColorDescriptorGUI>(
         editorDescriptor("gained_color", "g", L"G", {{"format", std::wstring(L"%s")}}), -1,
         row++);
     glow->set(std::make_pair(ci::math::vec4<float>(1, 0, 0, 1), 1.5f));
-    EXPECT_EQ(glow->m_gainGUI->m_pTextCtrl->GetValue(), "1.50");
+    EXPECT_EQ(glow->getGainGUI()->getTextCtrl()->GetValue(), "1.50");
 
     auto sun = build<BlackbodyDescriptorGUI>(
         editorDescriptor("blackbody", "b", L"B", {{"format", std::wstring(L"%d K")}}), -1, row++);
     sun->set(std::make_pair(5000.0f, 2.0f));
-    EXPECT_EQ(sun->m_temperatureGUI->m_pTextCtrl->GetValue(), "5000.00");
-    EXPECT_EQ(sun->m_gainGUI->m_pTextCtrl->GetValue(), "2.00");
+    EXPECT_EQ(sun->getTemperatureGUI()->getTextCtrl()->GetValue(), "5000.00");
+    EXPECT_EQ(sun->getGainGUI()->getTextCtrl()->GetValue(), "2.00");
 }
 
 // Typed numbers beyond an editor's range stop at its largest (smallest) real value: shown and
@@ -280,8 +280,8 @@ TEST_F(NumericEditorTest, TypedNumbersBeyondTheRangeStayNumbers) {
         m_reported.clear();
         auto gui = build<NumericDescriptorGUI>(editorDescriptor(c.type, "n", L"N"), -1, row++);
         gui->set(c.type == "int" ? boost::any(1) : boost::any(1.0f));
-        typeAndLeave(gui->m_pTextCtrl, c.typed);
-        EXPECT_EQ(gui->m_pTextCtrl->GetValue(), c.shown);
+        typeAndLeave(gui->getTextCtrl(), c.typed);
+        EXPECT_EQ(gui->getTextCtrl()->GetValue(), c.shown);
         EXPECT_EQ(m_reported, std::vector<std::string>{"n"});
         double stored = 0;
         ASSERT_TRUE(
@@ -292,12 +292,12 @@ TEST_F(NumericEditorTest, TypedNumbersBeyondTheRangeStayNumbers) {
     // same way.
     auto raw = build<IntDescriptorGUI>(editorDescriptor("int", "r", L"R"), -1, row++);
     raw->set(1);
-    typeText(raw->m_pTextCtrl, "-99999999999");
+    typeText(raw->getTextCtrl(), "-99999999999");
     raw->changed();
     EXPECT_EQ(boost::any_cast<int>(raw->get()), -2147483646);
     auto rawFloat = build<FloatDescriptorGUI>(editorDescriptor("float", "rf", L"RF"), -1, row++);
     rawFloat->set(1.0f);
-    typeText(rawFloat->m_pTextCtrl, "1e39");
+    typeText(rawFloat->getTextCtrl(), "1e39");
     rawFloat->changed();
     EXPECT_EQ(boost::any_cast<float>(rawFloat->get()), largestFloat);
 }
@@ -317,7 +317,7 @@ TEST_F(NumericEditorTest, EnterInADialogCommitsThroughTheOkButton) {
     gui->set(1.0f);
     dialog.Show();
     pump();
-    wxTextCtrl* text = dynamic_cast<FloatDescriptorGUI*>(gui.get())->m_pTextCtrl;
+    wxTextCtrl* text = dynamic_cast<FloatDescriptorGUI*>(gui.get())->getTextCtrl();
     typeText(text, "4");
     pressEnter(text);
     pump();
@@ -359,9 +359,9 @@ TEST_F(NumericEditorTest, ThreeUnitSetsShowAndReadBack) {
         auto gui = build<NumericDescriptorGUI>(
             editorDescriptor(c.type, "q", L"Q", {{"unit", c.unit}}), -1, row++);
         gui->set(c.stored);
-        EXPECT_EQ(gui->m_pTextCtrl->GetValue(), c.shown);
-        EXPECT_EQ(gui->m_pUnitLabel->GetLabel(), c.label);
-        typeAndLeave(gui->m_pTextCtrl, c.typed);
+        EXPECT_EQ(gui->getTextCtrl()->GetValue(), c.shown);
+        EXPECT_EQ(gui->getUnitLabel()->GetLabel(), c.label);
+        typeAndLeave(gui->getTextCtrl(), c.typed);
         EXPECT_EQ(m_reported, std::vector<std::string>{"q"});
         double back = 0;
         ASSERT_TRUE(
@@ -375,17 +375,17 @@ TEST_F(NumericEditorTest, ThreeUnitSetsShowAndReadBack) {
     auto gui = build<FloatDescriptorGUI>(
         editorDescriptor("float", "q", L"Q", {{"unit", std::wstring(L"cm")}}), -1, row++);
     gui->set(0.5f);
-    EXPECT_EQ(gui->m_pTextCtrl->GetValue(), "50.00");
+    EXPECT_EQ(gui->getTextCtrl()->GetValue(), "50.00");
     units->setCurrentUnitsSet(L"US");
     gui->set(0.5f);
-    EXPECT_EQ(gui->m_pTextCtrl->GetValue(), "19.69");
-    EXPECT_EQ(gui->m_pUnitLabel->GetLabel(), "in.");
+    EXPECT_EQ(gui->getTextCtrl()->GetValue(), "19.69");
+    EXPECT_EQ(gui->getUnitLabel()->GetLabel(), "in.");
     m_creator.m_pUnitsManager.reset();
     auto plain = build<FloatDescriptorGUI>(
         editorDescriptor("float", "p", L"P", {{"unit", std::wstring(L"cm")}}), -1, row++);
     plain->set(0.5f);
-    EXPECT_EQ(plain->m_pTextCtrl->GetValue(), "0.50");
-    EXPECT_EQ(plain->m_pUnitLabel->GetLabel(), "cm");
+    EXPECT_EQ(plain->getTextCtrl()->GetValue(), "0.50");
+    EXPECT_EQ(plain->getUnitLabel()->GetLabel(), "cm");
 }
 
 TEST_F(VectorEditorTest, RowsAndComponents) {
@@ -414,20 +414,21 @@ TEST_F(VectorEditorTest, RowsAndComponents) {
                                                 c.alternatives, row);
         ASSERT_TRUE(gui);
         const int dimension = c.type == "vec3" ? 3 : 2;
-        ASSERT_EQ(gui->m_components.size(), static_cast<size_t>(dimension));
-        ASSERT_NE(gui->m_pNameLabel, nullptr);
+        ASSERT_EQ(gui->getComponents().size(), static_cast<size_t>(dimension));
+        ASSERT_NE(gui->getNameLabel(), nullptr);
         EXPECT_EQ(m_sizer->GetItemCount() - before, c.cells);
         EXPECT_EQ(m_sizer->FindItemAtPosition(wxGBPosition(row, 0))->GetSizer()->GetItem(
-                      gui->m_pNameLabel)->GetWindow(),
-                  gui->m_pNameLabel);
+                      gui->getNameLabel())->GetWindow(),
+                  gui->getNameLabel());
         wxSizerItem* first = m_sizer->FindItemAtPosition(wxGBPosition(row, c.firstComponentCol));
         ASSERT_NE(first, nullptr);
-        EXPECT_NE(first->GetSizer()->GetItem(gui->m_components[0]->m_pTextCtrl, true), nullptr);
+        EXPECT_NE(first->GetSizer()->GetItem(gui->getComponents()[0]->getTextCtrl(), true),
+                  nullptr);
+        const char* const names[] = {"X", "Y", "Z"};
         for (int i = 0; i < dimension; ++i)
-            EXPECT_EQ(gui->m_components[i]->m_pLabel->GetLabel(),
-                      wxString(FloatVecDescriptorGUI::m_subLabels[i]));
-        EXPECT_EQ(gui->m_usedRows, 1);
-        EXPECT_EQ(gui->m_usedCols, c.usedCols);
+            EXPECT_EQ(gui->getComponents()[i]->getLabel()->GetLabel(), names[i]);
+        EXPECT_EQ(gui->getUsedRows(), 1);
+        EXPECT_EQ(gui->getUsedCols(), c.usedCols);
         ++row;
     }
 }
@@ -440,11 +441,11 @@ TEST_F(VectorEditorTest, ComponentEditsReportTheVector) {
                           {"control_type", std::string("slider")}}),
         -1, 0);
     v3->set(ci::math::vec3<float>(0.5f, 1.0f, 1.5f));
-    for (const auto& c : v3->m_components)
-        EXPECT_NE(c->m_pSlider, nullptr);
-    EXPECT_EQ(v3->m_components[1]->m_pTextCtrl->GetValue(), "1.00");
-    typeAndLeave(v3->m_components[1]->m_pTextCtrl, "5");
-    EXPECT_EQ(v3->m_components[1]->m_pTextCtrl->GetValue(), "2.00");
+    for (const auto& c : v3->getComponents())
+        EXPECT_NE(c->getSlider(), nullptr);
+    EXPECT_EQ(v3->getComponents()[1]->getTextCtrl()->GetValue(), "1.00");
+    typeAndLeave(v3->getComponents()[1]->getTextCtrl(), "5");
+    EXPECT_EQ(v3->getComponents()[1]->getTextCtrl()->GetValue(), "2.00");
     EXPECT_EQ(m_reported, std::vector<std::string>{"v"});
     const auto& value = boost::any_cast<const ci::math::vec3<float>&>(v3->get());
     EXPECT_EQ(value.x(), 0.5f);
@@ -456,9 +457,9 @@ TEST_F(VectorEditorTest, ComponentEditsReportTheVector) {
     auto p2 = build<FloatVec2DescriptorGUI>(editorDescriptor("point2", "p", L"P", {{"min", 0.0f}}),
                                             -1, 1);
     p2->set(ci::math::vec2<float>(3, 4));
-    typeAndLeave(p2->m_components[0]->m_pTextCtrl, "-1");
-    typeAndLeave(p2->m_components[1]->m_pTextCtrl, "6");
-    EXPECT_EQ(p2->m_components[0]->m_pTextCtrl->GetValue(), "0.00");
+    typeAndLeave(p2->getComponents()[0]->getTextCtrl(), "-1");
+    typeAndLeave(p2->getComponents()[1]->getTextCtrl(), "6");
+    EXPECT_EQ(p2->getComponents()[0]->getTextCtrl()->GetValue(), "0.00");
     EXPECT_EQ(m_reported, (std::vector<std::string>{"p", "p"}));
     const auto& point = boost::any_cast<const ci::math::vec2<float>&>(p2->get());
     EXPECT_EQ(point.x(), 0.0f);
@@ -474,7 +475,7 @@ TEST_F(VectorEditorTest, ComponentEditsReportTheVector) {
     EXPECT_EQ(zero.y(), 0.0f);
     EXPECT_EQ(zero.z(), 0.0f);
     z->set(7.0f);
-    EXPECT_EQ(z->m_components[2]->m_pTextCtrl->GetValue(), "0.00");
+    EXPECT_EQ(z->getComponents()[2]->getTextCtrl()->GetValue(), "0.00");
 }
 
 // Confirming a panel (as OK does) hands back the loaded values exactly, not what their rounded,
@@ -495,7 +496,7 @@ TEST_F(NumericEditorTest, ConfirmingKeepsUntouchedValuesExact) {
     panel->setParameters(any_map{{"f", 0.123456f}, {"d", 1.0 / 3.0}, {"i", 5}, {"v", vector}});
     auto* f = dynamic_cast<FloatDescriptorGUI*>(panel->getGUIs().at("f").get());
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f->m_pTextCtrl->GetValue(), "4.86");
+    EXPECT_EQ(f->getTextCtrl()->GetValue(), "4.86");
 
     any_map root = panel->syncParameters();
     EXPECT_EQ(*held<float>(root, "f"), 0.123456f);
@@ -507,8 +508,8 @@ TEST_F(NumericEditorTest, ConfirmingKeepsUntouchedValuesExact) {
     EXPECT_EQ(v.z(), vector.z());
 
     // Control: an edited field is taken from its text.
-    typeText(f->m_pTextCtrl, "10");
-    leave(f->m_pTextCtrl);
+    typeText(f->getTextCtrl(), "10");
+    leave(f->getTextCtrl());
     root = panel->syncParameters();
     EXPECT_NEAR(*held<float>(root, "f"), 0.254f, 1e-6);
 }
@@ -538,8 +539,8 @@ TEST_F(NumericEditorTest, PanelEditsReachTheRootMapInOrder) {
         const any_map& now = panel->rootMap();
         for (const auto& entry : now) {
             any_map::const_iterator before = last.find(entry.first);
-            if (before == last.end() || !ci::equal(before->second, entry.second,
-                                                   panel->getGUIs().at(entry.first)->m_descriptor))
+            const any_map& descriptor = panel->getGUIs().at(entry.first)->getDescriptor();
+            if (before == last.end() || !ci::equal(before->second, entry.second, descriptor))
                 changes.push_back(entry.first);
         }
         last = now;
@@ -550,11 +551,11 @@ TEST_F(NumericEditorTest, PanelEditsReachTheRootMapInOrder) {
     auto* vector = dynamic_cast<FloatVec3DescriptorGUI*>(panel->getGUIs().at("v").get());
     ASSERT_NE(vector, nullptr);
 
-    typeAndLeave(vector->m_components[2]->m_pTextCtrl, "-3.5");
-    moveSlider(guiOf("i")->m_pSlider, 255);
-    typeAndLeave(guiOf("f")->m_pTextCtrl, "0.25");
-    typeText(guiOf("d")->m_pTextCtrl, "x");
-    pressEnter(guiOf("d")->m_pTextCtrl);
+    typeAndLeave(vector->getComponents()[2]->getTextCtrl(), "-3.5");
+    moveSlider(guiOf("i")->getSlider(), 255);
+    typeAndLeave(guiOf("f")->getTextCtrl(), "0.25");
+    typeText(guiOf("d")->getTextCtrl(), "x");
+    pressEnter(guiOf("d")->getTextCtrl());
     EXPECT_EQ(changes, (std::vector<std::string>{"v", "i", "f", "d"}));
     EXPECT_EQ(notified, 4);
 

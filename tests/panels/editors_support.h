@@ -16,6 +16,7 @@
 #include <wx/sizer.h>
 
 #include <ci/any_map.h>
+#include <ci/descriptors.h>
 #include <ci/math/vec.h>
 
 #include "panels/controls_creator.h"
@@ -45,7 +46,7 @@ inline any_map mapDescriptor(const std::string& bind, const std::wstring& name,
                              const std::string& style) {
     any_map d = descriptor("parameter_map", bind, name);
     if (!id.empty())
-        d["__descriptor_name__"] = id;
+        d[ci::kDescriptorName] = id;
     d["parameter_map"] = sub;
     if (!style.empty())
         d["parameter_map_style"] = style;

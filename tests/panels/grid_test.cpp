@@ -62,7 +62,7 @@ protected:
         GridDescriptorGUI* gui =
             dynamic_cast<GridDescriptorGUI*>(m_panel->getGUIs().at("table").get());
         EXPECT_NE(gui, nullptr);
-        EXPECT_NE(gui ? gui->m_grid : nullptr, nullptr);
+        EXPECT_NE(gui ? gui->getGrid() : nullptr, nullptr);
         return gui;
     }
     std::vector<std::string> columnTexts(wxGrid* grid, int j) {
@@ -127,8 +127,8 @@ TEST_F(GridTest, TypedColumns) {
         any_map{{"f", std::numeric_limits<float>::infinity()},
                 {"d", -std::numeric_limits<double>::max()}, {"i", std::string("8")}}};
     GridDescriptorGUI* gui = build(gridDescriptor(cols), rows);
-    ASSERT_TRUE(gui && gui->m_grid);
-    wxGrid* g = gui->m_grid;
+    ASSERT_TRUE(gui && gui->getGrid());
+    wxGrid* g = gui->getGrid();
     ASSERT_EQ(g->GetNumberRows(), 3);
     ASSERT_EQ(g->GetNumberCols(), 10);
     const struct {
@@ -164,23 +164,25 @@ TEST_F(GridTest, ElementsThatAreNoMapsAreRowsOfDefaults) {
         pump();
         GridDescriptorGUI* gui =
             dynamic_cast<GridDescriptorGUI*>(m_panel->getGUIs().at("table").get());
-        ASSERT_TRUE(gui && gui->m_grid);
-        ASSERT_EQ(gui->m_grid->GetNumberRows(), 4);
+        ASSERT_TRUE(gui && gui->getGrid());
+        ASSERT_EQ(gui->getGrid()->GetNumberRows(), 4);
         if (sortingCol.empty()) {
-            EXPECT_EQ(columnTexts(gui->m_grid, 0),
+            EXPECT_EQ(columnTexts(gui->getGrid(), 0),
                       (std::vector<std::string>{"b", "none", "none", "a"}));
-            EXPECT_EQ(columnTexts(gui->m_grid, 1), (std::vector<std::string>{"1", "7", "7", "7"}));
+            EXPECT_EQ(columnTexts(gui->getGrid(), 1),
+                      (std::vector<std::string>{"1", "7", "7", "7"}));
         } else {
-            EXPECT_EQ(columnTexts(gui->m_grid, 0),
+            EXPECT_EQ(columnTexts(gui->getGrid(), 0),
                       (std::vector<std::string>{"a", "b", "none", "none"}));
-            EXPECT_EQ(columnTexts(gui->m_grid, 1), (std::vector<std::string>{"7", "1", "7", "7"}));
+            EXPECT_EQ(columnTexts(gui->getGrid(), 1),
+                      (std::vector<std::string>{"7", "1", "7", "7"}));
             showPanel();
             EXPECT_TRUE(saveScreenshot(m_host.get(), "grid_rows_of_defaults.png"));
         }
         // The same table again is recognised as equal and leaves the grid alone.
-        gui->m_grid->SetCellValue(0, 0, "marked");
+        gui->getGrid()->SetCellValue(0, 0, "marked");
         gui->set(table);
-        EXPECT_EQ(gui->m_grid->GetCellValue(0, 0), "marked");
+        EXPECT_EQ(gui->getGrid()->GetCellValue(0, 0), "marked");
     }
 }
 
@@ -191,45 +193,45 @@ TEST_F(GridTest, HeadersAndUnits) {
         column("string", "n", L"Name")};
     // No units manager (as the product passes none): nothing converted, the unit as given.
     GridDescriptorGUI* gui = build(gridDescriptor(cols), {any_map{{"q", 2.0f}}});
-    ASSERT_TRUE(gui && gui->m_grid);
-    EXPECT_EQ(gui->m_grid->GetColLabelValue(0), "Heat\nflow rate\n[m]");
-    EXPECT_EQ(gui->m_grid->GetColLabelValue(1), "Name");
-    EXPECT_EQ(gui->m_grid->GetColLabelSize(), 60);
-    EXPECT_EQ(gui->m_grid->GetCellValue(0, 0), "2.00");
+    ASSERT_TRUE(gui && gui->getGrid());
+    EXPECT_EQ(gui->getGrid()->GetColLabelValue(0), "Heat\nflow rate\n[m]");
+    EXPECT_EQ(gui->getGrid()->GetColLabelValue(1), "Name");
+    EXPECT_EQ(gui->getGrid()->GetColLabelSize(), 60);
+    EXPECT_EQ(gui->getGrid()->GetCellValue(0, 0), "2.00");
 
     auto units = boost::make_shared<ci::UnitsManager>();
     units->setCurrentUnitsSet(L"US");
     m_panel->setUnitsManager(units);
     gui = build(gridDescriptor(cols), {any_map{{"q", 2.0f}}});
-    ASSERT_TRUE(gui && gui->m_grid);
-    EXPECT_EQ(gui->m_grid->GetColLabelValue(0),
+    ASSERT_TRUE(gui && gui->getGrid());
+    EXPECT_EQ(gui->getGrid()->GetColLabelValue(0),
               wxString(L"Heat\nflow rate\n[" + units->getCurrentUnit(L"m") + L"]"));
-    EXPECT_EQ(gui->m_grid->GetCellValue(0, 0),
+    EXPECT_EQ(gui->getGrid()->GetCellValue(0, 0),
               wxString::Format("%.2f", static_cast<double>(units->get<float>(2.0f, L"m"))));
-    EXPECT_NE(gui->m_grid->GetCellValue(0, 0), "2.00");
+    EXPECT_NE(gui->getGrid()->GetCellValue(0, 0), "2.00");
 }
 
 TEST_F(GridTest, EqualTablesLeaveTheGridAlone) {
     const std::vector<any_map> cols{column("string", "s", L"S")};
     std::vector<any_map> rows{any_map{{"s", std::string("a")}}, any_map{{"s", std::string("b")}}};
     GridDescriptorGUI* gui = build(gridDescriptor(cols), rows);
-    ASSERT_TRUE(gui && gui->m_grid);
-    gui->m_grid->SetCellValue(0, 0, "marked");
+    ASSERT_TRUE(gui && gui->getGrid());
+    gui->getGrid()->SetCellValue(0, 0, "marked");
     gui->set(rows);
-    EXPECT_EQ(gui->m_grid->GetCellValue(0, 0), "marked");
+    EXPECT_EQ(gui->getGrid()->GetCellValue(0, 0), "marked");
     rows.push_back(any_map{{"s", std::string("c")}});
     gui->set(rows);
-    EXPECT_EQ(columnTexts(gui->m_grid, 0), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(columnTexts(gui->getGrid(), 0), (std::vector<std::string>{"a", "b", "c"}));
     // A value of another type becomes the default table (none here: empty).
     gui->set(std::string("not a table"));
-    EXPECT_EQ(gui->m_grid->GetNumberRows(), 0);
+    EXPECT_EQ(gui->getGrid()->GetNumberRows(), 0);
     EXPECT_TRUE(boost::any_cast<std::vector<any_map>>(&gui->get()));
 }
 
 TEST_F(GridTest, SortingMovesWholeRows) {
     GridDescriptorGUI* gui = build(gridDescriptor(sortingCols(), "key"), sortingRows());
-    ASSERT_TRUE(gui && gui->m_grid);
-    wxGrid* g = gui->m_grid;
+    ASSERT_TRUE(gui && gui->getGrid());
+    wxGrid* g = gui->getGrid();
     // 9 and 10 compare as numbers, a as text after them.
     EXPECT_EQ(columnTexts(g, 0), (std::vector<std::string>{"9", "10", "a"}));
     EXPECT_EQ(columnTexts(g, 1), (std::vector<std::string>{"nine", "ten", "letter"}));
@@ -269,8 +271,8 @@ TEST_F(GridTest, SortingIsStableAndConsistent) {
     any_map d = gridDescriptor(sortingCols(), "key");
     d["sorting_ascending"] = false;
     GridDescriptorGUI* gui = build(d, rows);
-    ASSERT_TRUE(gui && gui->m_grid);
-    wxGrid* g = gui->m_grid;
+    ASSERT_TRUE(gui && gui->getGrid());
+    wxGrid* g = gui->getGrid();
     // A number against a text compares as texts: the empty text and the no-value marker "-"
     // come before the numbers, the letters after them.
     const std::vector<std::string> descending{"C", "A", "E", "H", "G", "B", "D", "J", "F", "I"};
@@ -296,10 +298,10 @@ TEST_F(GridTest, SortingIsStableAndConsistent) {
 
 TEST_F(GridTest, NoSortingColumnMeansHeaderClicksDoNothing) {
     GridDescriptorGUI* gui = build(gridDescriptor(sortingCols(), "missing"), sortingRows());
-    ASSERT_TRUE(gui && gui->m_grid);
-    EXPECT_EQ(gui->m_grid->GetSortingColumn(), wxNOT_FOUND);
-    clickHeader(gui->m_grid, 0);
-    EXPECT_EQ(columnTexts(gui->m_grid, 0), (std::vector<std::string>{"10", "a", "9"}));
+    ASSERT_TRUE(gui && gui->getGrid());
+    EXPECT_EQ(gui->getGrid()->GetSortingColumn(), wxNOT_FOUND);
+    clickHeader(gui->getGrid(), 0);
+    EXPECT_EQ(columnTexts(gui->getGrid(), 0), (std::vector<std::string>{"10", "a", "9"}));
 }
 
 TEST_F(GridTest, TallTablesStopAt500) {
@@ -307,8 +309,8 @@ TEST_F(GridTest, TallTablesStopAt500) {
     for (int i = 0; i < 40; ++i)
         rows.push_back(any_map{{"key", std::to_string(i)}});
     GridDescriptorGUI* gui = build(gridDescriptor(sortingCols()), rows);
-    ASSERT_TRUE(gui && gui->m_grid);
-    wxGrid* g = gui->m_grid;
+    ASSERT_TRUE(gui && gui->getGrid());
+    wxGrid* g = gui->getGrid();
     int W = 0;
     for (int j = 0; j < g->GetNumberCols(); ++j)
         W += g->GetColSize(j);
@@ -321,8 +323,8 @@ TEST_F(GridTest, FlexGridStretchesItsColumns) {
     d["center_horizontal"] = false;
     d["size"] = wxSize(450, 200);
     GridDescriptorGUI* gui = build(d, sortingRows());
-    ASSERT_TRUE(gui && gui->m_grid);
-    GDUFlexGrid* flex = dynamic_cast<GDUFlexGrid*>(gui->m_grid);
+    ASSERT_TRUE(gui && gui->getGrid());
+    GDUFlexGrid* flex = dynamic_cast<GDUFlexGrid*>(gui->getGrid());
     ASSERT_NE(flex, nullptr);
     flex->SetSize(wxSize(450, 200));
     wxSizeEvent e(wxSize(450, 200), flex->GetId());
@@ -334,7 +336,7 @@ TEST_F(GridTest, FlexGridStretchesItsColumns) {
     EXPECT_EQ(W, std::max(flex->GetSize().x, flex->GetMinSize().x) - flex->GetRowLabelSize());
     // The default builds a plain grid.
     gui = build(gridDescriptor(sortingCols()), sortingRows());
-    EXPECT_EQ(dynamic_cast<GDUFlexGrid*>(gui->m_grid), nullptr);
+    EXPECT_EQ(dynamic_cast<GDUFlexGrid*>(gui->getGrid()), nullptr);
 }
 
 TEST_F(GridTest, GraphicLayoutStylesTheGrid) {
@@ -348,8 +350,8 @@ TEST_F(GridTest, GraphicLayoutStylesTheGrid) {
     boost::shared_ptr<OrvaneGraphicLayout> layout = boost::make_shared<OrvaneGraphicLayout>(theme);
     m_panel->setGraphicLayout(layout);
     GridDescriptorGUI* gui = build(gridDescriptor(sortingCols()), sortingRows());
-    ASSERT_TRUE(gui && gui->m_grid);
-    wxGrid* grid = gui->m_grid;
+    ASSERT_TRUE(gui && gui->getGrid());
+    wxGrid* grid = gui->getGrid();
     EXPECT_EQ(grid->GetDefaultCellBackgroundColour(), layout->getSettings().m_backgroundColour);
     EXPECT_EQ(grid->GetDefaultCellTextColour(), layout->getSettings().m_foregroundColour);
     EXPECT_EQ(grid->GetGridLineColour(), layout->getSettings().m_lineColour);

@@ -36,7 +36,7 @@ any_map multiDescriptor(const char* style = "tabbed") {
 }
 
 any_map item(const std::wstring& name, bool on = false) {
-    return {{"__descriptor_name__", std::string("layer")}, {"name", name}, {"on", on}};
+    return {{ci::kDescriptorName, std::string("layer")}, {"name", name}, {"on", on}};
 }
 
 // Items "layers 1" ... "layers n" named "n1" ... "nN".
@@ -59,12 +59,12 @@ protected:
     explicit MultiMapTest(const wxString& resources = wxString()) : PanelFixture(0, resources) {}
 
     MultiMapDescriptorGUI* multi() { return gui<MultiMapDescriptorGUI>("layers"); }
-    wxListCtrl* list() { return multi()->m_pList; }
+    wxListCtrl* list() { return multi()->getList(); }
     const any_map& stored() { return as<any_map>(m_panel->rootMap().at("layers")); }
     // Item keys in the order the child panel shows them (one page per item).
     std::vector<std::string> pageKeys() {
         std::vector<std::string> out;
-        for (const any_map& d : multi()->m_pSubPanel->getDescriptors()) {
+        for (const any_map& d : multi()->getSubPanel()->getDescriptors()) {
             std::string bind;
             ci::get_param("bind", d, bind);
             out.push_back(bind);
@@ -73,10 +73,10 @@ protected:
     }
     StringDescriptorGUI* nameEditor(const std::string& key) {
         ParameterMapDescriptorGUI* page = dynamic_cast<ParameterMapDescriptorGUI*>(
-            multi()->m_pSubPanel->getGUIs().at(key).get());
+            multi()->getSubPanel()->getGUIs().at(key).get());
         if (!page)
             return nullptr;
-        return dynamic_cast<StringDescriptorGUI*>(page->m_pSubPanel->getGUIs().at("name").get());
+        return dynamic_cast<StringDescriptorGUI*>(page->getSubPanel()->getGUIs().at("name").get());
     }
     void showItems(const any_map& value) {
         show({multiDescriptor()}, {{"layers", value}});
@@ -84,8 +84,8 @@ protected:
         m_notified.clear();
     }
     std::vector<wxBitmapButton*> buttons() {
-        return {multi()->m_pAddButton, multi()->m_pRemoveButton, multi()->m_pUpButton,
-                multi()->m_pDownButton};
+        return {multi()->getAddButton(), multi()->getRemoveButton(), multi()->getUpButton(),
+                multi()->getDownButton()};
     }
 };
 
@@ -101,8 +101,8 @@ TEST_F(MultiMapWithIconsTest, BuildsTheListButtonsAndAPagePerItem) {
     showItems(items(3));
     EXPECT_EQ(currentFolder(), before);
     ASSERT_NE(multi(), nullptr);
-    EXPECT_EQ(multi()->m_usedRows, 1);
-    EXPECT_EQ(multi()->m_usedCols, 4);
+    EXPECT_EQ(multi()->getUsedRows(), 1);
+    EXPECT_EQ(multi()->getUsedCols(), 4);
     EXPECT_EQ(list()->GetSize(), wxSize(200, 100));
     // The one column fills the list, so the rows' names show.
     EXPECT_GE(list()->GetColumnWidth(0), 190);
@@ -114,11 +114,11 @@ TEST_F(MultiMapWithIconsTest, BuildsTheListButtonsAndAPagePerItem) {
         EXPECT_TRUE(b->GetBitmapLabel().IsOk());
         EXPECT_TRUE(b->IsEnabled());
     }
-    wxAuiNotebook* pages = multi()->m_pSubPanel->getControlsCreator().m_pSubPanelsNotebook;
+    wxAuiNotebook* pages = multi()->getSubPanel()->getControlsCreator().m_pSubPanelsNotebook;
     ASSERT_NE(pages, nullptr);
     ASSERT_EQ(pages->GetPageCount(), 3u);
     EXPECT_EQ(pages->GetPageText(2), "Layer 3");
-    EXPECT_EQ(nameEditor("layers 2")->m_pTextCtrl->GetValue(), "n2");
+    EXPECT_EQ(nameEditor("layers 2")->getTextCtrl()->GetValue(), "n2");
     // The list follows the pages and the pages follow the list.
     pages->SetSelection(2);
     pump();
@@ -135,7 +135,7 @@ TEST_F(MultiMapTest, WithoutAResourcesFolderNothingThrowsAndTheFolderStays) {
     EXPECT_EQ(currentFolder(), before);
     for (wxBitmapButton* b : buttons())
         EXPECT_FALSE(b->GetBitmapLabel().IsOk());
-    pressButton(multi()->m_pAddButton);
+    pressButton(multi()->getAddButton());
     pump();
     EXPECT_EQ(multiMapItemKeys(stored()), (std::vector<std::string>{"layers 1", "layers 2"}));
 }
@@ -147,13 +147,13 @@ TEST_F(MultiMapTest, ReadOnlyListAndButtonsAreDisabledAndOtherModesBuildNothing)
     EXPECT_FALSE(list()->IsEnabled());
     for (wxBitmapButton* b : buttons())
         EXPECT_FALSE(b->IsEnabled());
-    EXPECT_EQ(multi()->m_pSubPanel->getGUIs().size(), 2u);
+    EXPECT_EQ(multi()->getSubPanel()->getGUIs().size(), 2u);
 
     show({multiDescriptor("in_place")}, {{"layers", items(2)}});
-    EXPECT_EQ(multi()->m_pList, nullptr);
-    EXPECT_EQ(multi()->m_pSubPanel, nullptr);
-    EXPECT_EQ(multi()->m_usedRows, 0);
-    EXPECT_EQ(multi()->m_usedCols, 0);
+    EXPECT_EQ(multi()->getList(), nullptr);
+    EXPECT_EQ(multi()->getSubPanel(), nullptr);
+    EXPECT_EQ(multi()->getUsedRows(), 0);
+    EXPECT_EQ(multi()->getUsedCols(), 0);
     EXPECT_EQ(multiMapItemKeys(stored()).size(), 2u);
 }
 
@@ -166,8 +166,8 @@ TEST_F(MultiMapTest, ItemsKeepTheOrderInWhichTheyWereAdded) {
     // Removing the first and adding one: the new item is numbered after all the others, so a
     // panel that shows the stored map again lists it last, where the user added it.
     selectRow(list(), 0);
-    pressButton(multi()->m_pRemoveButton);
-    pressButton(multi()->m_pAddButton);
+    pressButton(multi()->getRemoveButton());
+    pressButton(multi()->getAddButton());
     pump();
     std::vector<std::string> keys = multiMapItemKeys(stored());
     ASSERT_EQ(keys.size(), 12u);
@@ -251,8 +251,8 @@ TEST_F(MultiMapTest, AnEditInsideAnItemIsReportedAndRenamesItsRow) {
     m_notified.clear();
 
     StringDescriptorGUI* name = nameEditor("layers 2");
-    typeText(name->m_pTextCtrl, "renamed");
-    pressEnter(name->m_pTextCtrl);
+    typeText(name->getTextCtrl(), "renamed");
+    pressEnter(name->getTextCtrl());
     EXPECT_TRUE(m_reported.empty());
     pump();
     EXPECT_EQ(m_reported, std::vector<std::string>{"layers"});
@@ -263,11 +263,11 @@ TEST_F(MultiMapTest, AnEditInsideAnItemIsReportedAndRenamesItsRow) {
 
     // A move tells the swap callback which keys exchanged their values.
     selectRow(list(), 1);
-    pressButton(multi()->m_pUpButton);
+    pressButton(multi()->getUpButton());
     pump();
     ASSERT_EQ(swaps.size(), 1u);
     EXPECT_EQ(swaps[0], std::make_pair(std::string("layers 1"), std::string("layers 2")));
     EXPECT_EQ(rows(list()), (Rows{L"renamed", L"n1"}));
-    EXPECT_EQ(nameEditor("layers 1")->m_pTextCtrl->GetValue(), "renamed");
+    EXPECT_EQ(nameEditor("layers 1")->getTextCtrl()->GetValue(), "renamed");
     EXPECT_EQ(m_reported.size(), 2u);
 }

@@ -30,7 +30,7 @@ std::vector<any_map> innerDescriptors() {
 }
 
 any_map inner(const std::wstring& title, bool on) {
-    return {{"__descriptor_name__", std::string("inner")}, {"title", title}, {"on", on}};
+    return {{ci::kDescriptorName, std::string("inner")}, {"title", title}, {"on", on}};
 }
 
 // Presses `button`, whose handler runs a modal dialog; `drive` runs inside that dialog's loop
@@ -47,8 +47,8 @@ StringDescriptorGUI* textEditor(OrvaneParamsPanel* panel, const std::string& bin
 
 void edit(StringDescriptorGUI* gui, const wxString& text) {
     ASSERT_NE(gui, nullptr);
-    typeText(gui->m_pTextCtrl, text);
-    pressEnter(gui->m_pTextCtrl);
+    typeText(gui->getTextCtrl(), text);
+    pressEnter(gui->getTextCtrl());
 }
 
 class NestedMapTest : public PanelFixture {
@@ -82,20 +82,20 @@ TEST_F(NestedMapTest, EachModeBuildsItsControls) {
         show({d}, {{"inner", inner(L"first", true)}});
         ParameterMapDescriptorGUI* g = map();
         ASSERT_NE(g, nullptr);
-        EXPECT_EQ(g->m_usedRows, 1);
-        EXPECT_EQ(g->m_usedCols, c.cols);
-        EXPECT_EQ(g->m_pSubPanel != nullptr, c.childPanel);
-        EXPECT_EQ(g->m_pEditButton != nullptr, c.button);
-        if (g->m_pSubPanel) {
-            EXPECT_EQ(g->m_pSubPanel->getGUIs().size(), 2u);
-            EXPECT_EQ(g->m_pSubPanel->m_pParentParamsPanel, m_panel);
-            StringDescriptorGUI* title = textEditor(g->m_pSubPanel, "title");
+        EXPECT_EQ(g->getUsedRows(), 1);
+        EXPECT_EQ(g->getUsedCols(), c.cols);
+        EXPECT_EQ(g->getSubPanel() != nullptr, c.childPanel);
+        EXPECT_EQ(g->getEditButton() != nullptr, c.button);
+        if (g->getSubPanel()) {
+            EXPECT_EQ(g->getSubPanel()->getGUIs().size(), 2u);
+            EXPECT_EQ(g->getSubPanel()->m_pParentParamsPanel, m_panel);
+            StringDescriptorGUI* title = textEditor(g->getSubPanel(), "title");
             ASSERT_NE(title, nullptr);
-            EXPECT_EQ(title->m_pTextCtrl->GetValue(), "first");
+            EXPECT_EQ(title->getTextCtrl()->GetValue(), "first");
         }
         if (std::string(c.style) == "in_place") {
             wxStaticBoxSizer* box =
-                dynamic_cast<wxStaticBoxSizer*>(g->m_pSubPanel->GetContainingSizer());
+                dynamic_cast<wxStaticBoxSizer*>(g->getSubPanel()->GetContainingSizer());
             ASSERT_NE(box, nullptr);
             EXPECT_EQ(box->GetStaticBox()->GetLabel(), "Inner");
         }
@@ -103,10 +103,10 @@ TEST_F(NestedMapTest, EachModeBuildsItsControls) {
             wxAuiNotebook* nb = m_panel->getControlsCreator().m_pSubPanelsNotebook;
             ASSERT_NE(nb, nullptr);
             EXPECT_EQ(nb->GetPageText(0), "Inner");
-            EXPECT_EQ(g->m_pSubPanel->GetLabel(), "Inner - Kind");
+            EXPECT_EQ(g->getSubPanel()->GetLabel(), "Inner - Kind");
         }
-        if (g->m_pEditButton)
-            EXPECT_EQ(g->m_pEditButton->GetLabel(), "Edit");
+        if (g->getEditButton())
+            EXPECT_EQ(g->getEditButton()->GetLabel(), "Edit");
         EXPECT_EQ(dump(nestedValue()), dump(inner(L"first", true)));
     }
 }
@@ -127,20 +127,20 @@ TEST_F(NestedMapTest, TheCheckKeepsOnlyWhatTheActiveSubDescriptorsDescribe) {
     const std::string id = "inner";
     const Case cases[] = {
         {"not a map: the default, completed", std::string("x"),
-         {{"__descriptor_name__", id}, {"title", std::wstring(L"from default")}, {"on", false},
+         {{ci::kDescriptorName, id}, {"title", std::wstring(L"from default")}, {"on", false},
           {"size", std::wstring(L"big")}}},
         {"missing binds filled, strangers and the spectrum dropped",
          any_map{{"on", true},
                  {"stranger", 1},
                  {"spectrum", 2},
-                 {"__descriptor_name__", std::string("other")}},
-         {{"__descriptor_name__", id}, {"title", std::wstring(L"untitled")}, {"on", true},
+                 {ci::kDescriptorName, std::string("other")}},
+         {{ci::kDescriptorName, id}, {"title", std::wstring(L"untitled")}, {"on", true},
           {"size", std::wstring(L"big")}}},
         {"the second alternative fits", any_map{{"size", false}, {"title", std::string("t")}},
-         {{"__descriptor_name__", id}, {"title", std::string("t")}, {"on", false},
+         {{ci::kDescriptorName, id}, {"title", std::string("t")}, {"on", false},
           {"size", false}}},
     };
-    ParameterMapDescriptorGUI g(d, ChangedCallback(), ButtonCallback(), nullptr, wxString());
+    ParameterMapDescriptorGUI g({d, ChangedCallback(), ButtonCallback(), nullptr, -1}, wxString());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         g.set(c.value);
@@ -157,20 +157,20 @@ TEST_F(NestedMapTest, AnEditTwoLevelsDownReachesTheRootAndIsReportedOnce) {
           descriptor("string", "other", L"Other", std::wstring(L"o"))},
          any_map());
     ParameterMapDescriptorGUI* deep = gui<ParameterMapDescriptorGUI>("inner")
-                                          ->m_pSubPanel->getGUIs()
+                                          ->getSubPanel()->getGUIs()
                                           .count("deep")
                                           ? dynamic_cast<ParameterMapDescriptorGUI*>(
-                                                map()->m_pSubPanel->getGUIs().at("deep").get())
+                                                map()->getSubPanel()->getGUIs().at("deep").get())
                                           : nullptr;
     ASSERT_NE(deep, nullptr);
     m_reported.clear();
     m_notified.clear();
-    edit(textEditor(deep->m_pSubPanel, "leaf"), "green");
+    edit(textEditor(deep->getSubPanel(), "leaf"), "green");
     EXPECT_EQ(m_reported, std::vector<std::string>{"inner"});
     ASSERT_EQ(m_notified.size(), 1u);
     const any_map& innerMap = as<any_map>(m_notified[0].at("inner"));
     EXPECT_EQ(dump(innerMap.at("deep")),
-              dump(any_map{{"__descriptor_name__", std::string("deep")},
+              dump(any_map{{ci::kDescriptorName, std::string("deep")},
                            {"leaf", std::wstring(L"green")}}));
     EXPECT_EQ(innerMap.at("title").type(), typeid(std::wstring));
     EXPECT_EQ(as<std::wstring>(m_panel->rootMap().at("other")), L"o");
@@ -180,16 +180,16 @@ TEST_F(NestedMapTest, ThePopupDialogWritesBackOnOkAndUndoesLiveEditsOnCancel) {
     show({mapDescriptor("inner", L"Inner", "inner", innerDescriptors(), "popup")},
          {{"inner", inner(L"first", false)}});
     ParameterMapDescriptorGUI* g = map();
-    ASSERT_NE(g->m_pEditButton, nullptr);
+    ASSERT_NE(g->getEditButton(), nullptr);
     auto dialog = [&]() { return dynamic_cast<OrvaneParamsDlg*>(g->getSubDlg()); };
 
     // Cancel without edits reports nothing.
     m_reported.clear();
-    pressAndDrive(g->m_pEditButton, [&]() { pressButton(dialog()->m_cancelButton); });
+    pressAndDrive(g->getEditButton(), [&]() { pressButton(dialog()->m_cancelButton); });
     EXPECT_TRUE(m_reported.empty());
 
     // Live edits reach the owner at once; Cancel takes them back and reports once more.
-    pressAndDrive(g->m_pEditButton, [&]() {
+    pressAndDrive(g->getEditButton(), [&]() {
         edit(textEditor(dialog()->getParamsPanel(), "title"), "changed");
         EXPECT_EQ(as<std::wstring>(nestedValue().at("title")), L"changed");
         pressButton(dialog()->m_cancelButton);
@@ -199,8 +199,8 @@ TEST_F(NestedMapTest, ThePopupDialogWritesBackOnOkAndUndoesLiveEditsOnCancel) {
 
     // OK keeps them.
     m_reported.clear();
-    pressAndDrive(g->m_pEditButton, [&]() {
-        EXPECT_EQ(textEditor(dialog()->getParamsPanel(), "title")->m_pTextCtrl->GetValue(),
+    pressAndDrive(g->getEditButton(), [&]() {
+        EXPECT_EQ(textEditor(dialog()->getParamsPanel(), "title")->getTextCtrl()->GetValue(),
                   "first");
         edit(textEditor(dialog()->getParamsPanel(), "title"), "kept");
         pressButton(dialog()->m_okButton);
@@ -224,9 +224,9 @@ TEST_F(NestedMapTest, BindPathsGoOnIntoPagesAndDialogs) {
     ASSERT_EQ(nb->GetPageCount(), 2u);
     nb->SetSelection(0);
 
-    OrvaneParamsPanel* sub = map()->m_pSubPanel;
+    OrvaneParamsPanel* sub = map()->getSubPanel();
     EXPECT_EQ(m_panel->getParameterMainWidget({"inner", "title"}),
-              textEditor(sub, "title")->m_pTextCtrl);
+              textEditor(sub, "title")->getTextCtrl());
     EXPECT_EQ(nb->GetSelection(), 1);
     EXPECT_EQ(m_panel->getParameterMainWidget({"inner"}), sub);
     nb->SetSelection(0);
@@ -243,12 +243,12 @@ TEST_F(NestedMapTest, BindPathsGoOnIntoPagesAndDialogs) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog, dynamic_cast<wxWindow*>(pop->getSubDlg()));
     EXPECT_EQ(m_panel->getParameterMainWidget({"inner", "pop", "leaf"}),
-              textEditor(pop->getSubDlg()->getParamsPanel(), "leaf")->m_pTextCtrl);
+              textEditor(pop->getSubDlg()->getParamsPanel(), "leaf")->getTextCtrl());
 
     wxPoint corner;
     EXPECT_TRUE(m_panel->getParameterTopLeft({"inner", "title"}, corner));
     EXPECT_EQ(corner, nb->GetPosition() + sub->GetPosition() +
-                          textEditor(sub, "title")->m_pLabel->GetPosition());
+                          textEditor(sub, "title")->getLabel()->GetPosition());
     EXPECT_FALSE(m_panel->getParameterTopLeft({"nothing"}, corner));
 }
 
@@ -280,9 +280,9 @@ protected:
     ParameterVectorDescriptorGUI* vec() { return gui<ParameterVectorDescriptorGUI>("items"); }
     std::vector<std::wstring> labels() {
         std::vector<std::wstring> out;
-        for (size_t i = 0; i < vec()->m_pSubPanel->getGUIs().size(); ++i) {
-            StringDescriptorGUI* g = textEditor(vec()->m_pSubPanel, std::to_string(i));
-            out.push_back(g && g->m_pLabel ? g->m_pLabel->GetLabel().ToStdWstring() : L"?");
+        for (size_t i = 0; i < vec()->getSubPanel()->getGUIs().size(); ++i) {
+            StringDescriptorGUI* g = textEditor(vec()->getSubPanel(), std::to_string(i));
+            out.push_back(g && g->getLabel() ? g->getLabel()->GetLabel().ToStdWstring() : L"?");
         }
         return out;
     }
@@ -308,15 +308,15 @@ TEST_F(ParameterVectorTest, ElementsAreLabelledByTheElementDescriptorAndTheirNam
         SCOPED_TRACE(c.what);
         show({vectorDescriptor(c.elementName)}, {{"items", c.value}});
         ASSERT_NE(vec(), nullptr);
-        EXPECT_EQ(vec()->m_usedCols, 4);
+        EXPECT_EQ(vec()->getUsedCols(), 4);
         EXPECT_EQ(labels(), c.labels);
         wxStaticBoxSizer* box =
-            dynamic_cast<wxStaticBoxSizer*>(vec()->m_pSubPanel->GetContainingSizer());
+            dynamic_cast<wxStaticBoxSizer*>(vec()->getSubPanel()->GetContainingSizer());
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->GetStaticBox()->GetLabel(), "Items");
     }
     show({vectorDescriptor(L"Item", "plain")}, {{"items", Values{element(L"x", boost::any())}}});
-    EXPECT_EQ(dynamic_cast<wxStaticBoxSizer*>(vec()->m_pSubPanel->GetContainingSizer()), nullptr);
+    EXPECT_EQ(dynamic_cast<wxStaticBoxSizer*>(vec()->getSubPanel()->GetContainingSizer()), nullptr);
     EXPECT_EQ(labels(), std::vector<std::wstring>{L"Item - x"});
 }
 
@@ -325,7 +325,7 @@ TEST_F(ParameterVectorTest, WhatItReportsItShowsAgainUnchanged) {
          {{"items", Values{element(L"first", std::wstring(L"a")),
                            element(L"second", std::wstring(L"b"))}}});
     m_reported.clear();
-    StringDescriptorGUI* second = textEditor(vec()->m_pSubPanel, "1");
+    StringDescriptorGUI* second = textEditor(vec()->getSubPanel(), "1");
     edit(second, "edited");
     EXPECT_EQ(m_reported, std::vector<std::string>{"items"});
     ASSERT_EQ(m_notified.size(), 1u);
@@ -337,14 +337,14 @@ TEST_F(ParameterVectorTest, WhatItReportsItShowsAgainUnchanged) {
     // The owner sets the reported vector again: nothing is rebuilt, nothing is lost.
     m_panel->setParameters(m_notified[0]);
     pump();
-    EXPECT_EQ(textEditor(vec()->m_pSubPanel, "1"), second);
-    EXPECT_EQ(second->m_pTextCtrl->GetValue(), "edited");
+    EXPECT_EQ(textEditor(vec()->getSubPanel(), "1"), second);
+    EXPECT_EQ(second->getTextCtrl()->GetValue(), "edited");
     EXPECT_EQ(labels(), (std::vector<std::wstring>{L"Item - first", L"Item - second"}));
     EXPECT_EQ(as<Values>(m_panel->rootMap().at("items")).size(), 2u);
 
     // A fresh panel shows the reported vector as the editor left it.
     show({vectorDescriptor(L"Item")}, m_notified[0]);
-    EXPECT_EQ(textEditor(vec()->m_pSubPanel, "1")->m_pTextCtrl->GetValue(), "edited");
+    EXPECT_EQ(textEditor(vec()->getSubPanel(), "1")->getTextCtrl()->GetValue(), "edited");
     EXPECT_EQ(labels(), (std::vector<std::wstring>{L"Item - first", L"Item - second"}));
     EXPECT_TRUE(m_panel->syncParameters().at("items").type() == typeid(Values));
     EXPECT_EQ(dump(as<Values>(m_panel->rootMap().at("items"))[1]),
@@ -358,7 +358,7 @@ TEST_F(ParameterVectorTest, PlainValuesAreShownAndOnlyTheEditedElementChanges) {
     any_map d = descriptor("parameter_vector", "items", L"Items", Values{1.5f, 2.5f});
     d["parameter_map"] = descriptor("float", "", L"Item", 0.0f);
     auto text = [this](int i) {
-        return textEditor(vec()->m_pSubPanel, std::to_string(i))->m_pTextCtrl->GetValue();
+        return textEditor(vec()->getSubPanel(), std::to_string(i))->getTextCtrl()->GetValue();
     };
 
     // Plain defaults, then the same value set: shown, and confirmed unchanged.
@@ -369,15 +369,15 @@ TEST_F(ParameterVectorTest, PlainValuesAreShownAndOnlyTheEditedElementChanges) {
     EXPECT_EQ(dump(m_panel->syncParameters().at("items")), dump(Values{1.5f, 2.5f}));
     m_notified.clear();
 
-    edit(textEditor(vec()->m_pSubPanel, "0"), "9");
+    edit(textEditor(vec()->getSubPanel(), "0"), "9");
     ASSERT_EQ(m_notified.size(), 1u);
     EXPECT_EQ(dump(m_notified[0].at("items")), dump(Values{9.0f, 2.5f}));
     // Set again by the owner: nothing rebuilt, nothing lost.
-    StringDescriptorGUI* first = textEditor(vec()->m_pSubPanel, "0");
+    StringDescriptorGUI* first = textEditor(vec()->getSubPanel(), "0");
     m_panel->setParameters(m_notified[0]);
     pump();
-    EXPECT_EQ(textEditor(vec()->m_pSubPanel, "0"), first);
-    edit(textEditor(vec()->m_pSubPanel, "1"), "4");
+    EXPECT_EQ(textEditor(vec()->getSubPanel(), "0"), first);
+    edit(textEditor(vec()->getSubPanel(), "1"), "4");
     ASSERT_EQ(m_notified.size(), 2u);
     EXPECT_EQ(dump(m_notified[1].at("items")), dump(Values{9.0f, 4.0f}));
 
@@ -388,11 +388,11 @@ TEST_F(ParameterVectorTest, PlainValuesAreShownAndOnlyTheEditedElementChanges) {
     show({d}, {{"items", mixed}});
     EXPECT_EQ(text(0), "1.50");
     EXPECT_EQ(text(1), "2.50");
-    edit(textEditor(vec()->m_pSubPanel, "1"), "7");
+    edit(textEditor(vec()->getSubPanel(), "1"), "7");
     ASSERT_EQ(m_notified.size(), 1u);
     EXPECT_EQ(dump(m_notified[0].at("items")),
               dump(Values{element(L"named", 1.5f), 7.0f, 3.5, element(L"", boost::any())}));
-    edit(textEditor(vec()->m_pSubPanel, "0"), "8");
+    edit(textEditor(vec()->getSubPanel(), "0"), "8");
     EXPECT_EQ(dump(m_notified.back().at("items")),
               dump(Values{element(L"named", 8.0f), 7.0f, 3.5, element(L"", boost::any())}));
 }
@@ -413,7 +413,7 @@ TEST_F(NestedMapTest, AReadOnlyPopupOpensModelessAndFollowsTheUserToAnotherPage)
     pump();
     auto popOf = [&](const std::string& page) {
         return dynamic_cast<ParameterMapDescriptorGUI*>(
-            map(page)->m_pSubPanel->getGUIs().at("pop").get());
+            map(page)->getSubPanel()->getGUIs().at("pop").get());
     };
     ParameterMapDescriptorGUI* first = popOf("a");
     ParameterMapDescriptorGUI* second = popOf("b");
@@ -421,7 +421,7 @@ TEST_F(NestedMapTest, AReadOnlyPopupOpensModelessAndFollowsTheUserToAnotherPage)
     ASSERT_NE(second, nullptr);
     m_reported.clear();
 
-    pressButton(first->m_pEditButton);
+    pressButton(first->getEditButton());
     pump();
     wxDialog* firstDialog = dynamic_cast<wxDialog*>(first->getSubDlg());
     ASSERT_NE(firstDialog, nullptr);
@@ -447,10 +447,10 @@ TEST_F(NestedMapTest, APopupCanBeAButtonAloneAndOpenAScrolledDialog) {
     d["size"] = wxSize(320, 240);
     show({d}, {{"inner", inner(L"first", true)}});
     ParameterMapDescriptorGUI* g = map();
-    ASSERT_NE(g->m_pEditButton, nullptr);
+    ASSERT_NE(g->getEditButton(), nullptr);
     // No label: the button carries the name and takes the first column.
-    EXPECT_EQ(g->m_pEditButton->GetLabel(), "Inner settings");
-    EXPECT_EQ(m_panel->m_gridSizer->GetItemPosition(g->m_pEditButton), wxGBPosition(0, 0));
+    EXPECT_EQ(g->getEditButton()->GetLabel(), "Inner settings");
+    EXPECT_EQ(m_panel->m_gridSizer->GetItemPosition(g->getEditButton()), wxGBPosition(0, 0));
     std::vector<wxStaticText*> labels;
     collect(m_panel, labels);
     EXPECT_TRUE(labels.empty());

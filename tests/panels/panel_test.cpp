@@ -15,6 +15,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <ci/descriptors.h>
 #include <controls/graphic_layout.h>
 
 #include "panels/basic_descriptor_guis.h"
@@ -32,7 +33,7 @@ any_map mapDescriptor(const std::string& bind, const std::wstring& name, const s
                       const std::vector<any_map>& sub, const char* style = "tabbed") {
     any_map d = descriptor("parameter_map", bind, name);
     if (!id.empty())
-        d["__descriptor_name__"] = id;
+        d[ci::kDescriptorName] = id;
     d["parameter_map"] = sub;
     d["parameter_map_style"] = std::string(style);
     return d;
@@ -40,7 +41,7 @@ any_map mapDescriptor(const std::string& bind, const std::wstring& name, const s
 
 any_map nested(const std::string& id, const any_map& values = any_map()) {
     any_map m = values;
-    m["__descriptor_name__"] = id;
+    m[ci::kDescriptorName] = id;
     return m;
 }
 
@@ -92,8 +93,8 @@ TEST_F(PanelTest, TypeChoiceSwitchesTheAlternative) {
     EXPECT_EQ(grid()->GetItemPosition(choice), wxGBPosition(0, 1));
     BoolDescriptorGUI* b = gui<BoolDescriptorGUI>("value");
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(grid()->GetItemPosition(b->m_pCheckBox), wxGBPosition(1, 2));
-    EXPECT_EQ(grid()->GetItemPosition(gui<StringDescriptorGUI>("title")->m_pTextCtrl),
+    EXPECT_EQ(grid()->GetItemPosition(b->getCheckBox()), wxGBPosition(1, 2));
+    EXPECT_EQ(grid()->GetItemPosition(gui<StringDescriptorGUI>("title")->getTextCtrl()),
               wxGBPosition(2, 1));
 
     choose(choice, 0);
@@ -101,7 +102,7 @@ TEST_F(PanelTest, TypeChoiceSwitchesTheAlternative) {
     // The value is the new alternative's default; the choice that was used survives the rebuild.
     EXPECT_EQ(*held<std::wstring>(m_panel->rootMap(), "value"), L"none");
     ASSERT_NE(gui<StringDescriptorGUI>("value"), nullptr);
-    EXPECT_EQ(gui<StringDescriptorGUI>("value")->m_pTextCtrl->GetValue(), "none");
+    EXPECT_EQ(gui<StringDescriptorGUI>("value")->getTextCtrl()->GetValue(), "none");
     ASSERT_EQ(typeChoices().size(), 1u);
     EXPECT_EQ(typeChoices()[0], choice);
     EXPECT_EQ(choice->GetSelection(), 0);
@@ -145,7 +146,7 @@ TEST_F(PanelTest, NestedMapsOnNotebookPages) {
     const wxGBPosition at = grid()->GetItemPosition(nb);
     EXPECT_EQ(at, wxGBPosition(1, 0));
     EXPECT_EQ(grid()->GetItemSpan(nb), wxGBSpan(1, 4));
-    EXPECT_GT(grid()->GetItemPosition(gui<StringDescriptorGUI>("after")->m_pTextCtrl).GetRow(),
+    EXPECT_GT(grid()->GetItemPosition(gui<StringDescriptorGUI>("after")->getTextCtrl()).GetRow(),
               at.GetRow());
 
     // Only what the descriptors describe is kept, nested maps under their own descriptors.
@@ -155,7 +156,7 @@ TEST_F(PanelTest, NestedMapsOnNotebookPages) {
     ASSERT_NE(geo, nullptr);
     EXPECT_EQ(geo->count("junk"), 0u);
     EXPECT_EQ(*held<std::wstring>(*geo, "w"), L"2");
-    EXPECT_EQ(*held<std::string>(*geo, "__descriptor_name__"), "geo");
+    EXPECT_EQ(*held<std::string>(*geo, ci::kDescriptorName), "geo");
 
     // A full rebuild shows the page that was selected before.
     m_panel->setSubpanelsNotebookSelection(1);
@@ -224,7 +225,7 @@ TEST_F(PanelTest, RebuildInTheGridKeepsTypeChoicesOfNotebookPagesWorking) {
     pump();
     const any_map* shape = held<any_map>(m_panel->rootMap(), "shape");
     ASSERT_NE(shape, nullptr);
-    EXPECT_EQ(*held<std::string>(*shape, "__descriptor_name__"), "box");
+    EXPECT_EQ(*held<std::string>(*shape, ci::kDescriptorName), "box");
     EXPECT_EQ(pageChoice->GetSelection(), 0);
 }
 
@@ -240,8 +241,8 @@ TEST_F(PanelTest, ValuesThatNoLongerFitRebuildTheControls) {
     // Texts of either width and values of the default's type fit: no rebuild.
     m_panel->setParameters(any_map{{"name", std::wstring(L"y")}, {"on", true}, {"m", nested("a")}});
     EXPECT_EQ(m_panel->getGUIs().at("name"), before);
-    EXPECT_EQ(gui<StringDescriptorGUI>("name")->m_pTextCtrl->GetValue(), "y");
-    EXPECT_TRUE(gui<BoolDescriptorGUI>("on")->m_pCheckBox->GetValue());
+    EXPECT_EQ(gui<StringDescriptorGUI>("name")->getTextCtrl()->GetValue(), "y");
+    EXPECT_TRUE(gui<BoolDescriptorGUI>("on")->getCheckBox()->GetValue());
 
     // A number for a text rebuilds; the editor corrects the value.
     m_panel->setParameters(any_map{{"name", 5}, {"m", nested("a")}});
@@ -253,7 +254,7 @@ TEST_F(PanelTest, ValuesThatNoLongerFitRebuildTheControls) {
     m_panel->setParameters(any_map{{"name", std::wstring(L"z")}, {"m", nested("b")}});
     EXPECT_NE(m_panel->getGUIs().at("name"), before);
     std::string id;
-    ci::get_param("__descriptor_name__", m_panel->getGUIs().at("m")->m_descriptor, id);
+    ci::get_param(ci::kDescriptorName, m_panel->getGUIs().at("m")->getDescriptor(), id);
     EXPECT_EQ(id, "b");
 }
 
@@ -280,7 +281,7 @@ TEST_F(PanelTest, MapsAreKeptAndHandedOn) {
     EXPECT_EQ(*held<std::string>(m_panel->rootMap(), "name"), "n");
 
     // An edit reaches the root and the external map before the owner is told.
-    wxTextCtrl* text = gui<StringDescriptorGUI>("name")->m_pTextCtrl;
+    wxTextCtrl* text = gui<StringDescriptorGUI>("name")->getTextCtrl();
     typeText(text, "typed");
     pressEnter(text);
     EXPECT_EQ(m_notified, 1);
@@ -305,11 +306,11 @@ TEST_F(PanelTest, DescriptorsFromDefaultsAreMadeOncePerKey) {
     m_panel->setParameters(any_map{{"label", std::wstring(L"a")}, {"flag", true}, {"n", 1.5}});
     EXPECT_EQ(m_panel->getDescriptors().size(), 2u);
     EXPECT_NE(gui<StringDescriptorGUI>("label"), nullptr);
-    EXPECT_TRUE(gui<BoolDescriptorGUI>("flag")->m_pCheckBox->GetValue());
+    EXPECT_TRUE(gui<BoolDescriptorGUI>("flag")->getCheckBox()->GetValue());
     m_panel->setParameters(any_map{{"label", std::wstring(L"b")}, {"flag", false}});
     m_panel->setParameters(any_map{{"label", std::wstring(L"c")}});
     EXPECT_EQ(m_panel->getDescriptors().size(), 2u);
-    EXPECT_EQ(gui<StringDescriptorGUI>("label")->m_pTextCtrl->GetValue(), "c");
+    EXPECT_EQ(gui<StringDescriptorGUI>("label")->getTextCtrl()->GetValue(), "c");
 }
 
 TEST_F(PanelTest, PanelEventsReachTheParentOnTheNextPass) {
@@ -334,12 +335,12 @@ TEST_F(PanelTest, BindPathsNameControls) {
                                        mapDescriptor("mat", L"Material", "mat", sub)};
     m_panel->setDescriptors(list, any_map());
     StringDescriptorGUI* name = gui<StringDescriptorGUI>("name");
-    EXPECT_EQ(m_panel->getParameterMainWidget({"name"}), name->m_pTextCtrl);
+    EXPECT_EQ(m_panel->getParameterMainWidget({"name"}), name->getTextCtrl());
     EXPECT_EQ(m_panel->getParameterMainWidget({}), nullptr);
     EXPECT_EQ(m_panel->getParameterMainWidget({"nothing"}), nullptr);
     wxPoint point(1, 1);
     EXPECT_TRUE(m_panel->getParameterTopLeft({"name"}, point));
-    EXPECT_EQ(point, name->m_pLabel->GetPosition() + wxPoint(1, 1));
+    EXPECT_EQ(point, name->getLabel()->GetPosition() + wxPoint(1, 1));
     EXPECT_TRUE(m_panel->showParameter({"name"}));
     EXPECT_TRUE(m_panel->selectInputContent({"name"}));
     EXPECT_FALSE(m_panel->showParameter({"nothing"}));

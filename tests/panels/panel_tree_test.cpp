@@ -16,6 +16,7 @@
 #include <wx/sizer.h>
 #include <wx/treectrl.h>
 
+#include <ci/descriptors.h>
 #include <ci/math/vec.h>
 #include <ci/units_manager.h>
 
@@ -35,7 +36,7 @@ namespace {
 any_map mapDescriptor(const std::string& bind, const std::wstring& name, const std::string& id,
                       const std::vector<any_map>& sub, const std::wstring& typeName = L"") {
     any_map d = editorDescriptor("parameter_map", bind, name);
-    d["__descriptor_name__"] = id;
+    d[ci::kDescriptorName] = id;
     d["parameter_map"] = sub;
     if (!typeName.empty())
         d["type_name"] = typeName;
@@ -106,8 +107,8 @@ protected:
                 mapDescriptor("light", L"Light", "lamp", light)};
     }
     any_map values() {
-        any_map finish{{"__descriptor_name__", std::string("finish")}, {"gloss", 0.25f}};
-        any_map material{{"__descriptor_name__", std::string("wood")},
+        any_map finish{{ci::kDescriptorName, std::string("finish")}, {"gloss", 0.25f}};
+        any_map material{{ci::kDescriptorName, std::string("wood")},
                          {"grain", 0.75f},
                          {"size", 2.0f},
                          {"finish", finish}};
@@ -150,7 +151,7 @@ TEST_F(PanelTreeTest, SelectedItemsOpenTheirLevels) {
     EXPECT_EQ(m_panel->m_bindPath, (std::vector<std::string>{"material", "finish"}));
     ASSERT_NE(gui<FloatDescriptorGUI>("gloss"), nullptr);
     EXPECT_EQ(gui<StringDescriptorGUI>("title"), nullptr);
-    wxTextCtrl* gloss = gui<FloatDescriptorGUI>("gloss")->m_pTextCtrl;
+    wxTextCtrl* gloss = gui<FloatDescriptorGUI>("gloss")->getTextCtrl();
     EXPECT_EQ(gloss->GetValue(), "0.25");
     typeText(gloss, "0.9");
     leave(gloss);
@@ -159,7 +160,7 @@ TEST_F(PanelTreeTest, SelectedItemsOpenTheirLevels) {
         const any_map& root = m_panel->rootMap();
         EXPECT_EQ(*held<float>(mapAt(mapAt(root, "material"), "finish"), "gloss"), 0.9f);
         EXPECT_EQ(*held<float>(mapAt(root, "material"), "grain"), 0.75f);
-        EXPECT_EQ(*held<std::string>(mapAt(root, "material"), "__descriptor_name__"), "wood");
+        EXPECT_EQ(*held<std::string>(mapAt(root, "material"), ci::kDescriptorName), "wood");
         EXPECT_EQ(*held<std::string>(root, "hidden"), "kept");
     }
 
@@ -167,7 +168,7 @@ TEST_F(PanelTreeTest, SelectedItemsOpenTheirLevels) {
     tree->SelectItem(tree->GetRootItem());
     EXPECT_TRUE(m_panel->m_bindPath.empty());
     ASSERT_NE(gui<StringDescriptorGUI>("title"), nullptr);
-    EXPECT_EQ(gui<StringDescriptorGUI>("title")->m_pTextCtrl->GetValue(), "Table");
+    EXPECT_EQ(gui<StringDescriptorGUI>("title")->getTextCtrl()->GetValue(), "Table");
     EXPECT_EQ(*held<std::string>(m_panel->rootMap(), "hidden"), "kept");
     EXPECT_EQ(*held<float>(mapAt(mapAt(m_panel->rootMap(), "material"), "finish"), "gloss"), 0.9f);
 
@@ -175,14 +176,14 @@ TEST_F(PanelTreeTest, SelectedItemsOpenTheirLevels) {
     // leaves it in the root under its descriptor's name.
     tree->SelectItem(item("Light"));
     ASSERT_NE(gui<DoubleDescriptorGUI>("power"), nullptr);
-    EXPECT_EQ(gui<DoubleDescriptorGUI>("power")->m_pTextCtrl->GetValue(), "60.00");
-    wxTextCtrl* power = gui<DoubleDescriptorGUI>("power")->m_pTextCtrl;
+    EXPECT_EQ(gui<DoubleDescriptorGUI>("power")->getTextCtrl()->GetValue(), "60.00");
+    wxTextCtrl* power = gui<DoubleDescriptorGUI>("power")->getTextCtrl();
     typeText(power, "75");
     leave(power);
     const any_map& light = mapAt(m_panel->rootMap(), "light");
     EXPECT_EQ(*held<double>(light, "power"), 75.0);
-    ASSERT_NE(held<std::string>(light, "__descriptor_name__"), nullptr);
-    EXPECT_EQ(*held<std::string>(light, "__descriptor_name__"), "lamp");
+    ASSERT_NE(held<std::string>(light, ci::kDescriptorName), nullptr);
+    EXPECT_EQ(*held<std::string>(light, ci::kDescriptorName), "lamp");
     EXPECT_EQ(m_notified, 2);
 }
 
@@ -201,7 +202,7 @@ TEST_F(PanelTreeTest, EditButtonOpensTheNestedMapFromTheTree) {
     EXPECT_EQ(m_panel->m_bindPath, std::vector<std::string>{"material"});
     EXPECT_EQ(m_panel->m_pTreeCtrl->GetSelection(), item("Material - Wood"));
     ASSERT_NE(gui<FloatDescriptorGUI>("grain"), nullptr);
-    EXPECT_EQ(gui<FloatDescriptorGUI>("grain")->m_pTextCtrl->GetValue(), "0.75");
+    EXPECT_EQ(gui<FloatDescriptorGUI>("grain")->getTextCtrl()->GetValue(), "0.75");
 
     // A bind without an item opens nothing and leaves the level as it was.
     // An event does not own its client object: the test does.
@@ -219,7 +220,7 @@ TEST_F(PanelTreeTest, TypeChoiceOnANestedLevelReplacesTheValueAndKeepsTheLevel) 
     m_panel->setDescriptors(descriptors(), values());
     m_panel->m_pTreeCtrl->SelectItem(item("Material - Wood"));
     ASSERT_NE(gui<FloatDescriptorGUI>("size"), nullptr);
-    EXPECT_EQ(gui<FloatDescriptorGUI>("size")->m_pTextCtrl->GetValue(), "2.00");
+    EXPECT_EQ(gui<FloatDescriptorGUI>("size")->getTextCtrl()->GetValue(), "2.00");
     wxChoice* choice = typeChoice();
     ASSERT_NE(choice, nullptr);
     ASSERT_EQ(choice->GetCount(), 2u);
@@ -228,7 +229,7 @@ TEST_F(PanelTreeTest, TypeChoiceOnANestedLevelReplacesTheValueAndKeepsTheLevel) 
     choose(choice, 1);
     pump();
     ASSERT_NE(gui<IntDescriptorGUI>("size"), nullptr);
-    EXPECT_EQ(gui<IntDescriptorGUI>("size")->m_pTextCtrl->GetValue(), "3");
+    EXPECT_EQ(gui<IntDescriptorGUI>("size")->getTextCtrl()->GetValue(), "3");
     EXPECT_EQ(typeChoice(), choice);
     EXPECT_EQ(m_notified, 1);
     EXPECT_EQ(m_panel->m_bindPath, std::vector<std::string>{"material"});
@@ -247,7 +248,7 @@ TEST_F(PanelTreeTest, MapTypeChoicesKeepOrReplaceTheNestedMap) {
     const std::vector<any_map> list = {mapDescriptor("shape", L"Shape", "box", boxLevel, L"Box"),
                                        mapDescriptor("shape", L"Shape", "ball", ballLevel, L"Ball"),
                                        editorDescriptor("string", "title", L"Title")};
-    any_map box{{"__descriptor_name__", std::string("box")}, {"side", 4.0f}};
+    any_map box{{ci::kDescriptorName, std::string("box")}, {"side", 4.0f}};
     m_panel->setDescriptors(list, {{"shape", box}, {"title", std::string("t")}});
     EXPECT_EQ(childLabels(m_panel->m_pTreeCtrl->GetRootItem()),
               std::vector<wxString>{"Shape - Box"});
@@ -266,7 +267,7 @@ TEST_F(PanelTreeTest, MapTypeChoicesKeepOrReplaceTheNestedMap) {
     pump();
     EXPECT_EQ(m_notified, 1);
     const any_map& shape = mapAt(m_panel->rootMap(), "shape");
-    EXPECT_EQ(*held<std::string>(shape, "__descriptor_name__"), "ball");
+    EXPECT_EQ(*held<std::string>(shape, ci::kDescriptorName), "ball");
     EXPECT_EQ(*held<float>(shape, "radius"), 2.0f);
     EXPECT_EQ(childLabels(m_panel->m_pTreeCtrl->GetRootItem()),
               std::vector<wxString>{"Shape - Ball"});
@@ -284,7 +285,7 @@ TEST_F(PanelTreeTest, MapTypeChangesFollowTheEmptyMapSwitchAndTheOwnersAnswer) {
     const std::vector<any_map> list = {mapDescriptor("shape", L"Shape", "box", boxLevel, L"Box"),
                                        mapDescriptor("shape", L"Shape", "ball", ballLevel, L"Ball"),
                                        editorDescriptor("string", "title", L"Title")};
-    const any_map box{{"__descriptor_name__", std::string("box")}, {"side", 4.0f}};
+    const any_map box{{ci::kDescriptorName, std::string("box")}, {"side", 4.0f}};
     const any_map start{{"shape", box}, {"title", std::string("t")}};
 
     for (bool empty : {false, true}) {
@@ -301,7 +302,7 @@ TEST_F(PanelTreeTest, MapTypeChangesFollowTheEmptyMapSwitchAndTheOwnersAnswer) {
         pump();
         EXPECT_EQ(notified, 1);
         const any_map& shape = mapAt(panel->rootMap(), "shape");
-        EXPECT_EQ(*held<std::string>(shape, "__descriptor_name__"), "ball");
+        EXPECT_EQ(*held<std::string>(shape, ci::kDescriptorName), "ball");
         ASSERT_NE(held<float>(shape, "side"), nullptr);
         EXPECT_EQ(*held<float>(shape, "side"), empty ? 5.0f : 4.0f);
         panel->Destroy();
@@ -311,7 +312,7 @@ TEST_F(PanelTreeTest, MapTypeChangesFollowTheEmptyMapSwitchAndTheOwnersAnswer) {
     // The owner may answer a type change with the parameters to load; without an answer the
     // panel reloads its own root map.
     std::vector<std::string> asked;
-    const any_map ball{{"__descriptor_name__", std::string("ball")},
+    const any_map ball{{ci::kDescriptorName, std::string("ball")},
                        {"side", 6.0f},
                        {"radius", 7.0f}};
     m_panel->m_typeChangeCallback = [&](const std::string& bind, any_map& parameters) {
@@ -333,7 +334,7 @@ TEST_F(PanelTreeTest, MapTypeChangesFollowTheEmptyMapSwitchAndTheOwnersAnswer) {
     choose(typeChoice(), 0);
     pump();
     EXPECT_EQ(asked, (std::vector<std::string>{"shape", "shape"}));
-    EXPECT_EQ(*held<std::string>(mapAt(m_panel->rootMap(), "shape"), "__descriptor_name__"),
+    EXPECT_EQ(*held<std::string>(mapAt(m_panel->rootMap(), "shape"), ci::kDescriptorName),
               "box");
     EXPECT_EQ(*held<std::string>(m_panel->rootMap(), "title"), "from the owner");
     EXPECT_EQ(m_notified, 2);
@@ -382,7 +383,7 @@ TEST_F(PanelTreeTest, PlainAlternativeOnATabbedPageIsEditedOnThatPage) {
         editorDescriptor("string", "title", L"Title"),
         mapDescriptor("shape", L"Shape", "box", boxLevel, L"Box"),
         editorDescriptor("float", "shape", L"Shape", {{"default", 2.5f}})};
-    const any_map box{{"__descriptor_name__", std::string("box")}, {"side", 4.0f}};
+    const any_map box{{ci::kDescriptorName, std::string("box")}, {"side", 4.0f}};
     panel->setDescriptors(list, {{"shape", box}, {"title", std::string("t")}});
     m_panel->Hide();
     m_host.get()->SetSizer(new wxBoxSizer(wxVERTICAL));
@@ -406,7 +407,7 @@ TEST_F(PanelTreeTest, PlainAlternativeOnATabbedPageIsEditedOnThatPage) {
     ASSERT_NE(it, panel->getGUIs().end());
     FloatDescriptorGUI* shape = dynamic_cast<FloatDescriptorGUI*>(it->second.get());
     ASSERT_NE(shape, nullptr);
-    wxTextCtrl* text = shape->m_pTextCtrl;
+    wxTextCtrl* text = shape->getTextCtrl();
     ASSERT_EQ(text->GetParent(), page);
     EXPECT_EQ(text->GetValue(), "2.50");
     // The page's sizer places the editor below the choice, inside the page.
@@ -434,8 +435,8 @@ TEST_F(PanelTreeTest, PlainAlternativeOnATabbedPageIsEditedOnThatPage) {
     ParameterMapDescriptorGUI* map =
         dynamic_cast<ParameterMapDescriptorGUI*>(panel->getGUIs().at("shape").get());
     ASSERT_NE(map, nullptr);
-    ASSERT_NE(map->m_pSubPanel, nullptr);
-    EXPECT_EQ(map->m_pSubPanel->GetParent(), page);
+    ASSERT_NE(map->getSubPanel(), nullptr);
+    EXPECT_EQ(map->getSubPanel()->GetParent(), page);
     std::vector<wxTextCtrl*> texts;
     collect(page, texts);
     ASSERT_EQ(texts.size(), 1u);

@@ -13,6 +13,7 @@
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
 
+#include <ci/descriptors.h>
 #include <controls/graphic_layout.h>
 #include <controls/scroll_bar.h>
 
@@ -44,7 +45,7 @@ std::vector<any_map> textDescriptors(int n) {
 
 wxTextCtrl* textOf(OrvaneParamsScrolledDlg& dialog, const std::string& bind) {
     return dynamic_cast<StringDescriptorGUI*>(dialog.getParamsPanel()->getGUIs().at(bind).get())
-        ->m_pTextCtrl;
+        ->getTextCtrl();
 }
 
 class ScrolledDialogTest : public ::testing::Test {
@@ -86,7 +87,7 @@ TEST_F(ScrolledDialogTest, PanelFollowsTheCallersStyle) {
     // An in-place nested map stays in the panel's grid; the borders and the flow are the
     // caller's.
     any_map nested = descriptor("parameter_map", "inner", L"Inner");
-    nested["__descriptor_name__"] = std::string("inner");
+    nested[ci::kDescriptorName] = std::string("inner");
     nested["parameter_map"] = textDescriptors(2);
     const std::vector<any_map> list = {textDescriptors(1)[0], nested};
     for (const ParamDescriptorGUIStyle& style :
@@ -105,8 +106,8 @@ TEST_F(ScrolledDialogTest, PanelFollowsTheCallersStyle) {
         const ParameterMapDescriptorGUI* inner =
             dynamic_cast<const ParameterMapDescriptorGUI*>(panel->getGUIs().at("inner").get());
         ASSERT_NE(nullptr, inner);
-        ASSERT_NE(nullptr, inner->m_pSubPanel);
-        EXPECT_EQ(panel, inner->m_pSubPanel->GetParent());
+        ASSERT_NE(nullptr, inner->getSubPanel());
+        EXPECT_EQ(panel, inner->getSubPanel()->GetParent());
         // Down the rows with flow 0, across the columns with flow 1: the nested map's box
         // stands below the text or beside it.
         int boxes = 0;

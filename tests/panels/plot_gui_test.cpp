@@ -76,19 +76,19 @@ any_map plotDescriptor() {
 TEST_F(PlotGUITest, ShowsThePlotInThePanel) {
     PlotDescriptorGUI* gui = build(plotDescriptor(), any_map{{"chart", plotValue("first", 3)}});
     ASSERT_NE(gui, nullptr);
-    ASSERT_NE(gui->m_control, nullptr);
-    EXPECT_EQ(gui->m_control->GetMinSize(), wxSize(600, 300));
-    EXPECT_TRUE(gui->m_control->m_expandable);
-    EXPECT_EQ(gui->m_control->GetName(), "PlotDescriptorGUIControl");
-    ASSERT_TRUE(gui->m_control->getInput());
-    EXPECT_EQ(gui->m_control->getInput()->m_title, L"first");
+    ASSERT_NE(gui->getControl(), nullptr);
+    EXPECT_EQ(gui->getControl()->GetMinSize(), wxSize(600, 300));
+    EXPECT_TRUE(gui->getControl()->m_expandable);
+    EXPECT_EQ(gui->getControl()->GetName(), "PlotDescriptorGUIControl");
+    ASSERT_TRUE(gui->getControl()->getInput());
+    EXPECT_EQ(gui->getControl()->getInput()->m_title, L"first");
     EXPECT_EQ(gui->getUsedRows(), 1);
     EXPECT_EQ(gui->getUsedCols(), 4);
-    wxGBSpan span = m_panel->m_gridSizer->GetItemSpan(gui->m_control);
+    wxGBSpan span = m_panel->m_gridSizer->GetItemSpan(gui->getControl());
     EXPECT_EQ(span.GetColspan(), 4);
     wxPoint corner(-1, -1);
     gui->getTopLeftCorner(corner);
-    EXPECT_EQ(corner, gui->m_control->GetPosition());
+    EXPECT_EQ(corner, gui->getControl()->GetPosition());
     showPanel();
     EXPECT_TRUE(saveScreenshot(m_host.get(), "plot_panel.png"));
 
@@ -101,25 +101,25 @@ TEST_F(PlotGUITest, ShowsThePlotInThePanel) {
 TEST_F(PlotGUITest, EqualSeedsKeepTheShownPlot) {
     PlotDescriptorGUI* gui = build(plotDescriptor(), any_map{{"chart", plotValue("first", 3)}});
     ASSERT_NE(gui, nullptr);
-    PlotInputPtr shown = gui->m_control->getInput();
-    gui->m_control->m_hoverValues.push_back(ci::math::vec2<float>(1, 1));
-    gui->m_control->m_hoverPoints.push_back(ci::math::vec2<float>(1, 1));
+    PlotInputPtr shown = gui->getControl()->getInput();
+    gui->getControl()->m_hoverValues.push_back(ci::math::vec2<float>(1, 1));
+    gui->getControl()->m_hoverPoints.push_back(ci::math::vec2<float>(1, 1));
     gui->set(plotValue("second", 3));
-    EXPECT_EQ(gui->m_control->getInput(), shown);
-    EXPECT_EQ(gui->m_control->m_hoverPoints.size(), 1u);
+    EXPECT_EQ(gui->getControl()->getInput(), shown);
+    EXPECT_EQ(gui->getControl()->m_hoverPoints.size(), 1u);
     // The stored value is the new one all the same.
     EXPECT_EQ(boost::any_cast<any_map>(gui->get()).count("__seed__"), 1u);
     gui->set(plotValue("third", 4));
-    EXPECT_EQ(gui->m_control->getInput()->m_title, L"third");
-    EXPECT_TRUE(gui->m_control->m_hoverPoints.empty());
+    EXPECT_EQ(gui->getControl()->getInput()->m_title, L"third");
+    EXPECT_TRUE(gui->getControl()->m_hoverPoints.empty());
     // Without a seed every value rebuilds.
     gui->set(plotValue("fourth"));
-    PlotInputPtr unseeded = gui->m_control->getInput();
+    PlotInputPtr unseeded = gui->getControl()->getInput();
     gui->set(plotValue("fourth"));
-    EXPECT_NE(gui->m_control->getInput(), unseeded);
+    EXPECT_NE(gui->getControl()->getInput(), unseeded);
     // A value of another type gives an empty plot.
     gui->set(5);
-    EXPECT_TRUE(gui->m_control->getInput()->m_curves.empty());
+    EXPECT_TRUE(gui->getControl()->getInput()->m_curves.empty());
     EXPECT_EQ(m_notified, 0);
 }
 
@@ -136,6 +136,6 @@ TEST_F(PlotGUITest, SizeFromTheDescriptor) {
         d["size"] = c.size;
         PlotDescriptorGUI* gui = build(d, any_map{{"chart", plotValue("p", 1)}});
         ASSERT_NE(gui, nullptr);
-        EXPECT_EQ(gui->m_control->GetMinSize(), c.expected);
+        EXPECT_EQ(gui->getControl()->GetMinSize(), c.expected);
     }
 }

@@ -33,12 +33,12 @@ protected:
     StringListDescriptorGUI* list() { return gui<StringListDescriptorGUI>("tags"); }
     std::vector<wxBitmapButton*> buttons() {
         StringListDescriptorGUI* g = list();
-        return {g->m_pAddButton, g->m_pRemoveButton, g->m_pUpButton, g->m_pDownButton};
+        return {g->getAddButton(), g->getRemoveButton(), g->getUpButton(), g->getDownButton()};
     }
     // Shows three entries, the middle one selected, and forgets what loading reported.
     void showThree() {
         show({listDescriptor()}, {{"tags", Narrow{"one", "two", "three"}}});
-        selectRow(list()->m_pList, 1);
+        selectRow(list()->getList(), 1);
         m_reported.clear();
         m_notified.clear();
     }
@@ -72,7 +72,7 @@ TEST_F(StringListTest, ValuesOfEveryFormShowAsTheSameEntries) {
             values["tags"] = c.value;
         show({listDescriptor()}, values);
         ASSERT_NE(list(), nullptr);
-        EXPECT_EQ(rows(list()->m_pList), c.shown);
+        EXPECT_EQ(rows(list()->getList()), c.shown);
         // Until the user edits, the value is held as UTF-8 texts.
         Narrow narrow;
         for (const std::wstring& w : c.shown)
@@ -91,19 +91,19 @@ TEST_F(StringListWithIconsTest, BuildsTheBoxListAndButtonsAcrossThreeColumns) {
 
     StringListDescriptorGUI* g = list();
     ASSERT_NE(g, nullptr);
-    EXPECT_EQ(g->m_usedRows, 1);
-    EXPECT_EQ(g->m_usedCols, 3);
-    wxStaticBox* box = dynamic_cast<wxStaticBox*>(g->m_pList->GetParent());
+    EXPECT_EQ(g->getUsedRows(), 1);
+    EXPECT_EQ(g->getUsedCols(), 3);
+    wxStaticBox* box = dynamic_cast<wxStaticBox*>(g->getList()->GetParent());
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->GetLabel(), "Tags");
     wxGBSizerItem* cell = m_panel->m_gridSizer->FindItem(box->GetContainingSizer());
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(cell->GetPos(), wxGBPosition(0, 0));
     EXPECT_EQ(cell->GetSpan(), wxGBSpan(1, 3));
-    EXPECT_EQ(g->m_pList->GetSize(), wxSize(160, 90));
-    EXPECT_EQ(g->m_pList->GetColumnCount(), 1);
-    EXPECT_EQ(g->m_pList->GetColumnWidth(0), 160);
-    EXPECT_TRUE(g->m_pList->HasFlag(wxLC_EDIT_LABELS | wxLC_SINGLE_SEL | wxLC_NO_HEADER));
+    EXPECT_EQ(g->getList()->GetSize(), wxSize(160, 90));
+    EXPECT_EQ(g->getList()->GetColumnCount(), 1);
+    EXPECT_EQ(g->getList()->GetColumnWidth(0), 160);
+    EXPECT_TRUE(g->getList()->HasFlag(wxLC_EDIT_LABELS | wxLC_SINGLE_SEL | wxLC_NO_HEADER));
     // The icons come from the resources folder although it is not the current directory.
     for (wxBitmapButton* b : buttons()) {
         ASSERT_NE(b, nullptr);
@@ -111,13 +111,13 @@ TEST_F(StringListWithIconsTest, BuildsTheBoxListAndButtonsAcrossThreeColumns) {
         EXPECT_TRUE(b->GetBitmapLabel().IsOk());
     }
     // The next editor goes one row down.
-    EXPECT_EQ(m_panel->m_gridSizer->GetItemPosition(gui<StringDescriptorGUI>("after")->m_pLabel),
+    EXPECT_EQ(m_panel->m_gridSizer->GetItemPosition(gui<StringDescriptorGUI>("after")->getLabel()),
               wxGBPosition(1, 0));
 
     EXPECT_TRUE(saveScreenshot(m_host.get(), "string_list_editor.png"));
 
     g->enableInputs(false);
-    EXPECT_FALSE(g->m_pList->IsEnabled());
+    EXPECT_FALSE(g->getList()->IsEnabled());
     for (wxBitmapButton* b : buttons())
         EXPECT_FALSE(b->IsEnabled());
 }
@@ -131,7 +131,7 @@ TEST_F(StringListTest, WithoutAResourcesFolderTheButtonsHaveNoPicturesAndTheFold
         EXPECT_FALSE(b->GetBitmapLabel().IsOk());
     }
     // The buttons still work.
-    pressButton(list()->m_pAddButton);
+    pressButton(list()->getAddButton());
     EXPECT_EQ(stored(), (Wide{L"New item", L"alpha", L"beta"}));
 }
 
@@ -158,7 +158,7 @@ TEST_F(StringListTest, EachEditStoresTheEntriesAndReportsOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         showThree();
-        wxListCtrl* l = list()->m_pList;
+        wxListCtrl* l = list()->getList();
         if (c.select >= 0)
             selectRow(l, c.select);
         else
@@ -182,7 +182,7 @@ TEST_F(StringListTest, EachEditStoresTheEntriesAndReportsOnce) {
 
 TEST_F(StringListTest, ARenameIsReportedOnTheNextPassWithTheNewText) {
     showThree();
-    wxListCtrl* l = list()->m_pList;
+    wxListCtrl* l = list()->getList();
     renameRow(l, 2, "drei");
     // Nothing yet: the list takes the text only after the edit has ended.
     EXPECT_TRUE(m_reported.empty());
@@ -194,9 +194,9 @@ TEST_F(StringListTest, ARenameIsReportedOnTheNextPassWithTheNewText) {
     // A series of edits is reported in order, each with the list as it was then.
     renameRow(l, 0, "eins");
     pump();
-    pressButton(list()->m_pAddButton);
+    pressButton(list()->getAddButton());
     selectRow(l, 0);
-    pressButton(list()->m_pDownButton);
+    pressButton(list()->getDownButton());
     pump();
     EXPECT_EQ(m_reported, (std::vector<std::string>{"tags", "tags", "tags", "tags"}));
     ASSERT_EQ(m_notified.size(), 4u);
@@ -207,11 +207,11 @@ TEST_F(StringListTest, ARenameIsReportedOnTheNextPassWithTheNewText) {
 
 TEST_F(StringListTest, SettingTheEditedValueAgainShowsItAndKeepsAWidenedColumn) {
     showThree();
-    pressButton(list()->m_pAddButton);
+    pressButton(list()->getAddButton());
     const any_map edited = m_panel->rootMap();
     m_panel->setParameters(edited);
     pump();
-    wxListCtrl* l = list()->m_pList;
+    wxListCtrl* l = list()->getList();
     EXPECT_EQ(rows(l), (Wide{L"New item", L"one", L"two", L"three"}));
     EXPECT_EQ(as<Narrow>(m_panel->rootMap().at("tags")),
               (Narrow{"New item", "one", "two", "three"}));

@@ -151,17 +151,17 @@ TEST(ValuesProcessor, TypedTextToText) {
 TEST(ValuesProcessor, TypedNumbersStopBeforeTheMarkers) {
     const float largestFloat = std::nextafter(FLT_MAX, 0.0f);
     const double largestDouble = std::nextafter(DBL_MAX, 0.0);
-    EXPECT_EQ(ValuesProcessor::typedFloat(1e39), largestFloat);
-    EXPECT_EQ(ValuesProcessor::typedFloat(FLT_MAX), largestFloat);
-    EXPECT_EQ(ValuesProcessor::typedFloat(-1e300), -largestFloat);
-    EXPECT_EQ(ValuesProcessor::typedFloat(2.5), 2.5f);
-    EXPECT_EQ(ValuesProcessor::typedDouble(DBL_MAX), largestDouble);
-    EXPECT_EQ(ValuesProcessor::typedDouble(-HUGE_VAL), -largestDouble);
-    EXPECT_EQ(ValuesProcessor::typedDouble(-2.5), -2.5);
-    EXPECT_EQ(ValuesProcessor::typedInt(1e11), 2147483646);
-    EXPECT_EQ(ValuesProcessor::typedInt(-1e11), -2147483646);
-    EXPECT_EQ(ValuesProcessor::typedInt(-2147483648.0), -2147483646);
-    EXPECT_EQ(ValuesProcessor::typedInt(-12.0), -12);
+    EXPECT_EQ(ValuesProcessor::typedValue<float>(1e39), largestFloat);
+    EXPECT_EQ(ValuesProcessor::typedValue<float>(FLT_MAX), largestFloat);
+    EXPECT_EQ(ValuesProcessor::typedValue<float>(-1e300), -largestFloat);
+    EXPECT_EQ(ValuesProcessor::typedValue<float>(2.5), 2.5f);
+    EXPECT_EQ(ValuesProcessor::typedValue<double>(DBL_MAX), largestDouble);
+    EXPECT_EQ(ValuesProcessor::typedValue<double>(-HUGE_VAL), -largestDouble);
+    EXPECT_EQ(ValuesProcessor::typedValue<double>(-2.5), -2.5);
+    EXPECT_EQ(ValuesProcessor::typedValue<int>(1e11), 2147483646);
+    EXPECT_EQ(ValuesProcessor::typedValue<int>(-1e11), -2147483646);
+    EXPECT_EQ(ValuesProcessor::typedValue<int>(-2147483648.0), -2147483646);
+    EXPECT_EQ(ValuesProcessor::typedValue<int>(-12.0), -12);
 }
 
 // "format" comes from the descriptor: a pattern that does not fit one number of the editor's

@@ -75,15 +75,15 @@ TEST_F(EditElementTest, TreeNameComesBackAsTypedWideText) {
                   (std::vector<wxString>{"Active", "Show result", "Name"}));
         StringDescriptorGUI* name = guiOf<StringDescriptorGUI>(dialog, "name");
         ASSERT_NE(name, nullptr);
-        EXPECT_EQ(name->m_pTextCtrl->GetValue(), "Tree - 0");
-        EXPECT_TRUE(guiOf<BoolDescriptorGUI>(dialog, "active")->m_pCheckBox->GetValue());
-        EXPECT_TRUE(guiOf<BoolDescriptorGUI>(dialog, "show")->m_pCheckBox->GetValue());
+        EXPECT_EQ(name->getTextCtrl()->GetValue(), "Tree - 0");
+        EXPECT_TRUE(guiOf<BoolDescriptorGUI>(dialog, "active")->getCheckBox()->GetValue());
+        EXPECT_TRUE(guiOf<BoolDescriptorGUI>(dialog, "show")->getCheckBox()->GetValue());
         EXPECT_TRUE(dialog.m_okButton->IsShown());
         EXPECT_TRUE(saveScreenshot(&dialog, CARVEX_TEST_OUTPUT "/edit_element_tree.png"));
 
         // Typed without leaving the field, then OK.
-        typeText(name->m_pTextCtrl, wxString(L"R\u00f6hre 1"));
-        click(guiOf<BoolDescriptorGUI>(dialog, "active")->m_pCheckBox, false);
+        typeText(name->getTextCtrl(), wxString(L"R\u00f6hre 1"));
+        click(guiOf<BoolDescriptorGUI>(dialog, "active")->getCheckBox(), false);
         pressButton(dialog.m_okButton);
     }, edited);
     ASSERT_EQ(result, wxID_OK);
@@ -103,14 +103,14 @@ TEST_F(EditElementTest, OperationChoiceComesBackAsItsValue) {
         EXPECT_EQ(labels(dialog.getParamsPanel()),
                   (std::vector<wxString>{"Active", "Show result", "Operation"}));
         wxChoice* choice =
-            dynamic_cast<wxChoice*>(guiOf<ChoiceDescriptorGUI>(dialog, "operation")->m_pChoice);
+            dynamic_cast<wxChoice*>(guiOf<ChoiceDescriptorGUI>(dialog, "operation")->getChoice());
         ASSERT_NE(choice, nullptr);
         EXPECT_EQ(choice->GetCount(), 4u);
         EXPECT_EQ(choice->GetString(3), "Symmetric Difference");
         EXPECT_EQ(choice->GetSelection(), 0);
-        EXPECT_FALSE(guiOf<BoolDescriptorGUI>(dialog, "show")->m_pCheckBox->GetValue());
+        EXPECT_FALSE(guiOf<BoolDescriptorGUI>(dialog, "show")->getCheckBox()->GetValue());
         choose(choice, 2);
-        click(guiOf<BoolDescriptorGUI>(dialog, "show")->m_pCheckBox, true);
+        click(guiOf<BoolDescriptorGUI>(dialog, "show")->getCheckBox(), true);
         EXPECT_TRUE(saveScreenshot(&dialog, CARVEX_TEST_OUTPUT "/edit_element_operation.png"));
         pressButton(dialog.m_okButton);
     }, edited);
@@ -151,7 +151,7 @@ TEST_F(EditElementTest, CancelAndTheCloseBoxEndWithCancel) {
     TreeData tree(carvexsketchup::TREE_DATA_TREE, 2);
     any_map edited;
     EXPECT_EQ(editElement(m_host.get(), tree, [](OrvaneParamsDlg& dialog) {
-        typeText(guiOf<StringDescriptorGUI>(dialog, "name")->m_pTextCtrl, "discarded");
+        typeText(guiOf<StringDescriptorGUI>(dialog, "name")->getTextCtrl(), "discarded");
         pressButton(dialog.m_cancelButton);
     }, edited), 5101);
     EXPECT_EQ(editElement(m_host.get(), tree, [](OrvaneParamsDlg& dialog) { dialog.Close(); },
@@ -189,8 +189,8 @@ TEST_F(EditElementTest, ButtonRowHiddenWhenEverythingIsReadOnly) {
     // Read-only editors: the check box is disabled, the text not editable.
     OrvaneParamsDlg dialog(m_host.get(), list, any_map(), kEditElementStyle, style, wxString(),
                            nullptr, nullptr, ButtonCallback());
-    EXPECT_FALSE(guiOf<BoolDescriptorGUI>(dialog, "active")->m_pCheckBox->IsEnabled());
-    EXPECT_FALSE(guiOf<StringDescriptorGUI>(dialog, "name")->m_pTextCtrl->IsEditable());
+    EXPECT_FALSE(guiOf<BoolDescriptorGUI>(dialog, "active")->getCheckBox()->IsEnabled());
+    EXPECT_FALSE(guiOf<StringDescriptorGUI>(dialog, "name")->getTextCtrl()->IsEditable());
 }
 
 TEST_F(EditElementTest, DialogOwnedThroughTheInterfaceIsDestroyedWhole) {

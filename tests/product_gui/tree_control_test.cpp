@@ -285,10 +285,10 @@ TEST_F(TreeControlTest, EditElementForTreesAndOperations) {
     buildSample();
     // A tree: "active" switched off and a new name.
     answerDialog([](OrvaneParamsDlg& dialog) {
-        panels_test::click(guiOf<OrvaneWidgets::BoolDescriptorGUI>(dialog, "active")->m_pCheckBox,
+        panels_test::click(guiOf<OrvaneWidgets::BoolDescriptorGUI>(dialog, "active")->getCheckBox(),
                            false);
         panels_test::typeText(
-            guiOf<OrvaneWidgets::StringDescriptorGUI>(dialog, "name")->m_pTextCtrl, "Cut");
+            guiOf<OrvaneWidgets::StringDescriptorGUI>(dialog, "name")->getTextCtrl(), "Cut");
         panels_test::pressButton(dialog.m_okButton);
     });
     select(n["T0"]);
@@ -311,9 +311,9 @@ TEST_F(TreeControlTest, EditElementForTreesAndOperations) {
     answerDialog([this](OrvaneParamsDlg& dialog) {
         m_frame->updateControls();
         wxChoice* choice = dynamic_cast<wxChoice*>(
-            guiOf<OrvaneWidgets::ChoiceDescriptorGUI>(dialog, "operation")->m_pChoice);
+            guiOf<OrvaneWidgets::ChoiceDescriptorGUI>(dialog, "operation")->getChoice());
         panels_test::choose(choice, 2);
-        panels_test::click(guiOf<OrvaneWidgets::BoolDescriptorGUI>(dialog, "show")->m_pCheckBox,
+        panels_test::click(guiOf<OrvaneWidgets::BoolDescriptorGUI>(dialog, "show")->getCheckBox(),
                            true);
         panels_test::pressButton(dialog.m_okButton);
     });
@@ -330,7 +330,7 @@ TEST_F(TreeControlTest, EditElementForTreesAndOperations) {
     answerDialog([](OrvaneParamsDlg& dialog) {
         panels_test::choose(dynamic_cast<wxChoice*>(
                                 guiOf<OrvaneWidgets::ChoiceDescriptorGUI>(dialog, "operation")
-                                    ->m_pChoice),
+                                    ->getChoice()),
                             0);
         panels_test::pressButton(dialog.m_cancelButton);
     });

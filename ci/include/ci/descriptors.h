@@ -18,6 +18,10 @@
 
 namespace ci {
 
+// The key that names a map-type descriptor among the alternatives of its bind, and that the map
+// value it produces carries as well.
+inline constexpr char kDescriptorName[] = "__descriptor_name__";
+
 // Display names of type keywords ("gained_color" -> "Color", "image_texture" -> "Texture",
 // "irregular_spectrum" -> "Irregular spectrum"), filled on first use.
 extern std::map<std::string, std::string> g_parametersDisplayTypeMap;

@@ -144,4 +144,13 @@ bool get_param(const char* name, const any_map& map, std::string& out);
 // Wide text: a held std::wstring is copied, a held std::string is decoded from UTF-8.
 bool get_param(const char* name, const any_map& map, std::wstring& out);
 
+// The text under `name` as get_param reads it (Text is std::string for UTF-8 or std::wstring);
+// empty when the key is absent or holds no text.
+template <typename Text = std::string>
+Text textOf(const any_map& map, const char* name) {
+    Text text;
+    get_param(name, map, text);
+    return text;
+}
+
 }  // namespace ci

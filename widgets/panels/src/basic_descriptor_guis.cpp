@@ -28,11 +28,8 @@ boost::shared_ptr<OrvaneGraphicLayout> layoutOf(ControlsCreator* creator) {
 
 // ---- BoolDescriptorGUI ----
 
-BoolDescriptorGUI::BoolDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                                     ChangedCallback changedCallback, ButtonCallback buttonCallback,
-                                     boost::shared_ptr<ci::UnitsManager> unitsManager,
-                                     int alternatives)
-    : ParamDescriptorGUI(descriptor, changedCallback, buttonCallback, unitsManager, alternatives),
+BoolDescriptorGUI::BoolDescriptorGUI(const ParamDescriptorGUIArgs& args)
+    : ParamDescriptorGUI(args),
       m_pCheckBox(nullptr),
       m_pLabel(nullptr) {}
 
@@ -86,12 +83,8 @@ void BoolDescriptorGUI::OnCheckBoxClicked(wxCommandEvent& event) {
 
 // ---- ChoiceDescriptorGUI ----
 
-ChoiceDescriptorGUI::ChoiceDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                                         ChangedCallback changedCallback,
-                                         ButtonCallback buttonCallback,
-                                         boost::shared_ptr<ci::UnitsManager> unitsManager,
-                                         int alternatives)
-    : ParamDescriptorGUI(descriptor, changedCallback, buttonCallback, unitsManager, alternatives),
+ChoiceDescriptorGUI::ChoiceDescriptorGUI(const ParamDescriptorGUIArgs& args)
+    : ParamDescriptorGUI(args),
       m_pChoice(nullptr),
       m_pLabel(nullptr) {
     ci::getDescriptorChoices(m_descriptor, m_choices);
@@ -194,11 +187,8 @@ int ChoiceDescriptorGUI::getSelection(const std::string& value) {
 
 // ---- SeparatorDescriptorGUI ----
 
-SeparatorDescriptorGUI::SeparatorDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                                               ChangedCallback changedCallback,
-                                               ButtonCallback buttonCallback,
-                                               boost::shared_ptr<ci::UnitsManager> unitsManager)
-    : ParamDescriptorGUI(descriptor, changedCallback, buttonCallback, unitsManager, -1),
+SeparatorDescriptorGUI::SeparatorDescriptorGUI(const ParamDescriptorGUIArgs& args)
+    : ParamDescriptorGUI(args.withoutAlternatives()),
       m_pLine(nullptr) {}
 
 void SeparatorDescriptorGUI::set(const boost::any& value) {}

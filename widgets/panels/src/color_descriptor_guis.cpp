@@ -102,12 +102,8 @@ ColourDialogHook setColourDialogHook(ColourDialogHook hook) {
 
 // ---- ColorDescriptorGUI ----
 
-ColorDescriptorGUI::ColorDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                                       ChangedCallback changedCallback,
-                                       ButtonCallback buttonCallback,
-                                       boost::shared_ptr<ci::UnitsManager> unitsManager,
-                                       int alternatives)
-    : ParamDescriptorGUI(descriptor, changedCallback, buttonCallback, unitsManager, alternatives),
+ColorDescriptorGUI::ColorDescriptorGUI(const ParamDescriptorGUIArgs& args)
+    : ParamDescriptorGUI(args),
       m_colorControl(nullptr),
       m_nameLabel(nullptr),
       m_colorCtrl(nullptr),
@@ -291,15 +287,13 @@ void ColorDescriptorGUI::OnColourPickerChanged(wxColourPickerEvent& event) {
 
 // ---- GainedColorDescriptorGUI ----
 
-GainedColorDescriptorGUI::GainedColorDescriptorGUI(
-    const std::map<std::string, boost::any>& descriptor, ChangedCallback changedCallback,
-    ButtonCallback buttonCallback, boost::shared_ptr<ci::UnitsManager> unitsManager,
-    int alternatives)
-    : ColorDescriptorGUI(descriptor, changedCallback, buttonCallback, unitsManager, alternatives) {
+GainedColorDescriptorGUI::GainedColorDescriptorGUI(const ParamDescriptorGUIArgs& args)
+    : ColorDescriptorGUI(args) {
     m_gainGUI.reset(new FloatDescriptorGUI(
-        fieldDescriptor(m_descriptor, "Gain"),
-        [this](const std::string& bind) { gainChanged(bind); }, ButtonCallback(),
-        m_pUnitsManager, -1, false));
+        {fieldDescriptor(m_descriptor, "Gain"),
+         [this](const std::string& bind) { gainChanged(bind); }, ButtonCallback(),
+         m_pUnitsManager, -1},
+        false));
 }
 
 void GainedColorDescriptorGUI::checkValue(boost::any& value) const {
@@ -349,19 +343,15 @@ void GainedColorDescriptorGUI::gainChanged(const std::string& /*bind*/) { change
 
 // ---- BlackbodyDescriptorGUI ----
 
-BlackbodyDescriptorGUI::BlackbodyDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                                               ChangedCallback changedCallback,
-                                               ButtonCallback buttonCallback,
-                                               boost::shared_ptr<ci::UnitsManager> unitsManager,
-                                               int alternatives)
-    : GainedColorDescriptorGUI(descriptor, changedCallback, buttonCallback, unitsManager,
-                               alternatives) {
+BlackbodyDescriptorGUI::BlackbodyDescriptorGUI(const ParamDescriptorGUIArgs& args)
+    : GainedColorDescriptorGUI(args) {
     std::map<std::string, boost::any> temperature = fieldDescriptor(m_descriptor, "Temperature");
     // Kelvins, shown as they are: the units manager converts nothing.
     temperature["unit"] = std::wstring();
     m_temperatureGUI.reset(new FloatDescriptorGUI(
-        temperature, [this](const std::string& bind) { temperatureChanged(bind); },
-        ButtonCallback(), m_pUnitsManager, -1, false));
+        {temperature, [this](const std::string& bind) { temperatureChanged(bind); },
+         ButtonCallback(), m_pUnitsManager, -1},
+        false));
 }
 
 void BlackbodyDescriptorGUI::checkValue(boost::any& value) const {

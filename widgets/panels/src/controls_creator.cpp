@@ -31,12 +31,6 @@ namespace OrvaneWidgets {
 
 namespace {
 
-std::string textOf(const any_map& descriptor, const char* key) {
-    std::string s;
-    ci::get_param(key, descriptor, s);
-    return s;
-}
-
 bool isMapType(const std::string& type) { return ci::parameterIsMapType(type); }
 
 }  // namespace
@@ -57,90 +51,68 @@ ControlsCreator::ControlsCreator(wxWindow* parent, wxGridBagSizer* sizer,
 
 ParamDescriptorGUIPtr ControlsCreator::createParamDescriptorGUI(const any_map& descriptor,
                                                                 int alternatives) {
-    ParamDescriptorGUIPtr gui =
-        createParamDescriptorGUI(descriptor, m_changedCallback, m_buttonCallback,
-                                 m_pUnitsManager, alternatives, m_resourcesPath);
+    ParamDescriptorGUIPtr gui = createParamDescriptorGUI(
+        {descriptor, m_changedCallback, m_buttonCallback, m_pUnitsManager, alternatives},
+        m_resourcesPath);
     if (gui)
         gui->init(this);
     return gui;
 }
 
-ParamDescriptorGUIPtr ControlsCreator::createParamDescriptorGUI(
-    const any_map& descriptor, ChangedCallback changedCallback, ButtonCallback buttonCallback,
-    boost::shared_ptr<ci::UnitsManager> unitsManager, int alternatives,
-    const wxString& resourcesPath) {
-    const std::string type = textOf(descriptor, "type");
+ParamDescriptorGUIPtr ControlsCreator::createParamDescriptorGUI(const ParamDescriptorGUIArgs& args,
+                                                                const wxString& resourcesPath) {
+    const std::string type = ci::textOf(args.descriptor, "type");
     ParamDescriptorGUIPtr gui;
     if (type == "string") {
-        gui.reset(new StringDescriptorGUI(descriptor, changedCallback, buttonCallback,
-                                          unitsManager, alternatives, false));
+        gui.reset(new StringDescriptorGUI(args, false));
     } else if (type == "irregular_spectrum") {
         // no editor for this type
     } else if (type == "bool") {
-        gui.reset(new BoolDescriptorGUI(descriptor, changedCallback, buttonCallback, unitsManager,
-                                        alternatives));
+        gui.reset(new BoolDescriptorGUI(args));
     } else if (type == "choice") {
-        gui.reset(new ChoiceDescriptorGUI(descriptor, changedCallback, buttonCallback,
-                                          unitsManager, alternatives));
+        gui.reset(new ChoiceDescriptorGUI(args));
     } else if (type == "separator") {
-        gui.reset(new SeparatorDescriptorGUI(descriptor, changedCallback, buttonCallback,
-                                             unitsManager));
+        gui.reset(new SeparatorDescriptorGUI(args));
     } else if (type == "string_list") {
-        gui.reset(new StringListDescriptorGUI(descriptor, changedCallback, buttonCallback,
-                                              unitsManager, resourcesPath));
+        gui.reset(new StringListDescriptorGUI(args, resourcesPath));
     } else if (type == "parameter_map") {
-        gui.reset(new ParameterMapDescriptorGUI(descriptor, changedCallback, buttonCallback,
-                                                unitsManager, resourcesPath));
+        gui.reset(new ParameterMapDescriptorGUI(args, resourcesPath));
     } else if (type == "parameter_vector") {
-        gui.reset(new ParameterVectorDescriptorGUI(descriptor, changedCallback, buttonCallback,
-                                                   unitsManager, resourcesPath));
+        gui.reset(new ParameterVectorDescriptorGUI(args, resourcesPath));
     } else if (type == "multi_map") {
-        gui.reset(new MultiMapDescriptorGUI(descriptor, changedCallback, buttonCallback,
-                                            unitsManager, resourcesPath));
+        gui.reset(new MultiMapDescriptorGUI(args, resourcesPath));
     } else if (type == "plot") {
-        gui.reset(new PlotDescriptorGUI(descriptor, changedCallback, buttonCallback, unitsManager,
-                                        alternatives, false));
+        gui.reset(new PlotDescriptorGUI(args, false));
     } else if (type == "grid") {
-        gui.reset(new GridDescriptorGUI(descriptor, changedCallback, buttonCallback, unitsManager,
-                                        alternatives));
+        gui.reset(new GridDescriptorGUI(args));
     } else if (type == "float") {
-        gui.reset(new FloatDescriptorGUI(descriptor, changedCallback, buttonCallback, unitsManager,
-                                         alternatives, false));
+        gui.reset(new FloatDescriptorGUI(args, false));
     } else if (type == "double") {
-        gui.reset(new DoubleDescriptorGUI(descriptor, changedCallback, buttonCallback,
-                                          unitsManager, alternatives, false));
+        gui.reset(new DoubleDescriptorGUI(args, false));
     } else if (type == "int") {
-        gui.reset(new IntDescriptorGUI(descriptor, changedCallback, buttonCallback, unitsManager,
-                                       alternatives, false));
+        gui.reset(new IntDescriptorGUI(args, false));
     } else if (type == "point2" || type == "vec2") {
-        gui.reset(new FloatVec2DescriptorGUI(descriptor, changedCallback, buttonCallback,
-                                             unitsManager, alternatives));
+        gui.reset(new FloatVec2DescriptorGUI(args));
     } else if (type == "vec3") {
-        gui.reset(new FloatVec3DescriptorGUI(descriptor, changedCallback, buttonCallback,
-                                             unitsManager, alternatives));
+        gui.reset(new FloatVec3DescriptorGUI(args));
     } else if (type == "file") {
-        gui.reset(new FileDescriptorGUI(descriptor, changedCallback, buttonCallback, unitsManager,
-                                        alternatives));
+        gui.reset(new FileDescriptorGUI(args));
     } else if (type == "color") {
-        gui.reset(new ColorDescriptorGUI(descriptor, changedCallback, buttonCallback,
-                                         unitsManager, alternatives));
+        gui.reset(new ColorDescriptorGUI(args));
     } else if (type == "gained_color") {
-        gui.reset(new GainedColorDescriptorGUI(descriptor, changedCallback, buttonCallback,
-                                               unitsManager, alternatives));
+        gui.reset(new GainedColorDescriptorGUI(args));
     } else if (type == "blackbody") {
-        gui.reset(new BlackbodyDescriptorGUI(descriptor, changedCallback, buttonCallback,
-                                             unitsManager, alternatives));
+        gui.reset(new BlackbodyDescriptorGUI(args));
     } else {
         // An unknown keyword gets the base editor, which shows nothing and passes its value
         // through.
-        gui.reset(new ParamDescriptorGUI(descriptor, changedCallback, buttonCallback,
-                                         unitsManager, alternatives));
+        gui.reset(new ParamDescriptorGUI(args));
     }
     return gui;
 }
 
 int ControlsCreator::getSubPanelsModeStyle(const any_map& descriptor, int mode) {
-    const std::string style = textOf(descriptor, "parameter_map_style");
+    const std::string style = ci::textOf(descriptor, "parameter_map_style");
     if (style == "in_place")
         return 0;
     if (style == "tabbed")
@@ -151,12 +123,12 @@ int ControlsCreator::getSubPanelsModeStyle(const any_map& descriptor, int mode) 
 }
 
 bool ControlsCreator::getChoiceValue(const any_map& descriptor, std::string& value) {
-    const std::string type = textOf(descriptor, "type");
+    const std::string type = ci::textOf(descriptor, "type");
     if (type == "parameter_map")
-        return ci::get_param("__descriptor_name__", descriptor, value);
+        return ci::get_param(ci::kDescriptorName, descriptor, value);
     // A "multi_map" alternative is named like a "parameter_map" one when it carries a name of
     // its own: the panel finds map alternatives by that name.
-    if (type == "multi_map" && ci::get_param("__descriptor_name__", descriptor, value))
+    if (type == "multi_map" && ci::get_param(ci::kDescriptorName, descriptor, value))
         return true;
     value = type;
     return true;
@@ -169,7 +141,7 @@ void ControlsCreator::getChoicesStrings(const std::vector<any_map>& descriptors,
     allMaps = !group.empty();
     for (int index : group) {
         const any_map& d = descriptors[index];
-        const std::string type = textOf(d, "type");
+        const std::string type = ci::textOf(d, "type");
         bool need = false;
         if (ci::get_param<bool>("__need_type_choice__", d, need) && need)
             needChoice = true;
@@ -276,7 +248,7 @@ void ControlsCreator::addSubPanelsNotebookPage(const any_map& descriptor, wxWind
     for (OrvaneParamsPanel* p = panel; p; p = p->m_pParentParamsPanel)
         p->m_bLockSubPanelPages = true;
     m_pSubPanelsNotebook->AddPage(page, text, false, wxBitmapBundle());
-    m_subPanelsBinds.push_back(textOf(descriptor, "bind"));
+    m_subPanelsBinds.push_back(ci::textOf(descriptor, "bind"));
     for (OrvaneParamsPanel* p = panel; p; p = p->m_pParentParamsPanel)
         p->m_bLockSubPanelPages = false;
 }
@@ -347,7 +319,7 @@ const std::map<std::string, ParamDescriptorGUIPtr>& ControlsCreator::createGUI(
             // A tabbed nested map fills the page's own sizer; any other editor is a child of
             // the page too and so needs a grid there, below the choice (the panel's grid holds
             // the notebook, not the page's content).
-            if (isMapType(textOf(d, "type")) && style.m_subPanelsMode == 1) {
+            if (isMapType(ci::textOf(d, "type")) && style.m_subPanelsMode == 1) {
                 gui->createGUI(page, m_pSizer, style, 1, 0);
             } else {
                 wxGridBagSizer* grid = new wxGridBagSizer(0, 0);
@@ -361,7 +333,7 @@ const std::map<std::string, ParamDescriptorGUIPtr>& ControlsCreator::createGUI(
                 pageSizer->Fit(page);
             }
             page->Layout();
-            m_guis[textOf(d, "bind")] = gui;
+            m_guis[ci::textOf(d, "bind")] = gui;
             typeChoices[keepWindow->GetId()] = std::make_pair(gui, keepWindow);
         }
         return m_guis;
@@ -394,8 +366,8 @@ const std::map<std::string, ParamDescriptorGUIPtr>& ControlsCreator::createGUI(
     int row = 0, col = 0;
     for (size_t g = 0; g < groups.size() && g < active.size(); ++g) {
         const any_map& d = descriptors[active[g]];
-        const std::string bind = textOf(d, "bind");
-        const std::string type = textOf(d, "type");
+        const std::string bind = ci::textOf(d, "bind");
+        const std::string type = ci::textOf(d, "type");
         ParamDescriptorGUIPtr gui = createParamDescriptorGUI(d, groups[g].size() >= 2 ? 1 : -1);
         if (!gui)
             continue;
@@ -411,7 +383,7 @@ const std::map<std::string, ParamDescriptorGUIPtr>& ControlsCreator::createGUI(
                 visible = false;
             } else if (visible) {
                 style.m_subPanelsMode = getSubPanelsModeStyle(d, style.m_subPanelsMode);
-                if (textOf(d, "control_type") == "tree")
+                if (ci::textOf(d, "control_type") == "tree")
                     style.m_treeMode = 1;
                 if (style.m_subPanelsMode == 1) {
                     if (!m_pSubPanelsNotebook)
@@ -450,9 +422,9 @@ const std::map<std::string, ParamDescriptorGUIPtr>& ControlsCreator::createGUI(
         if (page)
             addSubPanelsNotebookPage(d, page);
         if (m_style.m_flow == 0)
-            row += gui->m_usedRows;
+            row += gui->getUsedRows();
         else if (m_style.m_flow == 1)
-            col += gui->m_usedCols;
+            col += gui->getUsedCols();
         // The notebook holds a grid row of its own: what follows goes below it.
         if (m_style.m_flow == 0 && notebookRow >= 0 && row <= notebookRow)
             row = notebookRow + 1;

@@ -18,26 +18,8 @@
 
 namespace OrvaneWidgets {
 
-namespace {
-
-// In a box sizer wxEXPAND fills the cross direction: the toolkit refuses alignment flags beside
-// it, so they go.
-int boxFlags(int flags) {
-    if (flags & wxEXPAND)
-        flags &= ~(wxALIGN_RIGHT | wxALIGN_CENTER_HORIZONTAL | wxALIGN_BOTTOM |
-                   wxALIGN_CENTER_VERTICAL);
-    return flags;
-}
-
-}  // namespace
-
-FileDescriptorGUI::FileDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                                     ChangedCallback changedCallback,
-                                     ButtonCallback buttonCallback,
-                                     boost::shared_ptr<ci::UnitsManager> unitsManager,
-                                     int alternatives)
-    : StringDescriptorGUI(descriptor, changedCallback, buttonCallback, unitsManager, alternatives,
-                          false) {}
+FileDescriptorGUI::FileDescriptorGUI(const ParamDescriptorGUIArgs& args)
+    : StringDescriptorGUI(args, false) {}
 
 void FileDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer,
                                   const ParamDescriptorGUIStyle& style, int row, int col) {

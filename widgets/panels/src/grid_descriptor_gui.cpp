@@ -82,18 +82,6 @@ namespace OrvaneWidgets {
 
 namespace {
 
-std::string narrowOf(const any_map& map, const char* key) {
-    std::string s;
-    ci::get_param(key, map, s);
-    return s;
-}
-
-std::wstring wideOf(const any_map& map, const char* key) {
-    std::wstring s;
-    ci::get_param(key, map, s);
-    return s;
-}
-
 const boost::any* find(const any_map& map, const std::string& key) {
     any_map::const_iterator it = map.find(key);
     return it == map.end() ? nullptr : &it->second;
@@ -113,7 +101,7 @@ wxString realText(const any_map& row, const any_map& column, const std::string& 
     readNumber(find(row, bind), v);
     if (std::isnan(v) || std::fabs(v) == std::numeric_limits<T>::max())
         return "-";
-    const std::wstring unit = wideOf(column, "unit");
+    const std::wstring unit = ci::textOf<std::wstring>(column, "unit");
     if (units && !unit.empty())
         v = units->get<T>(v, unit);
     try {
@@ -125,12 +113,8 @@ wxString realText(const any_map& row, const any_map& column, const std::string& 
 
 }  // namespace
 
-GridDescriptorGUI::GridDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                                     ChangedCallback changedCallback,
-                                     ButtonCallback buttonCallback,
-                                     boost::shared_ptr<ci::UnitsManager> unitsManager,
-                                     int alternatives)
-    : ParamDescriptorGUI(descriptor, changedCallback, buttonCallback, unitsManager, alternatives),
+GridDescriptorGUI::GridDescriptorGUI(const ParamDescriptorGUIArgs& args)
+    : ParamDescriptorGUI(args),
       m_grid(nullptr),
       m_label(nullptr) {}
 
@@ -159,10 +143,10 @@ std::vector<any_map> GridDescriptorGUI::columns() const {
 
 wxString GridDescriptorGUI::cellText(const any_map& row, const any_map& column,
                                      wxColour* background) const {
-    const std::string type = narrowOf(column, "type");
-    const std::string bind = narrowOf(column, "bind");
+    const std::string type = ci::textOf(column, "type");
+    const std::string bind = ci::textOf(column, "bind");
     if (type == "string") {
-        std::wstring text = wideOf(column, "default");
+        std::wstring text = ci::textOf<std::wstring>(column, "default");
         ci::get_param(bind.c_str(), row, text);
         return wxString(text);
     }
@@ -173,7 +157,7 @@ wxString GridDescriptorGUI::cellText(const any_map& row, const any_map& column,
         return wxString::Format("%i", v);
     }
     if (type == "choice") {
-        std::string key = narrowOf(column, "default");
+        std::string key = ci::textOf(column, "default");
         ci::get_param(bind.c_str(), row, key);
         std::vector<std::pair<std::wstring, std::string>> choices;
         ci::getDescriptorChoices(column, choices);
@@ -183,9 +167,11 @@ wxString GridDescriptorGUI::cellText(const any_map& row, const any_map& column,
         return "-";
     }
     if (type == "float")
-        return realText<float>(row, column, bind, wideOf(column, "format"), m_pUnitsManager);
+        return realText<float>(row, column, bind, ci::textOf<std::wstring>(column, "format"),
+                               m_pUnitsManager);
     if (type == "double")
-        return realText<double>(row, column, bind, wideOf(column, "format"), m_pUnitsManager);
+        return realText<double>(row, column, bind, ci::textOf<std::wstring>(column, "format"),
+                               m_pUnitsManager);
     if (type == "color" && background) {
         ci::math::vec4<float> c(0, 0, 0, 1);
         ci::get_param<ci::math::vec4<float>>("default", column, c);
@@ -210,11 +196,11 @@ void GridDescriptorGUI::setCell(const any_map& row, const std::string& type, con
 }
 
 void GridDescriptorGUI::setColumn(int j, const any_map& column) {
-    std::wstring text = wideOf(column, "name");
+    std::wstring text = ci::textOf<std::wstring>(column, "name");
     const size_t blank = text.find(L' ');
     if (blank != std::wstring::npos)
         text[blank] = L'\n';
-    std::wstring unit = wideOf(column, "unit");
+    std::wstring unit = ci::textOf<std::wstring>(column, "unit");
     if (!unit.empty()) {
         if (m_pUnitsManager)
             unit = m_pUnitsManager->getCurrentUnit(unit);
@@ -274,9 +260,9 @@ void GridDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer,
     m_grid->SetDefaultCellAlignment(wxALIGN_RIGHT, wxALIGN_TOP);
 
     const std::vector<any_map> cols = columns();
-    const std::string sortingCol = narrowOf(m_descriptor, "sorting_col");
+    const std::string sortingCol = ci::textOf(m_descriptor, "sorting_col");
     for (size_t j = 0; j < cols.size(); ++j) {
-        if (narrowOf(cols[j], "bind") == sortingCol) {
+        if (ci::textOf(cols[j], "bind") == sortingCol) {
             bool ascending = true;
             ci::get_param<bool>("sorting_ascending", m_descriptor, ascending);
             m_grid->Bind(wxEVT_GRID_COL_SORT, &GridDescriptorGUI::OnGridColSort, this);
@@ -302,9 +288,9 @@ void GridDescriptorGUI::fillRows(const std::vector<int>& order) {
     const std::vector<any_map> table = rows();
     const std::vector<any_map> cols = columns();
     for (size_t j = 0; j < cols.size(); ++j) {
-        const std::string type = narrowOf(cols[j], "type");
-        const std::string bind = narrowOf(cols[j], "bind");
-        const std::wstring format = wideOf(cols[j], "format");
+        const std::string type = ci::textOf(cols[j], "type");
+        const std::string bind = ci::textOf(cols[j], "bind");
+        const std::wstring format = ci::textOf<std::wstring>(cols[j], "format");
         for (size_t k = 0; k < order.size(); ++k)
             setCell(table[order[k]], type, bind, format, cols[j], static_cast<int>(k),
                     static_cast<int>(j));

@@ -47,6 +47,13 @@ wxSizerItem* addToGrid(wxGridBagSizer* sizer, wxSizer* child, const wxGBPosition
     return sizer->Add(child, pos, span, gridFlags(flags), border);
 }
 
+int boxFlags(int flags) {
+    if (flags & wxEXPAND)
+        flags &= ~(wxALIGN_RIGHT | wxALIGN_CENTER_HORIZONTAL | wxALIGN_BOTTOM |
+                   wxALIGN_CENTER_VERTICAL);
+    return flags;
+}
+
 bool addLabel(const Descriptor& descriptor, boost::shared_ptr<OrvaneGraphicLayout> layout,
               wxWindow* parent, wxGridBagSizer* sizer, const ParamDescriptorGUIStyle& style, int row,
               int col, bool rightAlign, bool centerHorizontal, int colSpan, wxStaticText** outLabel,

@@ -30,14 +30,6 @@ typedef boost::function<bool(const std::string&, int, const boost::any&, std::ws
     ListNameCallback;
 typedef boost::function<void(const std::string&, const std::string&)> SwapCallback;
 
-const char* const kDescriptorName = "__descriptor_name__";
-
-std::string textOf(const any_map& map, const char* key) {
-    std::string s;
-    ci::get_param(key, map, s);
-    return s;
-}
-
 // Natural order: runs of digits compare as numbers, everything else byte by byte.
 bool naturalLess(const std::string& a, const std::string& b) {
     size_t i = 0, j = 0;
@@ -101,25 +93,17 @@ int columnWidth(wxListCtrl* list) {
 std::vector<std::string> multiMapItemKeys(const any_map& value) {
     std::vector<std::string> keys;
     for (const auto& entry : value)
-        if (entry.first != kDescriptorName)
+        if (entry.first != ci::kDescriptorName)
             keys.push_back(entry.first);
     std::stable_sort(keys.begin(), keys.end(), naturalLess);
     return keys;
 }
 
-MultiMapDescriptorGUI::MultiMapDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                                             ChangedCallback changedCallback,
-                                             ButtonCallback buttonCallback,
-                                             boost::shared_ptr<ci::UnitsManager> unitsManager,
+MultiMapDescriptorGUI::MultiMapDescriptorGUI(const ParamDescriptorGUIArgs& args,
                                              const wxString& resourcesPath)
-    : ParamDescriptorGUI(descriptor, changedCallback, buttonCallback, unitsManager, -1),
+    : ParamDescriptorGUI(args.withoutAlternatives()),
       m_resourcesPath(resourcesPath),
-      m_pSubPanel(nullptr),
-      m_pList(nullptr),
-      m_pAddButton(nullptr),
-      m_pRemoveButton(nullptr),
-      m_pUpButton(nullptr),
-      m_pDownButton(nullptr) {
+      m_pSubPanel(nullptr) {
     Bind(ORVANE_PARAMS_PANEL_EVT, &MultiMapDescriptorGUI::OnParamsEvent, this);
 }
 
@@ -339,9 +323,9 @@ void MultiMapDescriptorGUI::OnParamsEvent(OrvaneParamsPanelEvent& event) {
         // The child panel keeps the described items only; the value's own name stays.
         any_map value = m_pSubPanel->m_parameterMapStack[0];
         if (const any_map* held = boost::any_cast<any_map>(&m_value)) {
-            any_map::const_iterator name = held->find(kDescriptorName);
-            if (name != held->end() && !value.count(kDescriptorName))
-                value[kDescriptorName] = name->second;
+            any_map::const_iterator name = held->find(ci::kDescriptorName);
+            if (name != held->end() && !value.count(ci::kDescriptorName))
+                value[ci::kDescriptorName] = name->second;
         }
         m_value = value;
     }
@@ -381,12 +365,12 @@ void MultiMapDescriptorGUI::OnAdd(wxCommandEvent& event) {
         return;
     }
     std::vector<any_map> items = m_pSubPanel->m_descriptors;
-    const std::string bind = textOf(m_descriptor, "bind");
+    const std::string bind = ci::textOf(m_descriptor, "bind");
     // Numbered after every numbered item, so that the natural order of the keys is the order
     // in which the rows were added.
     long highest = 0;
     for (const any_map& d : items)
-        highest = std::max(highest, keyNumber(textOf(d, "bind"), bind));
+        highest = std::max(highest, keyNumber(ci::textOf(d, "bind"), bind));
     for (const auto& entry : m_pSubPanel->m_parameterMapStack[0])
         highest = std::max(highest, keyNumber(entry.first, bind));
     int n = static_cast<int>(highest);
@@ -399,7 +383,7 @@ void MultiMapDescriptorGUI::OnAdd(wxCommandEvent& event) {
         named = getListName(key, n - 1, boost::any(), rowName);
         bool bound = false;
         for (const any_map& d : items)
-            if (textOf(d, "bind") == key)
+            if (ci::textOf(d, "bind") == key)
                 bound = true;
         if (!bound)
             break;
@@ -478,8 +462,8 @@ void MultiMapDescriptorGUI::swapItems(int row) {
     const std::vector<any_map>& items = m_pSubPanel->m_descriptors;
     if (k == 0 || k * static_cast<size_t>(row) >= items.size())
         return;
-    const std::string first = textOf(items[k * (row - 1)], "bind");
-    const std::string second = textOf(items[k * row], "bind");
+    const std::string first = ci::textOf(items[k * (row - 1)], "bind");
+    const std::string second = ci::textOf(items[k * row], "bind");
     any_map values = m_pSubPanel->m_parameterMapStack[0];
     std::swap(values[first], values[second]);
     m_pSubPanel->setParameters(values);

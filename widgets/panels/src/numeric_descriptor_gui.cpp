@@ -1,11 +1,8 @@
 #include "panels/numeric_descriptor_gui.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <climits>
 #include <cmath>
-#include <cwchar>
-#include <limits>
+#include <type_traits>
 
 #include <wx/gbsizer.h>
 #include <wx/nonownedwnd.h>
@@ -23,83 +20,14 @@
 
 namespace OrvaneWidgets {
 
-namespace {
-
-std::string narrowOf(const std::map<std::string, boost::any>& d, const char* key) {
-    std::string s;
-    ci::get_param(key, d, s);
-    return s;
-}
-
-// The leading decimal number of the text; false when there is none.
-bool leadingDouble(const wxString& text, double& out) {
-    const std::wstring s = text.ToStdWstring();
-    wchar_t* end = nullptr;
-    errno = 0;
-    const double v = std::wcstod(s.c_str(), &end);
-    if (end == s.c_str() || errno == ERANGE || !std::isfinite(v))
-        return false;
-    out = v;
-    return true;
-}
-
-// The leading base-10 integer of the text; false when there is none.
-bool leadingLong(const wxString& text, long long& out) {
-    const std::wstring s = text.ToStdWstring();
-    wchar_t* end = nullptr;
-    const long long v = std::wcstoll(s.c_str(), &end, 10);
-    if (end == s.c_str())
-        return false;
-    out = v;
-    return true;
-}
-
-float saturatedFloat(double v) {
-    const double m = std::numeric_limits<float>::max();
-    return static_cast<float>(v > m ? m : (v < -m ? -m : v));
-}
-
-// In a box sizer wxEXPAND fills the cross direction: the toolkit refuses alignment flags beside
-// it, so they go.
-int boxFlags(int flags) {
-    if (flags & wxEXPAND)
-        flags &= ~(wxALIGN_RIGHT | wxALIGN_CENTER_HORIZONTAL | wxALIGN_BOTTOM |
-                   wxALIGN_CENTER_VERTICAL);
-    return flags;
-}
-
-int saturatedInt(double v) {
-    if (std::isnan(v))
-        return 0;
-    if (v >= static_cast<double>(INT_MAX))
-        return INT_MAX;
-    if (v <= static_cast<double>(INT_MIN))
-        return INT_MIN;
-    return static_cast<int>(v);
-}
-
-}  // namespace
-
-NumericDescriptorGUI::NumericDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                                           ChangedCallback changedCallback,
-                                           ButtonCallback buttonCallback,
-                                           boost::shared_ptr<ci::UnitsManager> unitsManager,
-                                           int alternatives, bool rightAlignLabel)
-    : StringDescriptorGUI(descriptor, changedCallback, buttonCallback, unitsManager, alternatives,
-                          rightAlignLabel),
+NumericDescriptorGUI::NumericDescriptorGUI(const ParamDescriptorGUIArgs& args, bool rightAlignLabel)
+    : StringDescriptorGUI(args, rightAlignLabel),
       m_pSlider(nullptr),
       m_pUnitLabel(nullptr),
       m_bTextShowsValue(false) {}
 
 bool NumericDescriptorGUI::keepsLoadedValue() const {
     return m_bTextShowsValue && m_pTextCtrl && m_pTextCtrl->GetValue() == m_lastValue;
-}
-
-std::wstring NumericDescriptorGUI::convertingUnit() const {
-    std::wstring unit;
-    if (m_pUnitsManager)
-        ci::get_param("unit", m_descriptor, unit);
-    return unit;
 }
 
 void NumericDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer,
@@ -113,7 +41,7 @@ void NumericDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer,
         savedButton = button->second;
         button->second = std::string();
     }
-    const bool withSlider = narrowOf(m_descriptor, "control_type") == "slider";
+    const bool withSlider = ci::textOf(m_descriptor, "control_type") == "slider";
 
     StringDescriptorGUI::createGUI(parent, sizer, style, row, col);
     disconnectEvents();
@@ -244,10 +172,11 @@ void NumericDescriptorGUI::OnSliderUpdated(wxCommandEvent& event) {
     // "format" or the type's own format. An integer is taken to the nearest whole number.
     wxString text;
     int ignored = 0;
-    const std::string type = narrowOf(m_descriptor, "type");
+    const std::string type = ci::textOf(m_descriptor, "type");
     if (type == "int")
-        ValuesProcessor::processValue(m_descriptor, saturatedInt(std::round(value)), text, ignored,
-                                      m_pUnitsManager);
+        ValuesProcessor::processValue(m_descriptor,
+                                      ValuesProcessor::saturatedValue<int>(std::round(value)),
+                                      text, ignored, m_pUnitsManager);
     else if (type == "double")
         ValuesProcessor::processValue(m_descriptor, static_cast<double>(value), text, ignored,
                                       m_pUnitsManager);
@@ -261,10 +190,20 @@ void NumericDescriptorGUI::OnSliderUpdated(wxCommandEvent& event) {
     event.Skip();
 }
 
-// ---- the three kinds
+// ---- one editor per value type
 
-template <class T>
-void NumericDescriptorGUI::showNumber(const boost::any& value) {
+template <typename T>
+NumberDescriptorGUI<T>::NumberDescriptorGUI(const ParamDescriptorGUIArgs& args,
+                                            bool rightAlignLabel)
+    : NumericDescriptorGUI(args, rightAlignLabel) {}
+
+template <typename T>
+void NumberDescriptorGUI<T>::checkValue(boost::any& value) const {
+    OrvaneWidgets::checkValue<T>(value, m_descriptor, T(0));
+}
+
+template <typename T>
+void NumberDescriptorGUI<T>::set(const boost::any& value) {
     boost::any v = value;
     checkValue(v);
     refreshUnitLabel();
@@ -277,97 +216,25 @@ void NumericDescriptorGUI::showNumber(const boost::any& value) {
     m_value = v;
 }
 
-bool NumericDescriptorGUI::typedNumber(double& number) const {
-    number = 0;
-    ci::get_param<double>("default", m_descriptor, number);
-    double typed;
-    if (!leadingDouble(m_pTextCtrl->GetValue(), typed))
-        return false;
-    number = typed;
-    const std::wstring unit = convertingUnit();
-    if (!unit.empty())
-        number = m_pUnitsManager->getInverse<double>(number, unit);
-    return true;
-}
-
-FloatDescriptorGUI::FloatDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                                       ChangedCallback changedCallback,
-                                       ButtonCallback buttonCallback,
-                                       boost::shared_ptr<ci::UnitsManager> unitsManager,
-                                       int alternatives, bool rightAlignLabel)
-    : NumericDescriptorGUI(descriptor, changedCallback, buttonCallback, unitsManager, alternatives,
-                           rightAlignLabel) {}
-
-void FloatDescriptorGUI::checkValue(boost::any& value) const {
-    OrvaneWidgets::checkValue<float>(value, m_descriptor, 0.0f);
-}
-
-void FloatDescriptorGUI::set(const boost::any& value) { showNumber<float>(value); }
-
-void FloatDescriptorGUI::changed() {
+template <typename T>
+void NumberDescriptorGUI<T>::changed() {
     if (m_pTextCtrl && !keepsLoadedValue()) {
-        // A typed number stops at the largest real value, never at the no-value marker.
-        double number;
-        m_value = typedNumber(number) ? ValuesProcessor::typedFloat(number)
-                                      : saturatedFloat(number);
-    }
-    ParamDescriptorGUI::changed();
-}
-
-DoubleDescriptorGUI::DoubleDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                                         ChangedCallback changedCallback,
-                                         ButtonCallback buttonCallback,
-                                         boost::shared_ptr<ci::UnitsManager> unitsManager,
-                                         int alternatives, bool rightAlignLabel)
-    : NumericDescriptorGUI(descriptor, changedCallback, buttonCallback, unitsManager, alternatives,
-                           rightAlignLabel) {}
-
-void DoubleDescriptorGUI::checkValue(boost::any& value) const {
-    OrvaneWidgets::checkValue<double>(value, m_descriptor, 0.0);
-}
-
-void DoubleDescriptorGUI::set(const boost::any& value) { showNumber<double>(value); }
-
-void DoubleDescriptorGUI::changed() {
-    if (m_pTextCtrl && !keepsLoadedValue()) {
-        double number;
-        m_value = typedNumber(number) ? ValuesProcessor::typedDouble(number) : number;
-    }
-    ParamDescriptorGUI::changed();
-}
-
-IntDescriptorGUI::IntDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                                   ChangedCallback changedCallback, ButtonCallback buttonCallback,
-                                   boost::shared_ptr<ci::UnitsManager> unitsManager,
-                                   int alternatives, bool rightAlignLabel)
-    : NumericDescriptorGUI(descriptor, changedCallback, buttonCallback, unitsManager, alternatives,
-                           rightAlignLabel) {}
-
-void IntDescriptorGUI::checkValue(boost::any& value) const {
-    OrvaneWidgets::checkValue<int>(value, m_descriptor, 0);
-}
-
-void IntDescriptorGUI::set(const boost::any& value) { showNumber<int>(value); }
-
-void IntDescriptorGUI::changed() {
-    if (m_pTextCtrl && !keepsLoadedValue()) {
-        long def = 0;
-        ci::get_param<long>("default", m_descriptor, def);
+        // Without a number in the text: "default", read as a long for an int and as a double
+        // for a real.
+        typename std::conditional<std::is_integral<T>::value, long, double>::type def = 0;
+        ci::get_param("default", m_descriptor, def);
         double number = static_cast<double>(def);
-        long long typed;
-        if (leadingLong(m_pTextCtrl->GetValue(), typed)) {
-            number = static_cast<double>(typed);
-            // Shown in the current units like the values processor shows it: back to SI and to
-            // the nearest whole number.
-            const std::wstring unit = convertingUnit();
-            if (!unit.empty())
-                number = std::round(m_pUnitsManager->getInverse<double>(number, unit));
-            m_value = ValuesProcessor::typedInt(number);
-        } else {
-            m_value = saturatedInt(number);
-        }
+        // A typed number stops at the largest real value, never at the no-value marker.
+        m_value = ValuesProcessor::typedNumber<T>(m_descriptor, m_pTextCtrl->GetValue(), number,
+                                                  m_pUnitsManager)
+                      ? ValuesProcessor::typedValue<T>(number)
+                      : ValuesProcessor::saturatedValue<T>(number);
     }
     ParamDescriptorGUI::changed();
 }
+
+template class NumberDescriptorGUI<float>;
+template class NumberDescriptorGUI<double>;
+template class NumberDescriptorGUI<int>;
 
 }  // namespace OrvaneWidgets

@@ -6,18 +6,20 @@ namespace OrvaneWidgets {
 
 bool ParamDescriptorGUI::m_bUseCustomControls = false;
 
-ParamDescriptorGUI::ParamDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                                       ChangedCallback changedCallback,
-                                       ButtonCallback buttonCallback,
-                                       boost::shared_ptr<ci::UnitsManager> unitsManager,
-                                       int alternatives)
-    : m_descriptor(descriptor),
-      m_changedCallback(changedCallback),
-      m_buttonCallback(buttonCallback),
-      m_pUnitsManager(unitsManager),
+ParamDescriptorGUIArgs ParamDescriptorGUIArgs::withoutAlternatives() const {
+    ParamDescriptorGUIArgs args = *this;
+    args.alternatives = -1;
+    return args;
+}
+
+ParamDescriptorGUI::ParamDescriptorGUI(const ParamDescriptorGUIArgs& args)
+    : m_descriptor(args.descriptor),
+      m_changedCallback(args.changedCallback),
+      m_buttonCallback(args.buttonCallback),
+      m_pUnitsManager(args.unitsManager),
       m_usedRows(0),
       m_usedCols(0),
-      m_alternatives(alternatives),
+      m_alternatives(args.alternatives),
       m_pControlsCreator(nullptr),
       m_bCustomControls(false) {}
 

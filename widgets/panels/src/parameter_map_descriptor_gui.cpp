@@ -24,12 +24,6 @@ namespace OrvaneWidgets {
 
 namespace {
 
-std::string textOf(const any_map& map, const char* key) {
-    std::string s;
-    ci::get_param(key, map, s);
-    return s;
-}
-
 // The style with the descriptor's own centring, where it gives one.
 ParamDescriptorGUIStyle centredStyle(const any_map& descriptor, ParamDescriptorGUIStyle style) {
     ci::get_param<bool>("center_horizontal", descriptor, style.m_bCenterHorizontal);
@@ -51,11 +45,9 @@ bool readOnly(const any_map& descriptor) {
 
 bool ParameterMapDescriptorGUI::m_bValueCompleteCheck = true;
 
-ParameterMapDescriptorGUI::ParameterMapDescriptorGUI(
-    const std::map<std::string, boost::any>& descriptor, ChangedCallback changedCallback,
-    ButtonCallback buttonCallback, boost::shared_ptr<ci::UnitsManager> unitsManager,
-    const wxString& resourcesPath)
-    : ParamDescriptorGUI(descriptor, changedCallback, buttonCallback, unitsManager, -1),
+ParameterMapDescriptorGUI::ParameterMapDescriptorGUI(const ParamDescriptorGUIArgs& args,
+                                                     const wxString& resourcesPath)
+    : ParamDescriptorGUI(args.withoutAlternatives()),
       m_resourcesPath(resourcesPath),
       m_pSubPanel(nullptr),
       m_pSubDlg(nullptr),
@@ -83,16 +75,16 @@ void ParameterMapDescriptorGUI::checkValue(boost::any& value) const {
     any_map& held = boost::any_cast<any_map&>(value);
     std::vector<any_map> storage;
     const std::vector<any_map>& sub = *getSubDescriptors(m_descriptor, storage);
-    const std::string name = textOf(m_descriptor, "__descriptor_name__");
+    const std::string name = ci::textOf(m_descriptor, ci::kDescriptorName);
     if (!m_bValueCompleteCheck) {
         if (!name.empty())
-            held["__descriptor_name__"] = name;
+            held[ci::kDescriptorName] = name;
         ci::makeDefault(held, ci::ParameterMapVector(sub), true, false);
         return;
     }
     any_map result;
     if (!name.empty())
-        result["__descriptor_name__"] = name;
+        result[ci::kDescriptorName] = name;
     const ci::ParameterMapVector view(sub);
     std::vector<std::vector<int>> groups;
     ci::groupDescriptorsByBind(view, groups);
@@ -105,10 +97,11 @@ void ParameterMapDescriptorGUI::checkValue(boost::any& value) const {
 
 void ParameterMapDescriptorGUI::checkValue(const any_map& held, any_map& result,
                                            const any_map& subDescriptor) const {
-    const std::string bind = textOf(subDescriptor, "bind");
+    const std::string bind = ci::textOf(subDescriptor, "bind");
     ParamDescriptorGUIPtr gui = ControlsCreator::createParamDescriptorGUI(
-        subDescriptor, ChangedCallback(), ButtonCallback(),
-        boost::shared_ptr<ci::UnitsManager>(), -1, wxString());
+        {subDescriptor, ChangedCallback(), ButtonCallback(), boost::shared_ptr<ci::UnitsManager>(),
+         -1},
+        wxString());
     if (!gui) {
         result.erase(bind);
         return;
@@ -230,7 +223,7 @@ void ParameterMapDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* size
         if (wxDialog* dialog = dynamic_cast<wxDialog*>(m_subDlgWindow.get()))
             if (dialog->IsShown())
                 dialog->Hide();
-        const bool justButton = textOf(m_descriptor, "control_type") == "just_button";
+        const bool justButton = ci::textOf(m_descriptor, "control_type") == "just_button";
         int buttonCol = col;
         wxString text = name;
         if (!justButton) {
@@ -247,7 +240,7 @@ void ParameterMapDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* size
             layout->initControl(m_pEditButton);
         if (style.m_treeMode == 1 && owner) {
             m_pEditButton->SetClientObject(
-                new wxStringClientData(wxString::FromUTF8(textOf(m_descriptor, "bind"))));
+                new wxStringClientData(wxString::FromUTF8(ci::textOf(m_descriptor, "bind"))));
             // The owning panel opens the nested level in its tree; a click carries no client
             // object of its own, so the button's goes with the event.
             m_pEditButton->Bind(wxEVT_BUTTON, [owner](wxCommandEvent& event) {
@@ -274,9 +267,9 @@ void ParameterMapDescriptorGUI::changed() {
         m_value = m_parameters;
     // A dialog's panel keeps only the described binds: the map's own name comes back here, so
     // that the owner still finds the alternative that describes it.
-    const std::string name = textOf(m_descriptor, "__descriptor_name__");
+    const std::string name = ci::textOf(m_descriptor, ci::kDescriptorName);
     if (!name.empty())
-        boost::any_cast<any_map&>(m_value)["__descriptor_name__"] = name;
+        boost::any_cast<any_map&>(m_value)[ci::kDescriptorName] = name;
     ParamDescriptorGUI::changed();
 }
 

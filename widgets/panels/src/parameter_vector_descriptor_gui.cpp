@@ -52,11 +52,9 @@ bool sameElement(const boost::any& a, const boost::any& b, const any_map& elemen
 
 }  // namespace
 
-ParameterVectorDescriptorGUI::ParameterVectorDescriptorGUI(
-    const std::map<std::string, boost::any>& descriptor, ChangedCallback changedCallback,
-    ButtonCallback buttonCallback, boost::shared_ptr<ci::UnitsManager> unitsManager,
-    const wxString& resourcesPath)
-    : ParamDescriptorGUI(descriptor, changedCallback, buttonCallback, unitsManager, -1),
+ParameterVectorDescriptorGUI::ParameterVectorDescriptorGUI(const ParamDescriptorGUIArgs& args,
+                                                           const wxString& resourcesPath)
+    : ParamDescriptorGUI(args.withoutAlternatives()),
       m_resourcesPath(resourcesPath),
       m_pSubPanel(nullptr) {}
 

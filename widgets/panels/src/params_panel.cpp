@@ -22,12 +22,6 @@ namespace OrvaneWidgets {
 
 namespace {
 
-std::string textOf(const any_map& map, const char* key) {
-    std::string s;
-    ci::get_param(key, map, s);
-    return s;
-}
-
 bool isText(const boost::any& v) {
     return boost::any_cast<std::string>(&v) || boost::any_cast<std::wstring>(&v);
 }
@@ -171,20 +165,20 @@ void OrvaneParamsPanel::setParametersInternal(const any_map& parameters, bool fr
         const std::string& bind = entry.first;
         const ParamDescriptorGUIPtr& gui = entry.second;
         bool visible = true;
-        ci::get_param<bool>("visible", gui->m_descriptor, visible);
+        ci::get_param<bool>("visible", gui->getDescriptor(), visible);
         any_map::const_iterator v = values.find(bind);
         if (visible) {
             gui->set(v != values.end() ? v->second : boost::any());
             top[bind] = gui->get();
-            if (textOf(gui->m_descriptor, "type") == "grid")
+            if (ci::textOf(gui->getDescriptor(), "type") == "grid")
                 m_bNeedsLayout = true;
         } else if (v != values.end()) {
             top[bind] = v->second;
         }
     }
     std::string name;
-    if (ci::get_param("__descriptor_name__", values, name))
-        top["__descriptor_name__"] = name;
+    if (ci::get_param(ci::kDescriptorName, values, name))
+        top[ci::kDescriptorName] = name;
 }
 
 bool OrvaneParamsPanel::needRegeneration(const any_map& parameters,
@@ -209,7 +203,7 @@ bool OrvaneParamsPanel::needRegeneration(const any_map& parameters,
 
     for (const auto& entry : m_guis) {
         std::string descriptorName;
-        if (!ci::get_param("__descriptor_name__", entry.second->m_descriptor, descriptorName))
+        if (!ci::get_param(ci::kDescriptorName, entry.second->getDescriptor(), descriptorName))
             continue;
         any_map::const_iterator it = values->find(entry.first);
         if (it == values->end() || it->second.empty())
@@ -218,33 +212,33 @@ bool OrvaneParamsPanel::needRegeneration(const any_map& parameters,
         if (!map)
             return true;
         std::string valueName;
-        if (ci::get_param("__descriptor_name__", *map, valueName) && valueName != descriptorName)
+        if (ci::get_param(ci::kDescriptorName, *map, valueName) && valueName != descriptorName)
             return true;
     }
 
     for (const auto& entry : *values) {
         const std::string& key = entry.first;
         const boost::any& value = entry.second;
-        if (key == "__descriptor_name__" || value.empty())
+        if (key == ci::kDescriptorName || value.empty())
             continue;
         bool none = false;
         for (const any_map& d : m_descriptors)
-            if (textOf(d, "bind") == key && textOf(d, "type") == "none")
+            if (ci::textOf(d, "bind") == key && ci::textOf(d, "type") == "none")
                 none = true;
         if (none)
             continue;
         ParamDescriptorGUIPtr gui = guiOf(key);
         if (!gui)
             continue;
-        const any_map& d = gui->m_descriptor;
-        const std::string type = textOf(d, "type");
+        const any_map& d = gui->getDescriptor();
+        const std::string type = ci::textOf(d, "type");
         bool fits = true;
         if (type == "none") {
         } else if (type == "parameter_map") {
             const any_map* map = boost::any_cast<any_map>(&value);
             std::string mine, theirs;
-            fits = map && ci::get_param("__descriptor_name__", *map, theirs) &&
-                   ci::get_param("__descriptor_name__", d, mine) && mine == theirs;
+            fits = map && ci::get_param(ci::kDescriptorName, *map, theirs) &&
+                   ci::get_param(ci::kDescriptorName, d, mine) && mine == theirs;
         } else if (type == "multi_map") {
             fits = boost::any_cast<any_map>(&value) != nullptr;
         } else if (type == "grid") {
@@ -272,7 +266,7 @@ bool OrvaneParamsPanel::generateDescriptorsFromDefault(const any_map& values) {
         // A key that already has a descriptor keeps it.
         bool described = false;
         for (const any_map& d : m_descriptors)
-            if (textOf(d, "bind") == entry.first)
+            if (ci::textOf(d, "bind") == entry.first)
                 described = true;
         if (described)
             continue;
@@ -296,7 +290,7 @@ void OrvaneParamsPanel::selectiveCopy(const any_map& source, any_map& target,
     target.clear();
     for (size_t i = 0; i < descriptors.size(); ++i) {
         const any_map& d = descriptors[static_cast<int>(i)];
-        const std::string bind = textOf(d, "bind");
+        const std::string bind = ci::textOf(d, "bind");
         if (!prefixMatch) {
             selectiveCopy(source, target, d, bind);
             continue;
@@ -312,7 +306,7 @@ void OrvaneParamsPanel::selectiveCopy(const any_map& source, any_map& target,
     any_map::const_iterator it = source.find(key);
     if (it == source.end())
         return;
-    const std::string type = textOf(descriptor, "type");
+    const std::string type = ci::textOf(descriptor, "type");
     if (!ci::parameterIsMapType(type)) {
         target[key] = it->second;
         return;
@@ -320,15 +314,15 @@ void OrvaneParamsPanel::selectiveCopy(const any_map& source, any_map& target,
     const any_map* value = boost::any_cast<any_map>(&it->second);
     if (!value)
         return;
-    const std::string mine = textOf(descriptor, "__descriptor_name__");
-    const std::string theirs = textOf(*value, "__descriptor_name__");
+    const std::string mine = ci::textOf(descriptor, ci::kDescriptorName);
+    const std::string theirs = ci::textOf(*value, ci::kDescriptorName);
     if (mine != theirs && target.count(key))
         return;
     if (!target.count(key) || !boost::any_cast<any_map>(&target[key]))
         target[key] = any_map();
     any_map& nested = boost::any_cast<any_map&>(target[key]);
     selectiveCopy(*value, nested, ci::getParameterSubDefinitions(descriptor), type == "multi_map");
-    nested["__descriptor_name__"] = mine;
+    nested[ci::kDescriptorName] = mine;
 }
 
 const any_map& OrvaneParamsPanel::syncParameters() {
@@ -337,7 +331,7 @@ const any_map& OrvaneParamsPanel::syncParameters() {
     for (const auto& entry : guis) {
         // An invisible parameter has no control to read: it keeps the value that was loaded.
         bool visible = true;
-        ci::get_param<bool>("visible", entry.second->m_descriptor, visible);
+        ci::get_param<bool>("visible", entry.second->getDescriptor(), visible);
         if (!visible)
             continue;
         entry.second->changed();
@@ -510,10 +504,10 @@ PathStep resolvePathStep(const std::map<std::string, ParamDescriptorGUIPtr>& gui
     if (it == guis.end() || !it->second)
         return PathStep::None;
     gui = it->second;
-    if (textOf(gui->m_descriptor, "type") != "parameter_map")
+    if (ci::textOf(gui->getDescriptor(), "type") != "parameter_map")
         return PathStep::Leaf;
     map = dynamic_cast<ParameterMapDescriptorGUI*>(gui.get());
-    const std::string style = textOf(gui->m_descriptor, "parameter_map_style");
+    const std::string style = ci::textOf(gui->getDescriptor(), "parameter_map_style");
     if (style == "popup")
         return map ? PathStep::Popup : PathStep::None;
     if (style != "tabbed")
@@ -528,7 +522,7 @@ PathStep resolvePathStep(const std::map<std::string, ParamDescriptorGUIPtr>& gui
     if (page == binds.end())
         return PathStep::None;
     nb->SetSelection(static_cast<size_t>(page - binds.begin()));
-    sub = map ? map->m_pSubPanel : nullptr;
+    sub = map ? map->getSubPanel() : nullptr;
     return sub ? PathStep::Tabbed : PathStep::None;
 }
 
@@ -576,8 +570,8 @@ bool OrvaneParamsPanel::getParameterTopLeft(const std::vector<std::string>& path
         point += sub->GetPosition();
         return path.size() == 1 || sub->getParameterTopLeft(restOf(path), point);
     case PathStep::Popup:
-        if (map->m_pEditButton)
-            point += map->m_pEditButton->GetPosition();
+        if (map->getEditButton())
+            point += map->getEditButton()->GetPosition();
         return true;
     default:
         return false;
@@ -674,8 +668,8 @@ void OrvaneParamsPanel::newTypeChoice(wxWindow* choiceControl, ParamDescriptorGU
     OrvaneComboBox* combo = dynamic_cast<OrvaneComboBox*>(choiceControl);
     if ((!choice && !combo) || !gui)
         return;
-    const std::string bind = textOf(gui->m_descriptor, "bind");
-    const std::string current = textOf(gui->m_descriptor, "__descriptor_name__");
+    const std::string bind = ci::textOf(gui->getDescriptor(), "bind");
+    const std::string current = ci::textOf(gui->getDescriptor(), ci::kDescriptorName);
     const int sel = choice ? choice->GetSelection() : combo->GetSelection();
     if (sel < 0)
         return;
@@ -687,14 +681,14 @@ void OrvaneParamsPanel::newTypeChoice(wxWindow* choiceControl, ParamDescriptorGU
 
     const any_map* alternative = nullptr;
     for (const any_map& d : m_levelDescriptors) {
-        const std::string type = textOf(d, "type");
+        const std::string type = ci::textOf(d, "type");
         if (ci::parameterIsMapType(type)) {
-            const std::string name = textOf(d, "__descriptor_name__");
-            if (d.count("__descriptor_name__") && name == chosen && name != current) {
+            const std::string name = ci::textOf(d, ci::kDescriptorName);
+            if (d.count(ci::kDescriptorName) && name == chosen && name != current) {
                 alternative = &d;
                 break;
             }
-        } else if (textOf(d, "bind") == bind && type == chosen) {
+        } else if (ci::textOf(d, "bind") == bind && type == chosen) {
             alternative = &d;
             break;
         }
@@ -704,7 +698,7 @@ void OrvaneParamsPanel::newTypeChoice(wxWindow* choiceControl, ParamDescriptorGU
     const any_map chosenDescriptor = *alternative;
 
     any_map& top = topMap();
-    if (ci::parameterIsMapType(textOf(chosenDescriptor, "type"))) {
+    if (ci::parameterIsMapType(ci::textOf(chosenDescriptor, "type"))) {
         any_map params;
         if (!m_style.m_bEmptyMapOnTypeChoice) {
             const any_map& from = m_externalParameters ? *m_externalParameters : top;
@@ -713,7 +707,7 @@ void OrvaneParamsPanel::newTypeChoice(wxWindow* choiceControl, ParamDescriptorGU
                 if (const any_map* m = boost::any_cast<any_map>(&prev->second))
                     params = *m;
         }
-        params["__descriptor_name__"] = textOf(chosenDescriptor, "__descriptor_name__");
+        params[ci::kDescriptorName] = ci::textOf(chosenDescriptor, ci::kDescriptorName);
         top[bind] = params;
         if (m_externalParameters)
             (*m_externalParameters)[bind] = params;
@@ -788,13 +782,13 @@ void OrvaneParamsPanel::OnSubPanelsNotebookPageChanged(wxAuiNotebookEvent& event
             ParamDescriptorGUIPtr owner = guiOf(pageBinds[page]);
             ParameterMapDescriptorGUI* pageMap =
                 dynamic_cast<ParameterMapDescriptorGUI*>(owner.get());
-            if (!pageMap || !pageMap->m_pSubPanel)
+            if (!pageMap || !pageMap->getSubPanel())
                 continue;
-            const std::string bind = textOf(map->m_descriptor, "bind");
-            for (const auto& candidate : pageMap->m_pSubPanel->m_guis) {
+            const std::string bind = ci::textOf(map->getDescriptor(), "bind");
+            for (const auto& candidate : pageMap->getSubPanel()->m_guis) {
                 ParameterMapDescriptorGUI* same =
                     dynamic_cast<ParameterMapDescriptorGUI*>(candidate.second.get());
-                if (same && textOf(same->m_descriptor, "bind") == bind) {
+                if (same && ci::textOf(same->getDescriptor(), "bind") == bind) {
                     same->showSubDlg();
                     break;
                 }

@@ -13,12 +13,6 @@ namespace OrvaneWidgets {
 
 namespace {
 
-std::string textOf(const any_map& map, const char* key) {
-    std::string s;
-    ci::get_param(key, map, s);
-    return s;
-}
-
 std::string bindOf(wxTreeCtrl* tree, const wxTreeItemId& item) {
     const StringTreeItemData* data = dynamic_cast<StringTreeItemData*>(tree->GetItemData(item));
     return data ? data->m_string : std::string();
@@ -32,7 +26,7 @@ const any_map* activeDescriptorOf(const ci::ParameterMapVector& descriptors, con
     std::vector<int> ids;
     ci::getActiveDescriptorIDs(descriptors, groups, values, ids);
     for (int id : ids)
-        if (textOf(descriptors[id], "bind") == bind)
+        if (ci::textOf(descriptors[id], "bind") == bind)
             return &descriptors[id];
     return nullptr;
 }
@@ -80,13 +74,13 @@ void OrvaneParamsPanel::generateTree(const wxTreeItemId& parent,
 
 void OrvaneParamsPanel::generateTree(const wxTreeItemId& parent, const any_map& descriptor,
                                      const any_map& values) {
-    if (!ci::parameterIsMapType(textOf(descriptor, "type")))
+    if (!ci::parameterIsMapType(ci::textOf(descriptor, "type")))
         return;
     std::wstring label, typeName;
     ci::get_param("name", descriptor, label);
     if (ci::get_param("type_name", descriptor, typeName))
         label += L" - " + typeName;
-    const std::string bind = textOf(descriptor, "bind");
+    const std::string bind = ci::textOf(descriptor, "bind");
     const wxTreeItemId child =
         m_pTreeCtrl->AppendItem(parent, label, -1, -1, new StringTreeItemData(bind));
     const ci::ParameterMapVector sub = ci::getParameterSubDefinitions(descriptor);
@@ -125,7 +119,7 @@ void OrvaneParamsPanel::OnTreeSelChanged(wxTreeEvent& event) {
             m_parameterMapStack.push_back(*nested);
         } else {
             any_map fresh;
-            fresh["__descriptor_name__"] = textOf(descriptor, "__descriptor_name__");
+            fresh[ci::kDescriptorName] = ci::textOf(descriptor, ci::kDescriptorName);
             m_parameterMapStack.push_back(fresh);
         }
         const ci::ParameterMapVector sub = ci::getParameterSubDefinitions(descriptor);
@@ -144,10 +138,10 @@ void OrvaneParamsPanel::OnTreeSelChanged(wxTreeEvent& event) {
     // Loading empties the top map; a nested map that the values lack keeps the name of its
     // descriptor, so that it reaches the root with the first change as the map it stands for.
     std::string name;
-    const bool named = ci::get_param("__descriptor_name__", top, name);
+    const bool named = ci::get_param(ci::kDescriptorName, top, name);
     setParameters(any_map(rootMap()));
-    if (named && !m_bindPath.empty() && !topMap().count("__descriptor_name__"))
-        topMap()["__descriptor_name__"] = name;
+    if (named && !m_bindPath.empty() && !topMap().count(ci::kDescriptorName))
+        topMap()[ci::kDescriptorName] = name;
 }
 
 void OrvaneParamsPanel::selectTreePath(const std::vector<std::string>& path) {

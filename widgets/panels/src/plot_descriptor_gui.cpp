@@ -10,12 +10,8 @@
 
 namespace OrvaneWidgets {
 
-PlotDescriptorGUI::PlotDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                                     ChangedCallback changedCallback,
-                                     ButtonCallback buttonCallback,
-                                     boost::shared_ptr<ci::UnitsManager> unitsManager,
-                                     int alternatives, bool)
-    : ParamDescriptorGUI(descriptor, changedCallback, buttonCallback, unitsManager, alternatives),
+PlotDescriptorGUI::PlotDescriptorGUI(const ParamDescriptorGUIArgs& args, bool)
+    : ParamDescriptorGUI(args),
       m_control(nullptr) {}
 
 void PlotDescriptorGUI::checkValue(boost::any&) const {}

@@ -17,12 +17,8 @@
 
 namespace OrvaneWidgets {
 
-StringDescriptorGUI::StringDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                                         ChangedCallback changedCallback,
-                                         ButtonCallback buttonCallback,
-                                         boost::shared_ptr<ci::UnitsManager> unitsManager,
-                                         int alternatives, bool rightAlignLabel)
-    : ParamDescriptorGUI(descriptor, changedCallback, buttonCallback, unitsManager, alternatives),
+StringDescriptorGUI::StringDescriptorGUI(const ParamDescriptorGUIArgs& args, bool rightAlignLabel)
+    : ParamDescriptorGUI(args),
       m_pTextCtrl(nullptr),
       m_pLabel(nullptr),
       m_pBoxSizer(nullptr),

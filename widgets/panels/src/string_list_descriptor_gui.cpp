@@ -29,17 +29,10 @@ long selectedEntry(const wxListCtrl* list) {
 
 }  // namespace
 
-StringListDescriptorGUI::StringListDescriptorGUI(
-    const std::map<std::string, boost::any>& descriptor, ChangedCallback changedCallback,
-    ButtonCallback buttonCallback, boost::shared_ptr<ci::UnitsManager> unitsManager,
-    const wxString& resourcesPath)
-    : ParamDescriptorGUI(descriptor, changedCallback, buttonCallback, unitsManager, -1),
-      m_resourcesPath(resourcesPath),
-      m_pList(nullptr),
-      m_pAddButton(nullptr),
-      m_pRemoveButton(nullptr),
-      m_pUpButton(nullptr),
-      m_pDownButton(nullptr) {
+StringListDescriptorGUI::StringListDescriptorGUI(const ParamDescriptorGUIArgs& args,
+                                                 const wxString& resourcesPath)
+    : ParamDescriptorGUI(args.withoutAlternatives()),
+      m_resourcesPath(resourcesPath) {
     Bind(ORVANE_PARAMS_PANEL_EVT, &StringListDescriptorGUI::OnOrvaneParamsPanelEvent, this);
 }
 

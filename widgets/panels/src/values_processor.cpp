@@ -52,12 +52,6 @@ bool readNumber(const Descriptor& d, const char* key, T& out) {
     return ci::get_param<T>(key, d, out);
 }
 
-std::wstring textOf(const Descriptor& d, const char* key) {
-    std::wstring s;
-    ci::get_param(key, d, s);
-    return s;
-}
-
 template <typename T>
 T clampToBounds(const Descriptor& d, T v) {
     T lo, hi;
@@ -72,7 +66,7 @@ T clampToBounds(const Descriptor& d, T v) {
 // that does not fit one number of the value's kind gives the default form instead.
 template <typename T>
 wxString format(const Descriptor& d, const wchar_t* defaultFormat, T v) {
-    const std::wstring fmt = textOf(d, "format");
+    const std::wstring fmt = ci::textOf<std::wstring>(d, "format");
     if (!fmt.empty()) {
         try {
             return wxString(formatPrintf(fmt, v));
@@ -127,7 +121,7 @@ void processReal(const ValuesProcessor::Descriptor& descriptor, T value, wxStrin
     readNumber(descriptor, "min", lo);
     readNumber(descriptor, "max", hi);
     sliderPos = ValuesProcessor::toSlider(v, lo, hi);
-    const std::wstring unit = textOf(descriptor, "unit");
+    const std::wstring unit = ci::textOf<std::wstring>(descriptor, "unit");
     if (units && !unit.empty())
         v = units->get<T>(v, unit);
     text = format(descriptor, L"%.2f", static_cast<double>(v));
@@ -159,84 +153,107 @@ void ValuesProcessor::processValue(const Descriptor& descriptor, int value, wxSt
     sliderPos = toSlider(v, lo, hi);
     // Integers with a unit are shown in the current units like reals, rounded to the nearest
     // whole number, so that what is typed back reads the same.
-    const std::wstring unit = textOf(descriptor, "unit");
+    const std::wstring unit = ci::textOf<std::wstring>(descriptor, "unit");
     if (units && !unit.empty())
         v = truncToInt(std::round(units->get<double>(v, unit)));
     text = format(descriptor, L"%i", v);
 }
 
-void ValuesProcessor::processValue(const Descriptor& descriptor, const wxString& typed,
-                                   wxString& text, int& sliderPos, Units units) {
-    std::wstring unit;
-    if (units)
-        unit = textOf(descriptor, "unit");
-    std::string type;
-    ci::get_param("type", descriptor, type);
-    if (type == "float" || type == "double") {
-        double number = 0;
-        if (type == "float") {
-            float def = 0;
-            readNumber(descriptor, "default", def);
-            number = def;
-        } else {
-            readNumber(descriptor, "default", number);
-        }
-        double parsed;
-        const bool isNumber = parseDouble(typed, parsed);
-        if (isNumber) {
-            number = parsed;
-            if (!unit.empty())
-                number = units->getInverse<double>(number, unit);
-        }
-        // The bounds first, so that a number beyond the float range still meets "max"; what is
-        // still beyond the range stops at the largest real value (the default stays as given).
-        number = clampToBounds(descriptor, number);
-        if (type == "float")
-            processValue(descriptor, isNumber ? typedFloat(number) : toFloat(number), text,
-                         sliderPos, units);
-        else
-            processValue(descriptor, isNumber ? typedDouble(number) : number, text, sliderPos,
-                         units);
-    } else if (type == "int") {
-        int def = 0;
-        readNumber(descriptor, "default", def);
-        double number = def;
-        long long parsed;
-        const bool isNumber = parseLong(typed, parsed);
-        if (isNumber) {
-            number = static_cast<double>(parsed);
-            // Converted in double: a factor below one would be lost as a whole number.
-            if (!unit.empty())
-                number = std::round(units->getInverse<double>(number, unit));
-        }
-        number = clampToBounds(descriptor, number);
-        processValue(descriptor, isNumber ? typedInt(number) : truncToInt(number), text,
-                     sliderPos, units);
+template <typename T>
+bool ValuesProcessor::typedNumber(const Descriptor& descriptor, const wxString& typed,
+                                  double& number, Units units) {
+    double parsed;
+    if (std::is_integral<T>::value) {
+        long long whole;
+        if (!parseLong(typed, whole))
+            return false;
+        parsed = static_cast<double>(whole);
+    } else if (!parseDouble(typed, parsed)) {
+        return false;
+    }
+    const std::wstring unit = units ? ci::textOf<std::wstring>(descriptor, "unit") : std::wstring();
+    if (!unit.empty()) {
+        parsed = units->getInverse<double>(parsed, unit);
+        // Converted in double: a factor below one would be lost as a whole number.
+        if (std::is_integral<T>::value)
+            parsed = std::round(parsed);
+    }
+    number = parsed;
+    return true;
+}
+
+template <typename T>
+T ValuesProcessor::typedValue(double number) {
+    if constexpr (std::is_integral<T>::value) {
+        if (std::isnan(number))
+            return 0;
+        const double largest = 2147483646.0;
+        return static_cast<T>(std::max(-largest, std::min(largest, number)));
     } else {
-        text = typed;
+        if (std::isnan(number))
+            return static_cast<T>(number);
+        // Exactly a T: no rounding can carry a number up to the marker.
+        const double largest = std::nextafter(std::numeric_limits<T>::max(), T(0));
+        return static_cast<T>(std::max(-largest, std::min(largest, number)));
     }
 }
 
-float ValuesProcessor::typedFloat(double number) {
-    if (std::isnan(number))
-        return static_cast<float>(number);
-    // Exactly a float: no rounding can carry a number up to the marker.
-    const double largest = std::nextafter(std::numeric_limits<float>::max(), 0.0f);
-    return static_cast<float>(std::max(-largest, std::min(largest, number)));
-}
-
-double ValuesProcessor::typedDouble(double number) {
-    if (std::isnan(number))
+template <typename T>
+T ValuesProcessor::saturatedValue(double number) {
+    if constexpr (std::is_same<T, float>::value)
+        return toFloat(number);
+    else if constexpr (std::is_same<T, int>::value)
+        return truncToInt(number);
+    else
         return number;
-    const double largest = std::nextafter(std::numeric_limits<double>::max(), 0.0);
-    return std::max(-largest, std::min(largest, number));
 }
 
-int ValuesProcessor::typedInt(double number) {
-    if (std::isnan(number))
-        return 0;
-    const double largest = 2147483646.0;
-    return static_cast<int>(std::max(-largest, std::min(largest, number)));
+template bool ValuesProcessor::typedNumber<float>(const Descriptor&, const wxString&, double&,
+                                                  Units);
+template bool ValuesProcessor::typedNumber<double>(const Descriptor&, const wxString&, double&,
+                                                   Units);
+template bool ValuesProcessor::typedNumber<int>(const Descriptor&, const wxString&, double&,
+                                                Units);
+template float ValuesProcessor::typedValue<float>(double);
+template double ValuesProcessor::typedValue<double>(double);
+template int ValuesProcessor::typedValue<int>(double);
+template float ValuesProcessor::saturatedValue<float>(double);
+template double ValuesProcessor::saturatedValue<double>(double);
+template int ValuesProcessor::saturatedValue<int>(double);
+
+namespace {
+
+// Typed text to shown text for an editor of T: the typed number clamped to the bounds, or the
+// descriptor's "default" read as a T when the text holds no number.
+template <typename T>
+void processTyped(const Descriptor& descriptor, const wxString& typed, wxString& text,
+                  int& sliderPos, const ValuesProcessor::Units& units) {
+    T def = 0;
+    readNumber(descriptor, "default", def);
+    double number = def;
+    const bool isNumber = ValuesProcessor::typedNumber<T>(descriptor, typed, number, units);
+    // The bounds first, so that a number beyond the float range still meets "max"; what is
+    // still beyond the range stops at the largest real value (the default stays as given).
+    number = clampToBounds(descriptor, number);
+    ValuesProcessor::processValue(descriptor,
+                                  isNumber ? ValuesProcessor::typedValue<T>(number)
+                                           : ValuesProcessor::saturatedValue<T>(number),
+                                  text, sliderPos, units);
+}
+
+}  // namespace
+
+void ValuesProcessor::processValue(const Descriptor& descriptor, const wxString& typed,
+                                   wxString& text, int& sliderPos, Units units) {
+    const std::string type = ci::textOf(descriptor, "type");
+    if (type == "float")
+        processTyped<float>(descriptor, typed, text, sliderPos, units);
+    else if (type == "double")
+        processTyped<double>(descriptor, typed, text, sliderPos, units);
+    else if (type == "int")
+        processTyped<int>(descriptor, typed, text, sliderPos, units);
+    else
+        text = typed;
 }
 
 int ValuesProcessor::toSlider(float value, float min, float max) {

@@ -51,12 +51,8 @@ void limitsOf(const std::map<std::string, boost::any>& d, int n, std::vector<flo
 
 const std::vector<std::wstring> FloatVecDescriptorGUI::m_subLabels = {L"X", L"Y", L"Z", L"W"};
 
-FloatVecDescriptorGUI::FloatVecDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                                             ChangedCallback changedCallback,
-                                             ButtonCallback buttonCallback,
-                                             boost::shared_ptr<ci::UnitsManager> unitsManager,
-                                             int alternatives, int dimension)
-    : ParamDescriptorGUI(descriptor, changedCallback, buttonCallback, unitsManager, alternatives),
+FloatVecDescriptorGUI::FloatVecDescriptorGUI(const ParamDescriptorGUIArgs& args, int dimension)
+    : ParamDescriptorGUI(args),
       m_dimension(dimension),
       m_pNameLabel(nullptr) {
     std::vector<float> mins, maxs;
@@ -71,9 +67,11 @@ FloatVecDescriptorGUI::FloatVecDescriptorGUI(const std::map<std::string, boost::
             component["min"] = mins[i];
         if (i < static_cast<int>(maxs.size()))
             component["max"] = maxs[i];
-        m_components.push_back(boost::shared_ptr<FloatDescriptorGUI>(new FloatDescriptorGUI(
+        const ParamDescriptorGUIArgs componentArgs{
             component, [this](const std::string& bind) { subParamChanged(bind); },
-            ButtonCallback(), m_pUnitsManager, -1, true)));
+            ButtonCallback(), m_pUnitsManager, -1};
+        m_components.push_back(
+            boost::shared_ptr<FloatDescriptorGUI>(new FloatDescriptorGUI(componentArgs, true)));
     }
 }
 
@@ -181,13 +179,8 @@ void FloatVecDescriptorGUI::getHelper() {
     m_value = v;
 }
 
-FloatVec2DescriptorGUI::FloatVec2DescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                                               ChangedCallback changedCallback,
-                                               ButtonCallback buttonCallback,
-                                               boost::shared_ptr<ci::UnitsManager> unitsManager,
-                                               int alternatives)
-    : FloatVecDescriptorGUI(descriptor, changedCallback, buttonCallback, unitsManager,
-                            alternatives, 2) {}
+FloatVec2DescriptorGUI::FloatVec2DescriptorGUI(const ParamDescriptorGUIArgs& args)
+    : FloatVecDescriptorGUI(args, 2) {}
 
 void FloatVec2DescriptorGUI::checkValue(boost::any& value) const {
     checkVector<ci::math::vec2<float>>(value);
@@ -202,13 +195,8 @@ void FloatVec2DescriptorGUI::changed() {
     ParamDescriptorGUI::changed();
 }
 
-FloatVec3DescriptorGUI::FloatVec3DescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                                               ChangedCallback changedCallback,
-                                               ButtonCallback buttonCallback,
-                                               boost::shared_ptr<ci::UnitsManager> unitsManager,
-                                               int alternatives)
-    : FloatVecDescriptorGUI(descriptor, changedCallback, buttonCallback, unitsManager,
-                            alternatives, 3) {}
+FloatVec3DescriptorGUI::FloatVec3DescriptorGUI(const ParamDescriptorGUIArgs& args)
+    : FloatVecDescriptorGUI(args, 3) {}
 
 void FloatVec3DescriptorGUI::checkValue(boost::any& value) const {
     checkVector<ci::math::vec3<float>>(value);

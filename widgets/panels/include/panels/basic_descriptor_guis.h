@@ -14,9 +14,7 @@ namespace OrvaneWidgets {
 
 class BoolDescriptorGUI : public ParamDescriptorGUI {
 public:
-    BoolDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                      ChangedCallback changedCallback, ButtonCallback buttonCallback,
-                      boost::shared_ptr<ci::UnitsManager> unitsManager, int alternatives);
+    explicit BoolDescriptorGUI(const ParamDescriptorGUIArgs& args);
 
     void checkValue(boost::any& value) const override;
     void set(const boost::any& value) override;
@@ -25,6 +23,11 @@ public:
     void createGUI(wxWindow* parent, wxGridBagSizer* sizer, const ParamDescriptorGUIStyle& style,
                    int row, int col) override;
 
+    // The check box and the label (null without "name"), once createGUI made them.
+    wxCheckBox* getCheckBox() const { return m_pCheckBox; }
+    wxStaticText* getLabel() const { return m_pLabel; }
+
+private:
     void OnCheckBoxClicked(wxCommandEvent& event);
 
     wxCheckBox* m_pCheckBox;
@@ -33,9 +36,7 @@ public:
 
 class ChoiceDescriptorGUI : public ParamDescriptorGUI {
 public:
-    ChoiceDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                        ChangedCallback changedCallback, ButtonCallback buttonCallback,
-                        boost::shared_ptr<ci::UnitsManager> unitsManager, int alternatives);
+    explicit ChoiceDescriptorGUI(const ParamDescriptorGUIArgs& args);
 
     void checkValue(boost::any& value) const override;
     void set(const boost::any& value) override;
@@ -45,9 +46,16 @@ public:
     void createGUI(wxWindow* parent, wxGridBagSizer* sizer, const ParamDescriptorGUIStyle& style,
                    int row, int col) override;
 
-    void OnChoice(wxCommandEvent& event);
     // Index of the first choice whose value equals `value`, or -1.
     int getSelection(const std::string& value);
+
+    // The drop-down (a wxChoice, or an OrvaneComboBox with custom controls) and the label,
+    // once createGUI made them.
+    wxWindow* getChoice() const { return m_pChoice; }
+    wxStaticText* getLabel() const { return m_pLabel; }
+
+private:
+    void OnChoice(wxCommandEvent& event);
 
     wxWindow* m_pChoice;
     wxStaticText* m_pLabel;
@@ -56,15 +64,17 @@ public:
 
 class SeparatorDescriptorGUI : public ParamDescriptorGUI {
 public:
-    SeparatorDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                           ChangedCallback changedCallback, ButtonCallback buttonCallback,
-                           boost::shared_ptr<ci::UnitsManager> unitsManager);
+    explicit SeparatorDescriptorGUI(const ParamDescriptorGUIArgs& args);
 
     void set(const boost::any& value) override;
     void getTopLeftCorner(wxPoint& corner) const override;
     void createGUI(wxWindow* parent, wxGridBagSizer* sizer, const ParamDescriptorGUIStyle& style,
                    int row, int col) override;
 
+    // The line, once createGUI made it.
+    wxWindow* getLine() const { return m_pLine; }
+
+private:
     wxWindow* m_pLine;
 };
 

@@ -48,9 +48,7 @@ ColourDialogHook setColourDialogHook(ColourDialogHook hook);
 
 class ColorDescriptorGUI : public ParamDescriptorGUI {
 public:
-    ColorDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                       ChangedCallback changedCallback, ButtonCallback buttonCallback,
-                       boost::shared_ptr<ci::UnitsManager> unitsManager, int alternatives);
+    explicit ColorDescriptorGUI(const ParamDescriptorGUIArgs& args);
 
     void checkValue(boost::any& value) const override;
     void set(const boost::any& value) override;
@@ -61,6 +59,20 @@ public:
     void createGUI(wxWindow* parent, wxGridBagSizer* sizer, const ParamDescriptorGUIStyle& style,
                    int row, int col) override;
 
+    // The colour control (the toolkit's picker, or the swatch), the name label (null without
+    // "name") and the swatch's pop-up picker (null with standard controls), once createGUI made
+    // them.
+    wxWindow* getColorControl() const { return m_colorControl; }
+    wxStaticText* getNameLabel() const { return m_nameLabel; }
+    OrvaneColorCtrl* getColorCtrl() const { return m_colorCtrl; }
+
+protected:
+    // Shows a colour in the control (swatch background or picker colour).
+    void showColour(const wxColour& colour);
+    // The colour the control shows.
+    wxColour shownColour() const;
+
+private:
     // Standard control whose button reports clicks: opens the toolkit's colour dialog.
     void OnButtonClicked(wxCommandEvent& event);
     // Standard control that opens its own dialog (GTK's native picker): takes the chosen colour.
@@ -74,21 +86,12 @@ public:
     wxStaticText* m_nameLabel;
     OrvaneColorCtrl* m_colorCtrl;
     bool m_dialogOpen;
-
-protected:
-    // Shows a colour in the control (swatch background or picker colour).
-    void showColour(const wxColour& colour);
-    // The colour the control shows.
-    wxColour shownColour() const;
-
     bool m_readOnly;
 };
 
 class GainedColorDescriptorGUI : public ColorDescriptorGUI {
 public:
-    GainedColorDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                             ChangedCallback changedCallback, ButtonCallback buttonCallback,
-                             boost::shared_ptr<ci::UnitsManager> unitsManager, int alternatives);
+    explicit GainedColorDescriptorGUI(const ParamDescriptorGUIArgs& args);
 
     void checkValue(boost::any& value) const override;
     void set(const boost::any& value) override;
@@ -99,19 +102,21 @@ public:
     // number; then the bind is reported.
     void changed() override;
 
-    void gainChanged(const std::string& bind);
-
-    boost::shared_ptr<FloatDescriptorGUI> m_gainGUI;
+    // The "Gain" field.
+    FloatDescriptorGUI* getGainGUI() const { return m_gainGUI.get(); }
 
 protected:
     float fieldValue(const boost::shared_ptr<FloatDescriptorGUI>& field) const;
+
+    boost::shared_ptr<FloatDescriptorGUI> m_gainGUI;
+
+private:
+    void gainChanged(const std::string& bind);
 };
 
 class BlackbodyDescriptorGUI : public GainedColorDescriptorGUI {
 public:
-    BlackbodyDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                           ChangedCallback changedCallback, ButtonCallback buttonCallback,
-                           boost::shared_ptr<ci::UnitsManager> unitsManager, int alternatives);
+    explicit BlackbodyDescriptorGUI(const ParamDescriptorGUIArgs& args);
 
     void checkValue(boost::any& value) const override;
     void set(const boost::any& value) override;
@@ -122,6 +127,10 @@ public:
     // The value becomes (temperature, gain) from the two fields; then the bind is reported.
     void changed() override;
 
+    // The "Temperature" field.
+    FloatDescriptorGUI* getTemperatureGUI() const { return m_temperatureGUI.get(); }
+
+private:
     void temperatureChanged(const std::string& bind);
     // Shows the colour of a black body at `temperature` kelvins; the value is not touched.
     void updateColor(float temperature);

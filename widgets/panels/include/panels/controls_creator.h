@@ -43,10 +43,8 @@ public:
     // The factory with this creator's callbacks, units manager and resources folder; the GUI
     // is initialised with this creator. Empty for types that have no GUI.
     ParamDescriptorGUIPtr createParamDescriptorGUI(const any_map& descriptor, int alternatives);
-    static ParamDescriptorGUIPtr createParamDescriptorGUI(
-        const any_map& descriptor, ChangedCallback changedCallback, ButtonCallback buttonCallback,
-        boost::shared_ptr<ci::UnitsManager> unitsManager, int alternatives,
-        const wxString& resourcesPath);
+    static ParamDescriptorGUIPtr createParamDescriptorGUI(const ParamDescriptorGUIArgs& args,
+                                                          const wxString& resourcesPath);
 
     // "parameter_map_style" "in_place" 0, "tabbed" 1, "popup" 2; otherwise `mode`.
     static int getSubPanelsModeStyle(const any_map& descriptor, int mode);

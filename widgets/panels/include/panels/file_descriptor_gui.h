@@ -10,17 +10,15 @@ namespace OrvaneWidgets {
 
 class FileDescriptorGUI : public StringDescriptorGUI {
 public:
-    FileDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                      ChangedCallback changedCallback, ButtonCallback buttonCallback,
-                      boost::shared_ptr<ci::UnitsManager> unitsManager, int alternatives);
+    explicit FileDescriptorGUI(const ParamDescriptorGUIArgs& args);
 
     void createGUI(wxWindow* parent, wxGridBagSizer* sizer, const ParamDescriptorGUIStyle& style,
                    int row, int col) override;
 
+private:
     void OnBrowseFile(wxCommandEvent& event);
     void OnClearFile(wxCommandEvent& event);
 
-private:
     // Shows and commits `path` as the parameter's text, reported once.
     void commitPath(const wxString& path);
 };

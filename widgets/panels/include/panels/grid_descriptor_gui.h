@@ -18,6 +18,7 @@ public:
     explicit GDUFlexGrid(wxWindow* parent);
     ~GDUFlexGrid() override;
 
+private:
     void OnSize(wxSizeEvent& event);
 };
 
@@ -34,9 +35,7 @@ namespace OrvaneWidgets {
 
 class GridDescriptorGUI : public ParamDescriptorGUI {
 public:
-    GridDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                      ChangedCallback changedCallback, ButtonCallback buttonCallback,
-                      boost::shared_ptr<ci::UnitsManager> unitsManager, int alternatives);
+    explicit GridDescriptorGUI(const ParamDescriptorGUIArgs& args);
 
     void checkValue(boost::any& value) const override;
     void set(const boost::any& value) override;
@@ -46,6 +45,10 @@ public:
                    int row, int col) override;
     void changed() override;
 
+    // The grid, once createGUI made it.
+    wxGrid* getGrid() const { return m_grid; }
+
+private:
     // Cell (k, j) of the grid from one row map of the table.
     void setCell(const any_map& row, const std::string& type, const std::string& bind,
                  const std::wstring& format, const any_map& column, int k, int j);
@@ -59,15 +62,13 @@ public:
     // The text a cell of `column` shows for a row map (empty for colour and image cells);
     // `background` receives the colour of a colour cell.
     wxString cellText(const any_map& row, const any_map& column, wxColour* background) const;
-
-    wxGrid* m_grid;
-    wxStaticText* m_label;
-
-private:
     // The held table's rows, whichever vector type holds them.
     std::vector<any_map> rows() const;
     std::vector<any_map> columns() const;
     void fillRows(const std::vector<int>& order);
+
+    wxGrid* m_grid;
+    wxStaticText* m_label;
 };
 
 }  // namespace OrvaneWidgets

@@ -57,4 +57,8 @@ wxSizerItem* addToGrid(wxGridBagSizer* sizer, wxWindow* window, const wxGBPositi
 wxSizerItem* addToGrid(wxGridBagSizer* sizer, wxSizer* child, const wxGBPosition& pos,
                        const wxGBSpan& span, int flags, int border);
 
+// Flags for a box sizer: beside wxEXPAND, which fills the cross direction, the toolkit refuses
+// alignment flags, so they go.
+int boxFlags(int flags);
+
 }  // namespace OrvaneWidgets

@@ -12,11 +12,10 @@
 
 #include <wx/string.h>
 
+#include "panels/list_editor_controls.h"
 #include "panels/param_descriptor_gui.h"
 
-class wxBitmapButton;
 class wxCommandEvent;
-class wxListCtrl;
 class wxListEvent;
 
 namespace OrvaneWidgets {
@@ -27,12 +26,9 @@ class OrvaneParamsPanelEvent;
 // The item keys of a multi-map value ("__descriptor_name__" left out), in natural order.
 std::vector<std::string> multiMapItemKeys(const any_map& value);
 
-class MultiMapDescriptorGUI : public ParamDescriptorGUI {
+class MultiMapDescriptorGUI : public ParamDescriptorGUI, public ListEditorControls {
 public:
-    MultiMapDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                          ChangedCallback changedCallback, ButtonCallback buttonCallback,
-                          boost::shared_ptr<ci::UnitsManager> unitsManager,
-                          const wxString& resourcesPath);
+    MultiMapDescriptorGUI(const ParamDescriptorGUIArgs& args, const wxString& resourcesPath);
 
     // Anything but a map becomes the "default" map, or an empty map; items are left alone.
     void checkValue(boost::any& value) const override;
@@ -44,6 +40,10 @@ public:
     // Reports on the next event-loop pass, then renames the rows.
     void changed() override;
 
+    // The child panel, once createGUI made it.
+    OrvaneParamsPanel* getSubPanel() const { return m_pSubPanel; }
+
+private:
     // The row name of an item; false when it is the default "name N".
     bool getListName(const std::string& key, int index, const boost::any& value,
                      std::wstring& name) const;
@@ -59,20 +59,14 @@ public:
     void OnMoveUp(wxCommandEvent& event);
     void OnMoveDown(wxCommandEvent& event);
 
-    wxString m_resourcesPath;
-    OrvaneParamsPanel* m_pSubPanel;
-    wxListCtrl* m_pList;
-    wxBitmapButton* m_pAddButton;
-    wxBitmapButton* m_pRemoveButton;
-    wxBitmapButton* m_pUpButton;
-    wxBitmapButton* m_pDownButton;
-
-private:
     long selectedRow() const;
     void selectRow(long row);
     // The list's one column, as wide as the list's client area.
     void resetColumn();
     std::vector<any_map> itemDescriptors() const;
+
+    wxString m_resourcesPath;
+    OrvaneParamsPanel* m_pSubPanel;
 };
 
 }  // namespace OrvaneWidgets

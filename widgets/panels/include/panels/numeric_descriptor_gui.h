@@ -14,10 +14,7 @@ namespace OrvaneWidgets {
 
 class NumericDescriptorGUI : public StringDescriptorGUI {
 public:
-    NumericDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                         ChangedCallback changedCallback, ButtonCallback buttonCallback,
-                         boost::shared_ptr<ci::UnitsManager> unitsManager, int alternatives,
-                         bool rightAlignLabel);
+    NumericDescriptorGUI(const ParamDescriptorGUIArgs& args, bool rightAlignLabel);
 
     // Label, text control, then the unit label and the slider, each in a cell of its own, then
     // the callback button.
@@ -26,14 +23,13 @@ public:
     // The slider follows the text control.
     void enableInputs(bool enable) override;
 
-    void OnTextEnter(wxCommandEvent& event);
-    void OnKillFocus(wxFocusEvent& event);
-    void OnSliderUpdated(wxCommandEvent& event);
-
-    wxSlider* m_pSlider;
-    wxStaticText* m_pUnitLabel;
+    // The slider and the unit label, null when the descriptor asks for none.
+    wxSlider* getSlider() const { return m_pSlider; }
+    wxStaticText* getUnitLabel() const { return m_pUnitLabel; }
 
 protected:
+    wxSlider* m_pSlider;
+    wxStaticText* m_pUnitLabel;
     // True while the text is the one that `set` made of the held value: `changed` then keeps
     // the value itself instead of reading back its rounded, converted text.
     bool m_bTextShowsValue;
@@ -42,50 +38,44 @@ protected:
     void showText(const wxString& text, int sliderPos);
     // The unit label shows the units manager's label of the descriptor's "unit".
     void refreshUnitLabel();
-    // The quantity under "unit" when the editor converts (a units manager and a unit), else empty.
-    std::wstring convertingUnit() const;
-    // Checks `value` (held as T), shows it through the values processor and holds it.
-    template <class T>
-    void showNumber(const boost::any& value);
-    // The number the text control stands for, back in SI terms, and true; the descriptor's
-    // "default" and false when the text does not start with a number.
-    bool typedNumber(double& number) const;
+
+private:
+    void OnTextEnter(wxCommandEvent& event);
+    void OnKillFocus(wxFocusEvent& event);
+    void OnSliderUpdated(wxCommandEvent& event);
 };
 
-class FloatDescriptorGUI : public NumericDescriptorGUI {
+// The numeric editor of one value type T (float, double or int): it holds a T.
+template <typename T>
+class NumberDescriptorGUI : public NumericDescriptorGUI {
 public:
-    FloatDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                       ChangedCallback changedCallback, ButtonCallback buttonCallback,
-                       boost::shared_ptr<ci::UnitsManager> unitsManager, int alternatives,
-                       bool rightAlignLabel);
+    NumberDescriptorGUI(const ParamDescriptorGUIArgs& args, bool rightAlignLabel);
 
     void checkValue(boost::any& value) const override;
+    // Shows the value through the values processor and holds it; reports nothing.
     void set(const boost::any& value) override;
+    // Takes the typed number, back in SI terms, unless the text still shows the held value;
+    // then reports.
     void changed() override;
 };
 
-class DoubleDescriptorGUI : public NumericDescriptorGUI {
-public:
-    DoubleDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                        ChangedCallback changedCallback, ButtonCallback buttonCallback,
-                        boost::shared_ptr<ci::UnitsManager> unitsManager, int alternatives,
-                        bool rightAlignLabel);
+extern template class NumberDescriptorGUI<float>;
+extern template class NumberDescriptorGUI<double>;
+extern template class NumberDescriptorGUI<int>;
 
-    void checkValue(boost::any& value) const override;
-    void set(const boost::any& value) override;
-    void changed() override;
+class FloatDescriptorGUI : public NumberDescriptorGUI<float> {
+public:
+    using NumberDescriptorGUI::NumberDescriptorGUI;
 };
 
-class IntDescriptorGUI : public NumericDescriptorGUI {
+class DoubleDescriptorGUI : public NumberDescriptorGUI<double> {
 public:
-    IntDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                     ChangedCallback changedCallback, ButtonCallback buttonCallback,
-                     boost::shared_ptr<ci::UnitsManager> unitsManager, int alternatives,
-                     bool rightAlignLabel);
+    using NumberDescriptorGUI::NumberDescriptorGUI;
+};
 
-    void checkValue(boost::any& value) const override;
-    void set(const boost::any& value) override;
-    void changed() override;
+class IntDescriptorGUI : public NumberDescriptorGUI<int> {
+public:
+    using NumberDescriptorGUI::NumberDescriptorGUI;
 };
 
 }  // namespace OrvaneWidgets

@@ -52,11 +52,26 @@ struct ParamDescriptorGUIStyle {
 typedef boost::function<void(const std::string& bind)> ChangedCallback;
 typedef boost::function<void(const std::string& bind, ParamDescriptorGUI* gui)> ButtonCallback;
 
+// What every editor is made from. Editors that never sit below a type choice (the separator and
+// those that take the resources folder) ignore `alternatives`.
+struct ParamDescriptorGUIArgs {
+    // The parameter's descriptor; the editor keeps a copy.
+    std::map<std::string, boost::any> descriptor;
+    ChangedCallback changedCallback;
+    // May be empty.
+    ButtonCallback buttonCallback;
+    // May be empty: then no number is converted between units.
+    boost::shared_ptr<ci::UnitsManager> unitsManager;
+    // 1 when the descriptor's bind group offers alternatives (a type choice sits above), else -1.
+    int alternatives = -1;
+
+    // The same arguments with `alternatives` -1.
+    ParamDescriptorGUIArgs withoutAlternatives() const;
+};
+
 class ParamDescriptorGUI : public wxEvtHandler {
 public:
-    ParamDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                       ChangedCallback changedCallback, ButtonCallback buttonCallback,
-                       boost::shared_ptr<ci::UnitsManager> unitsManager, int alternatives);
+    explicit ParamDescriptorGUI(const ParamDescriptorGUIArgs& args);
     virtual ~ParamDescriptorGUI();
 
     // The creator that made this editor; the editors read the graphic layout through it.
@@ -82,10 +97,13 @@ public:
     const std::map<std::string, boost::any>& getDescriptor() const { return m_descriptor; }
     int getUsedRows() const { return m_usedRows; }
     int getUsedCols() const { return m_usedCols; }
+    // True once the editor has built one of the widget library's own controls.
+    bool hasCustomControls() const { return m_bCustomControls; }
 
     // Library switch: build the widget library's own controls instead of standard ones.
     static bool m_bUseCustomControls;
 
+protected:
     std::map<std::string, boost::any> m_descriptor;
     ChangedCallback m_changedCallback;
     ButtonCallback m_buttonCallback;

@@ -22,10 +22,7 @@ class OrvaneParamsWindow;
 
 class ParameterMapDescriptorGUI : public ParamDescriptorGUI {
 public:
-    ParameterMapDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                              ChangedCallback changedCallback, ButtonCallback buttonCallback,
-                              boost::shared_ptr<ci::UnitsManager> unitsManager,
-                              const wxString& resourcesPath);
+    ParameterMapDescriptorGUI(const ParamDescriptorGUIArgs& args, const wxString& resourcesPath);
     ~ParameterMapDescriptorGUI() override;
 
     // Makes `value` a complete nested map: only the descriptor's "__descriptor_name__" and the
@@ -47,13 +44,23 @@ public:
     void updateSubDlg();
     // Opens the dialog on the next event-loop pass (through the Edit button).
     void showSubDlg();
-    void OnEdit(wxCommandEvent& event);
 
     // The dialog, or null before the first use.
     OrvaneParamsWindow* getSubDlg() const;
+    // The child panel (in place and tabbed) and the Edit button (pop-up), once createGUI made
+    // them; null in the other modes.
+    OrvaneParamsPanel* getSubPanel() const { return m_pSubPanel; }
+    wxButton* getEditButton() const { return m_pEditButton; }
 
     // How the check completes a value: true (always, here) rebuilds it from the sub-descriptors.
     static bool m_bValueCompleteCheck;
+
+private:
+    void OnEdit(wxCommandEvent& event);
+    // The panel that owns this editor's controls.
+    OrvaneParamsPanel* owningPanel(wxWindow* parent) const;
+    // Links a new child panel to this editor and to the owning panel.
+    void setUpChildPanel(OrvaneParamsPanel* owner);
 
     wxString m_resourcesPath;
     OrvaneParamsPanel* m_pSubPanel;
@@ -62,12 +69,6 @@ public:
     ParamDescriptorGUIStyle m_style;
     wxWindow* m_pParentWindow;
     wxButton* m_pEditButton;
-
-private:
-    // The panel that owns this editor's controls.
-    OrvaneParamsPanel* owningPanel(wxWindow* parent) const;
-    // Links a new child panel to this editor and to the owning panel.
-    void setUpChildPanel(OrvaneParamsPanel* owner);
     // Tracks the dialog window: it may go with its parent before this editor goes.
     wxWeakRef<wxWindow> m_subDlgWindow;
 };

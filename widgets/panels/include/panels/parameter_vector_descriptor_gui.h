@@ -21,10 +21,7 @@ class OrvaneParamsPanel;
 
 class ParameterVectorDescriptorGUI : public ParamDescriptorGUI {
 public:
-    ParameterVectorDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                                 ChangedCallback changedCallback, ButtonCallback buttonCallback,
-                                 boost::shared_ptr<ci::UnitsManager> unitsManager,
-                                 const wxString& resourcesPath);
+    ParameterVectorDescriptorGUI(const ParamDescriptorGUIArgs& args, const wxString& resourcesPath);
 
     // Anything but a vector of values becomes "default", or an empty vector.
     void checkValue(boost::any& value) const override;
@@ -35,10 +32,12 @@ public:
                    int row, int col) override;
     void changed() override;
 
-    wxString m_resourcesPath;
-    OrvaneParamsPanel* m_pSubPanel;
+    // The child panel, once createGUI made it.
+    OrvaneParamsPanel* getSubPanel() const { return m_pSubPanel; }
 
 private:
+    wxString m_resourcesPath;
+    OrvaneParamsPanel* m_pSubPanel;
     // The elements the child panel was last filled from, and the child panel's values right
     // after: an element whose value still equals what it was shown with is left as it was.
     std::vector<boost::any> m_shownElements;

@@ -9,10 +9,7 @@ class PlotDescriptorGUIControl;
 
 class PlotDescriptorGUI : public ParamDescriptorGUI {
 public:
-    PlotDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                      ChangedCallback changedCallback, ButtonCallback buttonCallback,
-                      boost::shared_ptr<ci::UnitsManager> unitsManager, int alternatives,
-                      bool unused);
+    PlotDescriptorGUI(const ParamDescriptorGUIArgs& args, bool unused);
 
     void checkValue(boost::any& value) const override;
     void set(const boost::any& value) override;
@@ -21,6 +18,10 @@ public:
                    int row, int col) override;
     void changed() override;
 
+    // The plot control, once createGUI made it.
+    PlotDescriptorGUIControl* getControl() const { return m_control; }
+
+private:
     PlotDescriptorGUIControl* m_control;
 };
 

@@ -19,10 +19,7 @@ namespace OrvaneWidgets {
 
 class StringDescriptorGUI : public ParamDescriptorGUI {
 public:
-    StringDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                        ChangedCallback changedCallback, ButtonCallback buttonCallback,
-                        boost::shared_ptr<ci::UnitsManager> unitsManager, int alternatives,
-                        bool rightAlignLabel);
+    StringDescriptorGUI(const ParamDescriptorGUIArgs& args, bool rightAlignLabel);
 
     void checkValue(boost::any& value) const override;
     void set(const boost::any& value) override;
@@ -36,15 +33,18 @@ public:
     // committed (a text the user has not touched keeps the value as it was), then reports.
     void changed() override;
 
+    // The controls (null until createGUI made them): the text control, the label, the
+    // suggestions drop-down and the callback button.
+    wxTextCtrl* getTextCtrl() const { return m_pTextCtrl; }
+    wxStaticText* getLabel() const { return m_pLabel; }
+    wxWindow* getChoiceCtrl() const { return m_pChoiceCtrl; }
+    wxButton* getCallbackButton() const { return m_pCallbackButton; }
+
+protected:
     void createCallbackButton(wxWindow* parent, wxGridBagSizer* sizer,
                               const ParamDescriptorGUIStyle& style, int row, int col);
+    // Unbinds this editor's text-control handlers, for an editor that binds its own.
     void disconnectEvents();
-
-    void OnText(wxCommandEvent& event);
-    void OnTextEnter(wxCommandEvent& event);
-    void OnKillFocus(wxFocusEvent& event);
-    void OnChoice(wxCommandEvent& event);
-    void OnButtonCallback(wxCommandEvent& event);
 
     wxTextCtrl* m_pTextCtrl;
     wxStaticText* m_pLabel;
@@ -54,6 +54,13 @@ public:
     wxButton* m_pCallbackButton;
     wxWindow* m_pChoiceCtrl;
     std::vector<std::wstring> m_choices;
+
+private:
+    void OnText(wxCommandEvent& event);
+    void OnTextEnter(wxCommandEvent& event);
+    void OnKillFocus(wxFocusEvent& event);
+    void OnChoice(wxCommandEvent& event);
+    void OnButtonCallback(wxCommandEvent& event);
 };
 
 }  // namespace OrvaneWidgets

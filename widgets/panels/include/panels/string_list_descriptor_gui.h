@@ -7,23 +7,19 @@
 
 #include <wx/string.h>
 
+#include "panels/list_editor_controls.h"
 #include "panels/param_descriptor_gui.h"
 
-class wxBitmapButton;
 class wxCommandEvent;
-class wxListCtrl;
 class wxListEvent;
 
 namespace OrvaneWidgets {
 
 class OrvaneParamsPanelEvent;
 
-class StringListDescriptorGUI : public ParamDescriptorGUI {
+class StringListDescriptorGUI : public ParamDescriptorGUI, public ListEditorControls {
 public:
-    StringListDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                            ChangedCallback changedCallback, ButtonCallback buttonCallback,
-                            boost::shared_ptr<ci::UnitsManager> unitsManager,
-                            const wxString& resourcesPath);
+    StringListDescriptorGUI(const ParamDescriptorGUIArgs& args, const wxString& resourcesPath);
 
     // Wide texts become UTF-8 texts; anything but a list of texts becomes "default".
     void checkValue(boost::any& value) const override;
@@ -35,23 +31,17 @@ public:
     // The value becomes the entries' texts, top to bottom, as wide texts; then reports.
     void changed() override;
 
+private:
     void OnOrvaneParamsPanelEvent(OrvaneParamsPanelEvent& event);
     void OnEndLabelEditStringList(wxListEvent& event);
     void OnAddStringListItem(wxCommandEvent& event);
     void OnRemoveStringListItem(wxCommandEvent& event);
     void OnUpStringListItem(wxCommandEvent& event);
     void OnDownStringListItem(wxCommandEvent& event);
-
-    wxString m_resourcesPath;
-    wxListCtrl* m_pList;
-    wxBitmapButton* m_pAddButton;
-    wxBitmapButton* m_pRemoveButton;
-    wxBitmapButton* m_pUpButton;
-    wxBitmapButton* m_pDownButton;
-
-private:
     // Moves the selected entry by `step` rows when it stays inside the list.
     void moveSelected(int step);
+
+    wxString m_resourcesPath;
 };
 
 }  // namespace OrvaneWidgets

@@ -37,12 +37,23 @@ public:
     static void processValue(const Descriptor& descriptor, const wxString& typed, wxString& text,
                              int& sliderPos, Units units);
 
-    // A typed number as a value of the type: beyond the largest real value (below the smallest)
-    // it stops there, never at a no-value marker. The ranges are symmetric: -2147483646 to
-    // 2147483646 for an int, the largest finite value's predecessor and its negative for reals.
-    static float typedFloat(double number);
-    static double typedDouble(double number);
-    static int typedInt(double number);
+    // The number that typed text stands for in an editor of T (float, double or int), back in
+    // SI terms: the leading decimal number (for an int the leading base-10 integer) of the text,
+    // converted from the shown units when a units manager is given and the descriptor has a
+    // "unit" (for an int then taken to the nearest whole number). False, with `number` left as
+    // it was, when the text does not start with a number (or a real one out of range).
+    template <typename T>
+    static bool typedNumber(const Descriptor& descriptor, const wxString& typed, double& number,
+                            Units units);
+    // A typed number as a T: beyond the largest real value (below the smallest) it stops there,
+    // never at a no-value marker. The ranges are symmetric: -2147483646 to 2147483646 for an
+    // int, the largest finite value's predecessor and its negative for reals.
+    template <typename T>
+    static T typedValue(double number);
+    // Any other number as a T: a float saturates at the largest finite floats, an int at its
+    // range (NaN gives 0); a double stays as it is.
+    template <typename T>
+    static T saturatedValue(double number);
 
     static int toSlider(float value, float min, float max);
     static int toSlider(double value, double min, double max);

@@ -18,25 +18,18 @@ class FloatDescriptorGUI;
 
 class FloatVecDescriptorGUI : public ParamDescriptorGUI {
 public:
-    FloatVecDescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                          ChangedCallback changedCallback, ButtonCallback buttonCallback,
-                          boost::shared_ptr<ci::UnitsManager> unitsManager, int alternatives,
-                          int dimension);
+    FloatVecDescriptorGUI(const ParamDescriptorGUIArgs& args, int dimension);
 
     void getTopLeftCorner(wxPoint& corner) const override;
     void enableInputs(bool enable) override;
     void createGUI(wxWindow* parent, wxGridBagSizer* sizer, const ParamDescriptorGUIStyle& style,
                    int row, int col) override;
 
-    // Changed callback of every component: the vector reports itself.
-    void subParamChanged(const std::string& bind);
-
-    // Names of the components: "X", "Y", "Z", "W".
-    static const std::vector<std::wstring> m_subLabels;
-
-    std::vector<boost::shared_ptr<FloatDescriptorGUI>> m_components;
-    int m_dimension;
-    wxStaticText* m_pNameLabel;
+    // The component editors, in order, and the name label (null until createGUI made it).
+    const std::vector<boost::shared_ptr<FloatDescriptorGUI>>& getComponents() const {
+        return m_components;
+    }
+    wxStaticText* getNameLabel() const { return m_pNameLabel; }
 
 protected:
     // Per-component limits from "min" and "max" held as the vector type of this dimension.
@@ -48,13 +41,22 @@ protected:
     void setHelper(const boost::any& value);
     template <typename V>
     void getHelper();
+
+private:
+    // Changed callback of every component: the vector reports itself.
+    void subParamChanged(const std::string& bind);
+
+    // Names of the components: "X", "Y", "Z", "W".
+    static const std::vector<std::wstring> m_subLabels;
+
+    std::vector<boost::shared_ptr<FloatDescriptorGUI>> m_components;
+    int m_dimension;
+    wxStaticText* m_pNameLabel;
 };
 
 class FloatVec2DescriptorGUI : public FloatVecDescriptorGUI {
 public:
-    FloatVec2DescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                           ChangedCallback changedCallback, ButtonCallback buttonCallback,
-                           boost::shared_ptr<ci::UnitsManager> unitsManager, int alternatives);
+    explicit FloatVec2DescriptorGUI(const ParamDescriptorGUIArgs& args);
 
     void checkValue(boost::any& value) const override;
     void set(const boost::any& value) override;
@@ -63,9 +65,7 @@ public:
 
 class FloatVec3DescriptorGUI : public FloatVecDescriptorGUI {
 public:
-    FloatVec3DescriptorGUI(const std::map<std::string, boost::any>& descriptor,
-                           ChangedCallback changedCallback, ButtonCallback buttonCallback,
-                           boost::shared_ptr<ci::UnitsManager> unitsManager, int alternatives);
+    explicit FloatVec3DescriptorGUI(const ParamDescriptorGUIArgs& args);
 
     void checkValue(boost::any& value) const override;
     void set(const boost::any& value) override;
