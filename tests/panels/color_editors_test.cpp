@@ -155,7 +155,7 @@ protected:
             m_host.get(), -1, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, 2 | 4, 0, 0, 5, 5,
             "OrvaneParamsPanel", style, ButtonCallback());
         panel->setGraphicLayout(layout);
-        panel->m_paramsChangedCallback = [this]() { ++m_notified; };
+        panel->setParamsChangedCallback([this]() { ++m_notified; });
         panel->setDescriptors(descriptors, values);
         panel->SetSize(m_host.get()->GetClientSize());
         pump();
@@ -472,7 +472,7 @@ TEST_F(ColorEditorsTest, TheColourControlFollowsItsLabelAndTheTypeChoiceColumn) 
         OrvaneParamsPanel* panel = makePanel(nullptr, list, {{"tint", tint}});
         ColorDescriptorGUI* g = gui<ColorDescriptorGUI>(panel, "tint");
         EXPECT_EQ(g->m_nameLabel != nullptr, c.name[0] != 0);
-        EXPECT_EQ(panel->m_gridSizer->GetItemPosition(g->m_colorControl).GetCol(), c.column);
+        EXPECT_EQ(panel->getGridSizer()->GetItemPosition(g->m_colorControl).GetCol(), c.column);
         panel->Destroy();
         pump();
     }

@@ -203,7 +203,7 @@ TEST_F(FileEditorTest, PanelHandsOnThePickedPath) {
         m_host.get(), -1, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, 0, 0, 0, 5, 5,
         "OrvaneParamsPanel", style, ButtonCallback());
     int notified = 0;
-    panel->m_paramsChangedCallback = [&notified]() { ++notified; };
+    panel->setParamsChangedCallback([&notified]() { ++notified; });
     panel->setDescriptors({editorDescriptor("file", "texture", L"Texture"),
                            editorDescriptor("file", "folder", L"Folder",
                                             {{"control_type", std::string("folder")}}),

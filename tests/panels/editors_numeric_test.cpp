@@ -533,7 +533,7 @@ TEST_F(NumericEditorTest, PanelEditsReachTheRootMapInOrder) {
     std::vector<std::string> changes;
     int notified = 0;
     any_map last = panel->rootMap();
-    panel->m_paramsChangedCallback = [&]() {
+    panel->setParamsChangedCallback([&]() {
         ++notified;
         const any_map& now = panel->rootMap();
         for (const auto& entry : now) {
@@ -543,7 +543,7 @@ TEST_F(NumericEditorTest, PanelEditsReachTheRootMapInOrder) {
                 changes.push_back(entry.first);
         }
         last = now;
-    };
+    });
     auto guiOf = [&](const std::string& bind) {
         return dynamic_cast<NumericDescriptorGUI*>(panel->getGUIs().at(bind).get());
     };

@@ -88,7 +88,7 @@ TEST_F(NestedMapTest, EachModeBuildsItsControls) {
         EXPECT_EQ(g->m_pEditButton != nullptr, c.button);
         if (g->m_pSubPanel) {
             EXPECT_EQ(g->m_pSubPanel->getGUIs().size(), 2u);
-            EXPECT_EQ(g->m_pSubPanel->m_pParentParamsPanel, m_panel);
+            EXPECT_EQ(g->m_pSubPanel->getParentParamsPanel(), m_panel);
             StringDescriptorGUI* title = textEditor(g->m_pSubPanel, "title");
             ASSERT_NE(title, nullptr);
             EXPECT_EQ(title->m_pTextCtrl->GetValue(), "first");
@@ -450,7 +450,7 @@ TEST_F(NestedMapTest, APopupCanBeAButtonAloneAndOpenAScrolledDialog) {
     ASSERT_NE(g->m_pEditButton, nullptr);
     // No label: the button carries the name and takes the first column.
     EXPECT_EQ(g->m_pEditButton->GetLabel(), "Inner settings");
-    EXPECT_EQ(m_panel->m_gridSizer->GetItemPosition(g->m_pEditButton), wxGBPosition(0, 0));
+    EXPECT_EQ(m_panel->getGridSizer()->GetItemPosition(g->m_pEditButton), wxGBPosition(0, 0));
     std::vector<wxStaticText*> labels;
     collect(m_panel, labels);
     EXPECT_TRUE(labels.empty());

@@ -44,7 +44,7 @@ protected:
         m_panel = new OrvaneParamsPanel(m_host.get(), -1, wxDefaultPosition, wxDefaultSize,
                                         wxTAB_TRAVERSAL, 2 | 4, 0, 0, 5, 5, "OrvaneParamsPanel",
                                         style, ButtonCallback());
-        m_panel->m_paramsChangedCallback = [this]() { ++m_notified; };
+        m_panel->setParamsChangedCallback([this]() { ++m_notified; });
     }
     PlotDescriptorGUI* build(const any_map& descriptor, const any_map& values) {
         m_panel->setDescriptors({descriptor}, values);
@@ -84,7 +84,7 @@ TEST_F(PlotGUITest, ShowsThePlotInThePanel) {
     EXPECT_EQ(gui->m_control->getInput()->m_title, L"first");
     EXPECT_EQ(gui->getUsedRows(), 1);
     EXPECT_EQ(gui->getUsedCols(), 4);
-    wxGBSpan span = m_panel->m_gridSizer->GetItemSpan(gui->m_control);
+    wxGBSpan span = m_panel->getGridSizer()->GetItemSpan(gui->m_control);
     EXPECT_EQ(span.GetColspan(), 4);
     wxPoint corner(-1, -1);
     gui->getTopLeftCorner(corner);

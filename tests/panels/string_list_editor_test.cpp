@@ -96,7 +96,7 @@ TEST_F(StringListWithIconsTest, BuildsTheBoxListAndButtonsAcrossThreeColumns) {
     wxStaticBox* box = dynamic_cast<wxStaticBox*>(g->m_pList->GetParent());
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->GetLabel(), "Tags");
-    wxGBSizerItem* cell = m_panel->m_gridSizer->FindItem(box->GetContainingSizer());
+    wxGBSizerItem* cell = m_panel->getGridSizer()->FindItem(box->GetContainingSizer());
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(cell->GetPos(), wxGBPosition(0, 0));
     EXPECT_EQ(cell->GetSpan(), wxGBSpan(1, 3));
@@ -111,7 +111,7 @@ TEST_F(StringListWithIconsTest, BuildsTheBoxListAndButtonsAcrossThreeColumns) {
         EXPECT_TRUE(b->GetBitmapLabel().IsOk());
     }
     // The next editor goes one row down.
-    EXPECT_EQ(m_panel->m_gridSizer->GetItemPosition(gui<StringDescriptorGUI>("after")->m_pLabel),
+    EXPECT_EQ(m_panel->getGridSizer()->GetItemPosition(gui<StringDescriptorGUI>("after")->m_pLabel),
               wxGBPosition(1, 0));
 
     EXPECT_TRUE(saveScreenshot(m_host.get(), "string_list_editor.png"));

@@ -242,12 +242,8 @@ wxWindow* ControlsCreator::createSubPanelsNotebookPage(int row, int col, const a
             style |= wxAUI_NB_TAB_FIXED_WIDTH;
         m_pSubPanelsNotebook =
             new wxAuiNotebook(m_pParent, -1, wxDefaultPosition, wxDefaultSize, style);
-        if (OrvaneParamsPanel* panel = dynamic_cast<OrvaneParamsPanel*>(m_pParent)) {
-            m_pSubPanelsNotebook->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGING,
-                                       &OrvaneParamsPanel::OnSubPanelsNotebookPageChanging, panel);
-            m_pSubPanelsNotebook->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED,
-                                       &OrvaneParamsPanel::OnSubPanelsNotebookPageChanged, panel);
-        }
+        if (OrvaneParamsPanel* panel = dynamic_cast<OrvaneParamsPanel*>(m_pParent))
+            panel->connectSubPanelsNotebook(m_pSubPanelsNotebook);
         if (m_pGraphicLayout)
             m_pGraphicLayout->initControl(m_pSubPanelsNotebook);
         addToGrid(m_pSizer, m_pSubPanelsNotebook, wxGBPosition(row, col), wxGBSpan(1, 4),
@@ -273,12 +269,12 @@ void ControlsCreator::addSubPanelsNotebookPage(const any_map& descriptor, wxWind
     std::wstring text;
     ci::get_param("name", descriptor, text);
     OrvaneParamsPanel* panel = dynamic_cast<OrvaneParamsPanel*>(m_pParent);
-    for (OrvaneParamsPanel* p = panel; p; p = p->m_pParentParamsPanel)
-        p->m_bLockSubPanelPages = true;
+    if (panel)
+        panel->lockSubPanelPages(true);
     m_pSubPanelsNotebook->AddPage(page, text, false, wxBitmapBundle());
     m_subPanelsBinds.push_back(textOf(descriptor, "bind"));
-    for (OrvaneParamsPanel* p = panel; p; p = p->m_pParentParamsPanel)
-        p->m_bLockSubPanelPages = false;
+    if (panel)
+        panel->lockSubPanelPages(false);
 }
 
 void ControlsCreator::forgetPageChoices() {

@@ -109,7 +109,7 @@ void ParameterVectorDescriptorGUI::set(const boost::any& value) {
     if (m_pSubPanel) {
         m_pSubPanel->setDescriptors(descriptors, values);
         m_shownElements = elements;
-        m_shownValues = m_pSubPanel->m_parameterMapStack[0];
+        m_shownValues = m_pSubPanel->rootMap();
     }
     m_value = copy;
 }
@@ -140,9 +140,8 @@ void ParameterVectorDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* s
                                         "OrvaneParamsPanel", local, m_buttonCallback);
     m_pSubPanel->SetBackgroundColour(parent->GetBackgroundColour());
     m_pSubPanel->setParentParamsPanel(dynamic_cast<OrvaneParamsPanel*>(parent));
-    m_pSubPanel->m_resourcesPath = m_resourcesPath;
-    m_pSubPanel->m_controlsCreator->m_resourcesPath = m_resourcesPath;
-    m_pSubPanel->m_paramsChangedCallback = [this]() { changed(); };
+    m_pSubPanel->setResourcesPath(m_resourcesPath);
+    m_pSubPanel->setParamsChangedCallback([this]() { changed(); });
     m_pSubPanel->setUnitsManager(m_pUnitsManager);
     m_pSubPanel->setDescriptors(std::vector<any_map>(), any_map());
 
@@ -174,7 +173,7 @@ void ParameterVectorDescriptorGUI::changed() {
         // The elements as set gave them (and the length), each one whose value the user edited
         // in its own form: a map ("name" included) with the new "value", a plain value replaced
         // by the new one. set reads back what is stored here.
-        const any_map& root = m_pSubPanel->m_parameterMapStack[0];
+        const any_map& root = m_pSubPanel->rootMap();
         any_map elementDescriptor;
         ci::get_param<any_map>("parameter_map", m_descriptor, elementDescriptor);
         Values elements = m_shownElements;

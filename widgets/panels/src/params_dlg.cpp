@@ -86,9 +86,8 @@ OrvaneParamsDlg::OrvaneParamsDlg(wxWindow* parent, const std::vector<any_map>& d
         "OrvaneParamsPanel", guiStyle, buttonCallback);
     setGraphicLayout(layout);
     m_pParamsPanel->setUnitsManager(unitsManager);
-    m_pParamsPanel->m_layoutCallback = [this]() { paramsPanelLayoutCallback(); };
-    m_pParamsPanel->m_resourcesPath = resourcesPath;
-    m_pParamsPanel->m_controlsCreator->m_resourcesPath = resourcesPath;
+    m_pParamsPanel->setLayoutCallback([this]() { paramsPanelLayoutCallback(); });
+    m_pParamsPanel->setResourcesPath(resourcesPath);
     m_pParamsPanel->setDescriptors(descriptors, parameters);
     m_mainSizer->Insert(1, m_pParamsPanel, 1, wxEXPAND | wxALL, 5);
     // The button row lies in the buttons panel's own sizer.
@@ -103,11 +102,11 @@ OrvaneParamsDlg::OrvaneParamsDlg(wxWindow* parent, const std::vector<any_map>& d
 OrvaneParamsDlg::~OrvaneParamsDlg() {}
 
 const std::vector<any_map>& OrvaneParamsDlg::getDescriptors() const {
-    return m_pParamsPanel->m_descriptors;
+    return m_pParamsPanel->getDescriptors();
 }
 
 void OrvaneParamsDlg::setParamsChangedCallback(boost::function<void()> callback) {
-    m_pParamsPanel->m_paramsChangedCallback = callback;
+    m_pParamsPanel->setParamsChangedCallback(callback);
 }
 
 void OrvaneParamsDlg::setUnitsManager(boost::shared_ptr<ci::UnitsManager> unitsManager) {
@@ -119,7 +118,7 @@ void OrvaneParamsDlg::setParameters(const any_map& parameters) {
 }
 
 const any_map& OrvaneParamsDlg::getParameters() const {
-    return m_pParamsPanel->m_parameterMapStack.front();
+    return m_pParamsPanel->rootMap();
 }
 
 bool OrvaneParamsDlg::showParameter(const std::vector<std::string>& path) {

@@ -472,6 +472,28 @@ void OrvaneParamsPanel::setParentParamsPanel(OrvaneParamsPanel* parent) {
     }
 }
 
+void OrvaneParamsPanel::setResourcesPath(const wxString& resourcesPath) {
+    m_resourcesPath = resourcesPath;
+    m_controlsCreator->m_resourcesPath = resourcesPath;
+}
+
+void OrvaneParamsPanel::setParamsChangedCallback(boost::function<void()> callback) {
+    m_paramsChangedCallback = callback;
+}
+
+void OrvaneParamsPanel::setLayoutCallback(boost::function<void()> callback) {
+    m_layoutCallback = callback;
+}
+
+void OrvaneParamsPanel::setTypeChangeCallback(
+    boost::function<bool(const std::string& bind, any_map& parameters)> callback) {
+    m_typeChangeCallback = callback;
+}
+
+void OrvaneParamsPanel::setPageChangedCallback(boost::function<void(int)> callback) {
+    m_pageChangedCallback = callback;
+}
+
 void OrvaneParamsPanel::enableInputs(bool enable) {
     for (const auto& entry : m_guis)
         entry.second->enableInputs(enable);
@@ -637,6 +659,18 @@ int OrvaneParamsPanel::getSubpanelsNotebookSelection() const {
         return -1;
     const int sel = nb->GetSelection();
     return sel < 0 ? 0 : sel;
+}
+
+void OrvaneParamsPanel::connectSubPanelsNotebook(wxAuiNotebook* notebook) {
+    notebook->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGING,
+                   &OrvaneParamsPanel::OnSubPanelsNotebookPageChanging, this);
+    notebook->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED,
+                   &OrvaneParamsPanel::OnSubPanelsNotebookPageChanged, this);
+}
+
+void OrvaneParamsPanel::lockSubPanelPages(bool lock) {
+    for (OrvaneParamsPanel* p = this; p; p = p->m_pParentParamsPanel)
+        p->m_bLockSubPanelPages = lock;
 }
 
 void OrvaneParamsPanel::connectTypeChoices() {

@@ -176,6 +176,17 @@ void OrvaneParamsPanel::selectTreePath(const std::vector<std::string>& path) {
     }
 }
 
+void OrvaneParamsPanel::connectEditSubParam(wxWindow* button) {
+    // A click carries no client object of its own, so the button's goes with the event.
+    button->Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) {
+        wxWindow* sender = dynamic_cast<wxWindow*>(event.GetEventObject());
+        wxCommandEvent forwarded(event);
+        if (sender && !forwarded.GetClientObject())
+            forwarded.SetClientObject(sender->GetClientObject());
+        OnEditSubParam(forwarded);
+    });
+}
+
 void OrvaneParamsPanel::OnEditSubParam(wxCommandEvent& event) {
     const wxStringClientData* data =
         dynamic_cast<const wxStringClientData*>(event.GetClientObject());

@@ -131,9 +131,8 @@ OrvaneParamsScrolledDlg::OrvaneParamsScrolledDlg(
         guiStyle.m_notebookBorder, "OrvaneParamsPanel", guiStyle, buttonCallback);
     setGraphicLayout(layout);
     m_pParamsPanel->setUnitsManager(unitsManager);
-    m_pParamsPanel->m_layoutCallback = [this]() { paramsPanelLayoutCallback(); };
-    m_pParamsPanel->m_resourcesPath = resourcesPath;
-    m_pParamsPanel->m_controlsCreator->m_resourcesPath = resourcesPath;
+    m_pParamsPanel->setLayoutCallback([this]() { paramsPanelLayoutCallback(); });
+    m_pParamsPanel->setResourcesPath(resourcesPath);
     m_pParamsPanel->setDescriptors(descriptors, parameters);
     m_scrolledWindow->GetSizer()->Insert(1, m_pParamsPanel, 0, wxEXPAND | wxALL, 5);
 
@@ -161,11 +160,11 @@ OrvaneParamsScrolledDlg::OrvaneParamsScrolledDlg(
 OrvaneParamsScrolledDlg::~OrvaneParamsScrolledDlg() {}
 
 const std::vector<any_map>& OrvaneParamsScrolledDlg::getDescriptors() const {
-    return m_pParamsPanel->m_descriptors;
+    return m_pParamsPanel->getDescriptors();
 }
 
 void OrvaneParamsScrolledDlg::setParamsChangedCallback(boost::function<void()> callback) {
-    m_pParamsPanel->m_paramsChangedCallback = callback;
+    m_pParamsPanel->setParamsChangedCallback(callback);
 }
 
 void OrvaneParamsScrolledDlg::setUnitsManager(boost::shared_ptr<ci::UnitsManager> unitsManager) {
@@ -177,7 +176,7 @@ void OrvaneParamsScrolledDlg::setParameters(const any_map& parameters) {
 }
 
 const any_map& OrvaneParamsScrolledDlg::getParameters() const {
-    return m_pParamsPanel->m_parameterMapStack.front();
+    return m_pParamsPanel->rootMap();
 }
 
 bool OrvaneParamsScrolledDlg::showParameter(const std::vector<std::string>& path) {
