@@ -4,7 +4,6 @@
 
 #include <wx/aui/auibook.h>
 #include <wx/button.h>
-#include <wx/choice.h>
 #include <wx/gbsizer.h>
 #include <wx/sizer.h>
 #include <wx/treectrl.h>
@@ -12,11 +11,12 @@
 
 #include <ci/descriptors.h>
 #include <ci/param.h>
-#include <controls/combo_box.h>
 
 #include "panels/parameter_map_descriptor_gui.h"
 #include "panels/params_dlg.h"
 #include "panels/params_panel_event.h"
+
+#include "choice_control.h"
 
 namespace OrvaneWidgets {
 
@@ -674,19 +674,15 @@ void OrvaneParamsPanel::lockSubPanelPages(bool lock) {
 }
 
 void OrvaneParamsPanel::connectTypeChoices() {
-    const wxEventType type =
-        ParamDescriptorGUI::m_bUseCustomControls ? wxEVT_COMBOBOX : wxEVT_CHOICE;
     for (const auto& entry : m_typeChoices)
-        entry.second.second->Bind(wxEventTypeTag<wxCommandEvent>(type),
-                                  &OrvaneParamsPanel::OnTypeChoice, this);
+        if (ChoiceControl* choice = m_controlsCreator->getTypeChoiceControl(entry.second.second))
+            choice->bindSelection(&OrvaneParamsPanel::OnTypeChoice, this);
 }
 
 void OrvaneParamsPanel::disconnedTypeChoices() {
-    const wxEventType type =
-        ParamDescriptorGUI::m_bUseCustomControls ? wxEVT_COMBOBOX : wxEVT_CHOICE;
     for (const auto& entry : m_typeChoices)
-        entry.second.second->Unbind(wxEventTypeTag<wxCommandEvent>(type),
-                                    &OrvaneParamsPanel::OnTypeChoice, this);
+        if (ChoiceControl* choice = m_controlsCreator->getTypeChoiceControl(entry.second.second))
+            choice->unbindSelection(&OrvaneParamsPanel::OnTypeChoice, this);
     m_typeChoices.clear();
 }
 
@@ -704,17 +700,16 @@ void OrvaneParamsPanel::OnTypeChoice(wxCommandEvent& event) {
 }
 
 void OrvaneParamsPanel::newTypeChoice(wxWindow* choiceControl, ParamDescriptorGUIPtr gui) {
-    wxChoice* choice = dynamic_cast<wxChoice*>(choiceControl);
-    OrvaneComboBox* combo = dynamic_cast<OrvaneComboBox*>(choiceControl);
-    if ((!choice && !combo) || !gui)
+    ChoiceControl* choice = m_controlsCreator->getTypeChoiceControl(choiceControl);
+    if (!choice || !gui)
         return;
     const std::string bind = textOf(gui->m_descriptor, "bind");
     const std::string current = textOf(gui->m_descriptor, "__descriptor_name__");
-    const int sel = choice ? choice->GetSelection() : combo->GetSelection();
+    const int sel = choice->getSelection();
     if (sel < 0)
         return;
-    const wxString* data = static_cast<const wxString*>(
-        choice ? choice->GetClientData(sel) : combo->GetClientData(static_cast<unsigned int>(sel)));
+    const wxString* data =
+        static_cast<const wxString*>(choice->getClientData(static_cast<unsigned int>(sel)));
     if (!data)
         return;
     const std::string chosen = data->utf8_string();
