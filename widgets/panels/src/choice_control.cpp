@@ -11,45 +11,52 @@ namespace OrvaneWidgets {
 
 namespace {
 
-class StandardChoice : public ChoiceControl {
+// Both kinds offer the item calls of the toolkit's item containers under the same names; they
+// differ in the event that reports a pick and in the popup.
+template <typename Control>
+class ChoiceOf : public ChoiceControl {
 public:
-    explicit StandardChoice(wxChoice* choice) : m_choice(choice) {}
+    explicit ChoiceOf(Control* control) : m_control(control) {}
 
-    wxWindow* getWindow() const override { return m_choice; }
-    bool isCustom() const override { return false; }
-    int getSelection() const override { return m_choice->GetSelection(); }
-    void setSelection(int n) override { m_choice->SetSelection(n); }
-    unsigned int getCount() const override { return m_choice->GetCount(); }
-    void* getClientData(unsigned int n) const override { return m_choice->GetClientData(n); }
-    void setClientData(unsigned int n, void* data) override { m_choice->SetClientData(n, data); }
-    void closePopup() override {}
+    wxWindow* getWindow() const override { return m_control; }
+    bool isCustom() const override;
+    int getSelection() const override { return m_control->GetSelection(); }
+    void setSelection(int n) override { m_control->SetSelection(n); }
+    unsigned int getCount() const override { return m_control->GetCount(); }
+    void* getClientData(unsigned int n) const override { return m_control->GetClientData(n); }
+    void setClientData(unsigned int n, void* data) override { m_control->SetClientData(n, data); }
+    void closePopup() override;
 
 protected:
-    wxEventType selectionEventType() const override { return wxEVT_CHOICE; }
+    wxEventType selectionEventType() const override;
 
 private:
-    wxChoice* m_choice;
+    Control* m_control;
 };
 
-class CustomChoice : public ChoiceControl {
-public:
-    explicit CustomChoice(OrvaneComboBox* combo) : m_combo(combo) {}
+template <>
+bool ChoiceOf<wxChoice>::isCustom() const {
+    return false;
+}
+template <>
+void ChoiceOf<wxChoice>::closePopup() {}
+template <>
+wxEventType ChoiceOf<wxChoice>::selectionEventType() const {
+    return wxEVT_CHOICE;
+}
 
-    wxWindow* getWindow() const override { return m_combo; }
-    bool isCustom() const override { return true; }
-    int getSelection() const override { return m_combo->GetSelection(); }
-    void setSelection(int n) override { m_combo->SetSelection(n); }
-    unsigned int getCount() const override { return m_combo->GetCount(); }
-    void* getClientData(unsigned int n) const override { return m_combo->GetClientData(n); }
-    void setClientData(unsigned int n, void* data) override { m_combo->SetClientData(n, data); }
-    void closePopup() override { m_combo->closePopup(); }
-
-protected:
-    wxEventType selectionEventType() const override { return wxEVT_COMBOBOX; }
-
-private:
-    OrvaneComboBox* m_combo;
-};
+template <>
+bool ChoiceOf<OrvaneComboBox>::isCustom() const {
+    return true;
+}
+template <>
+void ChoiceOf<OrvaneComboBox>::closePopup() {
+    m_control->closePopup();
+}
+template <>
+wxEventType ChoiceOf<OrvaneComboBox>::selectionEventType() const {
+    return wxEVT_COMBOBOX;
+}
 
 }  // namespace
 
@@ -57,13 +64,13 @@ std::shared_ptr<ChoiceControl> ChoiceControl::create(
     wxWindow* parent, int id, const wxPoint& pos, const wxSize& size, const wxArrayString& items,
     const boost::shared_ptr<OrvaneGraphicLayout>& layout) {
     if (!ParamDescriptorGUI::m_bUseCustomControls)
-        return std::make_shared<StandardChoice>(
+        return std::make_shared<ChoiceOf<wxChoice>>(
             new wxChoice(parent, id, pos, size, items, 0, wxDefaultValidator, "choice"));
     OrvaneComboBox* combo =
         new OrvaneComboBox(parent, id, pos, size, items, wxTAB_TRAVERSAL | wxBORDER_NONE, "panel");
     if (layout)
         layout->initControl(combo);
-    return std::make_shared<CustomChoice>(combo);
+    return std::make_shared<ChoiceOf<OrvaneComboBox>>(combo);
 }
 
 }  // namespace OrvaneWidgets
