@@ -3,9 +3,6 @@
 # MPFR built for Windows, which Debian does not package, so it is not built here.
 # Configured by scripts/run-windows-tests.sh with cmake/mingw-w64-x86_64.cmake.
 
-# Both host lines of the Windows deliverables.
-set(CARVEX_WINDOWS_HOST_LINES 2014 2017)
-
 # Boost's header-only parts from the build machine, without the rest of its include folder.
 if(NOT EXISTS /usr/include/boost/version.hpp)
   message(FATAL_ERROR "Boost headers not found in /usr/include/boost")

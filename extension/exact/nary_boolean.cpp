@@ -94,7 +94,8 @@ namespace {
 // type (when the rules are a type's), then the Boolean.
 void solve(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& F,
            const WindingRule& winding, const KeepRule& keep, VertexMatrix& VC, FaceMatrix& FC,
-           BirthVector& J, std::vector<Notice>* notices) {
+           BirthVector& J, std::vector<Notice>* notices, const BooleanOptions& options) {
+    if (options.work_counts) *options.work_counts = WorkCounts();
     // An intersection with an empty operand, or with two operands whose boxes are apart,
     // is empty; so is a difference whose first operand is empty. Otherwise the closedness of
     // readable operands is checked while the Boolean reads them in.
@@ -120,7 +121,7 @@ void solve(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& F,
         return;
     }
     std::vector<Notice> scratch;
-    detail::run_boolean(V, F, winding, keep, VC, FC, J, notices ? *notices : scratch,
+    detail::run_boolean(V, F, winding, keep, VC, FC, J, notices ? *notices : scratch, options,
                         [&V, &F]() { detail::check_operands(V, F); });
 }
 
@@ -128,17 +129,18 @@ void solve(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& F,
 
 void mesh_boolean(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& F,
                   BooleanType type, VertexMatrix& VC, FaceMatrix& FC, BirthVector& J,
-                  std::vector<Notice>* notices) {
+                  std::vector<Notice>* notices, const BooleanOptions& options) {
     WindingRule winding;
     KeepRule keep;
     boolean_type_to_rules(type, winding, keep);
-    solve(V, F, winding, keep, VC, FC, J, notices);
+    solve(V, F, winding, keep, VC, FC, J, notices, options);
 }
 
 void mesh_boolean(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& F,
                   const WindingRule& winding, const KeepRule& keep,
-                  VertexMatrix& VC, FaceMatrix& FC, BirthVector& J, std::vector<Notice>* notices) {
-    solve(V, F, winding, keep, VC, FC, J, notices);
+                  VertexMatrix& VC, FaceMatrix& FC, BirthVector& J, std::vector<Notice>* notices,
+                  const BooleanOptions& options) {
+    solve(V, F, winding, keep, VC, FC, J, notices, options);
 }
 
 void barycentric_coordinates(const Eigen::MatrixXd& P, const Eigen::RowVector3d& A,

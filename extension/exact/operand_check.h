@@ -20,11 +20,12 @@ bool operands_readable(const std::vector<VertexMatrix>& V, const std::vector<Fac
 // The Boolean proper (the geometry-kernel half), on operands that passed check_operands, or,
 // when check is given, on readable operands: check then runs meanwhile (on a second thread on
 // large inputs) and what it throws is thrown before anything is written. Notices of what the
-// Boolean did on its own are appended to notices.
+// Boolean did on its own are appended to notices; the work done is written to
+// options.work_counts, if given.
 void run_boolean(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& F,
                  const WindingRule& winding, const KeepRule& keep,
                  VertexMatrix& VC, FaceMatrix& FC, BirthVector& J, std::vector<Notice>& notices,
-                 const std::function<void()>& check = nullptr);
+                 const BooleanOptions& options, const std::function<void()>& check = nullptr);
 
 // True when row r of F has three distinct corner indices.
 inline bool is_proper_face(const FaceMatrix& F, Eigen::Index r) {

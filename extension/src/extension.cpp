@@ -11,6 +11,7 @@
 #include "carvex/extension_model.h"
 #include "carvex/product_identity.h"
 #include "carvex/window_test_seam.h"
+#include "framework/host_events.h"
 #include "framework/host_interface.h"
 
 namespace carvexsketchup {
@@ -107,14 +108,14 @@ SketchUpExtensionModel* Extension::active_model() {
 }
 
 VALUE Extension::run(VALUE self) {
-    return iface::entry("run", iface::host_false, [self] {
+    return iface::guarded_entry("run", iface::host_false, [self] {
         auto* model = dynamic_cast<ExtensionModel*>(active_model());
         return model ? model->run(self) : iface::host_false;
     });
 }
 
 VALUE Extension::picked(VALUE self, VALUE entity) {
-    return iface::entry("picked", iface::host_false, [self, entity] {
+    return iface::guarded_entry("picked", iface::host_false, [self, entity] {
         auto* model = dynamic_cast<ExtensionModel*>(active_model());
         return model ? model->picked(self, entity) : iface::host_false;
     });

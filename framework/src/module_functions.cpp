@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -236,10 +237,10 @@ bool runs_guarded(const host_event& event) {
 // clean-up has run; a C++ exception or a Ruby error may have left the same.
 class fault_repair {
 public:
-    fault_repair(const host_event& event, const VALUE* arguments)
+    fault_repair(const char* function, const VALUE* arguments)
         : m_open_before(open_operations().size()) {
         extension_t* extension = extension_t::m_instance.get();
-        if (std::strcmp(event.function, "preSaveModel") != 0 || !extension ||
+        if (std::strcmp(function, "preSaveModel") != 0 || !extension ||
             !extension->running())
             return;
         try {
@@ -294,27 +295,32 @@ private:
     std::unique_ptr<stored_blob> m_blob;  // only for "preSaveModel"
 };
 
-// Runs one row under the crash guard of the platform. After a fault the entry answers its
-// fallback once the host's state is put right and the crash report has run; a C++ exception or
-// a Ruby error goes on to `entry` once the host's state is put right.
+// Runs `body` under the crash guard of the platform. After a fault the entry answers `fallback`
+// once the host's state is put right and the crash report has run; a C++ exception or a Ruby
+// error goes on to `entry` once the host's state is put right.
+VALUE run_under_guard(VALUE fallback, fault_repair& repair, const std::function<VALUE()>& body) {
+    VALUE result = fallback;
+    bool finished = false;
+    try {
+        finished = platform().run_guarded([&] { result = body(); });
+    } catch (...) {
+        repair.repair();
+        throw;
+    }
+    if (finished)
+        return result;
+    repair.repair();
+    platform().after_fault();
+    return fallback;
+}
+
+// Runs one row, under the guard unless it is one of the unguarded functions.
 VALUE dispatch(const host_event& event, const VALUE* arguments) {
     return entry(event.function, event.fallback, [&]() -> VALUE {
         if (!runs_guarded(event))
             return run(event, arguments);
-        fault_repair repair(event, arguments);
-        VALUE result = event.fallback;
-        bool finished = false;
-        try {
-            finished = platform().run_guarded([&] { result = run(event, arguments); });
-        } catch (...) {
-            repair.repair();
-            throw;
-        }
-        if (finished)
-            return result;
-        repair.repair();
-        platform().after_fault();
-        return event.fallback;
+        fault_repair repair(event.function, arguments);
+        return run_under_guard(event.fallback, repair, [&] { return run(event, arguments); });
     });
 }
 
@@ -347,6 +353,13 @@ constexpr auto make_function_table(std::index_sequence<Row...>) {
 const auto function_table = make_function_table(std::make_index_sequence<event_count>());
 
 }  // namespace
+
+VALUE guarded_entry(const char* function, VALUE fallback, const std::function<VALUE()>& body) {
+    return entry(function, fallback, [&]() -> VALUE {
+        fault_repair repair(function, nullptr);
+        return run_under_guard(fallback, repair, body);
+    });
+}
 
 table_view<host_event> host_events() { return {events, event_count}; }
 

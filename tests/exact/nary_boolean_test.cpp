@@ -2,8 +2,10 @@
 // shells, and the birth faces of every result triangle.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "exact/mesh_fixtures.h"
 
@@ -12,7 +14,7 @@ namespace {
 using namespace carvex_test;
 namespace ex = carvexsketchup::exact;
 
-Result run(const std::vector<Operand>& ops, ex::BooleanType type) {
+Result run(const std::vector<Operand>& ops, ex::BooleanType type, const ex::BooleanOptions& options = {}) {
     std::vector<VertexMatrix> V;
     std::vector<FaceMatrix> F;
     for (const Operand& o : ops) {
@@ -20,7 +22,7 @@ Result run(const std::vector<Operand>& ops, ex::BooleanType type) {
         F.push_back(o.F);
     }
     Result r;
-    ex::mesh_boolean(V, F, type, r.V, r.F, r.J);
+    ex::mesh_boolean(V, F, type, r.V, r.F, r.J, nullptr, options);
     return r;
 }
 
@@ -328,13 +330,11 @@ TEST(MeshBoolean, NotSolidOperandsAreRefusedByNumber) {
                           {"open after an inward one", {inward, open}, 1, "edge from (2, 2, 0.5) to (2, 0.5, 2)"}};
     // The closedness check runs while the operands are read in when the work is split between
     // two threads (threshold 1): the verdict and the notices are the same.
-    struct RestoreThreshold {
-        ~RestoreThreshold() { ex::set_two_thread_threshold(0); }
-    } restore;
-    for (size_t threshold : {size_t(0), size_t(1)}) {
-        ex::set_two_thread_threshold(threshold);
+    for (bool two_threads : {false, true}) {
+        ex::BooleanOptions options;
+        if (two_threads) options.two_thread_threshold = 1;
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.name) + (threshold ? " / two threads" : ""));
+            SCOPED_TRACE(std::string(c.name) + (two_threads ? " / two threads" : ""));
             for (ex::BooleanType type : kAllTypes) {
                 std::vector<ex::Notice> notices;
                 try {
@@ -347,7 +347,7 @@ TEST(MeshBoolean, NotSolidOperandsAreRefusedByNumber) {
                     ex::VertexMatrix VC;
                     ex::FaceMatrix FC;
                     ex::BirthVector J;
-                    ex::mesh_boolean(V, F, type, VC, FC, J, &notices);
+                    ex::mesh_boolean(V, F, type, VC, FC, J, &notices, options);
                     ADD_FAILURE() << "no exception for " << type_name(type);
                 } catch (const ex::not_solid& e) {
                     EXPECT_EQ(e.operand(), c.operand);
@@ -469,19 +469,12 @@ TEST(MeshBoolean, TwoThreadPathsGiveTheOneThreadResult) {
         {"three overlapping", boxes_to_operands(kBoxCases[1].boxes), ex::BooleanType::Xor},
         {"turned prisms", {square, diamond}, ex::BooleanType::Minus},
     };
+    ex::BooleanOptions two_threads;
+    two_threads.two_thread_threshold = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ex::set_two_thread_threshold(0);
         const Result one = run(c.ops, c.type);
-        ex::set_two_thread_threshold(1);
-        Result two;
-        try {
-            two = run(c.ops, c.type);
-        } catch (...) {
-            ex::set_two_thread_threshold(0);
-            throw;
-        }
-        ex::set_two_thread_threshold(0);
+        const Result two = run(c.ops, c.type, two_threads);
         ASSERT_GT(one.F.rows(), 0);
         EXPECT_EQ(two.V, one.V);
         EXPECT_EQ(two.F, one.F);
@@ -606,8 +599,9 @@ TEST(MeshBoolean, WorkGrowsInProportionToTheInput) {
         ex::WorkCounts counts[2];
         for (int i = 0; i < 2; ++i) {
             const Operand box = grid_box_mesh(4 << i);  // four times the triangles the second time
-            const Result r = run({box, box}, ex::BooleanType::Union);
-            counts[i] = ex::last_work_counts();
+            ex::BooleanOptions options;
+            options.work_counts = &counts[i];
+            const Result r = run({box, box}, ex::BooleanType::Union, options);
             EXPECT_NEAR(signed_volume(r.V, r.F), 1.0, 1e-12);
             EXPECT_EQ(r.F.rows(), box.F.rows());
         }
@@ -624,8 +618,9 @@ TEST(MeshBoolean, WorkGrowsInProportionToTheInput) {
         const Operand box = box_mesh({{0.3, -0.5, 0.5}, {1.3, 0.5, 1.5}});
         ex::WorkCounts counts[2];
         for (int i = 0; i < 2; ++i) {
-            const Result r = run({cone_mesh(100 << i), box}, ex::BooleanType::Union);
-            counts[i] = ex::last_work_counts();
+            ex::BooleanOptions options;
+            options.work_counts = &counts[i];
+            const Result r = run({cone_mesh(100 << i), box}, ex::BooleanType::Union, options);
             EXPECT_TRUE(is_closed(r.F));
         }
         EXPECT_LE(counts[1].pair_tests, counts[0].pair_tests * 5 / 2 + 10);
@@ -669,8 +664,9 @@ TEST(MeshBoolean, RoundingCheckLooksAtPairsAroundAVertexInProportion) {
             SCOPED_TRACE(std::string(shape.first) + " / " + type_name(type));
             ex::WorkCounts counts[2];
             for (int i = 0; i < 2; ++i) {
-                const Result r = run({shape.second(200 << (2 * i)), box}, type);
-                counts[i] = ex::last_work_counts();
+                ex::BooleanOptions options;
+                options.work_counts = &counts[i];
+                const Result r = run({shape.second(200 << (2 * i)), box}, type, options);
                 EXPECT_TRUE(is_closed(r.F));
             }
             EXPECT_GT(counts[0].rounding_neighbour_tests, 0u);
@@ -760,12 +756,13 @@ TEST(MeshBoolean, PatchesTakeWindingNumbersFromTheirNeighbours) {
         for (ex::BooleanType type : kAllTypes) {
             if (n == 8 && type == ex::BooleanType::Intersect) continue;  // the ends are apart: empty
             SCOPED_TRACE(std::to_string(n) + " cubes / " + type_name(type));
-            ex::set_patch_links(false);
-            const Result each = run(ops, type);
-            const ex::WorkCounts each_counts = ex::last_work_counts();
-            ex::set_patch_links(true);
-            const Result linked = run(ops, type);
-            const ex::WorkCounts linked_counts = ex::last_work_counts();
+            ex::WorkCounts each_counts, linked_counts;
+            ex::BooleanOptions each_options, linked_options;
+            each_options.patch_links = false;
+            each_options.work_counts = &each_counts;
+            linked_options.work_counts = &linked_counts;
+            const Result each = run(ops, type, each_options);
+            const Result linked = run(ops, type, linked_options);
             ASSERT_GT(each.F.rows(), 0);
             EXPECT_EQ(linked.V, each.V);
             EXPECT_EQ(linked.F, each.F);
@@ -775,6 +772,51 @@ TEST(MeshBoolean, PatchesTakeWindingNumbersFromTheirNeighbours) {
             // Control: one query per patch is many more.
             EXPECT_GT(each_counts.winding_queries, static_cast<size_t>(4 * n));
         }
+    }
+}
+
+bool same_counts(const ex::WorkCounts& a, const ex::WorkCounts& b) {
+    return a.pair_tests == b.pair_tests && a.neighbour_tests == b.neighbour_tests &&
+           a.constructions == b.constructions && a.winding_queries == b.winding_queries &&
+           a.rounded_slivers == b.rounded_slivers && a.mended_slivers == b.mended_slivers &&
+           a.sliver_flips == b.sliver_flips && a.crossings_written == b.crossings_written &&
+           a.patches == b.patches && a.winding_entries == b.winding_entries &&
+           a.rounding_neighbour_tests == b.rounding_neighbour_tests;
+}
+
+// The options and the work counts belong to the call: two calls running at once, one with
+// patch links and one without, each give the result and the counts they give alone.
+TEST(MeshBoolean, CallsAtOnceKeepTheirOwnOptionsAndCounts) {
+    std::vector<Operand> ops;
+    for (int i = 0; i < 8; ++i)
+        ops.push_back(turned_cube(Eigen::Vector3d(0.45 * i, 0.2 * (i % 3), 0.1 * (i % 2)), 0.3 + 0.17 * i,
+                                  Eigen::Vector3d(1, 0.5 * i, 2 - 0.3 * i)));
+    ex::WorkCounts alone[2], together[2];
+    ex::BooleanOptions options[2];
+    options[1].patch_links = false;
+    Result want[2], got[2];
+    for (int i = 0; i < 2; ++i) {
+        options[i].work_counts = &alone[i];
+        want[i] = run(ops, ex::BooleanType::Union, options[i]);
+        options[i].work_counts = &together[i];
+    }
+    // Control: the two ways differ in their counts.
+    ASSERT_NE(alone[0].winding_queries, alone[1].winding_queries);
+    std::atomic<int> ready{0};
+    auto call = [&](int i) {
+        ++ready;
+        while (ready.load() < 2) std::this_thread::yield();
+        got[i] = run(ops, ex::BooleanType::Union, options[i]);
+    };
+    std::thread second(call, 1);
+    call(0);
+    second.join();
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i == 0 ? "linked" : "one query per patch");
+        EXPECT_TRUE(same_counts(together[i], alone[i]));
+        EXPECT_EQ(got[i].V, want[i].V);
+        EXPECT_EQ(got[i].F, want[i].F);
+        EXPECT_EQ(got[i].J, want[i].J);
     }
 }
 
@@ -812,8 +854,10 @@ TEST(MeshBoolean, RoundingLeavesNoSliverTurnedOver) {
         SCOPED_TRACE(type_name(type));
         std::vector<ex::Notice> notices;
         Result r;
-        ex::mesh_boolean({a.V, b.V}, {a.F, b.F}, type, r.V, r.F, r.J, &notices);
-        const ex::WorkCounts counts = ex::last_work_counts();
+        ex::WorkCounts counts;
+        ex::BooleanOptions options;
+        options.work_counts = &counts;
+        ex::mesh_boolean({a.V, b.V}, {a.F, b.F}, type, r.V, r.F, r.J, &notices, options);
         ASSERT_GT(r.F.rows(), 0);
         EXPECT_TRUE(is_closed(r.F));
         EXPECT_TRUE(notices.empty()) << notices.front().text;
@@ -845,8 +889,10 @@ TEST(MeshBoolean, WindingNumbersKeptPerPatchDoNotGrowWithTheOperands) {
         for (int c = 0; c < n; ++c)
             ops.push_back(turned_cube(Eigen::Vector3d(0.6 * c, 0.15 * (c % 3), 0.1 * (c % 2)), 0.3 + 0.07 * c,
                                       Eigen::Vector3d(1, 0.3 * (c % 5), 2 - 0.2 * (c % 4))));
-        const Result r = run(ops, ex::BooleanType::Union);
-        const ex::WorkCounts counts = ex::last_work_counts();
+        ex::WorkCounts counts;
+        ex::BooleanOptions options;
+        options.work_counts = &counts;
+        const Result r = run(ops, ex::BooleanType::Union, options);
         EXPECT_TRUE(is_closed(r.F));
         patches[i] = counts.patches;
         per_patch[i] = double(counts.winding_entries) / double(counts.patches);

@@ -21,6 +21,7 @@
 #include <wx/defs.h>
 #include <wx/event.h>
 
+#include "carvex/extension.h"
 #include "framework/crash_handler.h"
 #include "framework/host_interface.h"
 #include "framework/my_app.h"
@@ -42,7 +43,8 @@ using iface::crash_handler_t;
 struct fake_fault {};
 
 // Where the product faults next ("" nowhere): "update" (inside its undo operation), "modified",
-// "help", "pre_save" (after the blob was written), "quit".
+// "help", "pre_save" (after the blob was written), "quit", "create_model" (making the object of
+// a model that has none yet).
 std::string g_fault_at;
 void fault_point(const char* name) {
     if (g_fault_at == name)
@@ -52,6 +54,7 @@ void fault_point(const char* name) {
 fs::path g_folder;            // the test process's own folder: home, extension folder, temp
 std::string g_pending_dump;   // the dump written at the first fault, until the report takes it
 int g_dumps_written = 0;
+int g_faults_taken = 0;           // by the guard
 std::function<void()> g_at_fault;  // runs at the fault, before anything unwinds
 
 // The Windows platform's guard and report, with the fault played by `fake_fault`.
@@ -67,6 +70,7 @@ public:
             body();
             return true;
         } catch (const fake_fault&) {
+            ++g_faults_taken;
             if (g_at_fault)
                 g_at_fault();
             if (!crash_handler_t::m_exception_raised.exchange(true)) {
@@ -118,7 +122,10 @@ product_identity test_identity() {
 class FaultExtension : public SketchUpExtension {
 public:
     FaultExtension() : SketchUpExtension(test_identity()) {}
-    SketchUpExtensionModel* create_model() override { return new FaultModel(this); }
+    SketchUpExtensionModel* create_model() override {
+        fault_point("create_model");
+        return new FaultModel(this);
+    }
     void cleanup() override { fault_point("quit"); }
     void on_help() override { fault_point("help"); }
 };
@@ -157,7 +164,10 @@ protected:
         // destroyed among the static objects at exit, after the registry of its Ruby variables.
         if (s_ready) {
             SketchUpExtension::m_instance->cleanup_models();
-            static auto* kept = new boost::shared_ptr<SketchUpExtension>(SketchUpExtension::m_instance);
+            // Held through a volatile pointer, which the compiler keeps, so that the leak checker
+            // sees the object referred to.
+            static boost::shared_ptr<SketchUpExtension>* volatile kept =
+                new boost::shared_ptr<SketchUpExtension>(SketchUpExtension::m_instance);
             (void)kept;
         }
         if (!g_folder.empty())
@@ -172,6 +182,7 @@ protected:
         g_fault_at.clear();
         g_at_fault = nullptr;
         g_dumps_written = 0;
+        g_faults_taken = 0;
         m_answer = wxCANCEL;
         m_boxes.clear();
         iface::set_message_box_hook([this](const std::string& message, const std::string& caption,
@@ -252,6 +263,25 @@ TEST_F(CrashGuardFlow, FaultInAnUpdateAbortsItsOperationThenAsksOnceAndLaterFaul
     g_fault_at.clear();
     EXPECT_EQ(rb("CarvexLite.onTimer"), iface::host_false);
     EXPECT_EQ(rb("CarvexLite.help"), iface::host_true);
+}
+
+TEST_F(CrashGuardFlow, FaultInTheProductsRunOrPickedIsTakenByTheGuard) {
+    // The product's own module functions, defined as its start-up defines them.
+    const VALUE module = rb("CarvexLite");
+    iface::define_module_function(module, "run", &carvexsketchup::Extension::run);
+    iface::define_module_function(module, "picked", &carvexsketchup::Extension::picked);
+    for (const char* call : {"CarvexLite.run", "CarvexLite.picked(nil)"}) {
+        SCOPED_TRACE(call);
+        rb("Host.new_model");  // no object yet: the entry makes it, and faults there
+        const int taken = g_faults_taken;
+        g_fault_at = "create_model";
+        EXPECT_EQ(rb(call), iface::host_false);
+        EXPECT_EQ(g_faults_taken, taken + 1);
+    }
+    // Reported as any entry's fault: the question once, for the first.
+    EXPECT_TRUE(crash_handler_t::m_exception_raised);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].caption, "CarvexLite has stopped working");
 }
 
 TEST_F(CrashGuardFlow, AgreedReportIsUploadedThankedForAndItsDumpRemoved) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -63,12 +65,18 @@ protected:
 
 class test_ftp_server {
 public:
-    test_ftp_server(const std::string& root, const std::string& user, const std::string& password) {
+    // `hostile`: one of the server's --hostile modes, or empty for a well-behaved server.
+    test_ftp_server(const std::string& root, const std::string& user, const std::string& password,
+                    const std::string& hostile = "") {
         const std::string here = __FILE__;
         const std::string script =
             here.substr(0, here.rfind("/windows/")) + "/support/ftp_server.py";
         std::vector<std::string> args = {"/usr/bin/python3", script, "--root", root,
                                          "--user", user, "--password", password};
+        if (!hostile.empty()) {
+            args.push_back("--hostile");
+            args.push_back(hostile);
+        }
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -146,9 +154,11 @@ protected:
         fs::create_directories(m_root / "local");
         iface::crash_handler_t("Carvex", "Lite", "SketchUp", "127.0.0.1:1", kUser, kPassword,
                                "127.0.0.1:1", "/crash_report.php");
+        iface::set_crash_upload_limits(iface::crash_upload_limits());
     }
 
     void TearDown() override {
+        iface::set_crash_upload_limits(iface::crash_upload_limits());
         if (!m_root.empty()) fs::remove_all(m_root);
     }
 
@@ -174,8 +184,13 @@ protected:
         watchdog.StartOnce(30000);
         *result = dialog.ShowModal();
         watchdog.Stop();
+        // A worker that has not ended still reports to the dialog: the test cannot go on.
+        if (fired) {
+            ADD_FAILURE() << "the dialog did not close by itself";
+            std::fflush(stdout);
+            std::abort();
+        }
         worker.join();
-        EXPECT_FALSE(fired) << "the dialog did not close by itself";
         return dialog.m_values;
     }
 
@@ -278,6 +293,56 @@ TEST_F(CrashUpload, UnreachableUploadHostStillSendsTheReportWithEachValueEncoded
         {"df", name}, {"pn", "Carvex"}, {"pv", "Lite 2#beta"}, {"ha", "Sketch=Up?"},
         {"mid", iface::machine_identifier("Carvex")}};
     EXPECT_EQ(query_of(records[0]), expected);
+}
+
+TEST_F(CrashUpload, HostileServerEndsTheUploadWithinItsBoundsAndTheReportIsStillSent) {
+    using std::chrono::seconds;
+    // Each case is given one bound that can end it; the others are longer than the watchdog.
+    const iface::crash_upload_limits defaults;
+    const auto never = std::chrono::minutes(10);
+    struct hostile_case {
+        const char* mode;
+        iface::crash_upload_limits limits;
+        std::size_t dump_bytes;
+        bool transfer_starts;
+    };
+    const hostile_case cases[] = {
+        {"endless-line", {1024, defaults.reply_bytes, never}, 20000, false},
+        {"endless-reply", {defaults.reply_line_bytes, 65536, never}, 20000, false},
+        {"silent-banner", {defaults.reply_line_bytes, defaults.reply_bytes, seconds(1)}, 20000,
+         false},
+        // More than the connection's buffers hold: the worker is stopped inside a write.
+        {"stall", {defaults.reply_line_bytes, defaults.reply_bytes, seconds(1)}, 16 << 20, true},
+        {"trickle", {defaults.reply_line_bytes, defaults.reply_bytes, seconds(1)}, 20000, true},
+    };
+    for (const hostile_case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const std::string name = std::string("CarvexLiteSketchUp-") + c.mode + ".dmp";
+        const std::string bytes(c.dump_bytes, 'd');
+        const std::string path = local_dump(name, &bytes);
+        test_ftp_server ftp((m_root / "ftp").string(), kUser, kPassword, c.mode);
+        carvex_test::test_http_server http;
+        iface::crash_handler_t::m_upload_domain = ftp.host();
+        iface::crash_handler_t::m_report_webhook_domain = http.host();
+        iface::set_crash_upload_limits(c.limits);
+
+        int result = 0;
+        const std::vector<int> steps = run_upload(name, path, &result);
+        EXPECT_EQ(result, wxID_OK);
+        if (c.transfer_starts) {
+            ASSERT_GE(steps.size(), 8u);
+            EXPECT_EQ(std::vector<int>(steps.begin(), steps.begin() + 7),
+                      (std::vector<int>{0, 10, 20, 30, 40, 45, 50}));
+            EXPECT_EQ(std::count(steps.begin(), steps.end(), 95), 0)
+                << "the FTP session ended as if nothing had happened";
+            EXPECT_EQ(steps.back(), 100);
+        } else {
+            EXPECT_EQ(steps, (std::vector<int>{0, 10, 20, 30, 100}));
+        }
+        const auto records = http.wait_for_records(1);
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].rfind("GET /crash_report.php?df=" + name + "&", 0), 0u) << records[0];
+    }
 }
 
 TEST_F(CrashUpload, MissingOrEmptyDumpIsNeitherStoredNorReported) {

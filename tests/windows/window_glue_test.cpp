@@ -130,6 +130,45 @@ TEST(WindowGlue, NestedCallsSwitchOnOnlyAtTheOutermostPair) {
     EXPECT_TRUE(desktop.enabled(1));
 }
 
+TEST(WindowGlue, AfterAFaultTheScopesTheBodyOpenedAreClosed) {
+    fake_desktop desktop;
+    desktop.windows[1] = {L"SketchUp", self, true};
+    desktop.windows[2] = {L"SketchUp - Outliner", self, false};  // off before
+    host_window_switch glue;
+
+    // A body that began outside every modal scope faulted inside two of them.
+    glue.set_enabled(desktop, false);
+    glue.set_enabled(desktop, false);
+    glue.restore(desktop, 0);
+    EXPECT_EQ(glue.depth(), 0u);
+    EXPECT_TRUE(desktop.enabled(1));
+    EXPECT_FALSE(desktop.enabled(2));
+    // Later pairs work as before.
+    glue.set_enabled(desktop, false);
+    EXPECT_FALSE(desktop.enabled(1));
+    glue.set_enabled(desktop, true);
+    EXPECT_TRUE(desktop.enabled(1));
+
+    // A body that began inside a modal scope (a window event of the modal dialog) faulted inside
+    // a message box's scope: the dialog's scope stays, and its own closing call ends it.
+    glue.set_enabled(desktop, false);
+    glue.set_enabled(desktop, false);
+    glue.restore(desktop, 1);
+    EXPECT_EQ(glue.depth(), 1u);
+    EXPECT_FALSE(desktop.enabled(1));
+    glue.set_enabled(desktop, true);
+    EXPECT_TRUE(desktop.enabled(1));
+
+    // A body that opened no scope: nothing changes.
+    const std::size_t switches = desktop.switches.size();
+    glue.restore(desktop, 0);
+    glue.set_enabled(desktop, false);
+    glue.restore(desktop, 1);
+    EXPECT_EQ(glue.depth(), 1u);
+    EXPECT_EQ(desktop.switches.size(), switches + 1);
+    glue.set_enabled(desktop, true);
+}
+
 TEST(WindowGlue, AWindowClosedMeanwhileIsNotSwitchedOn) {
     fake_desktop desktop;
     desktop.windows[1] = {L"SketchUp", self, true};

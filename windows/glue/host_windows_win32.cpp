@@ -68,6 +68,13 @@ void enable_host_windows(bool enable) {
     g_host_windows.set_enabled(windows, enable);
 }
 
+unsigned host_windows_depth() { return g_host_windows.depth(); }
+
+void restore_host_windows(unsigned depth) {
+    desktop_windows windows;
+    g_host_windows.restore(windows, depth);
+}
+
 void install_foreground_idle_hook(void (*pump)()) {
     if (g_idle_hook)
         return;

@@ -29,6 +29,18 @@ void host_window_switch::set_enabled(window_list_t& windows, bool enable) {
     }
     if (m_depth == 0 || --m_depth > 0)
         return;
+    switch_on_again(windows);
+}
+
+void host_window_switch::restore(window_list_t& windows, unsigned depth) {
+    if (m_depth <= depth)
+        return;
+    m_depth = depth;
+    if (m_depth == 0)
+        switch_on_again(windows);
+}
+
+void host_window_switch::switch_on_again(window_list_t& windows) {
     // A window closed meanwhile may have left its handle to another process's window.
     const std::uint32_t self = windows.current_process();
     for (const window_list_t::window w : m_disabled)

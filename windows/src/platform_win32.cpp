@@ -27,8 +27,7 @@ void pump_events() {
     const std::size_t open_before = open_operations().size();
     bool finished = true;
     try {
-        auto pass = [] { wxGetApp().eventLoopIteration(); };
-        finished = win32::run_guarded(pass);
+        finished = platform().run_guarded([] { wxGetApp().eventLoopIteration(); });
     } catch (const std::exception& e) {
         report_failure("event pump", e.what());
     } catch (...) {
@@ -71,9 +70,19 @@ void win32_platform::remove_idle_hook() { win32::remove_foreground_idle_hook(); 
 void win32_platform::enable_host_windows(bool enable) { win32::enable_host_windows(enable); }
 
 bool win32_platform::run_guarded(const std::function<void()>& body) {
-    return win32::run_guarded(body);
+    const unsigned depth = win32::host_windows_depth();
+    if (win32::run_guarded(body))
+        return true;
+    m_host_windows_depth = depth;
+    return false;
 }
 
-void win32_platform::after_fault() { run_crash_report(win32::take_crash_dump()); }
+// The modal scopes that the faulting body opened never closed (their destructors did not run):
+// the host's windows they switched off are switched on again before the report asks the user.
+void win32_platform::after_fault() {
+    win32::restore_host_windows(m_host_windows_depth);
+    m_host_windows_depth = 0;
+    run_crash_report(win32::take_crash_dump());
+}
 
 }  // namespace iface

@@ -3,20 +3,22 @@
 
 #include "windows/crash_upload.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <memory>
+#include <mutex>
+#include <system_error>
 #include <vector>
 
 #include <wx/gauge.h>
-#include <wx/protocol/ftp.h>
+#include <wx/log.h>
 #include <wx/sizer.h>
-#include <wx/socket.h>
 #include <wx/stattext.h>
 #include <wx/uri.h>
 
+#include "bounded_ftp.h"
 #include "framework/crash_handler.h"
 #include "framework/machine_id.h"
 
@@ -27,30 +29,25 @@ namespace {
 const std::size_t kChunkSize = 8192;
 const auto kReportTimeout = std::chrono::microseconds(20000000);
 
-wxString from_narrow(const std::string& text) {
-    return wxString(text.c_str(), wxConvLibc);
-}
+std::mutex g_limits_mutex;
+crash_upload_limits g_limits;
 
-// Connects to the upload host: "host" on the standard FTP port, or "host:port".
-bool connect_upload_host(wxFTP& ftp, const std::string& domain) {
+// The upload host: "host" on the standard FTP port, or "host:port". False for a port that is no
+// number from 1 to 65535.
+bool upload_host(const std::string& domain, std::string& host, std::uint16_t& port) {
+    host = domain;
+    port = 21;
     const std::string::size_type colon = domain.rfind(':');
     if (colon != std::string::npos && colon + 1 < domain.size() &&
         domain.find_first_not_of("0123456789", colon + 1) == std::string::npos &&
         domain.size() - colon - 1 <= 5) {
-        const unsigned long port = std::stoul(domain.substr(colon + 1));
-        if (port == 0 || port > 65535) return false;
-        return ftp.Connect(from_narrow(domain.substr(0, colon)), static_cast<unsigned short>(port));
+        const unsigned long number = std::stoul(domain.substr(colon + 1));
+        if (number == 0 || number > 65535)
+            return false;
+        host = domain.substr(0, colon);
+        port = static_cast<std::uint16_t>(number);
     }
-    return ftp.Connect(from_narrow(domain));
-}
-
-// The whole dump, or false when it cannot be read or holds nothing (then there is nothing to
-// upload and nothing to report).
-bool read_dump(const std::string& path, std::vector<char>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad() && !bytes.empty();
+    return true;
 }
 
 // Letters, digits and "-._~" stay; every other byte becomes %XX.
@@ -127,50 +124,71 @@ void ProgressDlg::finish() {
 
 // ---------------------------------------------------------------- the worker
 
+void set_crash_upload_limits(const crash_upload_limits& limits) {
+    std::lock_guard<std::mutex> lock(g_limits_mutex);
+    g_limits = limits;
+}
+
+crash_upload_limits current_crash_upload_limits() {
+    std::lock_guard<std::mutex> lock(g_limits_mutex);
+    return g_limits;
+}
+
 void upload_crash_report(ProgressDlg* dialog, const std::string& file_name,
-                         const std::string& full_path) {
+                         const std::string& full_path, const crash_upload_limits& limits) {
     // The worker touches no window: each value is handed to the UI thread, in order.
     auto progress = [dialog](int value) {
         dialog->CallAfter([dialog, value] { dialog->setProgress(value); });
     };
     try {
-        std::vector<char> dump;
-        const bool have_dump = read_dump(full_path, dump);
+        // The dump is sent from the file a chunk at a time. A missing or empty dump is not sent:
+        // an empty file on the server is no report.
+        std::ifstream dump(std::filesystem::u8path(full_path), std::ios::binary);
+        std::error_code size_error;
+        const std::uint64_t size =
+            dump ? std::filesystem::file_size(std::filesystem::u8path(full_path), size_error) : 0;
+        const bool have_dump = dump && !size_error && size > 0;
 
         progress(10);
-        wxFTP ftp;
-        ftp.SetUser(from_narrow(crash_handler_t::m_upload_user));
+        bounded_ftp ftp(limits);
         progress(20);
-        ftp.SetPassword(from_narrow(crash_handler_t::m_upload_password));
         progress(30);
-        if (connect_upload_host(ftp, crash_handler_t::m_upload_domain)) {
-            const wxString folder = from_narrow(crash_handler_t::m_product_name +
-                                                crash_handler_t::m_product_version +
-                                                crash_handler_t::m_host_app);
+        try {
+            std::string host;
+            std::uint16_t port = 0;
+            if (!upload_host(crash_handler_t::m_upload_domain, host, port))
+                throw ftp_failure("the upload host's port is no port");
+            ftp.open(host, port, crash_handler_t::m_upload_user,
+                     crash_handler_t::m_upload_password);
+            const std::string folder = crash_handler_t::m_product_name +
+                                       crash_handler_t::m_product_version +
+                                       crash_handler_t::m_host_app;
             progress(40);
-            ftp.MkDir(folder);
+            ftp.command("MKD", folder);
             progress(45);
-            ftp.ChDir(folder);
+            ftp.command("CWD", folder);
             progress(50);
-            // A missing or empty dump is not sent: an empty file on the server is no report.
-            std::unique_ptr<wxOutputStream> out(have_dump ? ftp.GetOutputStream(from_narrow(file_name))
-                                                          : nullptr);
-            if (out) {
-                const std::uint64_t size = dump.size();
+            if (have_dump && ftp.begin_upload(file_name)) {
+                std::vector<char> chunk(kChunkSize);
                 std::uint64_t written = 0;
                 while (written < size) {
                     const std::size_t n = static_cast<std::size_t>(
                         std::min<std::uint64_t>(kChunkSize, size - written));
-                    out->Write(dump.data() + written, n);
-                    if (out->LastWrite() != n) break;
+                    if (!dump.read(chunk.data(), static_cast<std::streamsize>(n)))
+                        break;  // the file changed under the upload: send no more of it
+                    ftp.write(chunk.data(), n);
                     written += n;
                     progress(static_cast<int>(50 + 40 * written / size));
                 }
-                out.reset();  // ends the data transfer
+                ftp.end_upload();
             }
             progress(90);
-            ftp.Close();
+            ftp.close();
             progress(95);
+        } catch (const ftp_failure& e) {
+            // A refused connection, a failed one or a server that broke a bound: no more FTP,
+            // but the report page is still told.
+            wxLogTrace("ftp", "upload ended: %s", wxString::FromAscii(e.what()));
         }
         if (have_dump) send_report(file_name);
     } catch (...) {
@@ -182,10 +200,9 @@ void upload_crash_report(ProgressDlg* dialog, const std::string& file_name,
 
 boost::thread start_crash_upload(ProgressDlg* dialog, const std::string& file_name,
                                  const std::string& full_path) {
-    // Sockets used from another thread must be set up on the main thread first.
-    wxSocketBase::Initialize();
-    return boost::thread([dialog, file_name, full_path] {
-        upload_crash_report(dialog, file_name, full_path);
+    const crash_upload_limits limits = current_crash_upload_limits();
+    return boost::thread([dialog, file_name, full_path, limits] {
+        upload_crash_report(dialog, file_name, full_path, limits);
     });
 }
 

@@ -9,6 +9,7 @@
 // to: the application observer by the embedded text, the seven per-model observers by each new
 // per-model object, the entities observer by the product.
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "framework/host_value.h"
@@ -61,6 +62,12 @@ table_view<host_event> host_events();
 table_view<observer_class> observer_classes();
 // The row of a module function; null for an unknown name.
 const host_event* find_host_event(const std::string& function);
+
+// Runs the body of one of the product's own module functions as the table's functions run: under
+// the platform's crash guard, the undo operations it opened aborted after any failure, the crash
+// report run after a fault, and `fallback` answered after a fault or a C++ failure (a Ruby error
+// is raised again in the caller).
+VALUE guarded_entry(const char* function, VALUE fallback, const std::function<VALUE()>& body);
 
 // Defines on `module` every function of the table that exists from the start-up, in order.
 void define_host_functions(VALUE module);

@@ -3,6 +3,8 @@
 // folder and then tells the report page about it, while the UI thread shows ProgressDlg, whose
 // gauge the worker advances from 10 to 100 through queued calls. wxWidgets code only, the same on
 // every platform.
+#include <chrono>
+#include <cstddef>
 #include <string>
 
 #include <boost/thread/thread.hpp>
@@ -34,15 +36,31 @@ private:
     bool m_finished = false;
 };
 
+// What a misbehaving FTP server may cost the upload: the bytes of one reply line (its line end
+// included) and of one whole reply (all its lines), and the time of the whole FTP session, from
+// the connection (the greeting included) to its end. The dump itself is sent from the file in
+// chunks, so these bound the upload's memory too. A server that breaks a bound, like one that
+// refuses the connection, ends the FTP steps; the report request is still sent.
+struct crash_upload_limits {
+    std::size_t reply_line_bytes = 2048;  // at least 4
+    std::size_t reply_bytes = 65536;
+    std::chrono::milliseconds session_time = std::chrono::seconds(120);
+};
+
+// The bounds of the uploads started from now on (the defaults above until set; tests make them
+// small).
+void set_crash_upload_limits(const crash_upload_limits& limits);
+crash_upload_limits current_crash_upload_limits();
+
 // The worker's body: uploads the dump `full_path` as `file_name` into the folder product + version
 // + host of the upload account, then sends the report request; every progress value and, at the
 // end, the end of the modal loop reach `dialog` as calls queued to the UI thread. Never throws;
 // no failure produces a message.
 void upload_crash_report(ProgressDlg* dialog, const std::string& file_name,
-                         const std::string& full_path);
+                         const std::string& full_path,
+                         const crash_upload_limits& limits = current_crash_upload_limits());
 
-// Starts upload_crash_report on a new thread. Call it on the UI thread: wxWidgets' sockets are set
-// up here, before the worker uses any.
+// Starts upload_crash_report on a new thread, with the bounds in force when it is called.
 boost::thread start_crash_upload(ProgressDlg* dialog, const std::string& file_name,
                                  const std::string& full_path);
 

@@ -7,6 +7,11 @@ namespace iface::win32 {
 // (host_window_switch, windows/window_glue.h).
 void enable_host_windows(bool enable);
 
+// The nesting of those calls now, as a guarded body begins; after a fault ended the body, the
+// nesting and the host's windows put back as they were then (host_window_switch::restore).
+unsigned host_windows_depth();
+void restore_host_windows(unsigned depth);
+
 // The foreground-idle hook of the calling thread (the host's UI thread), which runs `pump` once
 // each time the thread is about to go idle while it is in the foreground. Installed once; a
 // failed installation is not reported.

@@ -19,10 +19,14 @@ public:
     void enable_host_windows(bool enable) override;
     bool writes_blobs_on_new_model() const override { return false; }
     bool uninitialises_window_system(unsigned) const override { return true; }
-    // The structured-exception guard (crash_guard_win32.h); after a fault, the report of the
-    // dump written at the process's first fault (crash_report.h).
+    // The structured-exception guard (crash_guard_win32.h); after a fault, the host's windows
+    // and their nesting put back as they were when the faulting body began, then the report of
+    // the dump written at the process's first fault (crash_report.h).
     bool run_guarded(const std::function<void()>& body) override;
     void after_fault() override;
+
+private:
+    unsigned m_host_windows_depth = 0;  // as the body that faulted last began
 };
 
 }  // namespace iface

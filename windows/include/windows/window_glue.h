@@ -50,7 +50,15 @@ public:
     // Calls with false not yet matched by a call with true.
     unsigned depth() const { return m_depth; }
 
+    // After a fault ended a body that began at `depth`: the calls with true of the scopes the body
+    // opened never came, so the count goes back to `depth`, and at 0 the windows are switched on
+    // again as the outermost call with true would have done. Nothing changes when the count is
+    // not above `depth`.
+    void restore(window_list_t& windows, unsigned depth);
+
 private:
+    void switch_on_again(window_list_t& windows);
+
     unsigned m_depth = 0;
     std::vector<window_list_t::window> m_disabled;
 };

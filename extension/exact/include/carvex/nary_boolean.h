@@ -56,42 +56,14 @@ struct Notice {
     std::string text;
 };
 
-// The n-ary Boolean. V[i], F[i] are the vertices and triangles of operand i. Triangles with
-// two corners on one index take no part; an operand without any other triangle is empty. A
-// closed operand whose faces all point inwards (negative volume) is taken reversed, with a
-// notice. Out: result vertices VC, result triangles FC
-// (indices into VC, outward oriented), and for each result triangle h, J(h) is the row of its
-// birth triangle in the concatenation of all F[i] in order.
-void mesh_boolean(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& F,
-                  const WindingRule& winding, const KeepRule& keep,
-                  VertexMatrix& VC, FaceMatrix& FC, BirthVector& J,
-                  std::vector<Notice>* notices = nullptr);
-
-// Convenience: rules from a type. Both forms take the same early exits (an intersection with
-// an empty operand or with two operands whose boxes are apart, a difference from an empty
-// first operand) when the rules come from boolean_type_to_rules.
-void mesh_boolean(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& F,
-                  BooleanType type, VertexMatrix& VC, FaceMatrix& FC, BirthVector& J,
-                  std::vector<Notice>* notices = nullptr);
-
-// Lists of work items (cut triangles, winding queries) with at least this many items are
-// split between the calling thread and one worker; shorter ones stay on the calling thread.
-// Tests lower it to run the two-thread paths on small inputs; 0 restores the default (256).
-void set_two_thread_threshold(std::size_t items);
-
-// Patches of faces next to each other across a crossing of one other operand take their
-// winding numbers from each other, so that each group of them costs one winding query (on by
-// default). Tests turn it off to compare with one query per patch.
-void set_patch_links(bool on);
-
-// Work done by the last mesh_boolean call in the process, for tests that check that it grows in
-// proportion to the input: pair_tests counts exact tests of whether two triangles whose boxes
-// overlap meet, neighbour_tests the pairs of one operand's triangles looked at around a shared
-// vertex, constructions the exact intersections made (general triangle-triangle intersections,
-// edge-plane crossings, points where three planes meet), winding_queries the exact
-// winding-number queries (one for each patch of faces that the classification looks at),
-// rounding_neighbour_tests the pairs of written triangles around a shared vertex that the check
-// after rounding to doubles tests exactly.
+// Work done by one mesh_boolean call (see BooleanOptions::work_counts), for tests that check
+// that it grows in proportion to the input: pair_tests counts exact tests of whether two
+// triangles whose boxes overlap meet, neighbour_tests the pairs of one operand's triangles
+// looked at around a shared vertex, constructions the exact intersections made (general
+// triangle-triangle intersections, edge-plane crossings, points where three planes meet),
+// winding_queries the exact winding-number queries (one for each patch of faces that the
+// classification looks at), rounding_neighbour_tests the pairs of written triangles around a
+// shared vertex that the check after rounding to doubles tests exactly.
 struct WorkCounts {
     std::size_t pair_tests = 0;
     std::size_t neighbour_tests = 0;
@@ -112,7 +84,41 @@ struct WorkCounts {
     // exactly.
     std::size_t rounding_neighbour_tests = 0;
 };
-WorkCounts last_work_counts();
+
+// Options of one mesh_boolean call. The defaults are what the product uses; tests change them
+// to take on small inputs the paths that large inputs take, or to compare two ways of working.
+struct BooleanOptions {
+    // Lists of work items (cut triangles, winding queries) with at least this many items are
+    // split between the calling thread and one worker; shorter ones stay on the calling thread.
+    // Tests set 1 to run the two-thread paths on small inputs.
+    std::size_t two_thread_threshold = 256;
+    // Patches of faces next to each other across a crossing of one other operand take their
+    // winding numbers from each other, so that each group of them costs one winding query.
+    // Tests turn it off to compare with one query per patch.
+    bool patch_links = true;
+    // When given, receives the work done by the call (all zero when it took an early exit).
+    WorkCounts* work_counts = nullptr;
+};
+
+// The n-ary Boolean. V[i], F[i] are the vertices and triangles of operand i. Triangles with
+// two corners on one index take no part; an operand without any other triangle is empty. A
+// closed operand whose faces all point inwards (negative volume) is taken reversed, with a
+// notice. Out: result vertices VC, result triangles FC
+// (indices into VC, outward oriented), and for each result triangle h, J(h) is the row of its
+// birth triangle in the concatenation of all F[i] in order.
+void mesh_boolean(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& F,
+                  const WindingRule& winding, const KeepRule& keep,
+                  VertexMatrix& VC, FaceMatrix& FC, BirthVector& J,
+                  std::vector<Notice>* notices = nullptr,
+                  const BooleanOptions& options = BooleanOptions());
+
+// Convenience: rules from a type. Both forms take the same early exits (an intersection with
+// an empty operand or with two operands whose boxes are apart, a difference from an empty
+// first operand) when the rules come from boolean_type_to_rules.
+void mesh_boolean(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& F,
+                  BooleanType type, VertexMatrix& VC, FaceMatrix& FC, BirthVector& J,
+                  std::vector<Notice>* notices = nullptr,
+                  const BooleanOptions& options = BooleanOptions());
 
 // Barycentric coordinates of each row of P with respect to the triangle (A, B, C), taken in
 // the triangle's plane: row i of L holds the three weights (summing to one).

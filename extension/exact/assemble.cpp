@@ -1,0 +1,722 @@
+// Assembly, the rounding repair and the check after rounding: the kept faces are written with
+// their birth rows, their points rounded once to doubles; slivers that rounding turns over or
+// flattens are mended by swapping a side with a piece of the same input triangle; pairs of
+// written triangles near rounded corners that meet other than along their shared corners and
+// sides are found (the triangles taken as one operand of their own through the triangle search
+// of the conform stage, the pairs around each shared vertex tested one by one); what rounding
+// still spoiled is counted and reported.
+#include <CGAL/Box_intersection_d/Box_with_handle_d.h>
+#include <CGAL/intersections.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <sstream>
+
+#include "epick.h"
+#include "stages.h"
+#include "triangle_search.h"
+
+namespace carvexsketchup {
+namespace exact {
+namespace detail {
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// The check after rounding
+
+// Around a vertex with at least this many written triangles, the check after rounding sorts them
+// by the axis plane they lie in before pairing them.
+const int kWalkSorted = 16;
+
+// A written triangle's box, with the triangle as handle.
+typedef CGAL::Box_intersection_d::Box_with_handle_d<double, 3, const std::array<int, 3>*> FaceBox;
+
+// The boxes of the written triangles that have area (all), and of those among them with a
+// rounded corner (near).
+void face_boxes(const std::vector<D3>& rows, const std::vector<std::array<int, 3>>& faces,
+                const std::vector<char>& moved, std::vector<FaceBox>& near, std::vector<FaceBox>& all) {
+    auto p = [&rows](int i) { return epick_point(rows[static_cast<size_t>(i)]); };
+    all.reserve(faces.size());
+    near.reserve(faces.size());
+    for (size_t h = 0; h < faces.size(); ++h) {
+        const std::array<int, 3>& f = faces[h];
+        if (CGAL::collinear(p(f[0]), p(f[1]), p(f[2]))) continue;
+        const CGAL::Bbox_3 b = p(f[0]).bbox() + p(f[1]).bbox() + p(f[2]).bbox();
+        all.emplace_back(b, &f);
+        if (moved[static_cast<size_t>(f[0])] || moved[static_cast<size_t>(f[1])] || moved[static_cast<size_t>(f[2])]) {
+            near.emplace_back(b, &f);
+        }
+    }
+}
+
+// A coarse grid over the boxes of the triangles with rounded corners, with the cells those
+// boxes touch marked. The cells a box touches make a block: sums over blocks, from running sums
+// over the grid, mark the cells of the boxes and tell whether a box touches a marked cell, each
+// in a few steps however many cells the box spans.
+class NearCells {
+public:
+    explicit NearCells(const std::vector<FaceBox>& near) : span_(near.front().bbox()) {
+        for (const FaceBox& b : near) span_ += b.bbox();
+        for (int k = 0; k < 3; ++k) {
+            lo_[k] = span_.min(k);
+            const double extent = span_.max(k) - span_.min(k);
+            scale_[k] = extent > 0 ? kCells / extent : 0;
+        }
+        // Each near block adds one to its cells: differences at its corners, then running sums.
+        std::vector<int> cover(static_cast<size_t>(kN) * kN * kN, 0);
+        for (const FaceBox& b : near) {
+            int c0[3], c1[3];
+            block(b, c0, c1);
+            for (int corner = 0; corner < 8; ++corner) {
+                int q[3], sign = 1;
+                for (int k = 0; k < 3; ++k) {
+                    const bool high = (corner >> k) & 1;
+                    q[k] = high ? c1[k] + 1 : c0[k];
+                    if (high) sign = -sign;
+                }
+                cover[at(q[0], q[1], q[2])] += sign;
+            }
+        }
+        running_sums(cover);
+        // Marked cells counted over all cells before each corner (one cell along on every axis).
+        used_.assign(static_cast<size_t>(kN) * kN * kN, 0);
+        for (int x = 0; x < kCells; ++x)
+            for (int y = 0; y < kCells; ++y)
+                for (int z = 0; z < kCells; ++z) used_[at(x + 1, y + 1, z + 1)] = cover[at(x, y, z)] > 0;
+        running_sums(used_);
+    }
+
+    // Whether box b touches a marked cell.
+    bool touched(const FaceBox& b) const {
+        bool apart = false;
+        for (int k = 0; k < 3 && !apart; ++k) apart = b.max_coord(k) < span_.min(k) || b.min_coord(k) > span_.max(k);
+        if (apart) return false;
+        int c0[3], c1[3];
+        block(b, c0, c1);
+        const int x0 = c0[0], y0 = c0[1], z0 = c0[2], x1 = c1[0] + 1, y1 = c1[1] + 1, z1 = c1[2] + 1;
+        const int marked = used_[at(x1, y1, z1)] - used_[at(x0, y1, z1)] - used_[at(x1, y0, z1)] - used_[at(x1, y1, z0)] +
+                           used_[at(x0, y0, z1)] + used_[at(x0, y1, z0)] + used_[at(x1, y0, z0)] - used_[at(x0, y0, z0)];
+        return marked > 0;
+    }
+
+private:
+    static constexpr int kCells = 64;      // per side
+    static constexpr int kN = kCells + 1;  // sums have one more row on every axis
+
+    static size_t at(int x, int y, int z) {
+        return (static_cast<size_t>(x) * kN + static_cast<size_t>(y)) * kN + static_cast<size_t>(z);
+    }
+    int cell(int k, double x) const {
+        const double c = std::floor((x - lo_[k]) * scale_[k]);
+        return c < 0 ? 0 : (c >= kCells ? kCells - 1 : static_cast<int>(c));
+    }
+    void block(const FaceBox& b, int* c0, int* c1) const {
+        for (int k = 0; k < 3; ++k) {
+            c0[k] = cell(k, b.min_coord(k));
+            c1[k] = cell(k, b.max_coord(k));
+        }
+    }
+    static void running_sums(std::vector<int>& t) {
+        for (int x = 0; x < kN; ++x)
+            for (int y = 0; y < kN; ++y)
+                for (int z = 1; z < kN; ++z) t[at(x, y, z)] += t[at(x, y, z - 1)];
+        for (int x = 0; x < kN; ++x)
+            for (int y = 1; y < kN; ++y)
+                for (int z = 0; z < kN; ++z) t[at(x, y, z)] += t[at(x, y - 1, z)];
+        for (int x = 1; x < kN; ++x)
+            for (int y = 0; y < kN; ++y)
+                for (int z = 0; z < kN; ++z) t[at(x, y, z)] += t[at(x - 1, y, z)];
+    }
+
+    CGAL::Bbox_3 span_;
+    double lo_[3], scale_[3];
+    std::vector<int> used_;
+};
+
+// Only triangles near those with rounded corners can meet them: the boxes of all that touch
+// the cells of the near ones are kept.
+void keep_near(const std::vector<FaceBox>& near, std::vector<FaceBox>& all) {
+    const NearCells cells(near);
+    std::vector<FaceBox> kept;
+    kept.reserve(all.size());
+    for (const FaceBox& b : all)
+        if (cells.touched(b)) kept.push_back(b);
+    all.swap(kept);
+}
+
+// Pieces of one input triangle that all kept their turn when rounded still tile it, without
+// overlapping: pairs of them are not looked at. The same holds for two input triangles of one
+// operand that make a convex quadrilateral in one plane (the halves of a box's side), each the
+// other's only such neighbour. For each birth row in present (ascending): its group, or -1 for
+// the births in unsure (ascending), whose pieces are all looked at.
+std::vector<int> tiling_groups(const Prepared& in, const std::vector<int>& present, const std::vector<int>& unsure) {
+    std::vector<std::pair<std::uint64_t, int>> edges;
+    for (int t : present) {
+        const InputTriangle& tri = in.tris[static_cast<size_t>(t)];
+        for (int c = 0; c < 3; ++c) edges.emplace_back(edge_key(tri.v[c], tri.v[(c + 1) % 3]), t);
+    }
+    std::sort(edges.begin(), edges.end());
+    std::vector<int> partner(present.size(), -1), partners(present.size(), 0);
+    auto slot = [&present](int t) {
+        return static_cast<size_t>(std::lower_bound(present.begin(), present.end(), t) - present.begin());
+    };
+    auto pt = [&in](int id) { return epick_point(in.store.coords(id)); };
+    for (size_t i = 0; i + 1 < edges.size(); ++i) {
+        if (edges[i].first != edges[i + 1].first || (i + 2 < edges.size() && edges[i + 2].first == edges[i].first) ||
+            (i > 0 && edges[i - 1].first == edges[i].first))
+            continue;
+        const InputTriangle& t1 = in.tris[static_cast<size_t>(edges[i].second)];
+        const InputTriangle& t2 = in.tris[static_cast<size_t>(edges[i + 1].second)];
+        if (t1.op != t2.op) continue;
+        const int a = static_cast<int>(edges[i].first >> 32), b = static_cast<int>(edges[i].first & 0xffffffffu);
+        int c1 = -1, c2 = -1;
+        for (int c = 0; c < 3; ++c) {
+            if (t1.v[c] != a && t1.v[c] != b) c1 = t1.v[c];
+            if (t2.v[c] != a && t2.v[c] != b) c2 = t2.v[c];
+        }
+        if (c1 < 0 || c2 < 0 || c1 == c2) continue;
+        if (CGAL::orientation(pt(a), pt(b), pt(c1), pt(c2)) != CGAL::COPLANAR) continue;
+        if (CGAL::coplanar_orientation(pt(a), pt(b), pt(c1), pt(c2)) != CGAL::NEGATIVE ||
+            CGAL::coplanar_orientation(pt(c1), pt(c2), pt(a), pt(b)) != CGAL::NEGATIVE)
+            continue;
+        const size_t s1 = slot(edges[i].second), s2 = slot(edges[i + 1].second);
+        ++partners[s1];
+        ++partners[s2];
+        partner[s1] = edges[i + 1].second;
+        partner[s2] = edges[i].second;
+    }
+    std::vector<int> group_of(present.size());
+    for (size_t i = 0; i < present.size(); ++i) {
+        const int t = present[i];
+        if (std::binary_search(unsure.begin(), unsure.end(), t)) {
+            group_of[i] = -1;
+            continue;
+        }
+        group_of[i] = t;
+        const int u = partner[i];
+        if (partners[i] == 1 && partners[slot(u)] == 1 && !std::binary_search(unsure.begin(), unsure.end(), u))
+            group_of[i] = std::min(t, u);
+    }
+    return group_of;
+}
+
+// The written triangles kept, as one operand of their own, so that they go through the
+// searches of the conform stage: pairs apart by box or around flat fans are never looked at
+// one by one.
+struct WrittenOperand {
+    Prepared mesh;
+    std::vector<int> group;          // per triangle: pairs in one group (>= 0) are not looked at
+    std::vector<signed char> level;  // per triangle: the axis k of its plane x[k] = constant, or -1
+
+    const std::vector<D3>& coords() const { return mesh.store.all_coords(); }
+};
+
+// Triangles lying in a plane across an axis (the sides of a box, cut up by what passed
+// through them) are told apart from others by comparing one coordinate.
+std::vector<signed char> axis_levels(const Prepared& mesh) {
+    const std::vector<D3>& coords = mesh.store.all_coords();
+    std::vector<signed char> level(mesh.tris.size(), -1);
+    for (size_t r = 0; r < mesh.tris.size(); ++r) {
+        const InputTriangle& t = mesh.tris[r];
+        for (int k = 0; k < 3 && level[r] < 0; ++k) {
+            const double x = coords[static_cast<size_t>(t.v[0])][static_cast<size_t>(k)];
+            if (coords[static_cast<size_t>(t.v[1])][static_cast<size_t>(k)] == x &&
+                coords[static_cast<size_t>(t.v[2])][static_cast<size_t>(k)] == x)
+                level[r] = static_cast<signed char>(k);
+        }
+    }
+    return level;
+}
+
+void make_written_operand(const Prepared& in, const std::vector<D3>& rows,
+                          const std::vector<std::array<int, 3>>& faces, const std::vector<int>& births,
+                          const std::vector<int>& unsure, const std::vector<FaceBox>& all, WrittenOperand& w) {
+    Prepared& out = w.mesh;
+    out.operands = 1;
+    out.op_empty.assign(1, false);
+    std::vector<int> local(rows.size(), -1);
+    std::vector<D3> pts;
+    for (const FaceBox& b : all)
+        for (int c = 0; c < 3; ++c) {
+            int& slot = local[static_cast<size_t>((*b.handle())[c])];
+            if (slot >= 0) continue;
+            slot = static_cast<int>(pts.size());
+            pts.push_back(rows[static_cast<size_t>((*b.handle())[c])]);
+        }
+    const std::vector<int> ids = out.store.set_inputs(std::move(pts));
+    out.op_box.assign(1, {HUGE_VAL, HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL, -HUGE_VAL});
+    std::vector<int> present;  // the births here
+    for (const FaceBox& b : all) present.push_back(births[static_cast<size_t>(b.handle() - faces.data())]);
+    std::sort(present.begin(), present.end());
+    present.erase(std::unique(present.begin(), present.end()), present.end());
+    const std::vector<int> group_of = tiling_groups(in, present, unsure);
+    for (const FaceBox& b : all) {
+        const int birth = births[static_cast<size_t>(b.handle() - faces.data())];
+        w.group.push_back(group_of[static_cast<size_t>(std::lower_bound(present.begin(), present.end(), birth) - present.begin())]);
+        InputTriangle t;
+        t.op = 0;
+        t.active = true;
+        for (int c = 0; c < 3; ++c) {
+            t.v[c] = ids[static_cast<size_t>(local[static_cast<size_t>((*b.handle())[c])])];
+            const D3& q = out.store.coords(t.v[c]);
+            for (int k = 0; k < 3; ++k) {
+                out.op_box[0][static_cast<size_t>(k)] = std::min(out.op_box[0][static_cast<size_t>(k)], q[static_cast<size_t>(k)]);
+                out.op_box[0][static_cast<size_t>(k + 3)] = std::max(out.op_box[0][static_cast<size_t>(k + 3)], q[static_cast<size_t>(k)]);
+            }
+        }
+        out.tris.push_back(t);
+    }
+    w.level = axis_levels(out);
+}
+
+// The pairs of written triangles around each vertex that the check tests one by one, each
+// looked at from the smallest vertex the two share: not pairs of one group, nor pairs apart by
+// an axis plane, nor pairs in a flat fan.
+class NeighbourPairs {
+public:
+    explicit NeighbourPairs(const WrittenOperand& w) : w_(w), coords_(w.coords()) {}
+
+    std::vector<std::pair<int, int>> find() {
+        const Prepared& out = w_.mesh;
+        std::vector<int> start(coords_.size() + 1, 0);
+        for (const InputTriangle& t : out.tris)
+            for (int c = 0; c < 3; ++c) ++start[static_cast<size_t>(t.v[c]) + 1];
+        std::partial_sum(start.begin(), start.end(), start.begin());
+        std::vector<int> fan(static_cast<size_t>(start.back()));
+        std::vector<int> fill(start.begin(), start.end() - 1);
+        for (size_t r = 0; r < out.tris.size(); ++r)
+            for (int c = 0; c < 3; ++c) fan[static_cast<size_t>(fill[static_cast<size_t>(out.tris[r].v[c])]++)] = static_cast<int>(r);
+        for (size_t v = 0; v + 1 < start.size(); ++v) {
+            const int* f = &fan[static_cast<size_t>(start[v])];
+            const int m = start[v + 1] - start[v];
+            if (fan_is_flat(out, coords_, static_cast<int>(v), f, m)) continue;  // they meet in v and their shared sides alone
+            if (m < kWalkSorted) {
+                for (int i = 0; i < m; ++i)
+                    for (int j = i + 1; j < m; ++j) consider(static_cast<int>(v), f[i], f[j]);
+                continue;
+            }
+            around_busy_vertex(static_cast<int>(v), f, m);
+        }
+        return std::move(pairs_);
+    }
+
+private:
+    // Two triangles with one corner or one side in common meet nowhere else when one lies in
+    // such a plane and the other's remaining corners lie strictly on one side of it.
+    bool off_level(const InputTriangle& a, int ra, const InputTriangle& b) const {
+        const int k = w_.level[static_cast<size_t>(ra)];
+        if (k < 0) return false;
+        const double c = coords_[static_cast<size_t>(a.v[0])][static_cast<size_t>(k)];
+        int below = 0, above = 0;
+        for (int i = 0; i < 3; ++i) {
+            if (b.v[i] == a.v[0] || b.v[i] == a.v[1] || b.v[i] == a.v[2]) continue;
+            const double x = coords_[static_cast<size_t>(b.v[i])][static_cast<size_t>(k)];
+            if (x < c)
+                ++below;
+            else if (x > c)
+                ++above;
+            else
+                return false;
+        }
+        return (below == 0) != (above == 0);
+    }
+
+    // Triangles fi and fj around vertex v.
+    void consider(int v, int fi, int fj) {
+        const int gi = w_.group[static_cast<size_t>(fi)];
+        if (gi >= 0 && gi == w_.group[static_cast<size_t>(fj)]) return;
+        const InputTriangle& ta = w_.mesh.tris[static_cast<size_t>(fi)];
+        const InputTriangle& tb = w_.mesh.tris[static_cast<size_t>(fj)];
+        for (int c = 0; c < 3; ++c) {
+            const int u = ta.v[c];
+            if (u < v && (tb.v[0] == u || tb.v[1] == u || tb.v[2] == u)) return;
+        }
+        if (off_level(ta, fi, tb) || off_level(tb, fj, ta)) return;
+        pairs_.emplace_back(fi, fj);
+    }
+
+    void all_pairs(int v, const std::vector<int>& a) {
+        for (size_t i = 0; i < a.size(); ++i)
+            for (size_t j = i + 1; j < a.size(); ++j) consider(v, a[i], a[j]);
+    }
+
+    // Many triangles around v (the corner of a box cut into slivers): those in one axis plane
+    // through v, when their wedges do not overlap, meet beyond v only where one follows
+    // another; those in two such planes, only where neither has its far corners strictly on
+    // one side of the other's plane; the rest are paired as they come.
+    void around_busy_vertex(int v, const int* f, int m) {
+        for (std::vector<int>& b : sorts_) b.clear();
+        for (int i = 0; i < m; ++i) sorts_[w_.level[static_cast<size_t>(f[i])] < 0 ? 3 : w_.level[static_cast<size_t>(f[i])]].push_back(f[i]);
+        for (int k = 0; k < 3; ++k) pairs_in_level(v, k);
+        all_pairs(v, sorts_[3]);
+        for (int k = 0; k < 3; ++k) {
+            if (sorts_[k].empty()) continue;
+            for (int l = k + 1; l < 4; ++l) {
+                if (sorts_[l].empty()) continue;
+                near_plane(v, sorts_[l], k, close_[0]);
+                if (l < 3)
+                    near_plane(v, sorts_[k], l, close_[1]);
+                else
+                    close_[1] = sorts_[k];
+                for (int a : close_[1])
+                    for (int b : close_[0]) consider(v, a, b);
+            }
+        }
+    }
+
+    // The triangles around v in axis plane k through v: following wedges, or all pairs when
+    // their wedges overlap.
+    void pairs_in_level(int v, int k) {
+        const std::vector<int>& a = sorts_[k];
+        wedge_.clear();
+        for (int r : a) {
+            const InputTriangle& t = w_.mesh.tris[static_cast<size_t>(r)];
+            const int c = t.v[0] == v ? 0 : (t.v[1] == v ? 1 : 2);
+            wedge_.push_back({t.v[(c + 1) % 3], t.v[(c + 2) % 3], r});
+        }
+        bool closed = false;
+        if (!order_level_fan(coords_, v, k, wedge_, closed)) {
+            all_pairs(v, a);
+            return;
+        }
+        const size_t n = wedge_.size();
+        for (size_t i = 0; i + 1 < n; ++i) consider(v, wedge_[i][2], wedge_[i + 1][2]);
+        if (closed && n > 2) consider(v, wedge_[n - 1][2], wedge_[0][2]);
+    }
+
+    // The triangles of a not strictly apart from axis plane k through v.
+    void near_plane(int v, const std::vector<int>& a, int k, std::vector<int>& kept) const {
+        kept.clear();
+        const double c = coords_[static_cast<size_t>(v)][static_cast<size_t>(k)];
+        for (int r : a) {
+            const InputTriangle& t = w_.mesh.tris[static_cast<size_t>(r)];
+            int below = 0, above = 0;
+            for (int i = 0; i < 3; ++i) {
+                if (t.v[i] == v) continue;
+                const double x = coords_[static_cast<size_t>(t.v[i])][static_cast<size_t>(k)];
+                below += x < c;
+                above += x > c;
+            }
+            if (!(below == 2 || above == 2)) kept.push_back(r);
+        }
+    }
+
+    const WrittenOperand& w_;
+    const std::vector<D3>& coords_;
+    std::vector<std::pair<int, int>> pairs_;
+    std::vector<int> sorts_[4], close_[2];  // by the axis plane each triangle lies in (3: none)
+    std::vector<std::array<int, 3>> wedge_;
+};
+
+// Whether two written triangles around a shared vertex meet other than in their shared corners
+// and side.
+bool meet_beyond_shared(const std::vector<D3>& coords, const InputTriangle& a, const InputTriangle& b) {
+    auto q = [&coords](int id) { return epick_point(coords[static_cast<size_t>(id)]); };
+    int shared = 0, sa[3] = {-1, -1, -1}, sb[3] = {-1, -1, -1};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            if (a.v[i] == b.v[j]) {
+                sa[shared] = i;
+                sb[shared] = j;
+                ++shared;
+            }
+    if (shared == 1) {
+        // Beyond the shared corner, one triangle's far side meets the other triangle; not
+        // when the far side of one lies strictly on one side of the other's plane.
+        const int ia = sa[0], ib = sb[0];
+        const Ki::Point_3 A[3] = {q(a.v[ia]), q(a.v[(ia + 1) % 3]), q(a.v[(ia + 2) % 3])};
+        const Ki::Point_3 B[3] = {q(b.v[ib]), q(b.v[(ib + 1) % 3]), q(b.v[(ib + 2) % 3])};
+        auto apart = [](const Ki::Point_3* P, const Ki::Point_3* Q) {
+            const CGAL::Orientation o1 = CGAL::orientation(P[0], P[1], P[2], Q[1]);
+            return o1 != CGAL::COPLANAR && o1 == CGAL::orientation(P[0], P[1], P[2], Q[2]);
+        };
+        return !apart(A, B) && !apart(B, A) &&
+               (CGAL::do_intersect(Ki::Segment_3(A[1], A[2]), Ki::Triangle_3(B[0], B[1], B[2])) ||
+                CGAL::do_intersect(Ki::Segment_3(B[1], B[2]), Ki::Triangle_3(A[0], A[1], A[2])));
+    }
+    if (shared == 2) {
+        // Folded onto each other across the shared side.
+        const int u = a.v[sa[0]], w = a.v[sa[1]];
+        const int third_a = a.v[3 - sa[0] - sa[1]], third_b = b.v[3 - sb[0] - sb[1]];
+        return CGAL::coplanar(q(u), q(w), q(third_a), q(third_b)) &&
+               CGAL::coplanar_orientation(q(u), q(w), q(third_a), q(third_b)) == CGAL::POSITIVE;
+    }
+    return true;  // the same corners twice
+}
+
+// Pairs of written triangles that meet other than in their shared corners and sides, among
+// pairs with at least one triangle that has a rounded corner (moved[row]): rounding can fold
+// or push such triangles through their neighbours. Exact predicates on the written doubles;
+// triangles without area are left out (they are counted on their own). unsure: the births
+// (ascending) with a written triangle that lost its area or turned over.
+size_t crossings_after_rounding(Context& cx, const Prepared& in, const std::vector<D3>& rows,
+                                const std::vector<std::array<int, 3>>& faces, const std::vector<int>& births,
+                                const std::vector<char>& moved, const std::vector<int>& unsure) {
+    std::vector<FaceBox> near, all;
+    face_boxes(rows, faces, moved, near, all);
+    if (near.empty()) return 0;
+    keep_near(near, all);
+    WrittenOperand w;
+    make_written_operand(in, rows, faces, births, unsure, all, w);
+    // Pairs with no corner in common, by the triangle search; the work counts stay those of the
+    // Boolean itself: the search counts into its own.
+    Context check(cx.options);
+    const size_t apart = TriangleSearch(check, w.mesh, w.coords(), &w.group, &w.level).within().size();
+    const std::vector<std::pair<int, int>> neighbours = NeighbourPairs(w).find();
+    cx.counters.rounding_neighbour_tests += neighbours.size();
+    size_t count = apart;
+    for (const std::pair<int, int>& pr : neighbours)
+        if (meet_beyond_shared(w.coords(), w.mesh.tris[static_cast<size_t>(pr.first)],
+                               w.mesh.tris[static_cast<size_t>(pr.second)]))
+            ++count;
+    return count;
+}
+
+// ---------------------------------------------------------------------------------------
+// Assembly and the rounding repair
+
+// How a written face turns with its rounded corners, seen along the first axis where its birth
+// triangle does not look edge-on: 1 as the exact face does (the birth triangle's turn, or the
+// other way round for a face kept reversed, d < 0), 0 on one line, -1 turned over.
+int rounded_turn(const Prepared& in, const std::vector<D3>& rows, const std::array<int, 3>& r, int birth,
+                 int d) {
+    const InputTriangle& bt = in.tris[static_cast<size_t>(birth)];
+    for (int k = 0; k < 3; ++k) {
+        const int k1 = (k + 1) % 3, k2 = (k + 2) % 3;
+        auto flat = [k1, k2](const D3& q) { return Ki::Point_2(q[k1], q[k2]); };
+        const int want = static_cast<int>(CGAL::orientation(
+            flat(in.store.coords(bt.v[0])), flat(in.store.coords(bt.v[1])), flat(in.store.coords(bt.v[2]))));
+        if (want == 0) continue;
+        const int got = static_cast<int>(CGAL::orientation(flat(rows[static_cast<size_t>(r[0])]),
+                                                           flat(rows[static_cast<size_t>(r[1])]),
+                                                           flat(rows[static_cast<size_t>(r[2])])));
+        return got == 0 ? 0 : (got == want * d ? 1 : -1);
+    }
+    return 0;
+}
+
+// Rounding moves a constructed point by up to half a double spacing. A sliver whose middle
+// corner lies about that close to its long side (two cuts meeting at a slight bend, as where a
+// surface crosses the diagonal of a nearly flat quadrilateral) can turn over or lose its area,
+// or push that corner through the faces beyond its long side. Where the piece beyond that side
+// comes from the same input triangle, the two make a quadrilateral of one plane whose other
+// diagonal is sound: the shared side is swapped for it when both new pieces turn the right way
+// with the rounded corners and the mesh has no such side yet. `unsound` holds the faces that
+// turned over or lost their area, `moved` marks the rounded points; on return `unsound` holds
+// the faces still not sound.
+class SliverRepair {
+public:
+    SliverRepair(const Prepared& in, const std::vector<D3>& rows, std::vector<std::array<int, 3>>& faces,
+                 const std::vector<int>& births, const std::vector<signed char>& sides, Counters& counters)
+        : in_(in), rows_(rows), faces_(faces), births_(births), sides_(sides), counters_(counters) {}
+
+    void run(const std::vector<char>& moved, std::vector<size_t>& unsound) {
+        std::vector<size_t> todo = faces_to_mend(moved, unsound);
+        if (todo.empty()) return;
+        index_sides();
+        // A flip can make a neighbour's flip possible, or leave a new cap: a few rounds.
+        for (int round = 0; round < 4 && !todo.empty(); ++round) {
+            std::vector<size_t> left;
+            for (size_t h : todo) mend(h, left);
+            std::sort(left.begin(), left.end());
+            left.erase(std::unique(left.begin(), left.end()), left.end());
+            todo.swap(left);
+        }
+        unsound.erase(std::remove_if(unsound.begin(), unsound.end(), [&](size_t h) { return sound(faces_[h], h); }),
+                      unsound.end());
+    }
+
+private:
+    double length2(int a, int b) const {
+        const D3 &p = rows_[static_cast<size_t>(a)], &q = rows_[static_cast<size_t>(b)];
+        return (p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) + (p[2] - q[2]) * (p[2] - q[2]);
+    }
+
+    // The side of f that is longest, when the opposite corner lies within a tiny fraction of
+    // its length from it (-1 otherwise).
+    int cap_side(const std::array<int, 3>& f) const {
+        int best = 0;
+        for (int c = 1; c < 3; ++c)
+            if (length2(f[c], f[(c + 1) % 3]) > length2(f[best], f[(best + 1) % 3])) best = c;
+        const D3 &a = rows_[static_cast<size_t>(f[best])], &b = rows_[static_cast<size_t>(f[(best + 1) % 3])],
+                 &c = rows_[static_cast<size_t>(f[(best + 2) % 3])];
+        const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, w[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+        const double x = u[1] * w[2] - u[2] * w[1], y = u[2] * w[0] - u[0] * w[2], z = u[0] * w[1] - u[1] * w[0];
+        const double l2 = u[0] * u[0] + u[1] * u[1] + u[2] * u[2];
+        return x * x + y * y + z * z <= 1e-20 * l2 * l2 ? best : -1;
+    }
+
+    // Face f in the place of face h turns the right way with the rounded corners.
+    bool sound(const std::array<int, 3>& f, size_t h) const {
+        return rounded_turn(in_, rows_, f, births_[h], sides_[h]) > 0;
+    }
+
+    static std::uint64_t directed(int a, int b) {
+        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32 | static_cast<std::uint32_t>(b);
+    }
+
+    // The unsound faces and the caps with a rounded corner, ascending.
+    std::vector<size_t> faces_to_mend(const std::vector<char>& moved, const std::vector<size_t>& unsound) const {
+        std::vector<size_t> todo(unsound);
+        for (size_t h = 0; h < faces_.size(); ++h) {
+            const std::array<int, 3>& f = faces_[h];
+            if ((moved[static_cast<size_t>(f[0])] || moved[static_cast<size_t>(f[1])] || moved[static_cast<size_t>(f[2])]) &&
+                cap_side(f) >= 0)
+                todo.push_back(h);
+        }
+        std::sort(todo.begin(), todo.end());
+        todo.erase(std::unique(todo.begin(), todo.end()), todo.end());
+        return todo;
+    }
+
+    // Each directed side to the face that has it.
+    void index_sides() {
+        owner_.reserve(faces_.size() * 3);
+        for (size_t h = 0; h < faces_.size(); ++h)
+            for (int c = 0; c < 3; ++c) owner_.emplace(directed(faces_[h][c], faces_[h][(c + 1) % 3]), h);
+    }
+
+    // Face h: an unsound face tries its sides longest first, a sound cap its longest side only.
+    // Faces left unsound or capped go to left.
+    void mend(size_t h, std::vector<size_t>& left) {
+        const bool was_sound = sound(faces_[h], h);
+        const int cap = cap_side(faces_[h]);
+        if (was_sound && cap < 0) return;  // mended by a neighbour's flip
+        int order[3] = {0, 1, 2};  // sides (c, c + 1), longest first
+        std::sort(order, order + 3, [&](int x, int y) {
+            return length2(faces_[h][x], faces_[h][(x + 1) % 3]) > length2(faces_[h][y], faces_[h][(y + 1) % 3]);
+        });
+        bool flipped = false;
+        for (int i = 0; i < (was_sound ? 1 : 3) && !flipped; ++i) flipped = flip(h, order[i], left);
+        if (!flipped && !was_sound) left.push_back(h);
+    }
+
+    // Swaps side (c, c + 1) of face h for the other diagonal of h and the face across it, when
+    // that face is a piece of the same input triangle kept the same way, the new side is not in
+    // the mesh yet, and both new pieces are sound. New caps go to left.
+    bool flip(size_t h, int side, std::vector<size_t>& left) {
+        const int a = faces_[h][side], b = faces_[h][(side + 1) % 3], c = faces_[h][(side + 2) % 3];
+        const auto across = owner_.find(directed(b, a));
+        if (across == owner_.end()) return false;
+        const size_t g = across->second;
+        if (births_[g] != births_[h] || sides_[g] != sides_[h]) return false;
+        int s = -1;
+        for (int k = 0; k < 3; ++k)
+            if (faces_[g][k] != a && faces_[g][k] != b) s = faces_[g][k];
+        if (s < 0 || s == c || owner_.count(directed(c, s)) || owner_.count(directed(s, c))) return false;
+        const std::array<int, 3> fh{c, a, s}, fg{s, b, c};
+        if (!sound(fh, h) || !sound(fg, g)) return false;
+        for (const std::array<int, 3>* f : {&faces_[h], &faces_[g]})
+            for (int k = 0; k < 3; ++k) owner_.erase(directed((*f)[k], (*f)[(k + 1) % 3]));
+        faces_[h] = fh;
+        faces_[g] = fg;
+        for (size_t x : {h, g})
+            for (int k = 0; k < 3; ++k) owner_[directed(faces_[x][k], faces_[x][(k + 1) % 3])] = x;
+        counters_.sliver_flips.fetch_add(1, std::memory_order_relaxed);
+        if (cap_side(fh) >= 0) left.push_back(h);
+        if (cap_side(fg) >= 0) left.push_back(g);
+        return true;
+    }
+
+    const Prepared& in_;
+    const std::vector<D3>& rows_;
+    std::vector<std::array<int, 3>>& faces_;
+    const std::vector<int>& births_;
+    const std::vector<signed char>& sides_;
+    Counters& counters_;
+    std::unordered_map<std::uint64_t, size_t> owner_;  // directed side -> face
+};
+
+// The written result before it becomes matrices: rows are the rounded points, faces index them.
+struct Written {
+    std::vector<D3> rows;
+    std::vector<std::array<int, 3>> faces;
+    std::vector<int> births;
+    std::vector<signed char> sides;  // per face: kept as born (1) or reversed (-1)
+    std::vector<char> moved;         // per row: a rounded constructed point
+    std::vector<size_t> unsound;     // faces with a rounded corner that lost their area or turned over
+    int lost_corner = 0;             // faces dropped: two corners rounded to one point
+};
+
+// The kept faces, turned as decided, on their rounded points.
+void write_kept_faces(const Prepared& in, const Conformed& cf, const std::vector<int>& label,
+                      const std::vector<signed char>& decision, Written& w) {
+    std::vector<int> index(static_cast<size_t>(in.store.size()), -1);
+    for (size_t f = 0; f < cf.face.size(); ++f) {
+        const signed char d = decision[static_cast<size_t>(label[f])];
+        if (d == 0) continue;
+        std::array<int, 3> v = cf.face[f];
+        if (d < 0) std::swap(v[1], v[2]);
+        std::array<int, 3> r;
+        bool constructed = false;
+        for (int c = 0; c < 3; ++c) {
+            int& ix = index[static_cast<size_t>(in.store.first_alike(v[c]))];
+            if (ix < 0) {
+                ix = static_cast<int>(w.rows.size());
+                w.rows.push_back(in.store.coords(v[c]));
+                w.moved.push_back(0);
+            }
+            if (!in.store.is_input(v[c])) w.moved[static_cast<size_t>(ix)] = 1;
+            r[static_cast<size_t>(c)] = ix;
+            constructed = constructed || !in.store.is_input(v[c]);
+        }
+        if (r[0] == r[1] || r[1] == r[2] || r[2] == r[0]) {
+            ++w.lost_corner;
+            continue;
+        }
+        if (constructed && rounded_turn(in, w.rows, r, cf.birth[f], d) <= 0) w.unsound.push_back(w.faces.size());
+        w.faces.push_back(r);
+        w.births.push_back(cf.birth[f]);
+        w.sides.push_back(d);
+    }
+}
+
+void to_matrices(const Written& w, VertexMatrix& VC, FaceMatrix& FC, BirthVector& J) {
+    FC.resize(static_cast<Eigen::Index>(w.faces.size()), 3);
+    J.resize(static_cast<Eigen::Index>(w.faces.size()));
+    for (size_t h = 0; h < w.faces.size(); ++h) {
+        FC.row(static_cast<Eigen::Index>(h)) << w.faces[h][0], w.faces[h][1], w.faces[h][2];
+        J(static_cast<Eigen::Index>(h)) = w.births[h];
+    }
+    VC.resize(static_cast<Eigen::Index>(w.rows.size()), 3);
+    for (size_t i = 0; i < w.rows.size(); ++i)
+        VC.row(static_cast<Eigen::Index>(i)) << w.rows[i][0], w.rows[i][1], w.rows[i][2];
+}
+
+}  // namespace
+
+void assemble(Context& cx, const Prepared& in, const Conformed& cf, const std::vector<int>& label,
+              const std::vector<signed char>& decision, VertexMatrix& VC, FaceMatrix& FC,
+              BirthVector& J, std::vector<Notice>& notices) {
+    Written w;
+    write_kept_faces(in, cf, label, decision, w);
+    const size_t rounded_unsound = w.unsound.size();
+    SliverRepair(in, w.rows, w.faces, w.births, w.sides, cx.counters).run(w.moved, w.unsound);
+    size_t lost_area = 0, turned = 0;
+    std::vector<int> unsure;  // births with a written triangle that lost its area or turned over
+    for (size_t h : w.unsound) {
+        (rounded_turn(in, w.rows, w.faces[h], w.births[h], w.sides[h]) == 0 ? lost_area : turned) += 1;
+        unsure.push_back(w.births[h]);
+    }
+    to_matrices(w, VC, FC, J);
+    std::sort(unsure.begin(), unsure.end());
+    unsure.erase(std::unique(unsure.begin(), unsure.end()), unsure.end());
+    cx.counters.rounded_slivers = rounded_unsound;
+    cx.counters.mended_slivers = rounded_unsound - w.unsound.size();
+    const size_t crossing = crossings_after_rounding(cx, in, w.rows, w.faces, w.births, w.moved, unsure);
+    cx.counters.crossings_written = crossing;
+    if (w.lost_corner > 0 || lost_area + turned > 0 || crossing > 0) {
+        std::ostringstream m;
+        m << "rounding the result to doubles: " << w.lost_corner
+          << " triangle(s) lost a corner to a neighbouring point and were dropped, " << lost_area
+          << " lost their area and " << turned << " turned over; " << crossing
+          << " pair(s) of written triangles meet other than along their shared corners and sides"
+          << " (the written surface touches or crosses itself there)";
+        notices.push_back(Notice{-1, m.str()});
+    }
+}
+
+}  // namespace detail
+}  // namespace exact
+}  // namespace carvexsketchup

@@ -1,0 +1,270 @@
+#pragma once
+// What the stages of the exact Boolean share (private to this folder): the number types, the
+// store of exact points, the prepared input, and what one call carries through its stages
+// (its options, work counts and threads). The stages themselves are declared in stages.h.
+// Kept free of CGAL's kernels, whose headers cost most of the compile time of each file.
+#include <CGAL/Interval_nt.h>
+#include <CGAL/gmpxx.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "carvex/nary_boolean.h"
+
+namespace carvexsketchup {
+namespace exact {
+namespace detail {
+
+// Exact values are GMP rationals, the number type of the exact kernel of CGAL's Epeck (built
+// with GMPXX); the predicates on doubles (CGAL's Epick) are in epick.h.
+typedef mpq_class ET;
+typedef CGAL::Interval_nt<true> IT;   // intervals under a rounding mode set per operation
+typedef CGAL::Interval_nt<false> IF;  // intervals under a rounding mode set by the caller
+typedef std::array<double, 3> D3;
+typedef std::array<ET, 3> E3;
+
+// Stage times on standard error when CARVEX_EXACT_TIMES is set (for the benchmark).
+class StageClock {
+public:
+    StageClock() : on_(std::getenv("CARVEX_EXACT_TIMES") != nullptr), t_(std::chrono::steady_clock::now()) {}
+    void stage(const char* name) {
+        if (!on_) return;
+        const auto now = std::chrono::steady_clock::now();
+        std::fprintf(stderr, "exact %s=%.3f\n", name, std::chrono::duration<double>(now - t_).count());
+        t_ = now;
+    }
+
+private:
+    bool on_;
+    std::chrono::steady_clock::time_point t_;
+};
+
+// Work counts of one call (see WorkCounts), added to from both threads.
+struct Counters {
+    std::atomic<size_t> pair_tests{0}, neighbour_tests{0}, constructions{0}, winding_queries{0}, rounding_neighbour_tests{0};
+    std::atomic<size_t> rounded_slivers{0}, mended_slivers{0}, sliver_flips{0}, crossings_written{0};
+    std::atomic<size_t> patches{0}, winding_entries{0};
+
+    WorkCounts counts() const {
+        WorkCounts w;
+        w.pair_tests = pair_tests.load();
+        w.neighbour_tests = neighbour_tests.load();
+        w.constructions = constructions.load();
+        w.winding_queries = winding_queries.load();
+        w.rounding_neighbour_tests = rounding_neighbour_tests.load();
+        w.rounded_slivers = rounded_slivers.load();
+        w.mended_slivers = mended_slivers.load();
+        w.sliver_flips = sliver_flips.load();
+        w.crossings_written = crossings_written.load();
+        w.patches = patches.load();
+        w.winding_entries = winding_entries.load();
+        return w;
+    }
+};
+
+// What one call carries through its stages: its options and its work counts.
+struct Context {
+    explicit Context(const BooleanOptions& o) : options(o) {}
+    const BooleanOptions options;
+    Counters counters;
+
+    // Whether a list of this many work items is split between the calling thread and one worker.
+    bool split_work(size_t items) const { return items >= options.two_thread_threshold; }
+};
+
+// Runs main on the calling thread and side on a second one when two, else both here. The
+// first failure is rethrown after both end.
+template <typename Main, typename Side>
+void run_beside(bool two, const Main& main, const Side& side) {
+    if (!two) {
+        main();
+        side();
+        return;
+    }
+    std::exception_ptr failure;
+    std::thread second([&]() {
+        try {
+            side();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    try {
+        main();
+    } catch (...) {
+        second.join();
+        throw;
+    }
+    second.join();
+    if (failure) std::rethrow_exception(failure);
+}
+
+// Runs work(first, step) over n items: on the calling thread alone for small n, else split
+// between it and one worker (even and odd items).
+template <typename Work>
+void run_interleaved(const Context& cx, size_t n, const Work& work) {
+    if (!cx.split_work(n)) {
+        work(0, 1);
+        return;
+    }
+    run_beside(true, [&]() { work(0, 2); }, [&]() { work(1, 2); });
+}
+
+// The double nearest to the exact value e (ties to even); *exact tells whether it is e itself.
+double round_exact(const ET& e, bool* exact = nullptr);
+
+// A constructed point: its exact coordinates, each one's nearest double, and which of those are
+// the exact value itself (bit k for coordinate k).
+struct Made {
+    E3 e;
+    D3 rounded;
+    unsigned exact_bits = 0;
+
+    Made() = default;
+    explicit Made(E3&& x) : e(std::move(x)) {
+        for (int k = 0; k < 3; ++k) {
+            bool exact = false;
+            rounded[static_cast<size_t>(k)] = round_exact(e[static_cast<size_t>(k)], &exact);
+            if (exact) exact_bits |= 1u << k;
+        }
+    }
+};
+
+struct D3Hash {
+    size_t operator()(const D3& c) const {
+        std::uint64_t h = 1469598103934665603ull;
+        for (double d : c) {
+            std::uint64_t b;
+            std::memcpy(&b, &d, sizeof b);
+            h = (h ^ b) * 1099511628211ull;
+            h ^= h >> 29;
+        }
+        return static_cast<size_t>(h);
+    }
+};
+
+// Every distinct exact point gets one id. Input points are doubles already; constructed
+// points keep their exact value (plain rationals) and are keyed by their correctly rounded
+// coordinates.
+class VertexStore {
+public:
+    // Sets all input points at once (before any constructed point): equal points get one
+    // id, ids follow the sorted order of the points. Answers the id of each given point.
+    std::vector<int> set_inputs(std::vector<D3> pts);
+
+    // Answers the id of the constructed point m: an input point's when m is that point exactly,
+    // else the id of the equal point added before, else a new one.
+    int add_constructed(Made&& m);
+
+    const D3& coords(int id) const { return coords_[static_cast<size_t>(id)]; }
+    // Coordinate axis of point id exactly: null when it is the double coords(id)[axis].
+    const ET* exact(int id, int axis) const {
+        if (id < inputs_) return nullptr;
+        const size_t i = static_cast<size_t>(id - inputs_);
+        if (exact_bits_[i] & (1u << axis)) return nullptr;
+        return &exact_[i][static_cast<size_t>(axis)];
+    }
+    ET exact_value(int id, int axis) const {
+        const ET* e = exact(id, axis);
+        return e ? *e : ET(coords_[static_cast<size_t>(id)][static_cast<size_t>(axis)]);
+    }
+    IT interval(int id, int axis) const {
+        const double d = coords_[static_cast<size_t>(id)][static_cast<size_t>(axis)];
+        if (!exact(id, axis)) return IT(d);
+        // d is the nearest double: the exact value lies between its neighbours.
+        return IT(std::nextafter(d, -HUGE_VAL), std::nextafter(d, HUGE_VAL));
+    }
+    // Sign of coordinate axis of point a less that of point b.
+    int compare(int a, int b, int axis) const {
+        if (a == b) return 0;
+        const double x = coords(a)[static_cast<size_t>(axis)], y = coords(b)[static_cast<size_t>(axis)];
+        // Rounding keeps order: different nearest doubles tell it.
+        if (x != y) return x < y ? -1 : 1;
+        const ET* ea = exact(a, axis);
+        const ET* eb = exact(b, axis);
+        if (!ea && !eb) return 0;
+        const int c = ea && eb ? cmp(*ea, *eb) : (ea ? cmp(*ea, ET(x)) : cmp(ET(x), *eb));
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    // The first point (lowest id) whose rounded coordinates are those of point id.
+    int first_alike(int id) const {
+        return id < inputs_ ? id : first_alike_[static_cast<size_t>(id - inputs_)];
+    }
+    bool is_input(int id) const { return id < inputs_; }
+    int size() const { return static_cast<int>(coords_.size()); }
+    const std::vector<D3>& all_coords() const { return coords_; }
+
+private:
+    static D3 normalised(const D3& c) { return D3{c[0] + 0.0, c[1] + 0.0, c[2] + 0.0}; }
+    std::vector<D3> coords_;  // input points (sorted) first, then constructed points
+    int inputs_ = 0;
+    std::vector<E3> exact_;   // exact values of the constructed points
+    std::vector<unsigned char> exact_bits_;  // per constructed point, see Made
+    std::vector<int> next_;   // chains of constructed points with equal rounded coordinates
+    std::vector<int> first_alike_;  // per constructed point, see first_alike
+    std::unordered_map<D3, int, D3Hash> head_;
+};
+
+struct InputTriangle {
+    int v[3];
+    int op;
+    bool active;  // takes part in the Boolean (three distinct, not collinear corners)
+};
+
+struct Prepared {
+    VertexStore store;
+    std::vector<InputTriangle> tris;  // indexed by global row
+    std::vector<std::array<double, 6>> op_box;
+    std::vector<bool> op_empty;
+    int operands = 0;
+};
+
+inline bool share_vertex(const InputTriangle& a, const InputTriangle& b) {
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            if (a.v[i] == b.v[j]) return true;
+    return false;
+}
+
+// Two triangles with exactly one corner in common, where the two free corners of one lie
+// strictly on one side of the other's plane: they meet in that corner alone. Exact predicates
+// on the input doubles.
+bool meet_in_one_corner_alone(const std::vector<D3>& coords, const InputTriangle& a, const InputTriangle& b);
+
+// The key of the undirected edge (a, b).
+inline std::uint64_t edge_key(int a, int b) {
+    if (a > b) std::swap(a, b);
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32 |
+           static_cast<std::uint32_t>(b);
+}
+
+// Sign of an expression evaluated first on intervals, then exactly when the interval
+// cannot decide.
+template <class Expr>
+int exact_sign(const Expr& expr) {
+    const CGAL::Uncertain<CGAL::Sign> s = CGAL::sign(expr(IT()));
+    if (CGAL::is_certain(s)) return static_cast<int>(CGAL::get_certain(s));
+    return static_cast<int>(CGAL::sign(expr(ET())));
+}
+
+// Component axis of the normal (b - a) x (c - a) of a triangle with double corners.
+template <class NT>
+NT normal_component(const D3& a, const D3& b, const D3& c, int axis) {
+    const int i1 = (axis + 1) % 3, i2 = (axis + 2) % 3;
+    return (NT(b[i1]) - NT(a[i1])) * (NT(c[i2]) - NT(a[i2])) - (NT(b[i2]) - NT(a[i2])) * (NT(c[i1]) - NT(a[i1]));
+}
+
+}  // namespace detail
+}  // namespace exact
+}  // namespace carvexsketchup

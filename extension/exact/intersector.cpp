@@ -1,0 +1,538 @@
+// The intersector: for each pair of triangles the search found, what the two have in common,
+// cut into both as segments and points. Shared corners, crossings of two planes in general
+// position, triangles in one plane and triangles touching each other's plane are settled by
+// exact predicates on the input doubles, with crossings of an edge and a plane made in
+// integers; what is left goes to an exact triangle intersection. The conform stage runs the
+// triangle search, the intersector and the cut triangulation.
+#include <CGAL/Simple_cartesian.h>
+#include <CGAL/intersections.h>
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+
+#include "epick.h"
+#include "stages.h"
+#include "triangle_search.h"
+
+namespace carvexsketchup {
+namespace exact {
+namespace detail {
+namespace {
+
+// The exact kernel: CGAL's Cartesian kernel over the exact rationals.
+typedef CGAL::Simple_cartesian<ET> EK;
+
+// Points where an edge of one triangle crosses the plane of another, by their making: the
+// same crossing is met again from the triangles on either side of the edge.
+struct CrossingKey {
+    int a, b, plane;
+    bool operator==(const CrossingKey& o) const { return a == o.a && b == o.b && plane == o.plane; }
+};
+struct CrossingKeyHash {
+    size_t operator()(const CrossingKey& k) const {
+        std::uint64_t h = static_cast<std::uint32_t>(k.a) * 0x9E3779B97F4A7C15ull;
+        h ^= (static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.b)) + 0x7F4A7C15ull) * 0xC2B2AE3D27D4EB4Full;
+        h ^= static_cast<std::uint32_t>(k.plane) * 0x165667B19E3779F9ull;
+        return static_cast<size_t>(h ^ (h >> 31));
+    }
+};
+
+// A GMP integer that frees itself; kept in per-thread scratch so that its limbs are allocated
+// once, and passed straight to the mpz functions.
+struct Mpz {
+    mpz_t v;
+    Mpz() { mpz_init(v); }
+    ~Mpz() { mpz_clear(v); }
+    Mpz(const Mpz&) = delete;
+    Mpz& operator=(const Mpz&) = delete;
+    operator mpz_ptr() const { return const_cast<mpz_ptr>(v); }
+};
+
+// Every nonzero double is an integer multiple of 2^(e - 53) for its exponent e: writes the
+// coordinates of the n points as integers in units of the smallest such power among them and
+// answers that power's exponent (INT_MAX when every coordinate is zero).
+int to_common_unit(const D3* const* pts, int n, Mpz (*z)[3]) {
+    int emin = INT_MAX;
+    for (int i = 0; i < n; ++i)
+        for (double d : *pts[i])
+            if (d != 0) {
+                int e;
+                std::frexp(d, &e);
+                emin = std::min(emin, e - 53);
+            }
+    if (emin == INT_MAX) return emin;
+    for (int i = 0; i < n; ++i)
+        for (int k = 0; k < 3; ++k) {
+            const double d = (*pts[i])[static_cast<size_t>(k)];
+            if (d == 0) {
+                mpz_set_ui(z[i][k], 0);
+                continue;
+            }
+            int e;
+            mpz_set_d(z[i][k], std::ldexp(std::frexp(d, &e), 53));  // an integer below 2^53
+            mpz_mul_2exp(z[i][k], z[i][k], static_cast<mp_bitcnt_t>(e - 53 - emin));
+        }
+    return emin;
+}
+
+// Back from units of 2^emin: q, whose numerator and denominator are set, is reduced and scaled.
+void from_common_unit(mpq_ptr q, int emin) {
+    mpq_canonicalize(q);
+    if (emin > 0)
+        mpq_mul_2exp(q, q, static_cast<mp_bitcnt_t>(emin));
+    else if (emin < 0)
+        mpq_div_2exp(q, q, static_cast<mp_bitcnt_t>(-emin));
+}
+
+// The point where segment ab crosses the plane through p0, p1, p2 (a and b strictly on either
+// side), with its exact value made directly in integers: every double is an integer multiple
+// of the smallest unit among them, so the crossing is a quotient of two integer polynomials.
+// This is much cheaper than evaluating the same construction through the lazy kernel.
+Made edge_crosses_plane(const D3& a, const D3& b, const D3& p0, const D3& p1, const D3& p2) {
+    // Integers of this thread, kept from call to call.
+    struct Scratch {
+        Mpz z[5][3], u[3], v[3], n[3], da, db, den, t;
+    };
+    thread_local Scratch w;
+    const D3* pts[5] = {&a, &b, &p0, &p1, &p2};
+    int emin = to_common_unit(pts, 5, w.z);
+    if (emin == INT_MAX) emin = 0;
+    for (int k = 0; k < 3; ++k) {
+        mpz_sub(w.u[k], w.z[3][k], w.z[2][k]);
+        mpz_sub(w.v[k], w.z[4][k], w.z[2][k]);
+    }
+    for (int k = 0; k < 3; ++k) {
+        mpz_mul(w.n[k], w.u[(k + 1) % 3], w.v[(k + 2) % 3]);
+        mpz_submul(w.n[k], w.u[(k + 2) % 3], w.v[(k + 1) % 3]);
+    }
+    mpz_set_ui(w.da, 0);
+    mpz_set_ui(w.db, 0);
+    for (int k = 0; k < 3; ++k) {
+        mpz_sub(w.t, w.z[0][k], w.z[2][k]);
+        mpz_addmul(w.da, w.n[k], w.t);
+        mpz_sub(w.t, w.z[1][k], w.z[2][k]);
+        mpz_addmul(w.db, w.n[k], w.t);
+    }
+    mpz_sub(w.den, w.da, w.db);
+    E3 c;
+    for (int k = 0; k < 3; ++k) {
+        mpq_ptr q = c[static_cast<size_t>(k)].get_mpq_t();
+        mpz_mul(mpq_numref(q), w.z[1][k], w.da);
+        mpz_submul(mpq_numref(q), w.z[0][k], w.db);
+        mpz_set(mpq_denref(q), w.den);
+        from_common_unit(q, emin);
+    }
+    return Made(std::move(c));
+}
+
+}  // namespace
+
+// The common point of the planes of three triangles (corners c[0..8], three per triangle),
+// made exactly in integers as in edge_crosses_plane. False when the planes do not meet in
+// one point.
+bool three_planes_meet(const D3* const c[9], Made& out) {
+    // Integers of this thread, kept from call to call.
+    struct Scratch {
+        Mpz z[9][3], u[3], v[3], n[3][3], d[3], cr[3][3], den;
+    };
+    thread_local Scratch w;
+    const int emin = to_common_unit(c, 9, w.z);
+    if (emin == INT_MAX) return false;
+    for (int t = 0; t < 3; ++t) {
+        for (int k = 0; k < 3; ++k) {
+            mpz_sub(w.u[k], w.z[3 * t + 1][k], w.z[3 * t][k]);
+            mpz_sub(w.v[k], w.z[3 * t + 2][k], w.z[3 * t][k]);
+        }
+        for (int k = 0; k < 3; ++k) {
+            mpz_mul(w.n[t][k], w.u[(k + 1) % 3], w.v[(k + 2) % 3]);
+            mpz_submul(w.n[t][k], w.u[(k + 2) % 3], w.v[(k + 1) % 3]);
+        }
+        mpz_mul(w.d[t], w.n[t][0], w.z[3 * t][0]);
+        mpz_addmul(w.d[t], w.n[t][1], w.z[3 * t][1]);
+        mpz_addmul(w.d[t], w.n[t][2], w.z[3 * t][2]);
+    }
+    // x = (d0 (n1 x n2) + d1 (n2 x n0) + d2 (n0 x n1)) / (n0 . (n1 x n2))
+    for (int t = 0; t < 3; ++t) {
+        const Mpz* a = w.n[(t + 1) % 3];
+        const Mpz* b = w.n[(t + 2) % 3];
+        for (int k = 0; k < 3; ++k) {
+            mpz_mul(w.cr[t][k], a[(k + 1) % 3], b[(k + 2) % 3]);
+            mpz_submul(w.cr[t][k], a[(k + 2) % 3], b[(k + 1) % 3]);
+        }
+    }
+    mpz_mul(w.den, w.n[0][0], w.cr[0][0]);
+    mpz_addmul(w.den, w.n[0][1], w.cr[0][1]);
+    mpz_addmul(w.den, w.n[0][2], w.cr[0][2]);
+    if (mpz_sgn(w.den.v) == 0) return false;
+    E3 f;
+    for (int k = 0; k < 3; ++k) {
+        mpq_ptr q = f[static_cast<size_t>(k)].get_mpq_t();
+        mpz_mul(mpq_numref(q), w.d[0], w.cr[0][k]);
+        mpz_addmul(mpq_numref(q), w.d[1], w.cr[1][k]);
+        mpz_addmul(mpq_numref(q), w.d[2], w.cr[2][k]);
+        mpz_set(mpq_denref(q), w.den);
+        from_common_unit(q, emin);
+    }
+    out = Made(std::move(f));
+    return true;
+}
+
+namespace {
+
+class Intersector {
+public:
+    Intersector(Prepared& in, CutMap& cuts, Counters& counters) : in_(in), cuts_(cuts), counters_(counters) {}
+
+    void run(int ta, int tb) {
+        if (!shared_corners(ta, tb) && !generic(ta, tb) && !coplanar(ta, tb) && !touching(ta, tb)) general(ta, tb);
+    }
+
+    void forget() { std::unordered_map<CrossingKey, Crossing, CrossingKeyHash>().swap(cache_); }
+
+private:
+    struct Crossing {
+        int id;
+    };
+
+    Ki::Point_3 corner(int t, int c) const {
+        return epick_point(in_.store.coords(in_.tris[static_cast<size_t>(t)].v[c]));
+    }
+
+    // The point where edge (a, b) (store ids of input points) crosses the plane of triangle t,
+    // which separates a and b strictly.
+    const Crossing& crossing(int a, int b, int t) {
+        if (a > b) std::swap(a, b);
+        const CrossingKey key{a, b, t};
+        auto it = cache_.find(key);
+        if (it != cache_.end()) return it->second;
+        const InputTriangle& tri = in_.tris[static_cast<size_t>(t)];
+        counters_.constructions.fetch_add(1, std::memory_order_relaxed);
+        Made p = edge_crosses_plane(in_.store.coords(a), in_.store.coords(b), in_.store.coords(tri.v[0]),
+                                    in_.store.coords(tri.v[1]), in_.store.coords(tri.v[2]));
+        const Crossing c{in_.store.add_constructed(std::move(p))};
+        return cache_.emplace(key, c).first->second;
+    }
+
+    // Triangles with corners in common (an operand and its copy, operands sharing exact
+    // vertices) and not in one plane: what they have in common follows from the shared corners,
+    // decided by exact predicates on the input doubles with nothing constructed. False when it
+    // is left to the other paths.
+    bool shared_corners(int ta, int tb) {
+        const InputTriangle& TA = in_.tris[static_cast<size_t>(ta)];
+        const InputTriangle& TB = in_.tris[static_cast<size_t>(tb)];
+        int shared[3], n = 0;
+        bool b_shared[3] = {false, false, false};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                if (TA.v[i] == TB.v[j]) {
+                    shared[n++] = TA.v[i];
+                    b_shared[j] = true;
+                }
+        if (n == 0) return false;
+        if (n == 3) {  // one triangle twice: it is all they have in common
+            for (int c = 0; c < 3; ++c) add(ta, tb, TA.v[c], TA.v[(c + 1) % 3]);
+            return true;
+        }
+        const Ki::Point_3 A[3] = {corner(ta, 0), corner(ta, 1), corner(ta, 2)};
+        const Ki::Point_3 B[3] = {corner(tb, 0), corner(tb, 1), corner(tb, 2)};
+        if (n == 2) {
+            // Not in one plane, each meets the other's plane in the shared edge alone.
+            int free_b = 0;
+            while (b_shared[free_b]) ++free_b;
+            if (CGAL::orientation(A[0], A[1], A[2], B[free_b]) == CGAL::COPLANAR) return false;
+            add(ta, tb, shared[0], shared[1]);
+            return true;
+        }
+        // One shared corner.
+        if (!meet_in_one_corner_alone(in_.store.all_coords(), TA, TB)) return false;
+        add(ta, tb, shared[0], shared[0]);
+        return true;
+    }
+
+    // Both triangles cross each other's plane with no corner on it: the intersection is the
+    // overlap of the two chords on the common line, or nothing.
+    bool generic(int ta, int tb) {
+        int oa[3], ob[3];
+        const Ki::Point_3 A[3] = {corner(ta, 0), corner(ta, 1), corner(ta, 2)};
+        const Ki::Point_3 B[3] = {corner(tb, 0), corner(tb, 1), corner(tb, 2)};
+        for (int i = 0; i < 3; ++i) {
+            oa[i] = static_cast<int>(CGAL::orientation(B[0], B[1], B[2], A[i]));
+            ob[i] = static_cast<int>(CGAL::orientation(A[0], A[1], A[2], B[i]));
+            if (oa[i] == 0 || ob[i] == 0) return false;
+        }
+        auto lone = [](const int* o) {
+            return o[0] == o[1] ? 2 : (o[0] == o[2] ? 1 : 0);
+        };
+        if ((oa[0] == oa[1] && oa[1] == oa[2]) || (ob[0] == ob[1] && ob[1] == ob[2])) return true;
+        const InputTriangle& TA = in_.tris[static_cast<size_t>(ta)];
+        const InputTriangle& TB = in_.tris[static_cast<size_t>(tb)];
+        const int ia = lone(oa), ib = lone(ob);
+        const Crossing* chord_a[2] = {&crossing(TA.v[ia], TA.v[(ia + 1) % 3], tb),
+                                      &crossing(TA.v[ia], TA.v[(ia + 2) % 3], tb)};
+        const Crossing* chord_b[2] = {&crossing(TB.v[ib], TB.v[(ib + 1) % 3], ta),
+                                      &crossing(TB.v[ib], TB.v[(ib + 2) % 3], ta)};
+        // Order the four points along the common line, by the coordinate where it moves most.
+        const Ki::Vector_3 na = CGAL::cross_product(A[1] - A[0], A[2] - A[0]);
+        const Ki::Vector_3 nb = CGAL::cross_product(B[1] - B[0], B[2] - B[0]);
+        const Ki::Vector_3 d = CGAL::cross_product(na, nb);
+        int k = 0;
+        for (int i = 1; i < 3; ++i)
+            if (std::abs(d[i]) > std::abs(d[k])) k = i;
+        auto cmp = [this, k](const Crossing* x, const Crossing* y) { return in_.store.compare(x->id, y->id, k); };
+        if (std::abs(d[k]) == 0 || (cmp(chord_a[0], chord_a[1]) == 0 && chord_a[0]->id != chord_a[1]->id))
+            return false;  // the line runs (nearly) across that axis: leave it to the general path
+        if (cmp(chord_a[0], chord_a[1]) > 0) std::swap(chord_a[0], chord_a[1]);
+        if (cmp(chord_b[0], chord_b[1]) > 0) std::swap(chord_b[0], chord_b[1]);
+        const Crossing* lo = cmp(chord_a[0], chord_b[0]) >= 0 ? chord_a[0] : chord_b[0];
+        const Crossing* hi = cmp(chord_a[1], chord_b[1]) <= 0 ? chord_a[1] : chord_b[1];
+        const int order = cmp(lo, hi);
+        if (order > 0) return true;  // the chords do not overlap
+        add(ta, tb, lo->id, order == 0 ? lo->id : hi->id);
+        return true;
+    }
+
+    // Two triangles in one plane (both input triangles: doubles). Their overlap is bounded by
+    // the parts of each one's sides that lie in the other: each side is clipped to the other
+    // triangle by exact orientation tests on the doubles, projected along an axis where the
+    // plane does not look edge-on (decided exactly); only proper crossings of two sides are
+    // constructed. The overlap's boundary is cut into both, as the general intersection would.
+    // False when the triangles are not in one plane.
+    bool coplanar(int ta, int tb) {
+        const InputTriangle& TA = in_.tris[static_cast<size_t>(ta)];
+        const InputTriangle& TB = in_.tris[static_cast<size_t>(tb)];
+        const Ki::Point_3 A[3] = {corner(ta, 0), corner(ta, 1), corner(ta, 2)};
+        const Ki::Point_3 B[3] = {corner(tb, 0), corner(tb, 1), corner(tb, 2)};
+        for (int i = 0; i < 3; ++i)
+            if (CGAL::orientation(A[0], A[1], A[2], B[i]) != CGAL::COPLANAR) return false;
+        // The axis to look along: largest normal component first, taken only where the
+        // projected triangle keeps its area (exactly).
+        const Ki::Vector_3 na = CGAL::cross_product(A[1] - A[0], A[2] - A[0]);
+        int axes[3] = {0, 1, 2};
+        std::sort(axes, axes + 3, [&na](int x, int y) { return std::abs(na[x]) > std::abs(na[y]); });
+        auto flat = [](const Ki::Point_3& q, int k) { return Ki::Point_2(q[(k + 1) % 3], q[(k + 2) % 3]); };
+        int k = -1;
+        for (int i = 0; i < 3 && k < 0; ++i)
+            if (CGAL::orientation(flat(A[0], axes[i]), flat(A[1], axes[i]), flat(A[2], axes[i])) != CGAL::COLLINEAR)
+                k = axes[i];
+        if (k < 0) return false;  // a triangle without area: left to the general path
+        const Ki::Point_2 a[3] = {flat(A[0], k), flat(A[1], k), flat(A[2], k)};
+        const Ki::Point_2 b[3] = {flat(B[0], k), flat(B[1], k), flat(B[2], k)};
+        if (CGAL::orientation(b[0], b[1], b[2]) == CGAL::COLLINEAR) return false;
+        clip_sides(ta, tb, TA, a, TB, b);
+        clip_sides(ta, tb, TB, b, TA, a);
+        return true;
+    }
+
+    // Cuts into ta and tb the part of each side of P (ids p, projected points pp) that lies in
+    // the triangle Q (ids q, projected qq).
+    void clip_sides(int ta, int tb, const InputTriangle& P, const Ki::Point_2* pp, const InputTriangle& Q,
+                    const Ki::Point_2* qq) {
+        const CGAL::Orientation turn = CGAL::orientation(qq[0], qq[1], qq[2]);
+        auto inside = [&](const Ki::Point_2& x) {
+            for (int i = 0; i < 3; ++i)
+                if (CGAL::orientation(qq[i], qq[(i + 1) % 3], x) == -turn) return false;
+            return true;
+        };
+        auto exact_input = [this](int id) {
+            const D3& c = in_.store.coords(id);
+            return EK::Point_3(c[0], c[1], c[2]);
+        };
+        for (int e = 0; e < 3; ++e) {
+            const int u = P.v[e], w = P.v[(e + 1) % 3];
+            const Ki::Point_2 &pu = pp[e], &pw = pp[(e + 1) % 3];
+            // Points of side (u, w) in Q: its ends, corners of Q on it, proper crossings.
+            std::vector<std::pair<int, EK::Point_3>> found;
+            if (inside(pu)) found.emplace_back(u, exact_input(u));
+            if (inside(pw)) found.emplace_back(w, exact_input(w));
+            for (int i = 0; i < 3; ++i) {
+                const Ki::Point_2 &q0 = qq[i], &q1 = qq[(i + 1) % 3];
+                const CGAL::Orientation o0 = CGAL::orientation(pu, pw, q0);
+                if (o0 == CGAL::COLLINEAR && q0 != pu && q0 != pw &&
+                    CGAL::collinear_are_strictly_ordered_along_line(pu, q0, pw))
+                    found.emplace_back(Q.v[i], exact_input(Q.v[i]));
+                const CGAL::Orientation o1 = CGAL::orientation(pu, pw, q1);
+                if (o0 == CGAL::COLLINEAR || o1 == CGAL::COLLINEAR || o0 == o1) continue;
+                const CGAL::Orientation s0 = CGAL::orientation(q0, q1, pu);
+                const CGAL::Orientation s1 = CGAL::orientation(q0, q1, pw);
+                if (s0 == CGAL::COLLINEAR || s1 == CGAL::COLLINEAR || s0 == s1) continue;
+                // u + t (w - u) on the line through q0, q1: t = cross(q0 - u, q1 - q0) / cross(w - u, q1 - q0)
+                counters_.constructions.fetch_add(1, std::memory_order_relaxed);
+                const EK::Point_3 eu = exact_input(u), ew = exact_input(w);
+                const EK::Point_2 fu(pu.x(), pu.y()), fw(pw.x(), pw.y()), f0(q0.x(), q0.y()), f1(q1.x(), q1.y());
+                const ET den = (fw.x() - fu.x()) * (f1.y() - f0.y()) - (fw.y() - fu.y()) * (f1.x() - f0.x());
+                const ET num = (f0.x() - fu.x()) * (f1.y() - f0.y()) - (f0.y() - fu.y()) * (f1.x() - f0.x());
+                const ET t = num / den;
+                const EK::Point_3 x(eu.x() + t * (ew.x() - eu.x()), eu.y() + t * (ew.y() - eu.y()),
+                                    eu.z() + t * (ew.z() - eu.z()));
+                const int id = in_.store.add_constructed(Made(E3{x.x(), x.y(), x.z()}));
+                found.emplace_back(id, x);
+            }
+            if (found.empty()) continue;
+            // The part in Q runs between the first and last of them along the side.
+            const D3 &cu = in_.store.coords(u), &cw = in_.store.coords(w);
+            int m = 0;
+            for (int c = 1; c < 3; ++c)
+                if (std::abs(cw[static_cast<size_t>(c)] - cu[static_cast<size_t>(c)]) >
+                    std::abs(cw[static_cast<size_t>(m)] - cu[static_cast<size_t>(m)]))
+                    m = c;
+            const bool rising = cu[static_cast<size_t>(m)] < cw[static_cast<size_t>(m)];
+            auto before = [m, rising](const std::pair<int, EK::Point_3>& x, const std::pair<int, EK::Point_3>& y) {
+                return rising ? x.second.cartesian(m) < y.second.cartesian(m) : x.second.cartesian(m) > y.second.cartesian(m);
+            };
+            const auto lo = std::min_element(found.begin(), found.end(), before);
+            const auto hi = std::max_element(found.begin(), found.end(), before);
+            add(ta, tb, lo->first, hi->first);
+        }
+    }
+
+    // Triangles not in one plane with corners on each other's plane (stacked boxes, faces
+    // meeting along an edge): as `generic`, each triangle meets the other's plane in a chord
+    // whose ends are its corners on that plane or crossings of its sides, and the two chords
+    // overlap on the common line, or not. False when left to the general path.
+    bool touching(int ta, int tb) {
+        const InputTriangle& TA = in_.tris[static_cast<size_t>(ta)];
+        const InputTriangle& TB = in_.tris[static_cast<size_t>(tb)];
+        const Ki::Point_3 A[3] = {corner(ta, 0), corner(ta, 1), corner(ta, 2)};
+        const Ki::Point_3 B[3] = {corner(tb, 0), corner(tb, 1), corner(tb, 2)};
+        int oa[3], ob[3];
+        for (int i = 0; i < 3; ++i) {
+            oa[i] = static_cast<int>(CGAL::orientation(B[0], B[1], B[2], A[i]));
+            ob[i] = static_cast<int>(CGAL::orientation(A[0], A[1], A[2], B[i]));
+        }
+        auto misses = [](const int* o) {
+            return (o[0] >= 0 && o[1] >= 0 && o[2] >= 0 && o[0] + o[1] + o[2] > 0 && o[0] * o[1] * o[2] != 0) ||
+                   (o[0] <= 0 && o[1] <= 0 && o[2] <= 0 && o[0] + o[1] + o[2] < 0 && o[0] * o[1] * o[2] != 0);
+        };
+        if (misses(oa) || misses(ob)) return true;
+        if ((oa[0] == 0 && oa[1] == 0 && oa[2] == 0) || (ob[0] == 0 && ob[1] == 0 && ob[2] == 0)) return false;
+        // The ends of the chord of T (signs o) on the plane of triangle `other`: none when T
+        // only touches that plane from one side without a corner on it.
+        std::vector<Crossing> ends_a, ends_b;
+        auto chord = [this](const InputTriangle& T, const int* o, int other, std::vector<Crossing>& ends) {
+            for (int i = 0; i < 3; ++i) {
+                const int j = (i + 1) % 3;
+                if (o[i] == 0) {
+                    ends.push_back(Crossing{T.v[i]});
+                }
+                if (o[i] * o[j] < 0) ends.push_back(crossing(T.v[i], T.v[j], other));
+            }
+        };
+        chord(TA, oa, tb, ends_a);
+        chord(TB, ob, ta, ends_b);
+        if (ends_a.empty() || ends_b.empty()) return true;
+        const Ki::Vector_3 na = CGAL::cross_product(A[1] - A[0], A[2] - A[0]);
+        const Ki::Vector_3 nb = CGAL::cross_product(B[1] - B[0], B[2] - B[0]);
+        const Ki::Vector_3 d = CGAL::cross_product(na, nb);
+        int k = 0;
+        for (int i = 1; i < 3; ++i)
+            if (std::abs(d[i]) > std::abs(d[k])) k = i;
+        if (std::abs(d[k]) == 0) return false;
+        auto cmp = [this, k](const Crossing& x, const Crossing& y) { return in_.store.compare(x.id, y.id, k); };
+        // Distinct points on the common line differ along k, or the axis was a poor choice.
+        for (const std::vector<Crossing>* ends : {&ends_a, &ends_b})
+            for (size_t i = 0; i < ends->size(); ++i)
+                for (size_t j = i + 1; j < ends->size(); ++j)
+                    if ((*ends)[i].id != (*ends)[j].id && cmp((*ends)[i], (*ends)[j]) == 0) return false;
+        auto lowest = [&cmp](const std::vector<Crossing>& v) {
+            return *std::min_element(v.begin(), v.end(), [&cmp](const Crossing& x, const Crossing& y) { return cmp(x, y) < 0; });
+        };
+        auto highest = [&cmp](const std::vector<Crossing>& v) {
+            return *std::max_element(v.begin(), v.end(), [&cmp](const Crossing& x, const Crossing& y) { return cmp(x, y) < 0; });
+        };
+        const Crossing la = lowest(ends_a), ha = highest(ends_a), lb = lowest(ends_b), hb = highest(ends_b);
+        const Crossing& lo = cmp(la, lb) >= 0 ? la : lb;
+        const Crossing& hi = cmp(ha, hb) <= 0 ? ha : hb;
+        const int order = cmp(lo, hi);
+        if (order > 0) return true;  // the chords do not overlap
+        add(ta, tb, lo.id, order == 0 ? lo.id : hi.id);
+        return true;
+    }
+
+    // What is left: the intersection is made on the exact values directly, without the lazy
+    // kernel's record of each step.
+    void general(int ta, int tb) {
+        counters_.constructions.fetch_add(1, std::memory_order_relaxed);
+        auto exact_of = [this](int id) {
+            return EK::Point_3(in_.store.exact_value(id, 0), in_.store.exact_value(id, 1), in_.store.exact_value(id, 2));
+        };
+        auto triangle = [&](int t) {
+            const InputTriangle& T = in_.tris[static_cast<size_t>(t)];
+            return EK::Triangle_3(exact_of(T.v[0]), exact_of(T.v[1]), exact_of(T.v[2]));
+        };
+        auto id_of = [this](const EK::Point_3& e) {
+            return in_.store.add_constructed(Made(E3{e.x(), e.y(), e.z()}));
+        };
+        const auto res = CGAL::intersection(triangle(ta), triangle(tb));
+        if (!res) return;
+        if (const EK::Point_3* p = boost::get<EK::Point_3>(&*res)) {
+            const int id = id_of(*p);
+            add(ta, tb, id, id);
+        } else if (const EK::Segment_3* s = boost::get<EK::Segment_3>(&*res)) {
+            add(ta, tb, id_of(s->source()), id_of(s->target()));
+        } else if (const EK::Triangle_3* t = boost::get<EK::Triangle_3>(&*res)) {
+            int id[3];
+            for (int c = 0; c < 3; ++c) id[c] = id_of(t->vertex(c));
+            for (int c = 0; c < 3; ++c) add(ta, tb, id[c], id[(c + 1) % 3]);
+        } else if (const std::vector<EK::Point_3>* poly = boost::get<std::vector<EK::Point_3>>(&*res)) {
+            std::vector<int> id;
+            for (const EK::Point_3& p : *poly) id.push_back(id_of(p));
+            for (size_t c = 0; c < id.size(); ++c) add(ta, tb, id[c], id[(c + 1) % id.size()]);
+        }
+    }
+
+    void add(int ta, int tb, int a, int b) {
+        const InputTriangle& TA = in_.tris[static_cast<size_t>(ta)];
+        const InputTriangle& TB = in_.tris[static_cast<size_t>(tb)];
+        if (TA.op == TB.op) {
+            // Neighbours of one operand: their shared corners and edge are no cut.
+            auto shared = [&](int id) {
+                return (TA.v[0] == id || TA.v[1] == id || TA.v[2] == id) &&
+                       (TB.v[0] == id || TB.v[1] == id || TB.v[2] == id);
+            };
+            if (shared(a) && shared(b)) return;
+        }
+        cuts_[ta].push_back(Cut{a, b, tb});
+        cuts_[tb].push_back(Cut{a, b, ta});
+    }
+
+    Prepared& in_;
+    CutMap& cuts_;
+    Counters& counters_;
+    std::unordered_map<CrossingKey, Crossing, CrossingKeyHash> cache_;
+};
+
+}  // namespace
+
+void conform(Context& cx, Prepared& in, Conformed& out, StageClock& clock) {
+    // Nothing is added to the store until all pairs are known: the searches read its
+    // coordinates in place. Neighbours that fold over each other are looked for around each
+    // vertex, on a second thread on large inputs while the boxes of the search are made.
+    const std::vector<D3>& coords = in.store.all_coords();
+    std::vector<std::pair<int, int>> across, own, folds;
+    {
+        const VertexFans fans = vertex_fans(in, coords.size());
+        std::unique_ptr<TriangleSearch> search;
+        run_beside(
+            cx.split_work(in.tris.size() / 8),
+            [&]() { search.reset(new TriangleSearch(cx, in, coords, nullptr, nullptr, &fans)); },
+            [&]() { folds = neighbour_pairs(in, coords, fans, cx.counters); });
+        search->all_pairs(across, own);
+    }
+    std::sort(across.begin(), across.end());
+    own.insert(own.end(), folds.begin(), folds.end());
+    std::sort(own.begin(), own.end());
+    clock.stage("pairs");
+    CutMap cuts;
+    Intersector intersector(in, cuts, cx.counters);
+    for (const auto& pr : across) intersector.run(pr.first, pr.second);
+    clock.stage("intersections");
+    for (const auto& pr : own) intersector.run(pr.first, pr.second);
+    clock.stage("own intersections");
+    intersector.forget();  // what it remembered of edge crossings is not needed from here on
+    triangulate_cut_triangles(cx, in, cuts, out);
+}
+
+}  // namespace detail
+}  // namespace exact
+}  // namespace carvexsketchup
