@@ -26,9 +26,11 @@
 #include <controls/color_panel.h>
 #include <controls/graphic_layout.h>
 
-#include "panels/color_descriptor_guis.h"
-#include "panels/numeric_descriptor_gui.h"
 #include "panels/params_panel.h"
+
+#include "color_descriptor_guis.h"
+#include "numeric_descriptor_gui.h"
+
 #include "support.h"
 
 using namespace OrvaneWidgets;

@@ -20,11 +20,13 @@
 #include <ci/compare.h>
 #include <ci/units_manager.h>
 
-#include "editor_grid.h"
-#include "panels/color_descriptor_guis.h"
-#include "panels/numeric_descriptor_gui.h"
 #include "panels/params_panel.h"
-#include "panels/vector_descriptor_gui.h"
+
+#include "color_descriptor_guis.h"
+#include "numeric_descriptor_gui.h"
+#include "vector_descriptor_gui.h"
+
+#include "editor_grid.h"
 
 using namespace OrvaneWidgets;
 using namespace panels_test;

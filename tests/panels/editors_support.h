@@ -18,8 +18,10 @@
 #include <ci/any_map.h>
 #include <ci/math/vec.h>
 
-#include "panels/controls_creator.h"
 #include "panels/params_panel.h"
+
+#include "controls_creator.h"
+
 #include "support.h"
 
 namespace editors_test {

@@ -14,8 +14,10 @@
 
 #include <controls/graphic_layout.h>
 
-#include "panels/grid_descriptor_gui.h"
 #include "panels/params_panel.h"
+
+#include "grid_descriptor_gui.h"
+
 #include "support.h"
 
 using namespace OrvaneWidgets;

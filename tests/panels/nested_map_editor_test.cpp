@@ -13,12 +13,14 @@
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
-#include "editors_support.h"
 #include "panels/params_dlg.h"
-#include "panels/params_scrolled_dlg.h"
-#include "panels/parameter_map_descriptor_gui.h"
-#include "panels/parameter_vector_descriptor_gui.h"
 #include "panels/string_descriptor_gui.h"
+
+#include "parameter_map_descriptor_gui.h"
+#include "parameter_vector_descriptor_gui.h"
+#include "params_scrolled_dlg.h"
+
+#include "editors_support.h"
 
 using namespace editors_test;
 

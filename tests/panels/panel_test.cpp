@@ -19,8 +19,11 @@
 
 #include "panels/basic_descriptor_guis.h"
 #include "panels/params_panel.h"
-#include "panels/params_panel_event.h"
 #include "panels/string_descriptor_gui.h"
+
+#include "controls_creator.h"
+#include "params_panel_event.h"
+
 #include "support.h"
 
 using namespace OrvaneWidgets;

@@ -19,13 +19,15 @@
 #include <ci/math/vec.h>
 #include <ci/units_manager.h>
 
-#include "editor_grid.h"
-#include "panels/numeric_descriptor_gui.h"
-#include "panels/parameter_map_descriptor_gui.h"
 #include "panels/params_panel.h"
-#include "panels/params_panel_tree.h"
-#include "panels/resource_path.h"
 #include "panels/string_descriptor_gui.h"
+
+#include "numeric_descriptor_gui.h"
+#include "parameter_map_descriptor_gui.h"
+#include "params_panel_tree.h"
+#include "resource_path.h"
+
+#include "editor_grid.h"
 
 using namespace OrvaneWidgets;
 using namespace panels_test;

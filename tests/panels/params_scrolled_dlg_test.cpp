@@ -16,10 +16,13 @@
 #include <controls/graphic_layout.h>
 #include <controls/scroll_bar.h>
 
-#include "panels/parameter_map_descriptor_gui.h"
 #include "panels/params_panel.h"
-#include "panels/params_scrolled_dlg.h"
 #include "panels/string_descriptor_gui.h"
+
+#include "controls_creator.h"
+#include "parameter_map_descriptor_gui.h"
+#include "params_scrolled_dlg.h"
+
 #include "support.h"
 
 using namespace OrvaneWidgets;

@@ -8,8 +8,10 @@
 #include <ci/math/vec.h>
 
 #include "panels/params_panel.h"
-#include "panels/plot_control.h"
-#include "panels/plot_descriptor_gui.h"
+
+#include "plot_control.h"
+#include "plot_descriptor_gui.h"
+
 #include "support.h"
 
 using namespace OrvaneWidgets;

@@ -10,9 +10,11 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
-#include "editors_support.h"
 #include "panels/string_descriptor_gui.h"
-#include "panels/string_list_descriptor_gui.h"
+
+#include "string_list_descriptor_gui.h"
+
+#include "editors_support.h"
 
 using namespace editors_test;
 

@@ -9,10 +9,9 @@
 #include <ci/bind_path.h>
 #include <controls/graphic_layout.h>
 
-#include "panels/controls_creator.h"
-#include "panels/layout_helpers.h"
-
 #include "choice_control.h"
+#include "controls_creator.h"
+#include "layout_helpers.h"
 
 namespace OrvaneWidgets {
 

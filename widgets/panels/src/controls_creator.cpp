@@ -1,4 +1,4 @@
-#include "panels/controls_creator.h"
+#include "controls_creator.h"
 
 #include <wx/aui/auibook.h>
 #include <wx/gbsizer.h>
@@ -11,21 +11,21 @@
 #include <controls/graphic_layout.h>
 
 #include "panels/basic_descriptor_guis.h"
-#include "panels/color_descriptor_guis.h"
-#include "panels/file_descriptor_gui.h"
-#include "panels/grid_descriptor_gui.h"
-#include "panels/layout_helpers.h"
-#include "panels/multi_map_descriptor_gui.h"
-#include "panels/numeric_descriptor_gui.h"
-#include "panels/parameter_map_descriptor_gui.h"
-#include "panels/parameter_vector_descriptor_gui.h"
 #include "panels/params_panel.h"
-#include "panels/plot_descriptor_gui.h"
 #include "panels/string_descriptor_gui.h"
-#include "panels/string_list_descriptor_gui.h"
-#include "panels/vector_descriptor_gui.h"
 
 #include "choice_control.h"
+#include "color_descriptor_guis.h"
+#include "file_descriptor_gui.h"
+#include "grid_descriptor_gui.h"
+#include "layout_helpers.h"
+#include "multi_map_descriptor_gui.h"
+#include "numeric_descriptor_gui.h"
+#include "parameter_map_descriptor_gui.h"
+#include "parameter_vector_descriptor_gui.h"
+#include "plot_descriptor_gui.h"
+#include "string_list_descriptor_gui.h"
+#include "vector_descriptor_gui.h"
 
 namespace OrvaneWidgets {
 

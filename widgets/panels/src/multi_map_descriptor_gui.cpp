@@ -1,4 +1,4 @@
-#include "panels/multi_map_descriptor_gui.h"
+#include "multi_map_descriptor_gui.h"
 
 #include <algorithm>
 #include <cctype>
@@ -16,11 +16,12 @@
 #include <ci/param.h>
 #include <controls/graphic_layout.h>
 
-#include "panels/controls_creator.h"
-#include "panels/layout_helpers.h"
 #include "panels/params_panel.h"
-#include "panels/params_panel_event.h"
-#include "panels/resource_images.h"
+
+#include "controls_creator.h"
+#include "layout_helpers.h"
+#include "params_panel_event.h"
+#include "resource_images.h"
 
 namespace OrvaneWidgets {
 

@@ -1,4 +1,4 @@
-#include "panels/parameter_map_descriptor_gui.h"
+#include "parameter_map_descriptor_gui.h"
 
 #include <algorithm>
 
@@ -15,11 +15,12 @@
 #include <ci/param.h>
 #include <controls/graphic_layout.h>
 
-#include "panels/controls_creator.h"
-#include "panels/layout_helpers.h"
 #include "panels/params_dlg.h"
 #include "panels/params_panel.h"
-#include "panels/params_scrolled_dlg.h"
+
+#include "controls_creator.h"
+#include "layout_helpers.h"
+#include "params_scrolled_dlg.h"
 
 namespace OrvaneWidgets {
 

@@ -1,4 +1,4 @@
-#include "panels/parameter_vector_descriptor_gui.h"
+#include "parameter_vector_descriptor_gui.h"
 
 #include <cstdlib>
 #include <vector>
@@ -11,9 +11,10 @@
 #include <ci/param.h>
 #include <controls/graphic_layout.h>
 
-#include "panels/controls_creator.h"
-#include "panels/layout_helpers.h"
 #include "panels/params_panel.h"
+
+#include "controls_creator.h"
+#include "layout_helpers.h"
 
 namespace OrvaneWidgets {
 

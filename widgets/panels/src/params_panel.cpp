@@ -12,11 +12,12 @@
 #include <ci/descriptors.h>
 #include <ci/param.h>
 
-#include "panels/parameter_map_descriptor_gui.h"
 #include "panels/params_dlg.h"
-#include "panels/params_panel_event.h"
 
 #include "choice_control.h"
+#include "controls_creator.h"
+#include "parameter_map_descriptor_gui.h"
+#include "params_panel_event.h"
 
 namespace OrvaneWidgets {
 

@@ -7,7 +7,8 @@
 #include <ci/param.h>
 
 #include "panels/params_panel.h"
-#include "panels/params_panel_tree.h"
+
+#include "params_panel_tree.h"
 
 namespace OrvaneWidgets {
 

@@ -1,4 +1,4 @@
-#include "panels/params_scrolled_dlg.h"
+#include "params_scrolled_dlg.h"
 
 #include <wx/button.h>
 #include <wx/intl.h>

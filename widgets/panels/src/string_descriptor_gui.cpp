@@ -9,11 +9,10 @@
 
 #include <controls/graphic_layout.h>
 
-#include "panels/controls_creator.h"
-#include "panels/layout_helpers.h"
-#include "panels/values_processor.h"
-
 #include "choice_control.h"
+#include "controls_creator.h"
+#include "layout_helpers.h"
+#include "values_processor.h"
 
 namespace OrvaneWidgets {
 

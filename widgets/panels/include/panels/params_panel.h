@@ -20,7 +20,6 @@
 #include <ci/parameter_map_vector.h>
 #include <controls/graphic_layout.h>
 
-#include "panels/controls_creator.h"
 #include "panels/param_descriptor_gui.h"
 
 class wxAuiNotebook;
@@ -32,7 +31,12 @@ class wxTreeEvent;
 
 namespace OrvaneWidgets {
 
+class ControlsCreator;
 class OrvaneParamsPanelEvent;
+
+typedef boost::shared_ptr<ParamDescriptorGUI> ParamDescriptorGUIPtr;
+// Type-choice control id -> (GUI of the choice's bind group, choice control).
+typedef std::map<int, std::pair<ParamDescriptorGUIPtr, wxWindow*>> TypeChoiceTable;
 
 // `postfixes` becomes {""}, followed when enabled by " 1" ... " N", N the map's entry count.
 void generateMultimapPostfixes(const any_map& map, bool enabled, std::vector<std::string>& postfixes);

@@ -16,6 +16,7 @@
 #include <ci/any_map.h>
 
 #include "panels/param_descriptor_gui.h"
+#include "panels/params_panel.h"
 
 class wxAuiNotebook;
 class wxGridBagSizer;
@@ -24,10 +25,6 @@ class wxWindow;
 namespace OrvaneWidgets {
 
 class ChoiceControl;
-
-typedef boost::shared_ptr<ParamDescriptorGUI> ParamDescriptorGUIPtr;
-// Type-choice control id -> (GUI of the choice's bind group, choice control).
-typedef std::map<int, std::pair<ParamDescriptorGUIPtr, wxWindow*>> TypeChoiceTable;
 
 class ControlsCreator {
 public:
