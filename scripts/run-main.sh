@@ -9,11 +9,11 @@
 #      picture, a screenshot of the window is taken and the model saved (scripts/main_job.rb);
 #   3. the saved model is reopened in a new host process: trees, bindings and result groups are
 #      back, an update writes into the same groups, and the model's picture comes out the same.
-# The window is driven through its test seam, so the extension runs in test mode
-# (CARVEX_TEST_MODE=1: message boxes go to the host's UI module). What the job leaves is in
-# build/main-job/: model.png (the solids and the result groups from one oblique viewpoint) and
-# model-session2.png (the same after reopening), model.json, the result groups as OBJ files,
-# main-window.png and the log.
+# The window is driven through its test seam, so the library is a test build
+# (-DCARVEX_TEST_SEAMS=ON) run in test mode (CARVEX_TEST_MODE=1: message boxes go to the host's UI
+# module). What the job leaves is in build/main-job/: model.png (the solids and the result groups
+# from one oblique viewpoint) and model-session2.png (the same after reopening), model.json, the
+# result groups as OBJ files, main-window.png and the log.
 #
 #   scripts/run-main.sh [SECONDS]     (how long the first host session runs its loop; default 3)
 set -euo pipefail
@@ -22,7 +22,7 @@ root=$PWD
 seconds=${1:-3}
 
 scripts/install-deps.sh
-scripts/build.sh
+scripts/build.sh -DCARVEX_TEST_SEAMS=ON
 
 module=$(ls "$root"/build/extension/CarvexLite_*.so 2>/dev/null | head -n 1)
 if [ -z "$module" ]; then

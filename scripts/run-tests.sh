@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs every test:
-#  1. the full build, warnings as errors, and all registered tests (GoogleTest and the Ruby
-#     end-to-end tests);
+#  1. the full build, warnings as errors, with the test seams that the Ruby end-to-end tests drive
+#     the library through, and all registered tests (GoogleTest and the Ruby end-to-end tests);
 #  2. the Win32 code cross-built with mingw-w64 and run under wine (scripts/run-windows-tests.sh);
 #  3. the parameter model, the framework, the product core, the exact Boolean, the product
 #     against the host stand-in, the natively built Windows additions (the crash upload, the
-#     crash guard's flow, the window glue) and the widget library's window programs (on virtual
-#     displays, as in 1) again under AddressSanitizer and UBSan (the embedded interpreter included);
+#     crash guard's flow, the window glue), the widget library's window programs and the product's
+#     (on virtual displays, as in 1) again under AddressSanitizer and UBSan (the embedded
+#     interpreter included);
 #  4. the threads (the exact Boolean's two-thread paths, the usage logger's worker, the HTTP
 #     client) under ThreadSanitizer;
 #  5. the libFuzzer targets for a bounded time each, seeded from maps and projects the tests write.
@@ -26,7 +27,7 @@ stage() {
 }
 
 stage "build and test"
-scripts/build.sh -DCARVEX_WERROR=ON
+scripts/build.sh -DCARVEX_WERROR=ON -DCARVEX_TEST_SEAMS=ON
 (cd build && ctest --output-on-failure -j"$jobs")
 
 stage "windows"
@@ -35,8 +36,9 @@ scripts/run-windows-tests.sh
 stage "address sanitizer and UBSan"
 cmake -S . -B build-asan -G Ninja -DCARVEX_SANITIZE=ON >/dev/null
 cmake --build build-asan -j"$jobs" --target test_ci test_framework test_extension test_exact test_integration \
-  test_windows test_controls test_panels
-(cd build-asan && ctest --output-on-failure -j"$jobs" -L '^(ci|framework|extension|exact|integration|windows|controls|panels)$')
+  test_windows test_controls test_panels test_product_gui
+(cd build-asan && ctest --output-on-failure -j"$jobs" \
+  -L '^(ci|framework|extension|exact|integration|windows|controls|panels|product_gui)$')
 
 stage "thread sanitizer"
 cmake -S . -B build-tsan -G Ninja -DCARVEX_TSAN=ON >/dev/null

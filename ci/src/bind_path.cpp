@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include <ci/descriptors.h>
-#include <ci/math/vec.h>
 #include <ci/param.h>
 #include <ci/strings.h>
 
@@ -275,17 +274,6 @@ void getDescriptorChoices(const any_map& descriptor,
         }
         choices.swap(decoded);
     }
-}
-
-wxSize getDescriptorSize(const any_map& descriptor) {
-    any_map::const_iterator it = descriptor.find("size");
-    if (it != descriptor.end()) {
-        if (const wxSize* size = boost::any_cast<wxSize>(&it->second)) return *size;
-        if (const math::vec2<int>* size = boost::any_cast<math::vec2<int>>(&it->second)) {
-            return wxSize(size->x(), size->y());
-        }
-    }
-    return wxSize(-1, -1);
 }
 
 void addDescriptorAndParam(std::vector<any_map>& descriptors, any_map& params,

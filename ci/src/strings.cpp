@@ -12,9 +12,6 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
-#else
-#include <wx/strconv.h>
-#include <wx/string.h>
 #endif
 
 // Boost's UTF-8 conversion facet, compiled into this file under a namespace of our own so that
@@ -38,6 +35,29 @@ std::wstring g_strUTF8ToString;
 
 // ---------------------------------------------------------------- UTF-8 conversions
 
+namespace {
+
+// Appends the UTF-8 bytes of `c`, a value below 0x110000.
+void appendUTF8(std::string& out, std::uint32_t c) {
+    if (c < 0x80u) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800u) {
+        out += static_cast<char>(0xC0u | (c >> 6));
+        out += static_cast<char>(0x80u | (c & 0x3Fu));
+    } else if (c < 0x10000u) {
+        out += static_cast<char>(0xE0u | (c >> 12));
+        out += static_cast<char>(0x80u | ((c >> 6) & 0x3Fu));
+        out += static_cast<char>(0x80u | (c & 0x3Fu));
+    } else {
+        out += static_cast<char>(0xF0u | (c >> 18));
+        out += static_cast<char>(0x80u | ((c >> 12) & 0x3Fu));
+        out += static_cast<char>(0x80u | ((c >> 6) & 0x3Fu));
+        out += static_cast<char>(0x80u | (c & 0x3Fu));
+    }
+}
+
+}  // namespace
+
 #ifdef _WIN32
 // The system's converters replace malformed input (a lone surrogate, a byte sequence that is no
 // UTF-8) by U+FFFD instead of failing. Each asks for the length first, then fills a buffer of it.
@@ -53,17 +73,18 @@ void WStringToUTF8(const wchar_t* text, std::string& out) {
     out.swap(converted);
 }
 #else
+// Every value up to the last code point is encoded, surrogates included; a value beyond it
+// cannot be, and the conversion fails as a whole.
 void WStringToUTF8(const wchar_t* text, std::string& out) {
     out.clear();
     if (!text) return;
-    // Values beyond the last code point cannot be encoded: the conversion fails as a whole.
+    std::string converted;
     for (const wchar_t* p = text; *p; ++p) {
-        if (static_cast<std::uint32_t>(*p) > 0x10FFFFu) return;
+        const std::uint32_t c = static_cast<std::uint32_t>(*p);
+        if (c > 0x10FFFFu) return;
+        appendUTF8(converted, c);
     }
-    wxMBConvUTF8 conv;
-    const wxString wide(text);
-    const wxScopedCharBuffer buffer = wide.mb_str(conv);
-    if (buffer.data()) out.assign(buffer.data(), buffer.length());
+    out.swap(converted);
 }
 #endif
 
@@ -87,12 +108,44 @@ void UTF8ToWString(const char* text, std::wstring& out) {
     out.swap(converted);
 }
 #else
+namespace {
+
+// The length of the sequence that `lead` starts: 1 to 4, or 0 for a byte that starts none
+// (a continuation byte, C0, C1, F5 to FF).
+int sequenceLength(unsigned char lead) {
+    if (lead < 0x80u) return 1;
+    if (lead >= 0xC2u && lead <= 0xDFu) return 2;
+    if (lead >= 0xE0u && lead <= 0xEFu) return 3;
+    if (lead >= 0xF0u && lead <= 0xF4u) return 4;
+    return 0;
+}
+
+}  // namespace
+
+// Strict about the form of the sequences: a byte that starts none, or a sequence whose
+// continuation bytes are missing, fails the whole conversion. What a well-formed sequence of
+// three or four bytes decodes to is not checked further (overlong forms, surrogates and values
+// up to 0x13FFFF are taken as they are). The text is checked to its end but kept only up to a
+// decoded NUL.
 void UTF8ToWString(const char* text, std::wstring& out) {
     out.clear();
-    if (!text || !*text) return;
-    wxMBConvUTF8 conv;
-    const wxString wide(text, conv);
-    out = wide.ToStdWstring();
+    if (!text) return;
+    std::wstring converted;
+    bool ended = false;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p;) {
+        const int length = sequenceLength(*p);
+        if (length == 0) return;
+        // The lead byte's value bits: 7, 5, 4 or 3 of them.
+        std::uint32_t code = *p & (0xFFu >> (length == 1 ? 1 : length + 1));
+        for (int k = 1; k < length; ++k) {
+            if ((p[k] & 0xC0u) != 0x80u) return;
+            code = (code << 6) | (p[k] & 0x3Fu);
+        }
+        if (code == 0) ended = true;
+        if (!ended) converted += static_cast<wchar_t>(code);
+        p += length;
+    }
+    out.swap(converted);
 }
 #endif
 
@@ -119,21 +172,7 @@ void stdString_to_UTF8(const std::wstring& text, std::string& out) {
     for (wchar_t ch : text) {
         const std::uint32_t c = static_cast<std::uint32_t>(ch);
         if (c >= 0x110000u || (c >= 0xD800u && c <= 0xDFFFu)) continue;
-        if (c < 0x80u) {
-            result += static_cast<char>(c);
-        } else if (c < 0x800u) {
-            result += static_cast<char>(0xC0u | (c >> 6));
-            result += static_cast<char>(0x80u | (c & 0x3Fu));
-        } else if (c < 0x10000u) {
-            result += static_cast<char>(0xE0u | (c >> 12));
-            result += static_cast<char>(0x80u | ((c >> 6) & 0x3Fu));
-            result += static_cast<char>(0x80u | (c & 0x3Fu));
-        } else {
-            result += static_cast<char>(0xF0u | (c >> 18));
-            result += static_cast<char>(0x80u | ((c >> 12) & 0x3Fu));
-            result += static_cast<char>(0x80u | ((c >> 6) & 0x3Fu));
-            result += static_cast<char>(0x80u | (c & 0x3Fu));
-        }
+        appendUTF8(result, c);
     }
     out.swap(result);
 }

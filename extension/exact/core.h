@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <stdexcept>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -41,8 +42,22 @@ public:
     void stage(const char* name) {
         if (!on_) return;
         const auto now = std::chrono::steady_clock::now();
-        std::fprintf(stderr, "exact %s=%.3f\n", name, std::chrono::duration<double>(now - t_).count());
+        std::fprintf(stderr, "exact %s=%.3f rss=%ldMB peak=%ldMB\n", name,
+                     std::chrono::duration<double>(now - t_).count(), memory_mb("VmRSS:"), memory_mb("VmHWM:"));
         t_ = now;
+    }
+
+    // A figure of the process's memory in MB from /proc (Linux), -1 where there is none.
+    static long memory_mb(const char* key) {
+        long kb = -1;
+        if (FILE* f = std::fopen("/proc/self/status", "r")) {
+            char line[256];
+            const size_t n = std::strlen(key);
+            while (std::fgets(line, sizeof line, f))
+                if (std::strncmp(line, key, n) == 0) kb = std::atol(line + n);
+            std::fclose(f);
+        }
+        return kb < 0 ? -1 : kb / 1024;
     }
 
 private:
@@ -55,6 +70,7 @@ struct Counters {
     std::atomic<size_t> pair_tests{0}, neighbour_tests{0}, constructions{0}, winding_queries{0}, rounding_neighbour_tests{0};
     std::atomic<size_t> rounded_slivers{0}, mended_slivers{0}, sliver_flips{0}, crossings_written{0};
     std::atomic<size_t> patches{0}, winding_entries{0};
+    std::atomic<size_t> exact_points{0}, exact_points_assembled{0};
 
     WorkCounts counts() const {
         WorkCounts w;
@@ -69,6 +85,8 @@ struct Counters {
         w.crossings_written = crossings_written.load();
         w.patches = patches.load();
         w.winding_entries = winding_entries.load();
+        w.exact_points = exact_points.load();
+        w.exact_points_assembled = exact_points_assembled.load();
         return w;
     }
 };
@@ -168,13 +186,23 @@ public:
     int add_constructed(Made&& m);
 
     const D3& coords(int id) const { return coords_[static_cast<size_t>(id)]; }
-    // Coordinate axis of point id exactly: null when it is the double coords(id)[axis].
+    // Coordinate axis of point id exactly: null when it is the double coords(id)[axis]. Only
+    // until release_exact.
     const ET* exact(int id, int axis) const {
         if (id < inputs_) return nullptr;
         const size_t i = static_cast<size_t>(id - inputs_);
         if (exact_bits_[i] & (1u << axis)) return nullptr;
+        if (released_) throw std::logic_error("exact value asked for after it was let go");
         return &exact_[i][static_cast<size_t>(axis)];
     }
+    // Lets go of the exact values of the constructed points (the doubles nearest to them stay):
+    // called once no later step compares or constructs with them.
+    void release_exact() {
+        std::vector<E3>().swap(exact_);
+        released_ = true;
+    }
+    // Constructed points whose exact value is held (some coordinate is not its nearest double).
+    size_t exact_held() const { return released_ ? 0 : exact_held_; }
     ET exact_value(int id, int axis) const {
         const ET* e = exact(id, axis);
         return e ? *e : ET(coords_[static_cast<size_t>(id)][static_cast<size_t>(axis)]);
@@ -210,6 +238,8 @@ private:
     std::vector<D3> coords_;  // input points (sorted) first, then constructed points
     int inputs_ = 0;
     std::vector<E3> exact_;   // exact values of the constructed points
+    size_t exact_held_ = 0;   // of them, those with a coordinate off its nearest double
+    bool released_ = false;   // exact_ let go (release_exact)
     std::vector<unsigned char> exact_bits_;  // per constructed point, see Made
     std::vector<int> next_;   // chains of constructed points with equal rounded coordinates
     std::vector<int> first_alike_;  // per constructed point, see first_alike

@@ -75,10 +75,10 @@ void print_work(const WorkCounts& work) {
     std::fprintf(stderr,
                  "exact work: pair tests %zu, neighbour tests %zu, constructions %zu, winding queries %zu; "
                  "rounding: %zu faces turned over or flat (%zu mended), %zu sides swapped, %zu crossing pairs, "
-                 "%zu neighbour tests\n",
+                 "%zu neighbour tests; exact points %zu (%zu held into assembly)\n",
                  work.pair_tests, work.neighbour_tests, work.constructions, work.winding_queries,
                  work.rounded_slivers, work.mended_slivers, work.sliver_flips, work.crossings_written,
-                 work.rounding_neighbour_tests);
+                 work.rounding_neighbour_tests, work.exact_points, work.exact_points_assembled);
 }
 
 }  // namespace
@@ -98,8 +98,14 @@ void run_boolean(const std::vector<VertexMatrix>& V, const std::vector<FaceMatri
     std::vector<EdgeCrossing> crossings;
     const std::vector<int> label = patches(in, cf, crossings);
     clock.stage("patches");
+    std::unordered_set<std::uint64_t>().swap(cf.cut_edges);  // only the patches follow them
     const std::vector<signed char> decision = classify(cx, in, cf, label, crossings, winding, keep);
     clock.stage("classify");
+    // Assembly works on the nearest doubles alone.
+    std::vector<EdgeCrossing>().swap(crossings);
+    cx.counters.exact_points = in.store.exact_held();
+    in.store.release_exact();
+    cx.counters.exact_points_assembled = in.store.exact_held();
     assemble(cx, in, cf, label, decision, VC, FC, J, notices);
     clock.stage("assemble");
     const WorkCounts work = cx.counters.counts();

@@ -108,6 +108,7 @@ int VertexStore::add_constructed(Made&& m) {
     coords_.push_back(key);
     exact_.push_back(std::move(m.e));
     exact_bits_.push_back(static_cast<unsigned char>(m.exact_bits));
+    if (m.exact_bits != 7u) ++exact_held_;
     if (input_alike >= 0)
         first_alike_.push_back(input_alike);
     else if (it != head_.end())

@@ -36,8 +36,9 @@ CARVEX_EXPORT void CARVEX_ENTRY(void);
 void CARVEX_ENTRY(void) {
     iface::entry("start-up", iface::host_nil, [] {
         iface::install_platform(std::unique_ptr<iface::platform_t>(new build_platform));
-        SketchUpExtension::m_instance.reset(new carvexsketchup::Extension);
-        SketchUpExtension::m_instance->init_instance();
+        SketchUpExtension::set_instance(
+            boost::shared_ptr<SketchUpExtension>(new carvexsketchup::Extension));
+        SketchUpExtension::instance()->init_instance();
         return iface::host_nil;
     });
 }

@@ -13,6 +13,7 @@
 #include "carvex/window_test_seam.h"
 #include "framework/host_events.h"
 #include "framework/host_interface.h"
+#include "framework/test_seams.h"
 
 namespace carvexsketchup {
 
@@ -93,10 +94,11 @@ void Extension::init() {
     // What the Boolean does on its own (an operand whose faces all point inwards taken reversed)
     // goes to the log.
     setBooleanNoticeSink([](const std::string& line) {
-        if (SketchUpExtension::m_instance)
-            SketchUpExtension::m_instance->log(line);
+        if (SketchUpExtension* extension = SketchUpExtension::instance())
+            extension->log(line);
     });
-    installWindowTestSeam(module());
+    if (iface::test_mode())
+        installWindowTestSeam(module());
 }
 
 void Extension::cleanup() {}
@@ -104,7 +106,8 @@ void Extension::cleanup() {}
 SketchUpExtensionModel* Extension::create_model() { return new ExtensionModel(this); }
 
 SketchUpExtensionModel* Extension::active_model() {
-    return SketchUpExtension::m_instance ? SketchUpExtension::m_instance->active_model() : nullptr;
+    SketchUpExtension* extension = SketchUpExtension::instance();
+    return extension ? extension->active_model() : nullptr;
 }
 
 VALUE Extension::run(VALUE self) {

@@ -10,38 +10,26 @@
 #include <boost/bind/bind.hpp>
 #include <wx/msgdlg.h>
 
+#include "carvex/main_window.h"
+#include "carvex/product_identity.h"
 #include "ci/param.h"
+#include "framework/platform.h"
 #include "framework/blob.h"
 #include "framework/host_interface.h"
 #include "framework/ui_seams.h"
-
-// The build defines CARVEX_WITH_MAIN_WINDOW when the main window's sources are part of it.
-#if defined(CARVEX_WITH_MAIN_WINDOW)
-#include "carvex/main_window.h"
-#define CARVEX_HAS_MAIN_WINDOW 1
-#else
-#define CARVEX_HAS_MAIN_WINDOW 0
-#endif
 
 using namespace boost::placeholders;
 
 namespace carvexsketchup {
 
-const char* const ExtensionModel::dictionaryName = "CarvexSketchup";
 const char* const ExtensionModel::bindingKey = "TreeDataIDs";
 
 namespace {
 
 VALUE str(const std::string& text) { return iface::str_new(text); }
 
-// Disables the host's windows for as long as it lives, whatever ends the scope.
-class HostWindowsDisabled {
-public:
-    HostWindowsDisabled() { SketchUpExtension::enableSketchUpWindows(false); }
-    ~HostWindowsDisabled() { SketchUpExtension::enableSketchUpWindows(true); }
-    HostWindowsDisabled(const HostWindowsDisabled&) = delete;
-    HostWindowsDisabled& operator=(const HostWindowsDisabled&) = delete;
-};
+// The dictionary of the tags on solids and result groups, named by the product's identity.
+VALUE entityDictionary() { return str(identity::entity_dictionary_name); }
 
 }  // namespace
 
@@ -52,12 +40,10 @@ ExtensionModel::ExtensionModel(SketchUpExtension* extension)
                                   ignored);
     m_treeDataManager.reset(new TreeDataManager);
     m_projectData->makeDefault(m_treeDataManager);
-#if CARVEX_HAS_MAIN_WINDOW
     m_mainFrame = new MainFrame(nullptr, m_treeDataManager, m_projectData);
     m_mainFrame->setPickCallback(boost::bind(&ExtensionModel::pickCallback, this, _1));
     m_mainFrame->setModifiedCallback(boost::bind(&ExtensionModel::modifiedCallback, this, _1, _2));
     m_mainFrame->setUpdateCallback(boost::bind(&ExtensionModel::solve, this, _1));
-#endif
     m_solver.reset(new Solver(this, boost::bind(&ExtensionModel::progressCallback, this, _1)));
     m_solverDataGenerator.reset(new SolverDataGenerator(this));
     const VALUE observer = entitiesObserver();
@@ -92,7 +78,6 @@ void ExtensionModel::cleanup() {
     m_removedBindings.clear();
     m_resultGroups.clear();
     m_removedResults.clear();
-#if CARVEX_HAS_MAIN_WINDOW
     if (m_mainFrame) {
         MainFrame* frame = m_mainFrame;
         m_mainFrame = nullptr;
@@ -102,29 +87,20 @@ void ExtensionModel::cleanup() {
         frame->setUpdateCallback({});
         frame->Destroy();
     }
-#endif
 }
 
 void ExtensionModel::updateControls() {
-#if CARVEX_HAS_MAIN_WINDOW
     if (m_mainFrame)
         m_mainFrame->updateControls();
-#endif
 }
 
 bool ExtensionModel::windowShown() const {
-#if CARVEX_HAS_MAIN_WINDOW
     return m_mainFrame && m_mainFrame->IsShown();
-#else
-    return m_windowShown;
-#endif
 }
 
 bool ExtensionModel::autoUpdate() const {
-#if CARVEX_HAS_MAIN_WINDOW
     if (m_mainFrame)
         return m_mainFrame->autoUpdate();
-#endif
     bool on = true;
     if (!ci::get_param("auto_update", m_extension->settings(), on))
         return true;
@@ -132,12 +108,8 @@ bool ExtensionModel::autoUpdate() const {
 }
 
 VALUE ExtensionModel::run(VALUE) {
-#if CARVEX_HAS_MAIN_WINDOW
     if (m_mainFrame)
         m_mainFrame->Show(!m_mainFrame->IsShown());
-#else
-    m_windowShown = !m_windowShown;
-#endif
     return iface::host_true;
 }
 
@@ -149,7 +121,7 @@ void ExtensionModel::setStatusText(const std::string& text) const {
 
 std::vector<TreeDataPtr> ExtensionModel::getTreeDataByElement(VALUE element) const {
     std::vector<TreeDataPtr> nodes;
-    VALUE ids = iface::call(element, "get_attribute", {str(dictionaryName), str(bindingKey)});
+    VALUE ids = iface::call(element, "get_attribute", {entityDictionary(), str(bindingKey)});
     // Anything but an array (written by someone else) binds nothing and is left alone.
     if (!iface::is_array(ids))
         return nodes;
@@ -180,7 +152,7 @@ std::vector<TreeDataPtr> ExtensionModel::getTreeDataByElement(VALUE element) con
     // array is stored once, however many ids went: the elements kept are still held by `ids`.
     if (pruned && !m_storedTreesUnread)
         iface::call(element, "set_attribute",
-                    {str(dictionaryName), str(bindingKey), iface::array_new(kept)});
+                    {entityDictionary(), str(bindingKey), iface::array_new(kept)});
     return nodes;
 }
 
@@ -236,13 +208,13 @@ void ExtensionModel::removeTreeDataFromModel(TreeDataPtr node) const {
 void ExtensionModel::removeTreeDataFromModel(VALUE element, int id) const {
     if (iface::is_nil(element))
         return;
-    const VALUE ids = iface::call(element, "get_attribute", {str(dictionaryName), str(bindingKey)});
+    const VALUE ids = iface::call(element, "get_attribute", {entityDictionary(), str(bindingKey)});
     if (!iface::is_array(ids))
         return;
     const VALUE deleted = iface::call(ids, "delete", {iface::int_new(id)});
     if (iface::is_nil(deleted))
         return;
-    iface::call(element, "set_attribute", {str(dictionaryName), str(bindingKey), ids});
+    iface::call(element, "set_attribute", {entityDictionary(), str(bindingKey), ids});
 }
 
 void ExtensionModel::invalidateSolver(VALUE entity, std::set<VALUE>& visited) {
@@ -312,7 +284,7 @@ VALUE ExtensionModel::picked(VALUE, VALUE entity) {
     // refused before any binding is touched.
     if (!is_of_class(entity, SketchUpExtension::ComponentInstance) &&
         !is_of_class(entity, SketchUpExtension::Group)) {
-        HostWindowsDisabled disabled;
+        iface::host_windows_disabled disabled;
         iface::show_message_box("Error: selection is not a solid group or component instance.",
                                 "Error", wxOK | wxCENTRE);
         return iface::host_false;
@@ -321,7 +293,7 @@ VALUE ExtensionModel::picked(VALUE, VALUE entity) {
         return iface::host_false;
     // The tree's own result would take in its result with every update.
     if (isResultOfTree(entity, m_pickTreeData)) {
-        HostWindowsDisabled disabled;
+        iface::host_windows_disabled disabled;
         iface::show_message_box("Error: selection is a result of the tree being edited.", "Error",
                                 wxOK | wxCENTRE);
         return iface::host_false;
@@ -331,14 +303,14 @@ VALUE ExtensionModel::picked(VALUE, VALUE entity) {
     removeTreeDataFromModel(node);
     m_solver->invalidate(node);
     const VALUE ids = iface::call(entity, "get_attribute",
-                                  {str(dictionaryName), str(bindingKey), iface::array_new({})});
+                                  {entityDictionary(), str(bindingKey), iface::array_new({})});
     if (iface::is_array(ids) &&
         iface::is_true(iface::call(ids, "include?", {iface::int_new(node->getID())})))
         return iface::host_true;
     const VALUE stored = iface::is_array(ids) ? ids : iface::array_new({});
     iface::call(stored, "push", {iface::int_new(node->getID())});
     addEntitiesObserver(entity);
-    iface::call(entity, "set_attribute", {str(dictionaryName), str(bindingKey), stored});
+    iface::call(entity, "set_attribute", {entityDictionary(), str(bindingKey), stored});
     m_boundSinceScan[iface::to_int32(iface::call(entity, "entityID"))].insert(node->getID());
     if (updateTreeData(entity))
         updateControls();
@@ -380,14 +352,14 @@ void ExtensionModel::on_element_added(VALUE entities, VALUE entity) {
         // nodes have the same ids), arrive unbound and untagged; only an element of this model that
         // comes back (an undone deletion, a cut and paste) keeps its binding or its tag.
         const VALUE ids =
-            iface::call(entity, "get_attribute", {str(dictionaryName), str(bindingKey)});
+            iface::call(entity, "get_attribute", {entityDictionary(), str(bindingKey)});
         if (!iface::is_nil(ids) && !keepsBinding(entity))
-            iface::call(entity, "delete_attribute", {str(dictionaryName), str(bindingKey)});
+            iface::call(entity, "delete_attribute", {entityDictionary(), str(bindingKey)});
         int generationID = 0;
         if (m_solverDataGenerator->generationOf(entity, generationID) &&
             !keepsResultTag(entity, generationID))
             iface::call(entity, "delete_attribute",
-                        {str(dictionaryName), str(SolverDataGenerator::generationKey)});
+                        {entityDictionary(), str(SolverDataGenerator::generationKey)});
     }
     on_element_modified(entities, entity);
 }
@@ -599,7 +571,7 @@ void ExtensionModel::reserveModelIDs(VALUE entities, std::set<VALUE>& visitedDef
         if (!isInstance && !isGroup)
             continue;
         for (const char* key : {bindingKey, SolverDataGenerator::generationKey}) {
-            eachID(iface::call(child, "get_attribute", {str(dictionaryName), str(key)}),
+            eachID(iface::call(child, "get_attribute", {entityDictionary(), str(key)}),
                    [this, &ignored](long long id) {
                        // An id that would leave the registry no id to hand out is no id it
                        // ever gave: it does not stop the creation of nodes.

@@ -9,6 +9,7 @@
 
 #include <ci/param.h>
 
+#include "framework/platform.h"
 #include "framework/sketchup_extension.h"
 #include "framework/ui_seams.h"
 
@@ -50,8 +51,8 @@ wxBitmap toolBitmap(const char* file) {
 }
 
 void webLog(const std::string& type, const std::string& params) {
-    if (SketchUpExtension::m_instance)
-        SketchUpExtension::m_instance->web_log(type, params);
+    if (SketchUpExtension* extension = SketchUpExtension::instance())
+        extension->web_log(type, params);
 }
 
 // What the user is told when the registry refuses a node that a tool asked for.
@@ -72,15 +73,6 @@ wxString refusalText(TreeDataManager::Refusal refusal) {
     return _("Error: an element of this kind cannot be created here.");
 }
 
-// Disables the host's windows for as long as it lives, whatever ends the scope.
-class HostWindowsDisabled {
-public:
-    HostWindowsDisabled() { SketchUpExtension::enableSketchUpWindows(false); }
-    ~HostWindowsDisabled() { SketchUpExtension::enableSketchUpWindows(true); }
-    HostWindowsDisabled(const HostWindowsDisabled&) = delete;
-    HostWindowsDisabled& operator=(const HostWindowsDisabled&) = delete;
-};
-
 // Gives the tree control back its modified callback however a rebuild ends.
 class ReportingPaused {
 public:
@@ -99,11 +91,16 @@ private:
 
 }  // namespace
 
-// ---- MainFrameBase ----
+// ---- MainFrame ----
 
-MainFrameBase::MainFrameBase(wxWindow* parent, wxWindowID id, const wxString& title,
-                             const wxPoint& pos, const wxSize& size, long style)
-    : wxFrame(parent, id, title, pos, size, style, "frame") {
+MainFrame::MainFrame(wxWindow* parent, boost::shared_ptr<TreeDataManager> manager,
+                     boost::shared_ptr<ProjectData> project)
+    : wxFrame(parent, wxID_ANY, _("Carvex"), wxDefaultPosition, wxSize(500, 300),
+              wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER | wxFRAME_FLOAT_ON_PARENT |
+                  wxFRAME_NO_TASKBAR | wxTAB_TRAVERSAL,
+              "frame"),
+      m_treeDataManager(manager),
+      m_projectData(project) {
     m_toolBar = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT | wxTB_TEXT | wxTB_HORZ_LAYOUT,
                               wxID_ANY, "toolbar");
     for (const Tool& tool : tools) {
@@ -115,58 +112,14 @@ MainFrameBase::MainFrameBase(wxWindow* parent, wxWindowID id, const wxString& ti
     m_treeCtrl = new TreeCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                               wxTR_HAS_BUTTONS | wxTR_MULTIPLE | wxTR_EDIT_LABELS | wxTR_HIDE_ROOT,
                               wxDefaultValidator, "TreeCtrl");
-    wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(m_treeCtrl, 1, wxEXPAND, 5);
-    SetSizer(sizer);
+    wxBoxSizer* treeSizer = new wxBoxSizer(wxVERTICAL);
+    treeSizer->Add(m_treeCtrl, 1, wxEXPAND, 5);
+    SetSizer(treeSizer);
     Layout();
     Centre(wxBOTH);
 
     bindHandlers(true);
-}
 
-MainFrameBase::~MainFrameBase() { bindHandlers(false); }
-
-void MainFrameBase::bindHandlers(bool bind) {
-    typedef void (MainFrameBase::*CommandHandler)(wxCommandEvent&);
-    typedef void (MainFrameBase::*UpdateHandler)(wxUpdateUIEvent&);
-    struct Route {
-        int id;
-        CommandHandler command;
-        UpdateHandler update;
-    };
-    const Route routes[] = {
-        {ID_NEW_OBJECT, &MainFrameBase::OnNewObject, &MainFrameBase::OnNewObjectUpdateUI},
-        {ID_NEW_OPERATION, &MainFrameBase::OnNewOperation, &MainFrameBase::OnNewOperationUpdateUI},
-        {ID_NEW_OPERAND, &MainFrameBase::OnNewOperand, &MainFrameBase::OnNewOperandUpdateUI},
-        {ID_REMOVE, &MainFrameBase::OnRemove, &MainFrameBase::OnRemoveUpdateUI},
-        {ID_MODIFY, &MainFrameBase::OnModify, &MainFrameBase::OnModifyUpdateUI},
-        {ID_UPDATE, &MainFrameBase::OnUpdate, &MainFrameBase::OnUpdateUpdateUI},
-        {ID_AUTO_UPDATE, &MainFrameBase::OnAutoUpdate, &MainFrameBase::OnAutoUpdateUpdateUI},
-    };
-    if (bind) {
-        Bind(wxEVT_CLOSE_WINDOW, &MainFrameBase::OnClose, this);
-        for (const Route& r : routes) {
-            Bind(wxEVT_TOOL, r.command, this, r.id);
-            Bind(wxEVT_UPDATE_UI, r.update, this, r.id);
-        }
-    } else {
-        Unbind(wxEVT_CLOSE_WINDOW, &MainFrameBase::OnClose, this);
-        for (const Route& r : routes) {
-            Unbind(wxEVT_TOOL, r.command, this, r.id);
-            Unbind(wxEVT_UPDATE_UI, r.update, this, r.id);
-        }
-    }
-}
-
-// ---- MainFrame ----
-
-MainFrame::MainFrame(wxWindow* parent, boost::shared_ptr<TreeDataManager> manager,
-                     boost::shared_ptr<ProjectData> project)
-    : MainFrameBase(parent, wxID_ANY, _("Carvex"), wxDefaultPosition, wxSize(500, 300),
-                    wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER |
-                        wxFRAME_FLOAT_ON_PARENT | wxFRAME_NO_TASKBAR | wxTAB_TRAVERSAL),
-      m_treeDataManager(manager),
-      m_projectData(project) {
 #if defined(__WXMSW__)
     SetDoubleBuffered(true);
     m_toolBar->SetDoubleBuffered(true);
@@ -189,6 +142,43 @@ MainFrame::~MainFrame() {
     m_modifiedCallback.clear();
     m_treeDataManager.reset();
     m_projectData.reset();
+    bindHandlers(false);
+}
+
+// The tools "Tree" and "Update solution" are always enabled: their update-interface events are
+// left to the toolkit.
+void MainFrame::bindHandlers(bool bind) {
+    typedef void (MainFrame::*CommandHandler)(wxCommandEvent&);
+    typedef void (MainFrame::*UpdateHandler)(wxUpdateUIEvent&);
+    struct Route {
+        int id;
+        CommandHandler command;
+        UpdateHandler update;  // null: not handled
+    };
+    const Route routes[] = {
+        {ID_NEW_OBJECT, &MainFrame::OnNewObject, nullptr},
+        {ID_NEW_OPERATION, &MainFrame::OnNewOperation, &MainFrame::OnNewOperationUpdateUI},
+        {ID_NEW_OPERAND, &MainFrame::OnNewOperand, &MainFrame::OnNewOperandUpdateUI},
+        {ID_REMOVE, &MainFrame::OnRemove, &MainFrame::OnRemoveUpdateUI},
+        {ID_MODIFY, &MainFrame::OnModify, &MainFrame::OnModifyUpdateUI},
+        {ID_UPDATE, &MainFrame::OnUpdate, nullptr},
+        {ID_AUTO_UPDATE, &MainFrame::OnAutoUpdate, &MainFrame::OnAutoUpdateUpdateUI},
+    };
+    if (bind) {
+        Bind(wxEVT_CLOSE_WINDOW, &MainFrame::OnClose, this);
+        for (const Route& r : routes) {
+            Bind(wxEVT_TOOL, r.command, this, r.id);
+            if (r.update)
+                Bind(wxEVT_UPDATE_UI, r.update, this, r.id);
+        }
+    } else {
+        Unbind(wxEVT_CLOSE_WINDOW, &MainFrame::OnClose, this);
+        for (const Route& r : routes) {
+            Unbind(wxEVT_TOOL, r.command, this, r.id);
+            if (r.update)
+                Unbind(wxEVT_UPDATE_UI, r.update, this, r.id);
+        }
+    }
 }
 
 void MainFrame::setPickCallback(TreeCtrl::PickCallback callback) {
@@ -213,8 +203,8 @@ void MainFrame::updateControls() {
 
 bool MainFrame::autoUpdate() const {
     bool value = true;
-    if (SketchUpExtension::m_instance)
-        ci::get_param(autoUpdateKey, SketchUpExtension::m_instance->settings(), value);
+    if (const SketchUpExtension* extension = SketchUpExtension::instance())
+        ci::get_param(autoUpdateKey, extension->settings(), value);
     return value;
 }
 
@@ -235,7 +225,7 @@ TreeDataPtr MainFrame::addTreeDataForTool(TreeDataType type, TreeDataPtr parent)
                           : TreeDataManager::Refusal::none;
     const TreeDataPtr node = addTreeData(type, parent);
     if (!node) {
-        HostWindowsDisabled disabled;
+        iface::host_windows_disabled disabled;
         iface::show_message_box(refusalText(refusal).utf8_string(), _("Error").utf8_string(),
                                 wxOK | wxCENTRE);
     }
@@ -250,8 +240,6 @@ void MainFrame::OnNewObject(wxCommandEvent& event) {
     m_projectData->addTree(tree);
     webLog("item_new", "object");
 }
-
-void MainFrame::OnNewObjectUpdateUI(wxUpdateUIEvent& event) { event.Skip(); }
 
 void MainFrame::OnNewOperation(wxCommandEvent& event) {
     event.Skip();
@@ -297,14 +285,12 @@ void MainFrame::OnUpdate(wxCommandEvent& event) {
     event.Skip();
 }
 
-void MainFrame::OnUpdateUpdateUI(wxUpdateUIEvent& event) { event.Skip(); }
-
 void MainFrame::OnAutoUpdate(wxCommandEvent& event) {
     const bool checked = event.IsChecked();
     if (checked)
         OnUpdate(event);
-    if (SketchUpExtension::m_instance)
-        SketchUpExtension::m_instance->settings()[autoUpdateKey] = checked;
+    if (SketchUpExtension* extension = SketchUpExtension::instance())
+        extension->settings()[autoUpdateKey] = checked;
     webLog("set_autoupdate", checked ? "1" : "0");
 }
 

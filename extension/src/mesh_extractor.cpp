@@ -100,7 +100,7 @@ MeshPtr MeshExtractor::extract(VALUE element) const {
 }
 
 Matrix MeshExtractor::parentToModel(VALUE element) const {
-    const SketchUpExtension& host = *m_model->m_extension;
+    const SketchUpExtension& host = *m_model->extension();
     Matrix toModel;
     if (!host.is_kind_of_class(element, SketchUpExtension::Drawingelement) ||
         host.is_kind_of_class(element, SketchUpExtension::ComponentDefinition))
@@ -121,7 +121,7 @@ Matrix MeshExtractor::parentToModel(VALUE element) const {
 
 void MeshExtractor::extract(VALUE element, VALUE material, const Matrix& transformation,
                             Mesh& mesh) const {
-    const SketchUpExtension& host = *m_model->m_extension;
+    const SketchUpExtension& host = *m_model->extension();
     const bool instance = host.is_kind_of_class(element, SketchUpExtension::ComponentInstance);
     const bool group = !instance && host.is_kind_of_class(element, SketchUpExtension::Group);
     const bool definition =

@@ -12,7 +12,6 @@
 
 namespace carvexsketchup {
 
-const char* const SolverDataGenerator::dictionaryName = identity::entity_dictionary_name;
 const char* const SolverDataGenerator::generationKey = "GenerationID";
 const double SolverDataGenerator::placementFactor = 1.3;
 
@@ -55,8 +54,8 @@ bool generationValue(VALUE value, int& generationID) {
 // Calls `visit` with each top-level group of the model, in entity order, until it answers false.
 template <typename Visit>
 void eachTopLevelGroup(SketchUpExtensionModel* model, Visit visit) {
-    const SketchUpExtension& host = *model->m_extension;
-    VALUE entities = iface::call(model->m_model, "entities");
+    const SketchUpExtension& host = *model->extension();
+    VALUE entities = iface::call(model->model(), "entities");
     const long long count = iface::to_int64(iface::call(entities, "count"));
     for (long long i = 0; i < count; ++i) {
         VALUE entity = iface::call(entities, "at", {iface::int_new(i)});
@@ -132,10 +131,11 @@ bool SolverDataGenerator::write(VALUE group, const Mesh* mesh, double angle) {
 }
 
 bool SolverDataGenerator::generationOf(VALUE entity, int& generationID) const {
-    if (!m_model->m_extension->is_kind_of_class(entity, SketchUpExtension::Group))
+    if (!m_model->extension()->is_kind_of_class(entity, SketchUpExtension::Group))
         return false;
     return generationValue(iface::call(entity, "get_attribute",
-                                       {iface::str_new(dictionaryName), iface::str_new(generationKey)}),
+                                       {iface::str_new(identity::entity_dictionary_name),
+                                        iface::str_new(generationKey)}),
                            generationID);
 }
 
@@ -172,9 +172,9 @@ VALUE SolverDataGenerator::prepareGroup(VALUE group, const Mesh* mesh, int gener
     } else {
         if (!mesh || mesh->isEmpty())
             return iface::host_nil;
-        group = iface::call(iface::call(m_model->m_model, "entities"), "add_group");
+        group = iface::call(iface::call(m_model->model(), "entities"), "add_group");
         iface::call(group, "set_attribute",
-                    {iface::str_new(dictionaryName), iface::str_new(generationKey),
+                    {iface::str_new(identity::entity_dictionary_name), iface::str_new(generationKey),
                      iface::int_new(generationID)});
         double width = 0, depth = 0;
         widthAndDepth(*mesh, width, depth);
@@ -196,7 +196,7 @@ void SolverDataGenerator::findMaterials(std::uint64_t frontValue, std::uint64_t 
     bool frontFound = frontValue == iface::host_nil, backFound = backValue == iface::host_nil;
     if (frontFound && backFound)
         return;
-    VALUE materials = iface::call(m_model->m_model, "materials");
+    VALUE materials = iface::call(m_model->model(), "materials");
     const long long count = iface::to_int64(iface::call(materials, "count"));
     for (long long i = 0; i < count && !(frontFound && backFound); ++i) {
         VALUE material = iface::call(materials, "at", {iface::int_new(i)});
@@ -214,7 +214,7 @@ void SolverDataGenerator::findMaterials(std::uint64_t frontValue, std::uint64_t 
 }
 
 void SolverDataGenerator::createPolygonMesh(const MeshPtr& part, VALUE polygonMesh) const {
-    const bool withUVs = m_model->m_extension->host_version()[0] > 13;
+    const bool withUVs = m_model->extension()->host_version()[0] > 13;
     VALUE point3d = geomClass("Point3d");
     for (std::size_t t = 0; t < part->triangleCount(); ++t) {
         VALUE corners[3];

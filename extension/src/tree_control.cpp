@@ -8,6 +8,7 @@
 
 #include <ci/param.h>
 
+#include "framework/platform.h"
 #include "framework/sketchup_extension.h"
 #include "framework/ui_seams.h"
 #include "panels/params_dlg.h"
@@ -24,16 +25,6 @@ const char* const imageFiles[] = {"icons/object.png", "icons/operation.png", "ic
 // The style of the "Edit Element" dialog.
 const long editElementStyle = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMAXIMIZE_BOX |
                               wxRESIZE_BORDER | wxCLIP_CHILDREN;
-
-// Keeps the host's windows disabled while a modal window of ours is open, however the scope
-// ends.
-class HostWindowsDisabled {
-public:
-    HostWindowsDisabled() { SketchUpExtension::enableSketchUpWindows(false); }
-    ~HostWindowsDisabled() { SketchUpExtension::enableSketchUpWindows(true); }
-    HostWindowsDisabled(const HostWindowsDisabled&) = delete;
-    HostWindowsDisabled& operator=(const HostWindowsDisabled&) = delete;
-};
 
 int imageOf(const TreeDataPtr& node) {
     const int type = node->getType();
@@ -73,8 +64,8 @@ std::string changesText(const any_map& before, const any_map& after) {
 }
 
 void webLog(const std::string& type, const std::string& params) {
-    if (SketchUpExtension::m_instance)
-        SketchUpExtension::m_instance->web_log(type, params);
+    if (SketchUpExtension* extension = SketchUpExtension::instance())
+        extension->web_log(type, params);
 }
 
 }  // namespace
@@ -352,7 +343,7 @@ bool TreeCtrl::modify() {
     dialog.SetTitle(_("Edit Element"));
     dialog.SetSize(-1, -1, 300, -1);
     {
-        HostWindowsDisabled disabled;
+        iface::host_windows_disabled disabled;
         const int result = m_dialogRunner ? m_dialogRunner(dialog) : dialog.ShowModal();
         if (result == wxID_OK) {
             const any_map& edited = dialog.getParameters();
@@ -374,7 +365,7 @@ bool TreeCtrl::modify() {
 bool TreeCtrl::remove() {
     if (!getSelectionTreeData())
         return false;
-    HostWindowsDisabled disabled;
+    iface::host_windows_disabled disabled;
     const int answer = iface::show_message_box(
         _("Do you really want to delete selected items?").utf8_string(),
         _("Warning").utf8_string(), wxYES_NO);

@@ -1,6 +1,5 @@
 #include "carvex/window_test_seam.h"
 
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -399,16 +398,9 @@ VALUE paint(VALUE) {
     });
 }
 
-bool testMode() {
-    const char* value = std::getenv("CARVEX_TEST_MODE");
-    return value && *value && std::string(value) != "0";
-}
-
 }  // namespace
 
 void installWindowTestSeam(VALUE module) {
-    if (!testMode())
-        return;
     // Yes/no questions go to the host's message box, whose answer a test presets; every other
     // box goes where it went before.
     auto previous = std::make_shared<iface::message_box_hook>();

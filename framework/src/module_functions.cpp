@@ -119,8 +119,9 @@ constexpr host_event events[] = {
              [](model_t& m, const VALUE* a) { m.on_delete_model(a[0]); }),
     on_model("saveModel", 1, "ModelObserver", "onSaveModel", "model",
              [](model_t& m, const VALUE* a) { m.on_save_model(a[0]); }),
+    // The blob goes into the model before the host saves it, then the hook runs.
     on_model("preSaveModel", 1, "ModelObserver", "onPreSaveModel", "model",
-             [](model_t& m, const VALUE* a) { m.onPreSaveModel(a[0]); }),
+             [](model_t& m, const VALUE* a) { m.write_file(); m.on_pre_save_model(a[0]); }),
     on_model("activePathChanged", 1, "ModelObserver", "onActivePathChanged", "model",
              [](model_t& m, const VALUE* a) { m.on_active_path_changed(a[0]); }),
     on_model("elementAdded", 2, "EntitiesObserver", "onElementAdded", "entities, entity",
@@ -213,7 +214,7 @@ constexpr std::size_t event_count = sizeof(events) / sizeof(events[0]);
 
 // Runs one row with the Ruby arguments.
 VALUE run(const host_event& event, const VALUE* arguments) {
-    extension_t* extension = extension_t::m_instance.get();
+    extension_t* extension = extension_t::instance();
     if (!extension || !extension->running())
         return event.fallback;
     if (!event.hook)
@@ -239,7 +240,7 @@ class fault_repair {
 public:
     fault_repair(const char* function, const VALUE* arguments)
         : m_open_before(open_operations().size()) {
-        extension_t* extension = extension_t::m_instance.get();
+        extension_t* extension = extension_t::instance();
         if (std::strcmp(function, "preSaveModel") != 0 || !extension ||
             !extension->running())
             return;

@@ -2,15 +2,15 @@
 #include "framework/sketchup_extension.h"
 
 #include <clocale>
-#include <cstdlib>
+#include <cstdio>
 #include <memory>
 #include <fstream>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <wx/image.h>
 #include <wx/init.h>
-#include <wx/log.h>
 #include <wx/stdpaths.h>
 #include <wx/url.h>
 
@@ -25,6 +25,7 @@
 #include "framework/settings_file.h"
 #include "framework/sketchup_extension_model.h"
 #include "framework/sketchup_tool.h"
+#include "framework/test_seams.h"
 #include "framework/ui_seams.h"
 #include "framework/web_logger.h"
 
@@ -33,15 +34,6 @@ boost::shared_ptr<SketchUpExtension> SketchUpExtension::m_instance;
 namespace {
 
 constexpr long box_style = wxOK | wxCENTRE;
-
-// Environment variable that switches on the seams for tests: message boxes and browser pages go
-// to the host's UI module, a wxWidgets assertion aborts the process, wxWidgets logs to stderr.
-constexpr const char* test_mode_variable = "CARVEX_TEST_MODE";
-
-bool test_mode() {
-    const char* v = std::getenv(test_mode_variable);
-    return v && *v && std::string(v) != "0";
-}
 
 // wxWidgets' start-up installs signal handlers of its own (SIGPIPE among them) and GTK may
 // switch the number formatting to the user's locale; both belong to the host's interpreter.
@@ -57,18 +49,6 @@ bool start_window_system(const std::string& program) {
     const bool started = wxInitialize(argc, argv);
     std::setlocale(LC_NUMERIC, numeric_kept.c_str());
     return started;
-}
-
-void assert_handler(const wxString& file, int line, const wxString& func, const wxString& cond,
-                    const wxString& msg) {
-    std::string text = "wxWidgets assertion failed: " + cond.utf8_string() + " (" +
-                       msg.utf8_string() + ") in " + func.utf8_string() + " at " +
-                       file.utf8_string() + ":" + std::to_string(line);
-    if (SketchUpExtension::m_instance)
-        SketchUpExtension::m_instance->log(text);
-    std::fprintf(stderr, "%s\n", text.c_str());
-    std::fflush(stderr);
-    std::abort();
 }
 
 std::string service_url(const std::string& host, const std::string& page,
@@ -106,6 +86,10 @@ SketchUpExtension::SketchUpExtension(const product_identity& identity)
 
 SketchUpExtension::~SketchUpExtension() = default;
 
+void SketchUpExtension::set_instance(boost::shared_ptr<SketchUpExtension> extension) {
+    m_instance = std::move(extension);
+}
+
 void SketchUpExtension::enableSketchUpWindows(bool enable) {
     iface::platform().enable_host_windows(enable);
 }
@@ -132,8 +116,8 @@ void SketchUpExtension::dll_init() {
         return;
     }
     iface::platform().install_idle_hook();
-    if (test_mode())
-        install_test_seams();
+    if (iface::test_mode())
+        iface::install_test_seams();
     m_extension_folder = folder;
 
     m_user_folder = std::filesystem::path(
@@ -164,8 +148,8 @@ void SketchUpExtension::dll_init() {
     iface::set_failure_reporter([](const std::string& entry, const std::string& what) {
         const std::string line = entry + " failed: " + what;
         std::fprintf(stderr, "%s\n", line.c_str());
-        if (SketchUpExtension::m_instance)
-            SketchUpExtension::m_instance->log(line);
+        if (SketchUpExtension* extension = SketchUpExtension::instance())
+            extension->log(line);
     });
     for (const std::string& problem : m_services.problems)
         log("configuration: " + problem);
@@ -215,20 +199,6 @@ void SketchUpExtension::register_api_client(const std::string& client_name) {
                                                        m_machine_id, client_name));
     init_api();
     m_api_initialised = true;
-}
-
-void SketchUpExtension::install_test_seams() {
-    wxSetAssertHandler(assert_handler);
-    delete wxLog::SetActiveTarget(new wxLogStderr);
-    // The host's message box and URL opener: non-blocking and recorded in the stand-in.
-    iface::set_message_box_hook([](const std::string& message, const std::string& caption, long) {
-        std::fprintf(stderr, "%s %s\n", message.c_str(), caption.c_str());
-        iface::call(iface::top_constant("UI"), "messagebox", {iface::str_new(caption + "\n" + message)});
-        return static_cast<int>(wxOK);
-    });
-    iface::set_browser_hook([](const std::string& url) {
-        iface::call(iface::top_constant("UI"), "openURL", {iface::str_new(url)});
-    });
 }
 
 // ---- Shutdown ----

@@ -1,5 +1,5 @@
 // The per-model object: construction with its observers, their removal, the "file" event, the
-// timer step, the pre-save step and class tests.
+// timer step and class tests.
 #include "framework/sketchup_extension_model.h"
 
 #include <boost/locale/encoding_utf.hpp>
@@ -155,9 +155,4 @@ bool SketchUpExtensionModel::is_of_class(VALUE object, SketchUpExtension::RubyCl
 bool SketchUpExtensionModel::is_kind_of_class(VALUE object,
                                               SketchUpExtension::RubyClass kind) const {
     return m_extension->is_kind_of_class(object, kind);
-}
-
-void SketchUpExtensionModel::onPreSaveModel(VALUE model) {
-    write_file();
-    on_pre_save_model(model);
 }

@@ -18,9 +18,9 @@ VALUE tool_instance_ruby_tool(SketchUpToolInstance* const& instance) {
 // ---- Registry ----
 
 void SketchUpExtension::register_tool(SketchUpTool* tool) {
-    if (m_tools.count(tool->m_name))
+    if (m_tools.count(tool->name()))
         throw std::runtime_error("A tool with the same name has already been registered");
-    m_tools[tool->m_name].reset(tool);
+    m_tools[tool->name()].reset(tool);
 }
 
 void SketchUpExtension::add_tool_instance(SketchUpToolInstance* instance) {
@@ -46,7 +46,7 @@ SketchUpToolInstance* SketchUpExtension::tool_instance_by_tool(VALUE ruby_tool) 
 
 SketchUpToolInstance::SketchUpToolInstance(SketchUpTool* tool, SketchUpExtensionModel* model)
     : m_tool(tool), m_model(model), m_sketchup_tool(iface::host_nil), m_active(false) {
-    SketchUpExtension* extension = model->m_extension;
+    SketchUpExtension* extension = model->extension();
     // `@@Tools` keeps the Ruby object referenced for the life of the interpreter.
     m_sketchup_tool = iface::call(iface::const_get(extension->module(), "Tool"), "new");
     iface::call(iface::class_variable(extension->module(), "@@Tools"), "push", {m_sketchup_tool});
@@ -54,8 +54,8 @@ SketchUpToolInstance::SketchUpToolInstance(SketchUpTool* tool, SketchUpExtension
 }
 
 SketchUpToolInstance::~SketchUpToolInstance() {
-    if (m_model && m_model->m_extension)
-        m_model->m_extension->remove_tool_instance(this);
+    if (m_model && m_model->extension())
+        m_model->extension()->remove_tool_instance(this);
 }
 
 VALUE SketchUpToolInstance::toolActivate(VALUE view) {

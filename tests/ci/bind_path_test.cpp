@@ -2,7 +2,6 @@
 #include <ci/bind_path.h>
 
 #include <ci/descriptors.h>
-#include <ci/math/vec.h>
 #include <ci/param.h>
 
 #include <gtest/gtest.h>
@@ -445,25 +444,6 @@ TEST(DescriptorHelpers, Choices) {
         Wide out = preset;
         ci::getDescriptorChoices(d, out);
         EXPECT_EQ(c.expected, out) << c.what;
-    }
-}
-
-TEST(DescriptorHelpers, Size) {
-    struct Case {
-        boost::any size;
-        wxSize expected;
-    } cases[] = {
-        {wxSize(120, 30), wxSize(120, 30)},
-        {ci::math::vec2<int>(7, 9), wxSize(7, 9)},
-        {std::make_pair(1.0f, 2.0f), wxSize(-1, -1)},
-        {boost::any(), wxSize(-1, -1)},
-    };
-    for (const Case& c : cases) {
-        any_map d = desc("int", "i");
-        if (!c.size.empty()) d["size"] = c.size;
-        const wxSize got = ci::getDescriptorSize(d);
-        EXPECT_EQ(c.expected.GetWidth(), got.GetWidth());
-        EXPECT_EQ(c.expected.GetHeight(), got.GetHeight());
     }
 }
 

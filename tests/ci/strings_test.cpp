@@ -88,6 +88,36 @@ TEST(Utf8Conversion, MalformedInputGivesEmptyText) {
     }
 }
 
+// The decoder checks the form of each sequence only: what a well-formed sequence stands for is
+// taken as it is, and a decoded NUL ends the text once the rest has been checked.
+TEST(Utf8Conversion, WellFormedSequencesAreTakenAsTheyAre) {
+    const struct Case {
+        const char* what;
+        std::string utf8;
+        std::wstring wide;
+    } cases[] = {
+        {"surrogate", "\xED\xA0\x80", {wchar_t(0xD800)}},
+        {"overlong three bytes", "a\xE0\x81\x81", {L'a', wchar_t(0x41)}},
+        {"overlong four bytes", "\xF0\x80\x82\xA9", {wchar_t(0xA9)}},
+        {"beyond the last code point", "\xF4\x90\x80\x80", {wchar_t(0x110000)}},
+        {"decoded NUL ends the text", "A\xE0\x80\x80" "B\xC3\xA9", {L'A'}},
+        {"malformed after a decoded NUL", "A\xE0\x80\x80\x80", {}},
+        {"lead byte F5", "\xF5\x80\x80\x80", {}},
+        {"lead byte C1", "\xC1\xBF", {}},
+    };
+    for (const Case& c : cases) {
+        std::wstring out = L"preset";
+        ci::UTF8ToWString(c.utf8, out);
+        EXPECT_EQ(c.wide, out) << c.what;
+    }
+}
+
+TEST(Utf8Conversion, SurrogatesAreEncodedAsTheyAre) {
+    std::string out;
+    ci::WStringToUTF8(std::wstring{L'a', wchar_t(0xDC00), wchar_t(0xFFFF)}, out);
+    EXPECT_EQ("a\xED\xB0\x80\xEF\xBF\xBF", out);
+}
+
 TEST(Utf8Conversion, WideValueBeyondLastCodePointFailsWhole) {
     std::string out = "preset";
     ci::WStringToUTF8(std::wstring{L'A', wchar_t(0x110000), L'B'}, out);

@@ -35,6 +35,7 @@ using OrvaneWidgets::ColorListPanel;
 using OrvaneWidgets::OrvaneColorPanel;
 using OrvaneWidgets::OrvaneGraphicLayout;
 using OrvaneWidgets::OrvaneSlider;
+using Channel = OrvaneWidgets::OrvaneColorPanel::Channel;
 using controls_test::darkTheme;
 using controls_test::pump;
 
@@ -42,6 +43,11 @@ namespace {
 
 typedef vec3<float> Rgb;
 typedef std::vector<std::string> Texts;
+
+const Channel RED = OrvaneColorPanel::RED, GREEN = OrvaneColorPanel::GREEN,
+              BLUE = OrvaneColorPanel::BLUE, HUE = OrvaneColorPanel::HUE,
+              SATURATION = OrvaneColorPanel::SATURATION, VALUE = OrvaneColorPanel::VALUE;
+const Channel kChannels[] = {RED, GREEN, BLUE, HUE, SATURATION, VALUE};
 
 const Rgb kRed(1, 0, 0), kGreen(0, 1, 0), kBlue(0, 0, 1), kWhite(1, 1, 1), kBlack(0, 0, 0);
 const Rgb kInitial(1, 0.2f, 0.2f);
@@ -209,17 +215,17 @@ struct Stage {
         return out;
     }
     std::vector<wxTextCtrl*> fields() const {
-        return {panel->m_RText, panel->m_GText, panel->m_BText, panel->m_HText,
-                panel->m_SText, panel->m_VText, panel->m_WText};
+        std::vector<wxTextCtrl*> out;
+        for (Channel c : kChannels) out.push_back(panel->getChannelText(c));
+        out.push_back(panel->getHexText());
+        return out;
     }
     std::vector<int> sliders() const {
         std::vector<int> out;
-        for (OrvaneSlider* s : {panel->m_RSlider, panel->m_GSlider, panel->m_BSlider,
-                                panel->m_HSlider, panel->m_SSlider, panel->m_VSlider})
-            out.push_back(s->m_value);
+        for (Channel c : kChannels) out.push_back(panel->getChannelSlider(c)->getValue());
         return out;
     }
-    wxWindow* wheel() const { return panel->m_colorWheel; }
+    wxWindow* wheel() const { return panel->getColorWheel(); }
 
     controls_test::HostFrame frame;
     boost::shared_ptr<OrvaneGraphicLayout> layout;
@@ -270,18 +276,18 @@ TEST(ColorPanel, NewPanelShowsItsInitialColour) {
     OrvaneColorPanel* p = stage.panel;
     EXPECT_EQ(kInitialTexts, stage.shown());
     EXPECT_EQ(std::vector<int>({255, 51, 51, 0, 204, 255}), stage.sliders());
-    EXPECT_EQ(360, p->m_HSlider->m_maxValue);
-    EXPECT_EQ(0, p->m_dragMode);
-    ASSERT_TRUE(OrvaneColorPanel::m_HBitmap.IsOk());
-    EXPECT_EQ(wxSize(150, 150), OrvaneColorPanel::m_HBitmap.GetSize());
-    EXPECT_EQ(wxSize(78, 78), p->m_SVBitmap.GetSize());
-    EXPECT_EQ(wxSize(150, 150), p->m_colorWheel->GetSize());
-    EXPECT_EQ(wxColour(255, 51, 51), p->m_currentPanel->GetBackgroundColour());
+    EXPECT_EQ(360, p->getChannelSlider(HUE)->getMaxValue());
+    EXPECT_EQ(0, p->getDragMode());
+    ASSERT_TRUE(OrvaneColorPanel::getHueWheelImage().IsOk());
+    EXPECT_EQ(wxSize(150, 150), OrvaneColorPanel::getHueWheelImage().GetSize());
+    EXPECT_EQ(wxSize(78, 78), p->getSVBitmap().GetSize());
+    EXPECT_EQ(wxSize(150, 150), p->getColorWheel()->GetSize());
+    EXPECT_EQ(wxColour(255, 51, 51), p->getCurrentPanel()->GetBackgroundColour());
     // No history yet: the Previous swatch is white.
-    EXPECT_EQ(wxColour(255, 255, 255), p->m_previousPanel->GetBackgroundColour());
+    EXPECT_EQ(wxColour(255, 255, 255), p->getPreviousPanel()->GetBackgroundColour());
     // The square of hue 0: black along the top, white at the bottom left, the pure hue at the
     // bottom right.
-    const wxImage square = p->m_SVBitmap.ConvertToImage();
+    const wxImage square = p->getSVBitmap().ConvertToImage();
     EXPECT_EQ(wxColour(0, 0, 0), wxColour(square.GetRed(77, 0), square.GetGreen(77, 0),
                                           square.GetBlue(77, 0)));
     EXPECT_EQ(wxColour(255, 255, 255), wxColour(square.GetRed(0, 77), square.GetGreen(0, 77),
@@ -305,34 +311,36 @@ TEST(ColorPanel, EnteredFields) {
         Texts shown;
         int changes;
     } cases[] = {
-        {"red above the range", kBlack, p->m_RText, "300",
+        {"red above the range", kBlack, p->getChannelText(RED), "300",
          {"255", "0", "0", "0", "100", "100", "ff0000"}, 1},
-        {"green below the range", kInitial, p->m_GText, "-5",
+        {"green below the range", kInitial, p->getChannelText(GREEN), "-5",
          {"255", "0", "51", "348", "100", "100", "ff0033"}, 1},
-        {"blue", kInitial, p->m_BText, "102",
+        {"blue", kInitial, p->getChannelText(BLUE), "102",
          {"255", "51", "102", "345", "80", "100", "ff3366"}, 1},
-        {"the value the field has", kInitial, p->m_RText, "255", kInitialTexts, 0},
-        {"no number", kInitial, p->m_RText, "abc", kInitialTexts, 0},
-        {"not a number", kInitial, p->m_GText, "nan", kInitialTexts, 0},
-        {"infinite", kInitial, p->m_BText, "inf", kInitialTexts, 0},
-        {"overflowing", kInitial, p->m_BText, "1e999", kInitialTexts, 0},
-        {"hexadecimal", kInitial, p->m_WText, "ff8000",
+        {"the value the field has", kInitial, p->getChannelText(RED), "255", kInitialTexts, 0},
+        {"no number", kInitial, p->getChannelText(RED), "abc", kInitialTexts, 0},
+        {"not a number", kInitial, p->getChannelText(GREEN), "nan", kInitialTexts, 0},
+        {"infinite", kInitial, p->getChannelText(BLUE), "inf", kInitialTexts, 0},
+        {"overflowing", kInitial, p->getChannelText(BLUE), "1e999", kInitialTexts, 0},
+        {"hexadecimal", kInitial, p->getHexText(), "ff8000",
          {"255", "128", "0", "30", "100", "100", "ff8000"}, 1},
-        {"upper-case hexadecimal", kInitial, p->m_WText, "FF8000",
+        {"upper-case hexadecimal", kInitial, p->getHexText(), "FF8000",
          {"255", "128", "0", "30", "100", "100", "ff8000"}, 1},
-        {"five digits", kInitial, p->m_WText, "ff800", kInitialTexts, 0},
-        {"not a digit", kInitial, p->m_WText, "fg8000", kInitialTexts, 0},
-        {"signed", kInitial, p->m_WText, "+ff800", kInitialTexts, 0},
-        {"the colour shown", kInitial, p->m_WText, "FF3333", kInitialTexts, 0},
-        {"hue", kRed, p->m_HText, "120", {"0", "255", "0", "120", "100", "100", "00ff00"}, 1},
-        {"hue not a number", kInitial, p->m_HText, "nan", kInitialTexts, 0},
+        {"five digits", kInitial, p->getHexText(), "ff800", kInitialTexts, 0},
+        {"not a digit", kInitial, p->getHexText(), "fg8000", kInitialTexts, 0},
+        {"signed", kInitial, p->getHexText(), "+ff800", kInitialTexts, 0},
+        {"the colour shown", kInitial, p->getHexText(), "FF3333", kInitialTexts, 0},
+        {"hue", kRed, p->getChannelText(HUE), "120",
+         {"0", "255", "0", "120", "100", "100", "00ff00"}, 1},
+        {"hue not a number", kInitial, p->getChannelText(HUE), "nan", kInitialTexts, 0},
         // 360 is another hue number for the same colour: the colour is stored again.
-        {"hue above the range", kInitial, p->m_HText, "400", kInitialTexts, 1},
-        {"saturation 0 on green", kGreen, p->m_SText, "0",
+        {"hue above the range", kInitial, p->getChannelText(HUE), "400", kInitialTexts, 1},
+        {"saturation 0 on green", kGreen, p->getChannelText(SATURATION), "0",
          {"255", "255", "255", "0", "0", "100", "ffffff"}, 1},
-        {"saturation infinite", kInitial, p->m_SText, "-inf", kInitialTexts, 0},
-        {"value", kRed, p->m_VText, "50", {"128", "0", "0", "0", "100", "50", "800000"}, 1},
-        {"value of a grey", kWhite, p->m_VText, "20",
+        {"saturation infinite", kInitial, p->getChannelText(SATURATION), "-inf", kInitialTexts, 0},
+        {"value", kRed, p->getChannelText(VALUE), "50",
+         {"128", "0", "0", "0", "100", "50", "800000"}, 1},
+        {"value of a grey", kWhite, p->getChannelText(VALUE), "20",
          {"51", "51", "51", "0", "0", "20", "333333"}, 1},
     };
     for (const Case& c : cases) {
@@ -352,21 +360,21 @@ TEST(ColorPanel, TypedFields) {
     OrvaneColorPanel* p = stage.panel;
     // Typed and entered with the Return key.
     stage.start(kBlack);
-    user.type(p->m_RText, "300");
+    user.type(p->getChannelText(RED), "300");
     EXPECT_EQ(Texts({"255", "0", "0", "0", "100", "100", "ff0000"}), stage.shown());
     EXPECT_EQ(1, stage.takeChanges());
-    user.type(p->m_WText, "fg8000");
+    user.type(p->getHexText(), "fg8000");
     EXPECT_EQ(Texts({"255", "0", "0", "0", "100", "100", "ff0000"}), stage.shown());
     EXPECT_EQ(0, stage.takeChanges());
-    user.type(p->m_WText, "FF8000");
+    user.type(p->getHexText(), "FF8000");
     EXPECT_EQ(Texts({"255", "128", "0", "30", "100", "100", "ff8000"}), stage.shown());
     EXPECT_EQ(1, stage.takeChanges());
 
     stage.start(kRed);
-    user.type(p->m_SText, "50", false);
+    user.type(p->getChannelText(SATURATION), "50", false);
     EXPECT_EQ(0, stage.takeChanges());
     // A click into another field takes the focus away from the typed one.
-    user.click(p->m_GText, wxPoint(3, 3));
+    user.click(p->getChannelText(GREEN), wxPoint(3, 3));
     EXPECT_EQ(Texts({"255", "128", "128", "0", "50", "100", "ff8080"}), stage.shown());
     EXPECT_EQ(1, stage.takeChanges());
 }
@@ -376,21 +384,21 @@ TEST(ColorPanel, HueTypedOnBlackSurvivesUntilSaturationAndValueAreRaised) {
     User user(stage.panel);
     OrvaneColorPanel* p = stage.panel;
     stage.start(kBlack);
-    user.type(p->m_HText, "120");
+    user.type(p->getChannelText(HUE), "120");
     EXPECT_EQ(Texts({"0", "0", "0", "120", "0", "0", "000000"}), stage.shown());
     for (int k = 0; k < 3; ++k) {
-        EXPECT_GT(p->m_rgb[k], 0.0f) << k;
-        EXPECT_LT(p->m_rgb[k], 2e-6f) << k;
+        EXPECT_GT(p->getRGB()[k], 0.0f) << k;
+        EXPECT_LT(p->getRGB()[k], 2e-6f) << k;
     }
     EXPECT_EQ(1, stage.takeChanges());
     // A click at the right end of each track (inside the end arrow's zone it would step by 5)
     // moves the slider to its maximum; a click sends a track and a release event.
-    for (OrvaneSlider* slider : {p->m_SSlider, p->m_VSlider}) {
+    for (OrvaneSlider* slider : {p->getChannelSlider(SATURATION), p->getChannelSlider(VALUE)}) {
         user.click(slider, wxPoint(slider->GetClientSize().x - 12, 10));
-        EXPECT_EQ(255, slider->m_value);
+        EXPECT_EQ(255, slider->getValue());
         EXPECT_EQ(2, stage.takeChanges());
     }
-    expectColour(kGreen, p->m_rgb, 1e-5f);
+    expectColour(kGreen, p->getRGB(), 1e-5f);
     EXPECT_EQ(Texts({"0", "255", "0", "120", "100", "100", "00ff00"}), stage.shown());
 }
 
@@ -400,18 +408,20 @@ TEST(ColorPanel, SlidersSetTheirChannels) {
     OrvaneColorPanel* p = stage.panel;
     stage.start(kRed);
     // A spin arrow steps by 5, and every event announces a change, also when nothing changed.
-    user.click(p->m_RSlider, wxPoint(p->m_RSlider->GetClientSize().x - 3, 10));
-    EXPECT_EQ(255, p->m_RSlider->m_value);
+    OrvaneSlider* red = p->getChannelSlider(RED);
+    user.click(red, wxPoint(red->GetClientSize().x - 3, 10));
+    EXPECT_EQ(255, red->getValue());
     EXPECT_EQ(2, stage.takeChanges());
-    expectColour(kRed, p->m_rgb);
-    user.click(p->m_BSlider, wxPoint(p->m_BSlider->GetClientSize().x - 3, 10));
+    expectColour(kRed, p->getRGB());
+    OrvaneSlider* blue = p->getChannelSlider(BLUE);
+    user.click(blue, wxPoint(blue->GetClientSize().x - 3, 10));
     EXPECT_EQ(Texts({"255", "0", "5", "359", "100", "100", "ff0005"}), stage.shown());
     EXPECT_EQ(2, stage.takeChanges());
 
     // Dragging the hue thumb to the far right: hue 360 is the colour of hue 0, and the slider
     // stays at its end although the field reads 0.
     stage.start(kRed);
-    OrvaneSlider* hue = p->m_HSlider;
+    OrvaneSlider* hue = p->getChannelSlider(HUE);
     wxRect thumb;
     hue->getThumbRect(thumb);
     user.press(hue, wxPoint(thumb.x + 2, 10));
@@ -419,9 +429,9 @@ TEST(ColorPanel, SlidersSetTheirChannels) {
     user.moveTo(hue, wxPoint(thumb.x + 60, 10));
     user.moveTo(hue, wxPoint(hue->GetClientSize().x + 40, 10));
     user.release();
-    EXPECT_EQ(360, hue->m_value);
-    expectColour(kRed, p->m_rgb);
-    EXPECT_EQ("0", p->m_HText->GetValue());
+    EXPECT_EQ(360, hue->getValue());
+    expectColour(kRed, p->getRGB());
+    EXPECT_EQ("0", p->getChannelText(HUE)->GetValue());
     EXPECT_GE(stage.takeChanges(), 2);
 }
 
@@ -447,21 +457,21 @@ TEST(ColorPanel, PressesOnTheWheel) {
         SCOPED_TRACE(c.what);
         stage.start(kRed);
         user.press(stage.wheel(), c.at);
-        EXPECT_EQ(c.changes ? 1 : 0, p->m_dragMode);
+        EXPECT_EQ(c.changes ? 1 : 0, p->getDragMode());
         user.release();
-        EXPECT_EQ(0, p->m_dragMode);
+        EXPECT_EQ(0, p->getDragMode());
         EXPECT_FALSE(stage.wheel()->HasCapture());
         // The pixel centres next to an axis lie half a pixel off it: within a degree.
-        expectColour(c.expected, p->m_rgb, 0.02f);
+        expectColour(c.expected, p->getRGB(), 0.02f);
         EXPECT_EQ(c.changes, stage.takeChanges());
     }
 
     // The centre of the wheel lies in the square: saturation and value of one half, same hue.
     stage.start(kRed);
     user.press(stage.wheel(), wxPoint(75, 75));
-    EXPECT_EQ(2, p->m_dragMode);
+    EXPECT_EQ(2, p->getDragMode());
     user.release();
-    const Hsv centre = hsvOf(p->m_rgb);
+    const Hsv centre = hsvOf(p->getRGB());
     EXPECT_NEAR(0.5f, centre.s, 0.01f);
     EXPECT_NEAR(0.5f, centre.v, 0.01f);
     EXPECT_FLOAT_EQ(0, centre.h);
@@ -475,17 +485,17 @@ TEST(ColorPanel, DragsOnTheWheel) {
     stage.start(kRed);
     // Across the ring at the right: the hue wraps from a few degrees to a few below 360.
     user.press(stage.wheel(), onWheel(10, kRing));
-    EXPECT_NEAR(10, hsvOf(p->m_rgb).h, 1);
+    EXPECT_NEAR(10, hsvOf(p->getRGB()).h, 1);
     user.moveTo(stage.wheel(), onWheel(0, kRing));
     user.moveTo(stage.wheel(), onWheel(-10, kRing));
-    EXPECT_NEAR(350, hsvOf(p->m_rgb).h, 1);
+    EXPECT_NEAR(350, hsvOf(p->getRGB()).h, 1);
     // Off the ring and out of the window: the angle alone counts while the drag lasts.
     user.moveTo(stage.wheel(), wxPoint(75, 400));
-    EXPECT_NEAR(90, hsvOf(p->m_rgb).h, 1);
+    EXPECT_NEAR(90, hsvOf(p->getRGB()).h, 1);
     // A second press during the drag starts nothing else.
-    EXPECT_EQ(1, p->m_dragMode);
+    EXPECT_EQ(1, p->getDragMode());
     user.release();
-    EXPECT_EQ(0, p->m_dragMode);
+    EXPECT_EQ(0, p->getDragMode());
     EXPECT_GE(stage.takeChanges(), 4);
 
     // In the square, dragged beyond its corners: clamped to its edges, never to 0, so that the
@@ -493,31 +503,31 @@ TEST(ColorPanel, DragsOnTheWheel) {
     stage.start(kRed);
     user.press(stage.wheel(), wxPoint(75, 75));
     user.moveTo(stage.wheel(), wxPoint(140, 140));
-    expectColour(kRed, p->m_rgb, 1e-6f);
+    expectColour(kRed, p->getRGB(), 1e-6f);
     user.moveTo(stage.wheel(), wxPoint(-30, -30));
     EXPECT_EQ(Texts({"0", "0", "0", "0", "0", "0", "000000"}), stage.shown());
-    EXPECT_GT(p->m_rgb[0], 0.0f);
+    EXPECT_GT(p->getRGB()[0], 0.0f);
     user.release();
     EXPECT_GE(stage.takeChanges(), 3);
     // The square picks greens after a hue of 120 was chosen on white.
     stage.start(kWhite);
     user.click(stage.wheel(), onWheel(120, kRing));
-    EXPECT_EQ("255", p->m_RText->GetValue());
-    EXPECT_EQ("0", p->m_SText->GetValue());
-    EXPECT_NEAR(120, std::atoi(p->m_HText->GetValue().c_str()), 1);
+    EXPECT_EQ("255", p->getChannelText(RED)->GetValue());
+    EXPECT_EQ("0", p->getChannelText(SATURATION)->GetValue());
+    EXPECT_NEAR(120, std::atoi(p->getChannelText(HUE)->GetValue().c_str()), 1);
     user.click(stage.wheel(), wxPoint(75 + 30, 75 + 30));
-    EXPECT_GT(p->m_rgb[1], p->m_rgb[0]);
-    EXPECT_GT(p->m_rgb[1], p->m_rgb[2]);
+    EXPECT_GT(p->getRGB()[1], p->getRGB()[0]);
+    EXPECT_GT(p->getRGB()[1], p->getRGB()[2]);
     EXPECT_EQ(2, stage.takeChanges());
 
     // The capture lost to another window ends the drag.
     user.press(stage.wheel(), onWheel(45, kRing));
-    ASSERT_EQ(1, p->m_dragMode);
+    ASSERT_EQ(1, p->getDragMode());
     stage.wheel()->ReleaseMouse();
     wxMouseCaptureLostEvent lost(stage.wheel()->GetId());
     lost.SetEventObject(stage.wheel());
     EXPECT_TRUE(stage.wheel()->ProcessWindowEvent(lost));
-    EXPECT_EQ(0, p->m_dragMode);
+    EXPECT_EQ(0, p->getDragMode());
     user.release();
 }
 
@@ -525,14 +535,14 @@ TEST(ColorPanel, SwatchListsAndHistory) {
     Stage stage(commonColours(), {kGreen, kBlue});
     User user(stage.panel);
     OrvaneColorPanel* p = stage.panel;
-    EXPECT_EQ(wxColour(0, 0, 255), p->m_previousPanel->GetBackgroundColour());
+    EXPECT_EQ(wxColour(0, 0, 255), p->getPreviousPanel()->GetBackgroundColour());
 
     // Eight colours over 100 pixels: a click maps by the integer step 12, the last index
     // clamped (the stripes are painted with the step 12.5). Narrower than its colours, every
     // pixel still picks a colour: the one whose stripe starts in it.
-    ColorListPanel* common = p->m_commonList;
+    ColorListPanel* common = p->getCommonList();
     const int h = common->GetSize().y;
-    const std::vector<Rgb> colours(p->m_commonColors.begin(), p->m_commonColors.end());
+    const std::vector<Rgb> colours(common->getColors().begin(), common->getColors().end());
     struct Click {
         int width, x, index;
         bool clicked;
@@ -551,29 +561,29 @@ TEST(ColorPanel, SwatchListsAndHistory) {
             continue;
         stage.start(kInitial);
         user.click(common, wxPoint(c.x, h / 2));
-        expectColour(colours[c.index], p->m_rgb);
+        expectColour(colours[c.index], p->getRGB());
         EXPECT_EQ(1, stage.takeChanges());
     }
 
     // History and Previous: the newest colour is the last.
     stage.start(kInitial);
-    user.click(p->m_previousPanel, wxPoint(2, 2));
-    expectColour(kBlue, p->m_rgb);
-    user.click(p->m_historyList, wxPoint(1, 2));
-    expectColour(kGreen, p->m_rgb);
+    user.click(p->getPreviousPanel(), wxPoint(2, 2));
+    expectColour(kBlue, p->getRGB());
+    user.click(p->getHistoryList(), wxPoint(1, 2));
+    expectColour(kGreen, p->getRGB());
     EXPECT_EQ(2, stage.takeChanges());
 
     // The current swatch and an empty history only announce the colour again; Previous of an
     // empty history is white.
     p->setHistory({});
-    EXPECT_EQ(wxColour(255, 255, 255), p->m_previousPanel->GetBackgroundColour());
+    EXPECT_EQ(wxColour(255, 255, 255), p->getPreviousPanel()->GetBackgroundColour());
     stage.start(kInitial);
-    user.click(p->m_currentPanel, wxPoint(2, 2));
-    user.click(p->m_historyList, wxPoint(2, 2));
-    expectColour(kInitial, p->m_rgb);
+    user.click(p->getCurrentPanel(), wxPoint(2, 2));
+    user.click(p->getHistoryList(), wxPoint(2, 2));
+    expectColour(kInitial, p->getRGB());
     EXPECT_EQ(2, stage.takeChanges());
-    user.click(p->m_previousPanel, wxPoint(2, 2));
-    expectColour(kWhite, p->m_rgb);
+    user.click(p->getPreviousPanel(), wxPoint(2, 2));
+    expectColour(kWhite, p->getRGB());
     EXPECT_EQ(1, stage.takeChanges());
 
     // An empty list picks nothing.
@@ -582,15 +592,16 @@ TEST(ColorPanel, SwatchListsAndHistory) {
         new ColorListPanel(empty, p, wxID_ANY, wxDefaultPosition, wxSize(40, 10), 0);
     EXPECT_EQ(-1, nothing->indexAt(5));
     nothing->Destroy();
-    p->m_commonColors.clear();
-    stage.start(kInitial);
-    user.click(common, wxPoint(3, h / 2));
-    expectColour(kInitial, p->m_rgb);
-    EXPECT_EQ(1, stage.takeChanges());
+    Stage bare(empty, {});
+    ColorListPanel* none = bare.panel->getCommonList();
+    bare.start(kInitial);
+    user.click(none, wxPoint(3, none->GetSize().y / 2));
+    expectColour(kInitial, bare.panel->getRGB());
+    EXPECT_EQ(1, bare.takeChanges());
 }
 
 TEST(ColorPanel, HueWheelImageTooSmallOrMissing) {
-    const wxBitmap kept = OrvaneColorPanel::m_HBitmap;
+    const wxBitmap kept = OrvaneColorPanel::getHueWheelImage();
     struct Case {
         const char* what;
         wxBitmap image;
@@ -599,37 +610,37 @@ TEST(ColorPanel, HueWheelImageTooSmallOrMissing) {
                  {"4 pixels: a square of 2", wxBitmap(4, 4, 24), true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        OrvaneColorPanel::m_HBitmap = c.image;
+        OrvaneColorPanel::setHueWheelImage(c.image);
         Stage stage;
         User user(stage.panel);
         OrvaneColorPanel* p = stage.panel;
-        EXPECT_EQ(c.square, p->m_SVBitmap.IsOk());
+        EXPECT_EQ(c.square, p->getSVBitmap().IsOk());
         stage.wheel()->Update();
         // The centre lies in a square of 2 pixels, and in none of 1.
         user.click(stage.wheel(), wxPoint(75, 75));
-        EXPECT_EQ(0, p->m_dragMode);
+        EXPECT_EQ(0, p->getDragMode());
         EXPECT_EQ(c.square ? 1 : 0, stage.takeChanges());
-        for (int k = 0; k < 3; ++k) EXPECT_TRUE(std::isfinite(p->m_rgb[k]));
+        for (int k = 0; k < 3; ++k) EXPECT_TRUE(std::isfinite(p->getRGB()[k]));
     }
 
     // No image file where the panel looks: no wheel, no square, and presses start no drag.
-    OrvaneColorPanel::m_HBitmap = wxNullBitmap;
+    OrvaneColorPanel::setHueWheelImage(wxNullBitmap);
     const wxString folder = wxGetCwd();
     ASSERT_TRUE(wxSetWorkingDirectory(wxFileName::GetTempDir()));
     {
         Stage stage;
         User user(stage.panel);
         wxSetWorkingDirectory(folder);
-        EXPECT_FALSE(OrvaneColorPanel::m_HBitmap.IsOk());
-        EXPECT_FALSE(stage.panel->m_SVBitmap.IsOk());
+        EXPECT_FALSE(OrvaneColorPanel::getHueWheelImage().IsOk());
+        EXPECT_FALSE(stage.panel->getSVBitmap().IsOk());
         stage.wheel()->Update();
         user.click(stage.wheel(), wxPoint(75, 75));
         user.click(stage.wheel(), onWheel(0, kRing));
-        expectColour(kInitial, stage.panel->m_rgb);
+        expectColour(kInitial, stage.panel->getRGB());
         EXPECT_EQ(0, stage.takeChanges());
     }
     wxSetWorkingDirectory(folder);
-    OrvaneColorPanel::m_HBitmap = kept;
+    OrvaneColorPanel::setHueWheelImage(kept);
 }
 
 TEST(ColorPanel, ThemeAndScreenshot) {
@@ -645,11 +656,17 @@ TEST(ColorPanel, ThemeAndScreenshot) {
         // The library's text control keeps the background's channels with alpha 0.
         EXPECT_EQ(wxColour(40, 42, 46, 0), field->GetBackgroundColour());
     }
-    for (wxStaticText* caption : {p->m_RLabel, p->m_VLabel, p->m_currentLabel, p->m_historyLabel}) {
-        EXPECT_EQ(label, caption->GetForegroundColour());
-        EXPECT_EQ(background, caption->GetBackgroundColour());
+    // The six row labels and the four captions.
+    int captions = 0;
+    for (wxWindow* child : p->GetChildren()) {
+        if (wxStaticText* caption = dynamic_cast<wxStaticText*>(child)) {
+            ++captions;
+            EXPECT_EQ(label, caption->GetForegroundColour());
+            EXPECT_EQ(background, caption->GetBackgroundColour());
+        }
     }
-    EXPECT_EQ(background, p->m_colorWheel->GetBackgroundColour());
+    EXPECT_EQ(10, captions);
+    EXPECT_EQ(background, p->getColorWheel()->GetBackgroundColour());
     EXPECT_EQ(background, p->GetBackgroundColour());
 
     p->setRGB(Rgb(0.2f, 0.6f, 0.9f));
@@ -660,12 +677,12 @@ TEST(ColorPanel, ThemeAndScreenshot) {
     ASSERT_TRUE(shot.LoadFile(path, wxBITMAP_TYPE_PNG));
     // The ring shows red at the right and cyan at the left; the current swatch the colour.
     EXPECT_TRUE(nearColour(wxColour(255, 0, 0),
-                           shotPixel(shot, frame, p->m_colorWheel, onWheel(0, kRing)), 8));
+                           shotPixel(shot, frame, p->getColorWheel(), onWheel(0, kRing)), 8));
     EXPECT_TRUE(nearColour(wxColour(0, 255, 255),
-                           shotPixel(shot, frame, p->m_colorWheel, onWheel(180, kRing)), 8));
-    EXPECT_EQ(wxColour(51, 153, 230), shotPixel(shot, frame, p->m_currentPanel, wxPoint(3, 3)));
+                           shotPixel(shot, frame, p->getColorWheel(), onWheel(180, kRing)), 8));
+    EXPECT_EQ(wxColour(51, 153, 230), shotPixel(shot, frame, p->getCurrentPanel(), wxPoint(3, 3)));
     // The common colours in stripes of the list's width / 8, the last one to the end.
-    ColorListPanel* common = p->m_commonList;
+    ColorListPanel* common = p->getCommonList();
     const int w = common->GetSize().x, y = common->GetSize().y / 2;
     const int seventh = int(7 * (w / 8.0f));
     EXPECT_EQ(wxColour(0, 255, 255), shotPixel(shot, frame, common, wxPoint(seventh - 1, y)));

@@ -44,8 +44,8 @@ std::string text(const std::list<Rgb>& colors) {
 // The history is shared by the whole process: every test starts with an empty one.
 class ColorPickerTest : public ::testing::Test {
 protected:
-    ColorPickerTest() : m_layout(controls_test::darkTheme()) { OrvaneColorCtrl::m_history.clear(); }
-    ~ColorPickerTest() override { OrvaneColorCtrl::m_history.clear(); }
+    ColorPickerTest() : m_layout(controls_test::darkTheme()) { OrvaneColorCtrl::clearHistory(); }
+    ~ColorPickerTest() override { OrvaneColorCtrl::clearHistory(); }
 
     OrvaneColorCtrl* makePicker() {
         OrvaneColorCtrl* picker = new OrvaneColorCtrl(m_host.get(), m_layout);
@@ -89,10 +89,10 @@ TEST_F(ColorPickerTest, HistoryOverShowAndHideCyclesKeepsOrderSkipsARepeatAndHol
     OrvaneColorCtrl* picker = makePicker();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        OrvaneColorCtrl::m_history.clear();
+        OrvaneColorCtrl::clearHistory();
         for (const Rgb& color : c.chosen)
             choose(picker, color);
-        EXPECT_EQ(text(OrvaneColorCtrl::m_history), text(c.history));
+        EXPECT_EQ(text(OrvaneColorCtrl::getHistory()), text(c.history));
         EXPECT_FALSE(picker->IsShown());
     }
     picker->Destroy();
@@ -110,12 +110,12 @@ TEST_F(ColorPickerTest, OnlyAShownPickerRecordsItsColourWhenHidden) {
     first->Show(false);
     first->Show(false);
     neverShown->Show(false);  // its panel's initial colour (1, 0.2, 0.2) is nobody's choice
-    EXPECT_EQ(text(OrvaneColorCtrl::m_history), text(std::list<Rgb>{kRed, kGreen}));
+    EXPECT_EQ(text(OrvaneColorCtrl::getHistory()), text(std::list<Rgb>{kRed, kGreen}));
 
     // Control: shown and hidden again, the first picker does record its colour.
     first->Show(true);
     first->Show(false);
-    EXPECT_EQ(text(OrvaneColorCtrl::m_history), text(std::list<Rgb>{kRed, kGreen, kRed}));
+    EXPECT_EQ(text(OrvaneColorCtrl::getHistory()), text(std::list<Rgb>{kRed, kGreen, kRed}));
     for (OrvaneColorCtrl* p : {first, second, neverShown})
         p->Destroy();
     pump();
@@ -127,8 +127,9 @@ TEST_F(ColorPickerTest, ThePickerShownNextSeesTheSharedHistory) {
     choose(first, kBlue);
     choose(first, kRed);
     second->Show(true);
-    EXPECT_EQ(text(second->m_panel->m_historyColors), text(std::list<Rgb>{kBlue, kRed}));
-    EXPECT_EQ(second->m_panel->m_previousPanel->GetBackgroundColour(), wxColour(255, 0, 0));
+    OrvaneColorPanel* panel = second->getPanel();
+    EXPECT_EQ(text(panel->getHistoryList()->getColors()), text(std::list<Rgb>{kBlue, kRed}));
+    EXPECT_EQ(panel->getPreviousPanel()->GetBackgroundColour(), wxColour(255, 0, 0));
     second->Show(false);
     for (OrvaneColorCtrl* p : {first, second})
         p->Destroy();
@@ -147,19 +148,24 @@ TEST_F(ColorPickerTest, DeactivationHidesAndRecords) {
     inactive.SetEventObject(picker);
     picker->ProcessWindowEvent(inactive);
     EXPECT_FALSE(picker->IsShown());
-    EXPECT_EQ(text(OrvaneColorCtrl::m_history), text(std::list<Rgb>{kGreen}));
+    EXPECT_EQ(text(OrvaneColorCtrl::getHistory()), text(std::list<Rgb>{kGreen}));
     picker->Destroy();
     pump();
 }
 
 TEST_F(ColorPickerTest, TheLayoutThemesThePanelAndTheScreenshotShowsIt) {
     OrvaneColorCtrl* picker = makePicker();
-    OrvaneColorPanel* panel = picker->m_panel;
-    EXPECT_EQ(picker->GetBackgroundColour(), m_layout->m_backgroundColour);
-    EXPECT_EQ(panel->GetBackgroundColour(), m_layout->m_backgroundColour);
-    EXPECT_EQ(panel->m_RText->GetForegroundColour(), m_layout->m_foregroundColour);
-    EXPECT_EQ(panel->m_RLabel->GetForegroundColour(), m_layout->m_labelColour);
-    EXPECT_EQ(panel->m_RText->GetParent()->GetBackgroundColour(), m_layout->m_textBorderColour);
+    OrvaneColorPanel* panel = picker->getPanel();
+    const OrvaneGraphicLayout::Settings& theme = m_layout->getSettings();
+    EXPECT_EQ(picker->GetBackgroundColour(), theme.m_backgroundColour);
+    EXPECT_EQ(panel->GetBackgroundColour(), theme.m_backgroundColour);
+    wxTextCtrl* red = panel->getChannelText(OrvaneColorPanel::RED);
+    EXPECT_EQ(red->GetForegroundColour(), theme.m_foregroundColour);
+    // The label of the red row sits just before the holder of its field.
+    wxWindow* redLabel = red->GetParent()->GetPrevSibling();
+    ASSERT_TRUE(dynamic_cast<wxStaticText*>(redLabel));
+    EXPECT_EQ(redLabel->GetForegroundColour(), theme.m_labelColour);
+    EXPECT_EQ(red->GetParent()->GetBackgroundColour(), theme.m_textBorderColour);
     // The frame fits its panel.
     EXPECT_EQ(picker->GetClientSize(), panel->GetSize());
 

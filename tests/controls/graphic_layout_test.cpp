@@ -27,33 +27,14 @@
 #include <controls/slider.h>
 #include <controls/text_ctrl.h>
 
+#include "color_support.h"
 #include "support.h"
 
 using namespace OrvaneWidgets;
+using controls_test::darkSettings;
 using controls_test::pump;
 
 namespace {
-
-// A dark theme with a distinct colour in every slot.
-void setDarkTheme(OrvaneGraphicLayout& l) {
-    l.m_backgroundColour = wxColour(40, 42, 46);
-    l.m_foregroundColour = wxColour(220, 221, 222);
-    l.m_labelColour = wxColour(160, 170, 180);
-    l.m_highlightColour = wxColour(70, 110, 190);
-    l.m_lineColour = wxColour(60, 62, 66);
-    l.m_buttonColour = wxColour(64, 66, 72);
-    l.m_buttonHoverColour = wxColour(84, 86, 92);
-    l.m_buttonDisabledColour = wxColour(50, 50, 50);
-    l.m_textBorderColour = wxColour(90, 92, 96);
-    l.m_sliderTrackColour = wxColour(30, 30, 30);
-    l.m_sliderThumbColour = wxColour(150, 150, 150);
-    l.m_notebookBorderColour = wxColour(10, 11, 12);
-    l.m_toolColour = wxColour(200, 200, 200);
-    l.m_toolDisabledColour = wxColour(100, 100, 100);
-    l.m_toolStrokeColour = wxColour(0, 0, 0);
-    l.m_scrollThumbColour = wxColour(120, 120, 120);
-    l.m_scrollLineColour = wxColour(70, 70, 70);
-}
 
 // Native-look calls made for `control`, by function name.
 std::vector<NativeLookCall> callsFor(wxWindow* control) {
@@ -166,13 +147,14 @@ TEST(NativeLook, ColoursAreOpaqueChannelsInZeroToOne) {
 }
 
 TEST(GraphicLayout, ConstructedWithSizesAndNoColours) {
-    OrvaneGraphicLayout layout;
-    EXPECT_EQ(2, layout.m_bitmapCornerMode);
-    EXPECT_EQ(1, layout.m_textBorder);
-    EXPECT_GT(layout.m_scrollBarThickness, 0);
-    EXPECT_FALSE(layout.m_backgroundColour.IsOk());
-    EXPECT_FALSE(layout.m_tabArt);
-    setDarkTheme(layout);
+    const OrvaneGraphicLayout::Settings defaults = OrvaneGraphicLayout().getSettings();
+    EXPECT_EQ(2, defaults.m_bitmapCornerMode);
+    EXPECT_EQ(1, defaults.m_textBorder);
+    EXPECT_GT(defaults.m_scrollBarThickness, 0);
+    EXPECT_FALSE(defaults.m_backgroundColour.IsOk());
+    EXPECT_FALSE(defaults.m_tabArt);
+    OrvaneGraphicLayout layout(darkSettings());
+    const OrvaneGraphicLayout::Settings& theme = layout.getSettings();
 
     controls_test::HostFrame frame;
     wxPanel* panel = new wxPanel(frame.get());
@@ -182,74 +164,76 @@ TEST(GraphicLayout, ConstructedWithSizesAndNoColours) {
         panel, OrvaneScrollBar::HORIZONTAL, nullptr, false, -1, wxPoint(50, 0), wxSize(100, 30));
     layout.initControl(vertical);
     layout.initControl(horizontal);
-    EXPECT_EQ(wxSize(layout.m_scrollBarThickness, 100), vertical->GetSize());
-    EXPECT_EQ(wxSize(100, layout.m_scrollBarThickness), horizontal->GetSize());
+    EXPECT_EQ(wxSize(theme.m_scrollBarThickness, 100), vertical->GetSize());
+    EXPECT_EQ(wxSize(100, theme.m_scrollBarThickness), horizontal->GetSize());
 }
 
 TEST(GraphicLayout, WalkerThemesEveryKindByItsDynamicType) {
     controls_test::HostFrame frame(wxSize(420, 760));
     EveryKind w(frame.get());
-    boost::shared_ptr<OrvaneGraphicLayout> layout = boost::make_shared<OrvaneGraphicLayout>();
-    setDarkTheme(*layout);
-    layout->m_textBorder = 3;
-    layout->m_tabArt.reset(new wxAuiGenericTabArt());
+    OrvaneGraphicLayout::Settings settings = darkSettings();
+    settings.m_textBorder = 3;
+    settings.m_tabArt.reset(new wxAuiGenericTabArt());
+    boost::shared_ptr<OrvaneGraphicLayout> layout =
+        boost::make_shared<OrvaneGraphicLayout>(settings);
+    const OrvaneGraphicLayout::Settings& theme = layout->getSettings();
     clearNativeLookCalls();
-    w.panel->SetBackgroundColour(layout->m_backgroundColour);
+    w.panel->SetBackgroundColour(theme.m_backgroundColour);
     layout->initWindowChildren(w.panel);
     pump();
 
     // Notebook and the button in its page.
-    EXPECT_EQ(layout->m_backgroundColour, w.notebook->GetBackgroundColour());
-    EXPECT_NE(layout->m_tabArt.get(), w.notebook->GetArtProvider());
-    EXPECT_EQ(layout->m_foregroundColour, w.notebook->GetPage(0)->GetForegroundColour());
+    EXPECT_EQ(theme.m_backgroundColour, w.notebook->GetBackgroundColour());
+    EXPECT_NE(theme.m_tabArt.get(), w.notebook->GetArtProvider());
+    EXPECT_EQ(theme.m_foregroundColour, w.notebook->GetPage(0)->GetForegroundColour());
     ASSERT_EQ(1u, callsFor(w.pageButton).size());
     EXPECT_EQ("QvwGLInitButton", callsFor(w.pageButton)[0].function);
     // Combo box: popup in the button colour, its field themed as a text control in a holder
     // (the holder shows the text frame colour) and painted natively.
-    EXPECT_EQ(layout->m_foregroundColour, w.combo->getTextCtrl()->GetForegroundColour());
+    EXPECT_EQ(theme.m_foregroundColour, w.combo->getTextCtrl()->GetForegroundColour());
     EXPECT_FALSE(w.combo->getTextCtrl()->hasCustomPaint());
-    EXPECT_EQ(layout->m_textBorderColour,
+    EXPECT_EQ(theme.m_textBorderColour,
               w.combo->getTextCtrl()->GetParent()->GetBackgroundColour());
-    EXPECT_EQ(layout->m_buttonColour, w.combo->getPopup()->GetBackgroundColour());
+    EXPECT_EQ(theme.m_buttonColour, w.combo->getPopup()->GetBackgroundColour());
     EXPECT_EQ(1u, callsFor(w.combo->getTextCtrl()).size());
     // Label, check box, list box.
-    EXPECT_EQ(layout->m_labelColour, w.label->GetForegroundColour());
-    EXPECT_EQ(layout->m_foregroundColour, w.check->GetForegroundColour());
+    EXPECT_EQ(theme.m_labelColour, w.label->GetForegroundColour());
+    EXPECT_EQ(theme.m_foregroundColour, w.check->GetForegroundColour());
     ASSERT_EQ(1u, callsFor(w.check).size());
-    EXPECT_EQ(layout->m_backgroundColour, w.list->GetBackgroundColour());
+    EXPECT_EQ(theme.m_backgroundColour, w.list->GetBackgroundColour());
     ASSERT_EQ(1u, callsFor(w.list).size());
     const NativeLookCall listCall = callsFor(w.list)[0];
     ASSERT_EQ(3u, listCall.colours.size());
-    EXPECT_TRUE(sameNative(layout->m_foregroundColour, listCall.colours[0]));
-    EXPECT_TRUE(sameNative(layout->m_highlightColour, listCall.colours[1]));
-    EXPECT_TRUE(sameNative(layout->m_labelColour, listCall.colours[2]));
+    EXPECT_TRUE(sameNative(theme.m_foregroundColour, listCall.colours[0]));
+    EXPECT_TRUE(sameNative(theme.m_highlightColour, listCall.colours[1]));
+    EXPECT_TRUE(sameNative(theme.m_labelColour, listCall.colours[2]));
     // Bitmap button before push button (a bitmap button is a button too).
     EXPECT_TRUE(w.bitmapButton->HasFlag(wxBORDER_NONE));
-    EXPECT_EQ(layout->m_backgroundColour, w.bitmapButton->GetBackgroundColour());
+    EXPECT_EQ(theme.m_backgroundColour, w.bitmapButton->GetBackgroundColour());
     ASSERT_EQ(1u, callsFor(w.bitmapButton).size());
     EXPECT_EQ("QvwGLInitBitmapButton", callsFor(w.bitmapButton)[0].function);
     ASSERT_EQ(1u, callsFor(w.button).size());
     EXPECT_EQ("QvwGLInitButton", callsFor(w.button)[0].function);
     // Grid.
-    EXPECT_EQ(layout->m_backgroundColour, w.grid->GetDefaultCellBackgroundColour());
-    EXPECT_EQ(layout->m_foregroundColour, w.grid->GetDefaultCellTextColour());
-    EXPECT_EQ(layout->m_lineColour, w.grid->GetGridLineColour());
-    EXPECT_EQ(layout->m_lineColour, w.grid->GetLabelBackgroundColour());
-    EXPECT_EQ(layout->m_labelColour, w.grid->GetLabelTextColour());
+    EXPECT_EQ(theme.m_backgroundColour, w.grid->GetDefaultCellBackgroundColour());
+    EXPECT_EQ(theme.m_foregroundColour, w.grid->GetDefaultCellTextColour());
+    EXPECT_EQ(theme.m_lineColour, w.grid->GetGridLineColour());
+    EXPECT_EQ(theme.m_lineColour, w.grid->GetLabelBackgroundColour());
+    EXPECT_EQ(theme.m_labelColour, w.grid->GetLabelTextColour());
     // The client gets the layout itself.
     EXPECT_EQ(1, w.client->m_calls);
     EXPECT_EQ(layout, w.client->m_layout);
     // A holder panel with one text control: frame colour, border and native paint.
-    EXPECT_EQ(layout->m_textBorderColour, w.holder->GetBackgroundColour());
+    EXPECT_EQ(theme.m_textBorderColour, w.holder->GetBackgroundColour());
     EXPECT_EQ(3, w.holder->GetSizer()->GetItem(size_t(0))->GetBorder());
     EXPECT_FALSE(w.text->hasCustomPaint());
     ASSERT_EQ(1u, callsFor(w.text).size());
     // Other panels and their children are left alone.
-    EXPECT_NE(layout->m_backgroundColour, w.plain->GetBackgroundColour());
+    EXPECT_NE(theme.m_backgroundColour, w.plain->GetBackgroundColour());
     EXPECT_TRUE(callsFor(w.plainButton).empty());
     // Any other window: background and foreground only.
-    EXPECT_EQ(layout->m_backgroundColour, w.bar->GetBackgroundColour());
-    EXPECT_EQ(layout->m_foregroundColour, w.bar->GetForegroundColour());
+    EXPECT_EQ(theme.m_backgroundColour, w.bar->GetBackgroundColour());
+    EXPECT_EQ(theme.m_foregroundColour, w.bar->GetForegroundColour());
 
     // Hovering a themed push button asks the native look for the hover colour and back.
     clearNativeLookCalls();
@@ -257,21 +241,21 @@ TEST(GraphicLayout, WalkerThemesEveryKindByItsDynamicType) {
     controls_test::mouse(w.button, wxEVT_LEAVE_WINDOW, 200, 2);
     ASSERT_EQ(2u, callsFor(w.button).size());
     EXPECT_EQ("QvwGLSetButtonBackgroundColor", callsFor(w.button)[0].function);
-    EXPECT_TRUE(sameNative(layout->m_buttonHoverColour, callsFor(w.button)[0].colours[0]));
-    EXPECT_TRUE(sameNative(layout->m_buttonColour, callsFor(w.button)[1].colours[0]));
+    EXPECT_TRUE(sameNative(theme.m_buttonHoverColour, callsFor(w.button)[0].colours[0]));
+    EXPECT_TRUE(sameNative(theme.m_buttonColour, callsFor(w.button)[1].colours[0]));
 
     // A slider is a plain panel to the walker: left alone. Its owner colours it from the theme.
-    EXPECT_NE(layout->m_backgroundColour, w.slider->GetBackgroundColour());
-    w.slider->setColors(layout->m_sliderThumbColour, layout->m_sliderTrackColour);
+    EXPECT_NE(theme.m_backgroundColour, w.slider->GetBackgroundColour());
+    w.slider->setColors(theme.m_sliderThumbColour, theme.m_sliderTrackColour);
 
     // The scroll bar as the scrolled dialog themes it.
     layout->initControl(w.bar);
-    EXPECT_EQ(layout->m_scrollBarThickness, w.bar->GetSize().y);
+    EXPECT_EQ(theme.m_scrollBarThickness, w.bar->GetSize().y);
     frame.get()->Layout();
     w.panel->Layout();
     pump();
 
-    frame.get()->SetBackgroundColour(layout->m_backgroundColour);
+    frame.get()->SetBackgroundColour(theme.m_backgroundColour);
     const std::string shot = controls_test::outputPath("controls_themed_panel.png");
     EXPECT_TRUE(controls_test::saveScreenshot(frame.get(), shot)) << shot;
 }
@@ -279,18 +263,17 @@ TEST(GraphicLayout, WalkerThemesEveryKindByItsDynamicType) {
 TEST(GraphicLayout, WalkerWorksWithoutSharedOwnership) {
     controls_test::HostFrame frame(wxSize(420, 760));
     EveryKind w(frame.get());
-    OrvaneGraphicLayout layout;  // on the stack, owned by no shared pointer
-    setDarkTheme(layout);
+    OrvaneGraphicLayout layout(darkSettings());  // on the stack, owned by no shared pointer
+    const OrvaneGraphicLayout::Settings& theme = layout.getSettings();
     EXPECT_NO_THROW(layout.initWindowChildren(w.panel));
     EXPECT_EQ(0, w.client->m_calls);
-    EXPECT_EQ(layout.m_labelColour, w.label->GetForegroundColour());
-    EXPECT_EQ(layout.m_backgroundColour, w.bar->GetBackgroundColour());
+    EXPECT_EQ(theme.m_labelColour, w.label->GetForegroundColour());
+    EXPECT_EQ(theme.m_backgroundColour, w.bar->GetBackgroundColour());
 }
 
 TEST(GraphicLayout, TextControlOutsideAHolderIsLeftUntouched) {
     controls_test::HostFrame frame;
-    OrvaneGraphicLayout layout;
-    setDarkTheme(layout);
+    OrvaneGraphicLayout layout(darkSettings());
     OrvaneTextCtrl* text = new OrvaneTextCtrl(frame.get(), wxID_ANY, "x");
     const wxColour before = text->GetBackgroundColour();
     clearNativeLookCalls();
@@ -302,8 +285,8 @@ TEST(GraphicLayout, TextControlOutsideAHolderIsLeftUntouched) {
 
 TEST(GraphicLayout, FactoriesMakeThemedTextControlsAndButtons) {
     controls_test::HostFrame frame;
-    OrvaneGraphicLayout layout;
-    setDarkTheme(layout);
+    OrvaneGraphicLayout layout(darkSettings());
+    const OrvaneGraphicLayout::Settings& theme = layout.getSettings();
     struct Case {
         long style;
         bool defaultStyleSet;
@@ -316,24 +299,24 @@ TEST(GraphicLayout, FactoriesMakeThemedTextControlsAndButtons) {
         EXPECT_TRUE(text->HasFlag(wxBORDER_NONE));
         EXPECT_EQ(1, holder->GetSizer()->GetItem(size_t(0))->GetBorder());
         EXPECT_EQ(wxALL | wxEXPAND, holder->GetSizer()->GetItem(size_t(0))->GetFlag());
-        EXPECT_EQ(layout.m_textBorderColour, holder->GetBackgroundColour());
+        EXPECT_EQ(theme.m_textBorderColour, holder->GetBackgroundColour());
         EXPECT_FALSE(text->hasCustomPaint());
         if (c.defaultStyleSet) {
-            EXPECT_EQ(layout.m_foregroundColour, text->GetDefaultStyle().GetTextColour());
+            EXPECT_EQ(theme.m_foregroundColour, text->GetDefaultStyle().GetTextColour());
         }
     }
 
     wxButton* button = layout.createButton(frame.get(), "Go");
     EXPECT_EQ(frame.get()->GetTextExtent("X").y + 4, button->GetSize().y);
-    EXPECT_EQ(layout.m_buttonColour, button->GetBackgroundColour());
-    EXPECT_EQ(layout.m_foregroundColour, button->GetForegroundColour());
+    EXPECT_EQ(theme.m_buttonColour, button->GetBackgroundColour());
+    EXPECT_EQ(theme.m_foregroundColour, button->GetForegroundColour());
     EXPECT_TRUE(button->HasFlag(wxBU_EXACTFIT));
 }
 
 TEST(GraphicLayout, DialogButtonsHighlightAndToolbar) {
     controls_test::HostFrame frame;
-    OrvaneGraphicLayout layout;
-    setDarkTheme(layout);
+    OrvaneGraphicLayout layout(darkSettings());
+    const OrvaneGraphicLayout::Settings& theme = layout.getSettings();
     wxPanel* panel = new wxPanel(frame.get());
 
     wxStdDialogButtonSizer* buttons = new wxStdDialogButtonSizer();
@@ -349,9 +332,9 @@ TEST(GraphicLayout, DialogButtonsHighlightAndToolbar) {
 
     wxBitmapButton* bitmapButton = new wxBitmapButton(panel, wxID_ANY, arrowBitmap());
     layout.highlightButton(true, bitmapButton);
-    EXPECT_EQ(layout.m_highlightColour, bitmapButton->GetBackgroundColour());
+    EXPECT_EQ(theme.m_highlightColour, bitmapButton->GetBackgroundColour());
     layout.highlightButton(false, bitmapButton);
-    EXPECT_EQ(layout.m_backgroundColour, bitmapButton->GetBackgroundColour());
+    EXPECT_EQ(theme.m_backgroundColour, bitmapButton->GetBackgroundColour());
 
     // An 8 x 8 icon with a transparent outer ring.
     wxImage ringed = controls_test::solidImage(8, 8, 10, 200, 10, 0);

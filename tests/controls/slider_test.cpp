@@ -82,12 +82,12 @@ TEST(Slider, ValueAndPixelMappingTable) {
 TEST(Slider, ConstructorKeepsItsValueAndSetValueClampsSilently) {
     Stage stage;
     OrvaneSlider* slider = stage.slider(400, 0, 255, {120, 20}, 0xFFFF);
-    EXPECT_EQ(400, slider->m_value);
+    EXPECT_EQ(400, slider->getValue());
     EXPECT_EQ(wxTAB_TRAVERSAL | wxNO_BORDER, slider->GetWindowStyleFlag());
     slider->setValue(300);
-    EXPECT_EQ(255, slider->m_value);
+    EXPECT_EQ(255, slider->getValue());
     slider->setValue(-3);
-    EXPECT_EQ(0, slider->m_value);
+    EXPECT_EQ(0, slider->getValue());
     EXPECT_TRUE(stage.sent.empty());
 }
 
@@ -121,7 +121,7 @@ TEST(Slider, ClicksOnTrackAndSpinArrows) {
         OrvaneSlider* slider = stage.slider(c.value, 0, 255, c.size, c.style);
         slider->setSpinStep(5);
         controls_test::click(slider, c.at.x, c.at.y);
-        EXPECT_EQ(c.expected, slider->m_value);
+        EXPECT_EQ(c.expected, slider->getValue());
         if (c.sends) {
             EXPECT_EQ((std::vector<Sent>{{TRACK, c.expected}, {RELEASE, c.expected}}), stage.sent);
         } else {
@@ -159,7 +159,7 @@ TEST(Slider, DragThrottlesThumbTrackOnASteadyClock) {
         stage.sent.clear();
         at(s.ms);
         mouse(slider, wxEVT_MOTION, s.x, 10);
-        EXPECT_EQ(s.value, slider->m_value);
+        EXPECT_EQ(s.value, slider->getValue());
         if (s.sends) {
             EXPECT_EQ((std::vector<Sent>{{TRACK, s.value}}), stage.sent);
         } else {
@@ -174,7 +174,7 @@ TEST(Slider, DragThrottlesThumbTrackOnASteadyClock) {
     EXPECT_FALSE(slider->isDragging());
 
     // The throttle time carries over into the next drag: 1101 is the last throttled event.
-    const int thumb = slider->valueToScreen(slider->m_value);
+    const int thumb = slider->valueToScreen(slider->getValue());
     mouse(slider, wxEVT_LEFT_DOWN, thumb + 1, 10);
     ASSERT_TRUE(slider->isDragging());
     stage.sent.clear();
@@ -200,7 +200,7 @@ TEST(Slider, WheelAndMotionWithoutDragChangeNothing) {
     wheel.m_wheelRotation = 120;
     wheel.m_wheelDelta = 120;
     slider->GetEventHandler()->ProcessEvent(wheel);
-    EXPECT_EQ(50, slider->m_value);
+    EXPECT_EQ(50, slider->getValue());
     EXPECT_TRUE(stage.sent.empty());
 }
 

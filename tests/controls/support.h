@@ -118,6 +118,17 @@ inline bool driveUntil(std::function<bool()> step, int timeoutMs = 5000) {
     return done;
 }
 
+// How many handlers of `sink` are bound at run time to events of `type` on `source`, as the
+// toolkit's table of such handlers lists them.
+inline int boundHandlers(wxEvtHandler* source, wxEventType type, wxEvtHandler* sink) {
+    int n = 0;
+    size_t cookie = 0;
+    for (wxDynamicEventTableEntry* entry = source->GetFirstDynamicEntry(cookie); entry;
+         entry = source->GetNextDynamicEntry(cookie))
+        n += entry->m_eventType == type && entry->m_fn->GetEvtHandler() == sink;
+    return n;
+}
+
 inline std::string outputPath(const std::string& name) {
     return std::string(CARVEX_TEST_OUTPUT) + "/" + name;
 }

@@ -106,11 +106,14 @@ TEST(TextCtrl, CaretOnlyWhenEditableFocusedAndWithoutSelection) {
 TEST(TextCtrl, CustomPaintBindsOneHandlerAtMost) {
     controls_test::HostFrame frame;
     OrvaneTextCtrl* text = new OrvaneTextCtrl(frame.get(), wxID_ANY);
+    auto paintHandlers = [text] { return controls_test::boundHandlers(text, wxEVT_PAINT, text); };
     EXPECT_TRUE(text->hasCustomPaint());
+    EXPECT_EQ(1, paintHandlers());
     text->setCustomPaint(true);  // already on: nothing more is bound
+    EXPECT_EQ(1, paintHandlers());
     text->setCustomPaint(false);
     EXPECT_FALSE(text->hasCustomPaint());
-    EXPECT_FALSE(text->Unbind(wxEVT_PAINT, &OrvaneTextCtrl::OnPaint, text));
+    EXPECT_EQ(0, paintHandlers());
     text->setCustomPaint(true);
-    EXPECT_TRUE(text->Unbind(wxEVT_PAINT, &OrvaneTextCtrl::OnPaint, text));
+    EXPECT_EQ(1, paintHandlers());
 }

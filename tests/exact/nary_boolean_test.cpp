@@ -902,6 +902,35 @@ TEST(MeshBoolean, WindingNumbersKeptPerPatchDoNotGrowWithTheOperands) {
     EXPECT_LE(per_patch[1], 3.0);  // a patch lies inside at most a couple of the other cubes
 }
 
+// The same row of turned cubes: the exact values the call makes and holds per operand stay the
+// same from 8 cubes to 64 (each cube meets only its next few), and none of them is still held
+// when the result is assembled from the rounded points.
+TEST(MeshBoolean, ExactValuesHeldPerOperandDoNotGrowWithTheOperands) {
+    double per_operand[2];
+    size_t made[2];
+    for (int i = 0; i < 2; ++i) {
+        const int n = 8 << (3 * i);
+        SCOPED_TRACE(std::to_string(n) + " cubes");
+        std::vector<Operand> ops;
+        for (int c = 0; c < n; ++c)
+            ops.push_back(turned_cube(Eigen::Vector3d(0.6 * c, 0.15 * (c % 3), 0.1 * (c % 2)), 0.3 + 0.07 * c,
+                                      Eigen::Vector3d(1, 0.3 * (c % 5), 2 - 0.2 * (c % 4))));
+        ex::WorkCounts counts;
+        ex::BooleanOptions options;
+        options.work_counts = &counts;
+        const Result r = run(ops, ex::BooleanType::Union, options);
+        EXPECT_TRUE(is_closed(r.F));
+        made[i] = counts.exact_points;
+        per_operand[i] = double(counts.exact_points) / n;
+        EXPECT_LE(counts.exact_points, counts.constructions);
+        EXPECT_EQ(counts.exact_points_assembled, 0u);
+    }
+    EXPECT_GT(made[0], 0u);            // control: the cubes cross where no double lies
+    EXPECT_GT(made[1], 6 * made[0]);   // control: eight times the cubes, about eight times the points
+    // The two cubes at the ends of a row meet fewer others, a larger share of the short row.
+    EXPECT_LE(per_operand[1], 1.5 * per_operand[0]);
+}
+
 TEST(MeshBooleanNames, MatchedWithoutRegardToCase) {
     struct Case {
         const char* name;

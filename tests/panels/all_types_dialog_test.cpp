@@ -283,15 +283,16 @@ TEST_F(AllTypesDialogTest, WithTheLibrarysControlsAndAThemeTheSameEditsComeBackE
         CustomControls() { ParamDescriptorGUI::m_bUseCustomControls = true; }
         ~CustomControls() { ParamDescriptorGUI::m_bUseCustomControls = false; }
     } on;
-    boost::shared_ptr<OrvaneGraphicLayout> layout = boost::make_shared<OrvaneGraphicLayout>();
-    layout->m_backgroundColour = wxColour(40, 42, 46);
-    layout->m_foregroundColour = wxColour(220, 221, 222);
-    layout->m_labelColour = wxColour(160, 170, 180);
-    layout->m_highlightColour = wxColour(70, 110, 190);
-    layout->m_lineColour = wxColour(60, 62, 66);
-    layout->m_buttonColour = wxColour(64, 66, 72);
-    layout->m_buttonHoverColour = wxColour(84, 86, 92);
-    layout->m_buttonDisabledColour = wxColour(50, 50, 50);
-    layout->m_textBorderColour = wxColour(90, 92, 96);
+    OrvaneGraphicLayout::Settings theme;
+    theme.m_backgroundColour = wxColour(40, 42, 46);
+    theme.m_foregroundColour = wxColour(220, 221, 222);
+    theme.m_labelColour = wxColour(160, 170, 180);
+    theme.m_highlightColour = wxColour(70, 110, 190);
+    theme.m_lineColour = wxColour(60, 62, 66);
+    theme.m_buttonColour = wxColour(64, 66, 72);
+    theme.m_buttonHoverColour = wxColour(84, 86, 92);
+    theme.m_buttonDisabledColour = wxColour(50, 50, 50);
+    theme.m_textBorderColour = wxColour(90, 92, 96);
+    boost::shared_ptr<OrvaneGraphicLayout> layout = boost::make_shared<OrvaneGraphicLayout>(theme);
     editAndConfirm(layout, "all_parameter_types_themed.png");
 }

@@ -88,14 +88,14 @@ std::string rgbOf(const wxColour& c) {
 }
 
 boost::shared_ptr<OrvaneGraphicLayout> makeLayout() {
-    boost::shared_ptr<OrvaneGraphicLayout> l = boost::make_shared<OrvaneGraphicLayout>();
-    l->m_backgroundColour = wxColour(40, 42, 46);
-    l->m_foregroundColour = wxColour(220, 221, 222);
-    l->m_labelColour = wxColour(160, 170, 180);
-    l->m_textBorderColour = wxColour(90, 92, 96);
-    l->m_sliderTrackColour = wxColour(70, 72, 76);
-    l->m_sliderThumbColour = wxColour(200, 200, 200);
-    return l;
+    OrvaneGraphicLayout::Settings theme;
+    theme.m_backgroundColour = wxColour(40, 42, 46);
+    theme.m_foregroundColour = wxColour(220, 221, 222);
+    theme.m_labelColour = wxColour(160, 170, 180);
+    theme.m_textBorderColour = wxColour(90, 92, 96);
+    theme.m_sliderTrackColour = wxColour(70, 72, 76);
+    theme.m_sliderThumbColour = wxColour(200, 200, 200);
+    return boost::make_shared<OrvaneGraphicLayout>(theme);
 }
 
 // Sets the library switch for one scope; the switch is class-wide.
@@ -284,7 +284,7 @@ TEST_F(ColorEditorsTest, EditsInAPanelGiveTheExactMap) {
         OrvaneColorCtrl* popup = gui<ColorDescriptorGUI>(p, bind)->m_colorCtrl;
         ASSERT_NE(popup, nullptr);
         popup->setRGB(ci::math::vec3<float>(r, g, b));
-        popup->m_panel->postColorChanged();
+        popup->getPanel()->postColorChanged();
     };
 
     const std::vector<EditCase> cases = {

@@ -41,17 +41,17 @@ any_map choiceDescriptor(const std::string& bind, const std::string& def) {
 }
 
 boost::shared_ptr<OrvaneGraphicLayout> makeLayout() {
-    boost::shared_ptr<OrvaneGraphicLayout> l = boost::make_shared<OrvaneGraphicLayout>();
-    l->m_backgroundColour = wxColour(40, 42, 46);
-    l->m_foregroundColour = wxColour(220, 221, 222);
-    l->m_labelColour = wxColour(160, 170, 180);
-    l->m_highlightColour = wxColour(70, 110, 190);
-    l->m_lineColour = wxColour(60, 62, 66);
-    l->m_buttonColour = wxColour(64, 66, 72);
-    l->m_buttonHoverColour = wxColour(84, 86, 92);
-    l->m_buttonDisabledColour = wxColour(50, 50, 50);
-    l->m_textBorderColour = wxColour(90, 92, 96);
-    return l;
+    OrvaneGraphicLayout::Settings theme;
+    theme.m_backgroundColour = wxColour(40, 42, 46);
+    theme.m_foregroundColour = wxColour(220, 221, 222);
+    theme.m_labelColour = wxColour(160, 170, 180);
+    theme.m_highlightColour = wxColour(70, 110, 190);
+    theme.m_lineColour = wxColour(60, 62, 66);
+    theme.m_buttonColour = wxColour(64, 66, 72);
+    theme.m_buttonHoverColour = wxColour(84, 86, 92);
+    theme.m_buttonDisabledColour = wxColour(50, 50, 50);
+    theme.m_textBorderColour = wxColour(90, 92, 96);
+    return boost::make_shared<OrvaneGraphicLayout>(theme);
 }
 
 // Picks item `n` the way each kind of drop-down reports a user's pick.
@@ -301,12 +301,12 @@ TEST_F(CustomControlsTest, TheSwitchBuildsTheLibrarysControls) {
         wxWindow* line = gui<SeparatorDescriptorGUI>(panel, "line")->m_pLine;
         EXPECT_EQ(dynamic_cast<wxStaticLine*>(line) == nullptr, customText);
         if (customText)
-            EXPECT_EQ(line->GetBackgroundColour(), layout->m_lineColour);
+            EXPECT_EQ(line->GetBackgroundColour(), layout->getSettings().m_lineColour);
 
         // Labels take the layout's label colour.
         if (row.layout)
             EXPECT_EQ(gui<StringDescriptorGUI>(panel, "label")->m_pLabel->GetForegroundColour(),
-                      layout->m_labelColour);
+                      layout->getSettings().m_labelColour);
 
         if (row.custom && row.layout) {
             panel->SetSize(m_host.get()->GetClientSize());

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <wx/checkbox.h>
@@ -131,6 +132,27 @@ TEST_F(GuiTest, LayoutKeysAndHelpers) {
                          0, false, false, 1, &label, true));
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->GetLabel(), "Label");
+}
+
+// Unlike getSize, the descriptor size knows no list of two ints.
+TEST(LayoutHelpers, DescriptorSize) {
+    const struct Case {
+        const char* what;
+        boost::any size;
+        wxSize expected;
+    } cases[] = {
+        {"wxSize", wxSize(120, 30), wxSize(120, 30)},
+        {"integer 2-vector", ci::math::vec2<int>(7, 9), wxSize(7, 9)},
+        {"pair of floats", std::make_pair(1.0f, 2.0f), wxSize(-1, -1)},
+        {"list of two ints", std::vector<boost::any>{3, 4}, wxSize(-1, -1)},
+        {"no size", boost::any(), wxSize(-1, -1)},
+    };
+    for (const Case& c : cases) {
+        any_map d = descriptor("int", "i", L"");
+        if (!c.size.empty())
+            d["size"] = c.size;
+        EXPECT_EQ(getDescriptorSize(d), c.expected) << c.what;
+    }
 }
 
 TEST_F(GuiTest, StringEditorPlacesItsControls) {

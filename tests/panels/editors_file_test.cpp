@@ -250,11 +250,12 @@ TEST_F(FileEditorTest, EditorsWithTheLibrarysControls) {
     struct SwitchBack {
         ~SwitchBack() { ParamDescriptorGUI::m_bUseCustomControls = false; }
     } switchBack;
-    boost::shared_ptr<OrvaneGraphicLayout> layout = boost::make_shared<OrvaneGraphicLayout>();
-    layout->m_backgroundColour = wxColour(40, 42, 46);
-    layout->m_foregroundColour = wxColour(220, 221, 222);
-    layout->m_labelColour = wxColour(160, 170, 180);
-    layout->m_buttonColour = wxColour(64, 66, 72);
+    OrvaneGraphicLayout::Settings theme;
+    theme.m_backgroundColour = wxColour(40, 42, 46);
+    theme.m_foregroundColour = wxColour(220, 221, 222);
+    theme.m_labelColour = wxColour(160, 170, 180);
+    theme.m_buttonColour = wxColour(64, 66, 72);
+    boost::shared_ptr<OrvaneGraphicLayout> layout = boost::make_shared<OrvaneGraphicLayout>(theme);
     ParamDescriptorGUIStyle style{0, 0, 0, 5, 5, false, true, true, false};
     OrvaneParamsPanel* panel = new OrvaneParamsPanel(
         m_host.get(), -1, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, 0, 0, 0, 5, 5,
@@ -271,7 +272,7 @@ TEST_F(FileEditorTest, EditorsWithTheLibrarysControls) {
     ASSERT_NE(f, nullptr);
     ASSERT_NE(v, nullptr);
     EXPECT_NE(dynamic_cast<OrvaneTextCtrl*>(f->m_pTextCtrl), nullptr);
-    EXPECT_EQ(v->m_pNameLabel->GetForegroundColour(), layout->m_labelColour);
+    EXPECT_EQ(v->m_pNameLabel->GetForegroundColour(), layout->getSettings().m_labelColour);
     typeText(f->m_pTextCtrl, "0.25");
     leave(f->m_pTextCtrl);
     typeText(v->m_components[1]->m_pTextCtrl, "3");

@@ -342,21 +342,22 @@ TEST_F(GridTest, FlexGridStretchesItsColumns) {
 TEST_F(GridTest, GraphicLayoutStylesTheGrid) {
     // A themed panel: the grid's cells, lines and labels take the theme's colours, without the
     // toolkit's assertion about missing default cell attributes.
-    boost::shared_ptr<OrvaneGraphicLayout> layout = boost::make_shared<OrvaneGraphicLayout>();
-    layout->m_backgroundColour = wxColour(30, 32, 40);
-    layout->m_foregroundColour = wxColour(230, 230, 220);
-    layout->m_labelColour = wxColour(200, 180, 120);
-    layout->m_lineColour = wxColour(70, 90, 110);
+    OrvaneGraphicLayout::Settings theme;
+    theme.m_backgroundColour = wxColour(30, 32, 40);
+    theme.m_foregroundColour = wxColour(230, 230, 220);
+    theme.m_labelColour = wxColour(200, 180, 120);
+    theme.m_lineColour = wxColour(70, 90, 110);
+    boost::shared_ptr<OrvaneGraphicLayout> layout = boost::make_shared<OrvaneGraphicLayout>(theme);
     m_panel->setGraphicLayout(layout);
     GridDescriptorGUI* gui = build(gridDescriptor(sortingCols()), sortingRows());
     ASSERT_TRUE(gui && gui->m_grid);
     wxGrid* grid = gui->m_grid;
-    EXPECT_EQ(grid->GetDefaultCellBackgroundColour(), layout->m_backgroundColour);
-    EXPECT_EQ(grid->GetDefaultCellTextColour(), layout->m_foregroundColour);
-    EXPECT_EQ(grid->GetGridLineColour(), layout->m_lineColour);
-    EXPECT_EQ(grid->GetLabelTextColour(), layout->m_labelColour);
+    EXPECT_EQ(grid->GetDefaultCellBackgroundColour(), layout->getSettings().m_backgroundColour);
+    EXPECT_EQ(grid->GetDefaultCellTextColour(), layout->getSettings().m_foregroundColour);
+    EXPECT_EQ(grid->GetGridLineColour(), layout->getSettings().m_lineColour);
+    EXPECT_EQ(grid->GetLabelTextColour(), layout->getSettings().m_labelColour);
     // Text cells keep the theme; colour cells keep their own colours.
-    EXPECT_EQ(grid->GetCellBackgroundColour(0, 0), layout->m_backgroundColour);
+    EXPECT_EQ(grid->GetCellBackgroundColour(0, 0), layout->getSettings().m_backgroundColour);
     EXPECT_EQ(grid->GetCellBackgroundColour(0, 2), wxColour(255, 0, 0));
     showPanel();
     EXPECT_TRUE(saveScreenshot(m_host.get(), "grid_themed.png"));

@@ -169,10 +169,11 @@ TEST_F(PanelTest, NestedMapsOnNotebookPages) {
 }
 
 TEST_F(PanelTest, AGraphicLayoutThemesTheNotebookOfNestedMapsAndItsPages) {
-    boost::shared_ptr<OrvaneGraphicLayout> layout = boost::make_shared<OrvaneGraphicLayout>();
-    layout->m_backgroundColour = wxColour(40, 42, 46);
-    layout->m_foregroundColour = wxColour(220, 221, 222);
-    layout->m_notebookBorderColour = wxColour(90, 30, 30);
+    OrvaneGraphicLayout::Settings theme;
+    theme.m_backgroundColour = wxColour(40, 42, 46);
+    theme.m_foregroundColour = wxColour(220, 221, 222);
+    theme.m_notebookBorderColour = wxColour(90, 30, 30);
+    boost::shared_ptr<OrvaneGraphicLayout> layout = boost::make_shared<OrvaneGraphicLayout>(theme);
     m_panel->setGraphicLayout(layout);
     const std::vector<any_map> sub = {descriptor("string", "w", L"Width")};
     any_map scrolled = mapDescriptor("mat", L"Material", "mat", sub);
@@ -181,15 +182,15 @@ TEST_F(PanelTest, AGraphicLayoutThemesTheNotebookOfNestedMapsAndItsPages) {
 
     wxAuiNotebook* nb = m_panel->getControlsCreator().m_pSubPanelsNotebook;
     ASSERT_NE(nb, nullptr);
-    EXPECT_EQ(nb->GetBackgroundColour(), layout->m_backgroundColour);
-    EXPECT_EQ(nb->GetForegroundColour(), layout->m_foregroundColour);
+    EXPECT_EQ(nb->GetBackgroundColour(), layout->getSettings().m_backgroundColour);
+    EXPECT_EQ(nb->GetForegroundColour(), layout->getSettings().m_foregroundColour);
     EXPECT_EQ(nb->GetAuiManager().GetArtProvider()->GetColour(wxAUI_DOCKART_BORDER_COLOUR),
-              layout->m_notebookBorderColour);
+              layout->getSettings().m_notebookBorderColour);
     ASSERT_EQ(nb->GetPageCount(), 2u);
     for (size_t i = 0; i < nb->GetPageCount(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(nb->GetPage(i)->GetBackgroundColour(), layout->m_backgroundColour);
-        EXPECT_EQ(nb->GetPage(i)->GetForegroundColour(), layout->m_foregroundColour);
+        EXPECT_EQ(nb->GetPage(i)->GetBackgroundColour(), layout->getSettings().m_backgroundColour);
+        EXPECT_EQ(nb->GetPage(i)->GetForegroundColour(), layout->getSettings().m_foregroundColour);
     }
 }
 

@@ -171,21 +171,22 @@ TEST_F(ScrolledDialogTest, ShowParameterScrollsItIntoView) {
 }
 
 TEST_F(ScrolledDialogTest, ThemedDialogScreenshot) {
-    boost::shared_ptr<OrvaneGraphicLayout> layout = boost::make_shared<OrvaneGraphicLayout>();
-    layout->m_backgroundColour = wxColour(40, 42, 46);
-    layout->m_foregroundColour = wxColour(220, 221, 222);
-    layout->m_labelColour = wxColour(160, 170, 180);
-    layout->m_buttonColour = wxColour(64, 66, 72);
-    layout->m_buttonHoverColour = wxColour(84, 86, 92);
-    layout->m_scrollThumbColour = wxColour(150, 150, 150);
-    layout->m_scrollLineColour = wxColour(90, 90, 90);
-    layout->m_scrollBarThickness = 6;
+    OrvaneGraphicLayout::Settings theme;
+    theme.m_backgroundColour = wxColour(40, 42, 46);
+    theme.m_foregroundColour = wxColour(220, 221, 222);
+    theme.m_labelColour = wxColour(160, 170, 180);
+    theme.m_buttonColour = wxColour(64, 66, 72);
+    theme.m_buttonHoverColour = wxColour(84, 86, 92);
+    theme.m_scrollThumbColour = wxColour(150, 150, 150);
+    theme.m_scrollLineColour = wxColour(90, 90, 90);
+    theme.m_scrollBarThickness = 6;
+    boost::shared_ptr<OrvaneGraphicLayout> layout = boost::make_shared<OrvaneGraphicLayout>(theme);
     const std::vector<any_map> list = textDescriptors(30);
     OrvaneParamsScrolledDlg dialog(m_host.get(), list, any_map(), wxDEFAULT_DIALOG_STYLE, kStyle,
                                    wxString(), nullptr, layout, ButtonCallback());
     EXPECT_EQ(layout, dialog.getParamsPanel()->getGraphicLayout());
-    dialog.SetBackgroundColour(layout->m_backgroundColour);
-    dialog.m_scrolledWindow->SetBackgroundColour(layout->m_backgroundColour);
+    dialog.SetBackgroundColour(layout->getSettings().m_backgroundColour);
+    dialog.m_scrolledWindow->SetBackgroundColour(layout->getSettings().m_backgroundColour);
     dialog.SetSize(-1, -1, 360, 320);
     dialog.Show();
     pump();

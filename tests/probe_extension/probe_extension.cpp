@@ -91,13 +91,13 @@ class ProbeTool : public SketchUpTool {
 public:
     using SketchUpTool::SketchUpTool;
     SketchUpToolInstance* create_instance(SketchUpExtensionModel* model) override {
-        record("create_instance", {iface::str_new(m_name)});
+        record("create_instance", {iface::str_new(name())});
         return new ProbeToolInstance(this, model);
     }
 };
 
 MinimalModel* existing_model() {
-    SketchUpExtension* extension = SketchUpExtension::m_instance.get();
+    SketchUpExtension* extension = SketchUpExtension::instance();
     return extension ? dynamic_cast<MinimalModel*>(extension->find_active_model()) : nullptr;
 }
 
@@ -117,7 +117,7 @@ VALUE probe_data(VALUE) {
 
 VALUE probe_set_data(VALUE, VALUE bytes) {
     return iface::entry("CarvexLiteProbe.set_data", iface::host_false, [bytes] {
-        SketchUpExtension* extension = SketchUpExtension::m_instance.get();
+        SketchUpExtension* extension = SketchUpExtension::instance();
         auto* model = extension ? dynamic_cast<MinimalModel*>(extension->active_model()) : nullptr;
         if (!model)
             return iface::host_false;
@@ -139,14 +139,14 @@ VALUE probe_release_blob(VALUE) {
 
 VALUE probe_objects(VALUE) {
     return iface::entry("CarvexLiteProbe.objects", iface::host_nil, [] {
-        SketchUpExtension* extension = SketchUpExtension::m_instance.get();
+        SketchUpExtension* extension = SketchUpExtension::instance();
         return iface::int_new(extension ? static_cast<long long>(extension->model_count()) : 0);
     });
 }
 
 VALUE probe_register_tool(VALUE, VALUE name) {
     return iface::entry("CarvexLiteProbe.register_tool", iface::host_false, [name] {
-        SketchUpExtension::m_instance->register_tool(new ProbeTool(iface::to_string(name)));
+        SketchUpExtension::instance()->register_tool(new ProbeTool(iface::to_string(name)));
         return iface::host_true;
     });
 }
@@ -155,7 +155,7 @@ VALUE probe_register_tool(VALUE, VALUE name) {
 VALUE probe_select(const char* entry, VALUE (SketchUpExtensionModel::*select)(const std::string&),
                    VALUE name) {
     return iface::entry(entry, iface::host_false, [select, name] {
-        SketchUpExtensionModel* model = SketchUpExtension::m_instance->active_model();
+        SketchUpExtensionModel* model = SketchUpExtension::instance()->active_model();
         if (!model)
             return iface::host_false;
         return (model->*select)(iface::to_string(name));
@@ -220,8 +220,8 @@ extern "C" __attribute__((visibility("default"))) void Init_carvex_probe(void);
 void Init_carvex_probe(void) {
     iface::entry("start-up", iface::host_nil, [] {
         iface::install_platform(std::unique_ptr<iface::platform_t>(new iface::posix_platform));
-        SketchUpExtension::m_instance.reset(new ProbeExtension);
-        SketchUpExtension::m_instance->init_instance();
+        SketchUpExtension::set_instance(boost::shared_ptr<SketchUpExtension>(new ProbeExtension));
+        SketchUpExtension::instance()->init_instance();
         return iface::host_nil;
     });
 }

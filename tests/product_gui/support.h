@@ -41,7 +41,7 @@ class WindowFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         m_extension = boost::make_shared<RecordingExtension>();
-        SketchUpExtension::m_instance = m_extension;
+        SketchUpExtension::set_instance(m_extension);
         m_manager = boost::make_shared<carvexsketchup::TreeDataManager>();
         m_project = boost::make_shared<carvexsketchup::ProjectData>();
         m_frame = new MainFrame(nullptr, m_manager, m_project);
@@ -64,7 +64,7 @@ protected:
         m_frame->setUpdateCallback(MainFrame::UpdateCallback());
         m_frame->Destroy();
         panels_test::pump();
-        SketchUpExtension::m_instance.reset();
+        SketchUpExtension::set_instance(nullptr);
     }
 
     TreeCtrl* tree() const { return m_frame->treeCtrl(); }

@@ -154,22 +154,20 @@ protected:
         if (!carvex_test::start_ruby_with_stand_in("crash_guard_flow_test"))
             return;
         iface::install_platform(std::unique_ptr<iface::platform_t>(new FaultingPlatform));
-        SketchUpExtension::m_instance.reset(new FaultExtension);
-        SketchUpExtension::m_instance->init_instance();
-        s_ready = SketchUpExtension::m_instance->running();
+        // The extension object lives as long as the process, as in the host: it is not
+        // destroyed among the static objects at exit, after the registry of its Ruby variables.
+        // Held through a volatile pointer, which the compiler keeps, so that the leak checker sees
+        // the object referred to.
+        static boost::shared_ptr<SketchUpExtension>* volatile kept =
+            new boost::shared_ptr<SketchUpExtension>(new FaultExtension);
+        SketchUpExtension::set_instance(*kept);
+        SketchUpExtension::instance()->init_instance();
+        s_ready = SketchUpExtension::instance()->running();
     }
 
     static void TearDownTestSuite() {
-        // The extension object lives as long as the process, as in the host: it is not
-        // destroyed among the static objects at exit, after the registry of its Ruby variables.
-        if (s_ready) {
-            SketchUpExtension::m_instance->cleanup_models();
-            // Held through a volatile pointer, which the compiler keeps, so that the leak checker
-            // sees the object referred to.
-            static boost::shared_ptr<SketchUpExtension>* volatile kept =
-                new boost::shared_ptr<SketchUpExtension>(SketchUpExtension::m_instance);
-            (void)kept;
-        }
+        if (s_ready)
+            SketchUpExtension::instance()->cleanup_models();
         if (!g_folder.empty())
             fs::remove_all(g_folder);
     }
@@ -203,7 +201,7 @@ protected:
     static VALUE rb(const std::string& code) { return iface::eval(code); }
     static std::string text(const std::string& code) { return iface::to_s(iface::eval(code)); }
     static FaultModel* perModel() {
-        return dynamic_cast<FaultModel*>(SketchUpExtension::m_instance->active_model());
+        return dynamic_cast<FaultModel*>(SketchUpExtension::instance()->active_model());
     }
     static std::string storedBlob() {
         return text("d = Sketchup.active_model.attribute_dictionary('Carvex'); d ? d.to_a.inspect : 'none'");

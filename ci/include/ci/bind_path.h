@@ -11,7 +11,6 @@
 
 #include <boost/any.hpp>
 #include <boost/function.hpp>
-#include <wx/gdicmn.h>
 
 #include <ci/any_map.h>
 #include <ci/parameter_map_vector.h>
@@ -102,9 +101,6 @@ void enumerateParametersWithParent(boost::any& parent, any_map& map,
 // texts; `choices` stays as it was when there are none.
 void getDescriptorChoices(const any_map& descriptor,
                           std::vector<std::pair<std::wstring, std::string>>& choices);
-
-// The descriptor's "size" (a wxSize or a ci::math::vec2<int>), otherwise (-1, -1).
-wxSize getDescriptorSize(const any_map& descriptor);
 
 // Appends a descriptor ("name", "bind", "__tag__" = bind, "type", "unit", "format", "default" =
 // value) and stores a copy of `value` in `params` under `bind`.

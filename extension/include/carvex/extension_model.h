@@ -24,9 +24,9 @@ public:
     typedef std::map<TreeDataPtr, VALUE> ElementMap;
     typedef std::map<int, std::set<TreeDataPtr>> BindingMap;
 
-    // Dictionary and key of the binding attribute on solids.
-    static const char* const dictionaryName;  // "CarvexSketchup"
-    static const char* const bindingKey;      // "TreeDataIDs"
+    // Key of the binding attribute on solids, in the entity dictionary of the product's identity
+    // (identity::entity_dictionary_name).
+    static const char* const bindingKey;  // "TreeDataIDs"
 
     explicit ExtensionModel(SketchUpExtension* extension);
     ~ExtensionModel() override;
@@ -125,7 +125,6 @@ private:
     // The entity id of the group each result in m_generatedData was written into.
     std::map<SolverDataPtr, long long> m_generatedGroups;
     BindingMap m_elementTreeData;
-    bool m_windowShown = false;  // without a main window in the build
     // Set while the stored trees cannot be read (the blob, or the project in it): the bindings
     // of their nodes are left on the solids and the stored data is kept until the user changes
     // the project, which until then is the one whose bytes are m_projectInPlaceOfUnread.

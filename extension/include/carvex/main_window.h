@@ -4,10 +4,10 @@
 // operands through it, removes and edits the selection, asks for an update and switches
 // automatic updating on and off.
 //
-// `MainFrameBase` builds the frame, the toolbar and the tree control and routes each tool's
-// command and update-interface events to virtual handlers that only let the event continue;
-// `MainFrame` keeps the node registry, the project data and the controller's callbacks and
-// overrides every handler.
+// `MainFrame` builds the frame, the toolbar and the tree control, keeps the node registry, the
+// project data and the controller's callbacks, and binds the handlers of the events it handles:
+// the close box and each tool's command, and the update-interface events of the tools whose
+// enabled or checked state follows the selection or the settings.
 #include <boost/function.hpp>
 #include <boost/shared_ptr.hpp>
 
@@ -31,41 +31,7 @@ enum MainFrameToolId {
     ID_AUTO_UPDATE = 1006,
 };
 
-class MainFrameBase : public wxFrame {
-public:
-    MainFrameBase(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
-                  const wxSize& size, long style);
-    ~MainFrameBase() override;
-
-    wxToolBar* toolBar() const { return m_toolBar; }
-    TreeCtrl* treeCtrl() const { return m_treeCtrl; }
-
-protected:
-    virtual void OnClose(wxCloseEvent& event) { event.Skip(); }
-    virtual void OnNewObject(wxCommandEvent& event) { event.Skip(); }
-    virtual void OnNewObjectUpdateUI(wxUpdateUIEvent& event) { event.Skip(); }
-    virtual void OnNewOperation(wxCommandEvent& event) { event.Skip(); }
-    virtual void OnNewOperationUpdateUI(wxUpdateUIEvent& event) { event.Skip(); }
-    virtual void OnNewOperand(wxCommandEvent& event) { event.Skip(); }
-    virtual void OnNewOperandUpdateUI(wxUpdateUIEvent& event) { event.Skip(); }
-    virtual void OnRemove(wxCommandEvent& event) { event.Skip(); }
-    virtual void OnRemoveUpdateUI(wxUpdateUIEvent& event) { event.Skip(); }
-    virtual void OnModify(wxCommandEvent& event) { event.Skip(); }
-    virtual void OnModifyUpdateUI(wxUpdateUIEvent& event) { event.Skip(); }
-    virtual void OnUpdate(wxCommandEvent& event) { event.Skip(); }
-    virtual void OnUpdateUpdateUI(wxUpdateUIEvent& event) { event.Skip(); }
-    virtual void OnAutoUpdate(wxCommandEvent& event) { event.Skip(); }
-    virtual void OnAutoUpdateUpdateUI(wxUpdateUIEvent& event) { event.Skip(); }
-
-    wxToolBar* m_toolBar;
-    TreeCtrl* m_treeCtrl;
-
-private:
-    // Connects (true) or disconnects (false) the close event and the tools' events.
-    void bindHandlers(bool bind);
-};
-
-class MainFrame : public MainFrameBase {
+class MainFrame : public wxFrame {
 public:
     typedef boost::function<void(bool)> UpdateCallback;
 
@@ -85,27 +51,33 @@ public:
     // Creates a node under `parent` through the registry and shows it; empty when refused.
     TreeDataPtr addTreeData(TreeDataType type, TreeDataPtr parent);
 
-    void OnClose(wxCloseEvent& event) override;
-    void OnNewObject(wxCommandEvent& event) override;
-    void OnNewObjectUpdateUI(wxUpdateUIEvent& event) override;
-    void OnNewOperation(wxCommandEvent& event) override;
-    void OnNewOperationUpdateUI(wxUpdateUIEvent& event) override;
-    void OnNewOperand(wxCommandEvent& event) override;
-    void OnNewOperandUpdateUI(wxUpdateUIEvent& event) override;
-    void OnRemove(wxCommandEvent& event) override;
-    void OnRemoveUpdateUI(wxUpdateUIEvent& event) override;
-    void OnModify(wxCommandEvent& event) override;
-    void OnModifyUpdateUI(wxUpdateUIEvent& event) override;
-    void OnUpdate(wxCommandEvent& event) override;
-    void OnUpdateUpdateUI(wxUpdateUIEvent& event) override;
-    void OnAutoUpdate(wxCommandEvent& event) override;
-    void OnAutoUpdateUpdateUI(wxUpdateUIEvent& event) override;
+    wxToolBar* toolBar() const { return m_toolBar; }
+    TreeCtrl* treeCtrl() const { return m_treeCtrl; }
 
 private:
+    // Connects (true) or disconnects (false) the handlers below.
+    void bindHandlers(bool bind);
+
+    void OnClose(wxCloseEvent& event);
+    void OnNewObject(wxCommandEvent& event);
+    void OnNewOperation(wxCommandEvent& event);
+    void OnNewOperationUpdateUI(wxUpdateUIEvent& event);
+    void OnNewOperand(wxCommandEvent& event);
+    void OnNewOperandUpdateUI(wxUpdateUIEvent& event);
+    void OnRemove(wxCommandEvent& event);
+    void OnRemoveUpdateUI(wxUpdateUIEvent& event);
+    void OnModify(wxCommandEvent& event);
+    void OnModifyUpdateUI(wxUpdateUIEvent& event);
+    void OnUpdate(wxCommandEvent& event);
+    void OnAutoUpdate(wxCommandEvent& event);
+    void OnAutoUpdateUpdateUI(wxUpdateUIEvent& event);
+
     // `addTreeData` for a tool: a node the registry refuses is not created silently, the user
     // is told why.
     TreeDataPtr addTreeDataForTool(TreeDataType type, TreeDataPtr parent);
 
+    wxToolBar* m_toolBar;
+    TreeCtrl* m_treeCtrl;
     boost::shared_ptr<TreeDataManager> m_treeDataManager;
     boost::shared_ptr<ProjectData> m_projectData;
     UpdateCallback m_updateCallback;

@@ -1,8 +1,9 @@
 #pragma once
 // Writing a node's result into the host model.
 //
-// Each node that shows its result owns one top-level group of the model, tagged in its attribute
-// dictionary "CarvexSketchup" under "GenerationID" with the node's id. The first write of a
+// Each node that shows its result owns one top-level group of the model, tagged in the entity
+// dictionary of the product's identity (identity::entity_dictionary_name, "CarvexSketchup")
+// under "GenerationID" with the node's id. The first write of a
 // result that has triangles adds that group beside the operands (moved along x and y by 1.3
 // times the result's width and depth); every later write finds it by its tag, empties it and
 // fills it again, leaving its place, its transformation and its tag alone. The group is named
@@ -26,9 +27,8 @@ namespace carvexsketchup {
 
 class SolverDataGenerator {
 public:
-    // Dictionary and key of the tag on result groups.
-    static const char* const dictionaryName;  // "CarvexSketchup"
-    static const char* const generationKey;   // "GenerationID"
+    // Key of the tag on result groups, in the entity dictionary of the product's identity.
+    static const char* const generationKey;  // "GenerationID"
     // A new group is moved by this many times the result's width (x) and depth (y).
     static const double placementFactor;
 

@@ -78,4 +78,14 @@ platform_t& platform();
 // Replaces the implementation; the framework owns it from now on.
 void install_platform(std::unique_ptr<platform_t> implementation);
 
+// Keeps the host's windows disabled for as long as it lives: the scope of a modal window of the
+// product, however the scope ends.
+class host_windows_disabled {
+public:
+    host_windows_disabled() { platform().enable_host_windows(false); }
+    ~host_windows_disabled() { platform().enable_host_windows(true); }
+    host_windows_disabled(const host_windows_disabled&) = delete;
+    host_windows_disabled& operator=(const host_windows_disabled&) = delete;
+};
+
 }  // namespace iface

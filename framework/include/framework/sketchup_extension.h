@@ -2,7 +2,7 @@
 // The extension object: the one object through which a product lives inside the host.
 //
 // A product derives its extension class from `SketchUpExtension`, creates one instance in its
-// Ruby entry function, installs it in `m_instance` and calls `init_instance`. The object owns
+// Ruby entry function, installs it with `set_instance` and calls `init_instance`. The object owns
 // what exists once per process: the product's identity and version, the extension's folders
 // and files in the user's documents folder (log, settings), the settings map, the usage logger
 // and the Ruby module with its module functions.
@@ -128,7 +128,7 @@ public:
     // ---- Life cycle ----
 
     // Runs the start-up; called once by the product's entry function after it installed the
-    // object in `m_instance`.
+    // object with `set_instance`.
     void init_instance();
     void dll_init();
     // The shutdown, run by "quit". A second call does nothing.
@@ -195,8 +195,11 @@ public:
 
     // ---- What the product, its per-model objects and its windows read ----
 
-    // The one extension object, from the product's entry function until the process ends.
-    static boost::shared_ptr<SketchUpExtension> m_instance;
+    // The one extension object, from the product's entry function until the process ends; null
+    // before (and in tests that run without one).
+    static SketchUpExtension* instance() { return m_instance.get(); }
+    // Installs the one extension object; an empty pointer removes it (tests).
+    static void set_instance(boost::shared_ptr<SketchUpExtension> extension);
 
     const std::string& product_name() const { return m_product_name; }
     const std::string& product_version() const { return m_product_version; }
@@ -236,9 +239,10 @@ protected:
 private:
     // The texts of "init": host version, platform word, extension version, edition letter.
     std::string init_event_params(bool pro) const;
-    void install_test_seams();
 
     // ---- State ----
+
+    static boost::shared_ptr<SketchUpExtension> m_instance;
 
     boost::shared_ptr<iface::crash_handler_t> m_crash_handler;
     std::string m_product_name;

@@ -84,9 +84,6 @@ public:
     // The per-model timer step: layer polling (host 14 and older), tool redraw, path polling,
     // `on_timer`. Answers Ruby true.
     VALUE onTimer();
-    // Before the host saves the model: stores the blob in it (`write_file`), then calls
-    // `on_pre_save_model`.
-    void onPreSaveModel(VALUE model);
     // Stores the blob in the model (nothing when the model is no longer valid).
     void write_file();
     // Reads the blob stored in the model and hands it to `set_file_data`.
@@ -109,19 +106,29 @@ public:
     // As `select_tool`, but selects nil when the instance is active.
     VALUE toggle_tool(const std::string& name);
 
-    // ---- State ----
+    // ---- What the product's readers and writers of the model need ----
 
+    // The extension that owns this object.
+    SketchUpExtension* extension() const { return m_extension; }
+    // The host model object, `Sketchup.active_model` when this object was made.
+    VALUE model() const { return m_model; }
+
+protected:
     SketchUpExtension* m_extension;
     VALUE m_model;  // registered with the garbage collector while this object lives
+
+private:
+    // A tool instance marks itself as the active tool when the host activates it.
+    friend class SketchUpToolInstance;
+
+    void attach_observers();
+    void detach_observers();
+    SketchUpToolInstance* tool_instance(const std::string& name);
+
     std::map<std::string, boost::shared_ptr<SketchUpToolInstance>> m_tool_instances;
     SketchUpToolInstance* m_active_tool;
     std::map<std::int32_t, bool> m_layer_visibility;
     std::filesystem::path m_model_path;
-
-private:
-    void attach_observers();
-    void detach_observers();
-    SketchUpToolInstance* tool_instance(const std::string& name);
 
     // [[host object, observer], ...] of the observers this object attached; registered with the
     // garbage collector.

@@ -20,6 +20,10 @@ public:
     // A new instance for `model`, owned by the caller.
     virtual SketchUpToolInstance* create_instance(SketchUpExtensionModel* model) = 0;
 
+    // The tool's name, unique within the registry.
+    const std::string& name() const { return m_name; }
+
+private:
     std::string m_name;
 };
 
@@ -58,6 +62,7 @@ public:
     VALUE sketchup_tool() const { return m_sketchup_tool; }
     bool active() const { return m_active; }
 
+private:
     SketchUpTool* m_tool;
     SketchUpExtensionModel* m_model;
     VALUE m_sketchup_tool;

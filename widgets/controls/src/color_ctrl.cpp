@@ -57,7 +57,7 @@ bool OrvaneColorCtrl::Show(bool show) {
     // again (by its watch timer, by its owner) and would otherwise record its stale colour
     // over what other pickers chose meanwhile.
     if (IsShown()) {
-        const Rgb& rgb = m_panel->m_rgb;
+        const Rgb& rgb = m_panel->getRGB();
         if (m_history.empty() || !sameColour(m_history.back(), rgb))
             m_history.push_back(rgb);
         while (m_history.size() > kHistorySize)
@@ -73,7 +73,7 @@ bool OrvaneColorCtrl::SetBackgroundColour(const wxColour& colour) {
 
 void OrvaneColorCtrl::setRGB(const ci::math::vec3<float>& rgb) { m_panel->setRGB(rgb); }
 
-const ci::math::vec3<float>& OrvaneColorCtrl::getRGB() const { return m_panel->m_rgb; }
+const ci::math::vec3<float>& OrvaneColorCtrl::getRGB() const { return m_panel->getRGB(); }
 
 void OrvaneColorCtrl::setGraphicLayout(const wxColour& text, const wxColour& label,
                                        const wxColour& textBorder, const wxColour& sliderTrack,

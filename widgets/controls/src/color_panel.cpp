@@ -18,8 +18,11 @@
 #include "controls/graphic_layout.h"
 #include "controls/slider.h"
 #include "controls/text_ctrl.h"
+#include "color_panel_detail.h"
 
 namespace OrvaneWidgets {
+
+using namespace detail;
 
 wxDEFINE_EVENT(wxEVT_COMMAND_COLOR_PANEL_COLOR_CHANGED, wxCommandEvent);
 
@@ -32,9 +35,6 @@ namespace {
 typedef ci::math::vec3<float> Rgb;
 
 const char* const kHueWheelImage = "Images/OrvaneColorPanelHueWheel.png";
-// Stored in place of a saturation or value of 0, so that the hue (and saturation) survive in
-// the colour while it still shows as black or grey at 8 bits per channel.
-const float kFloor = 1e-6f;
 const int kWheelSize = 150;
 // Entry field styles: process Enter, text right-aligned and centred.
 const long kFieldStyle = wxTE_PROCESS_ENTER | wxTE_RIGHT | wxTE_CENTRE;
@@ -44,9 +44,6 @@ const int kFontPoints = 9;
 #else
 const int kFontPoints = 12;
 #endif
-
-float clampf(float x, float lo, float hi) { return std::min(hi, std::max(lo, x)); }
-float orFloor(float x) { return x == 0 ? kFloor : x; }
 
 // A number typed into a field; text that is not a finite number is refused.
 bool parseNumber(const wxString& text, double& out) {
@@ -59,10 +56,12 @@ bool parseNumber(const wxString& text, double& out) {
 
 wxColour swatchColour(const Rgb& rgb) {
     auto channel = [](float c) {
-        return static_cast<unsigned char>(((colorNear(c * 255.0f) % 256) + 256) % 256);
+        return static_cast<unsigned char>(byteWrapped(colorNear(c * 255.0f)));
     };
     return wxColour(channel(rgb[0]), channel(rgb[1]), channel(rgb[2]), 255);
 }
+
+}  // namespace
 
 // Releases the shared bitmap and fonts while the toolkit still runs.
 class ColorPanelModule : public wxModule {
@@ -79,8 +78,6 @@ private:
 };
 
 wxIMPLEMENT_DYNAMIC_CLASS(ColorPanelModule, wxModule);
-
-}  // namespace
 
 void colorToHSV(const Rgb& rgb, float& h, float& s, float& v) {
     const float r = rgb[0], g = rgb[1], b = rgb[2];
@@ -148,7 +145,81 @@ namespace {
 
 int byteOf(float c) { return colorNear(clampf(c * 255.0f, 0, 255)); }
 
+// The channels of a colour, each read and changed on its own.
+template <int K>
+float component(const Rgb& rgb) {
+    return rgb[K];
+}
+template <int K>
+Rgb withComponent(const Rgb& rgb, float x) {
+    Rgb out = rgb;
+    out[K] = x;
+    return out;
+}
+
+struct Hsv {
+    explicit Hsv(const Rgb& rgb) { colorToHSV(rgb, h, s, v); }
+    float h, s, v;
+};
+
+float hueOf(const Rgb& rgb) { return Hsv(rgb).h; }
+float saturationOf(const Rgb& rgb) { return Hsv(rgb).s; }
+float valueOf(const Rgb& rgb) { return Hsv(rgb).v; }
+
+// A hue or saturation change keeps a floor under what would be stored as 0, so that the hue
+// survives; a value change keeps the saturation as it is, so a grey stays grey.
+Rgb withHue(const Rgb& rgb, float hue) {
+    const Hsv hsv(rgb);
+    return colorFromHSV(hue, orFloor(hsv.s), orFloor(hsv.v));
+}
+Rgb withSaturation(const Rgb& rgb, float saturation) {
+    const Hsv hsv(rgb);
+    return colorFromHSV(hsv.h, saturation, orFloor(hsv.v));
+}
+Rgb withValue(const Rgb& rgb, float value) {
+    const Hsv hsv(rgb);
+    return colorFromHSV(hsv.h, hsv.s, value);
+}
+
 }  // namespace
+
+// The channel's number runs over 0..`top`; its field shows it times `perUnit`, and its slider
+// spans the range with 0..`sliderMax`.
+struct OrvaneColorPanel::ChannelRow {
+    const char* name;
+    wxStaticText* OrvaneColorPanel::*label;
+    OrvaneTextCtrl* OrvaneColorPanel::*text;
+    OrvaneSlider* OrvaneColorPanel::*slider;
+    int sliderMax;
+    float top;
+    float perUnit;
+    // Saturation and value: a slider at its minimum stores the floor instead of 0.
+    bool sliderFloor;
+    // Hue: the slider stays where the user put it, also where the colour reads back another
+    // hue (360 reads back as 0).
+    bool sliderStays;
+    float (*read)(const Rgb& rgb);
+    Rgb (*write)(const Rgb& rgb, float x);
+};
+
+const OrvaneColorPanel::ChannelRow& OrvaneColorPanel::channelRow(Channel channel) {
+    typedef OrvaneColorPanel P;
+    static const ChannelRow rows[CHANNEL_COUNT] = {
+        {"R", &P::m_RLabel, &P::m_RText, &P::m_RSlider, 255, 1, 255, false, false,
+         &component<0>, &withComponent<0>},
+        {"G", &P::m_GLabel, &P::m_GText, &P::m_GSlider, 255, 1, 255, false, false,
+         &component<1>, &withComponent<1>},
+        {"B", &P::m_BLabel, &P::m_BText, &P::m_BSlider, 255, 1, 255, false, false,
+         &component<2>, &withComponent<2>},
+        {"H", &P::m_HLabel, &P::m_HText, &P::m_HSlider, 360, 360, 1, false, true, &hueOf,
+         &withHue},
+        {"S", &P::m_SLabel, &P::m_SText, &P::m_SSlider, 255, 1, 100, true, false, &saturationOf,
+         &withSaturation},
+        {"V", &P::m_VLabel, &P::m_VText, &P::m_VSlider, 255, 1, 100, true, false, &valueOf,
+         &withValue},
+    };
+    return rows[channel];
+}
 
 wxString colorToHex(const Rgb& rgb) {
     return wxString::Format("%02x%02x%02x", byteOf(rgb[0]), byteOf(rgb[1]), byteOf(rgb[2]));
@@ -199,30 +270,21 @@ OrvaneColorPanel::OrvaneColorPanel(wxWindow* parent, boost::shared_ptr<OrvaneGra
     a->Add(a1, 0, wxEXPAND, 5);
 
     wxBoxSizer* a3 = new wxBoxSizer(wxVERTICAL);
-    struct Row {
-        const char* label;
-        wxStaticText** labelOut;
-        OrvaneTextCtrl** textOut;
-        OrvaneSlider** sliderOut;
-        int max;
-    } rows[] = {{"R", &m_RLabel, &m_RText, &m_RSlider, 255},
-                {"G", &m_GLabel, &m_GText, &m_GSlider, 255},
-                {"B", &m_BLabel, &m_BText, &m_BSlider, 255},
-                {"H", &m_HLabel, &m_HText, &m_HSlider, 360},
-                {"S", &m_SLabel, &m_SText, &m_SSlider, 255},
-                {"V", &m_VLabel, &m_VText, &m_VSlider, 255}};
-    for (const Row& row : rows) {
+    for (int c = 0; c < CHANNEL_COUNT; ++c) {
+        const ChannelRow& row = channelRow(Channel(c));
         wxBoxSizer* line = new wxBoxSizer(wxHORIZONTAL);
-        *row.labelOut = new wxStaticText(this, wxID_ANY, row.label, wxDefaultPosition,
-                                         wxSize(15, -1), 0);
-        (*row.labelOut)->Wrap(-1);
-        line->Add(*row.labelOut, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 5);
-        line->Add(layout->createOrvaneTextCtrl(this, row.textOut, kFieldStyle, fieldSize), 0,
-                  wxALIGN_CENTER_VERTICAL);
-        *row.sliderOut = new OrvaneSlider(this, wxID_ANY, 0, 0, row.max, wxDefaultPosition,
-                                          wxSize(-1, 20), wxSL_HORIZONTAL, wxDefaultValidator,
-                                          "slider");
-        line->Add(*row.sliderOut, 1, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 5);
+        wxStaticText* label =
+            new wxStaticText(this, wxID_ANY, row.name, wxDefaultPosition, wxSize(15, -1), 0);
+        this->*row.label = label;
+        label->Wrap(-1);
+        line->Add(label, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 5);
+        line->Add(layout->createOrvaneTextCtrl(this, &(this->*row.text), kFieldStyle, fieldSize),
+                  0, wxALIGN_CENTER_VERTICAL);
+        OrvaneSlider* slider =
+            new OrvaneSlider(this, wxID_ANY, 0, 0, row.sliderMax, wxDefaultPosition,
+                             wxSize(-1, 20), wxSL_HORIZONTAL, wxDefaultValidator, "slider");
+        this->*row.slider = slider;
+        line->Add(slider, 1, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 5);
         a3->Add(line, 1, wxEXPAND, 5);
     }
     a->Add(a3, 1, wxEXPAND, 5);
@@ -280,21 +342,9 @@ OrvaneColorPanel::OrvaneColorPanel(wxWindow* parent, boost::shared_ptr<OrvaneGra
     top->Fit(this);
 
     // Entry fields: the hexadecimal field first, then R, G, B, H, S, V.
-    struct Field {
-        OrvaneTextCtrl* text;
-        void (OrvaneColorPanel::*kill)(wxFocusEvent&);
-        void (OrvaneColorPanel::*enter)(wxCommandEvent&);
-    } fields[] = {{m_WText, &OrvaneColorPanel::OnWKillFocus, &OrvaneColorPanel::OnWTextEnter},
-                  {m_RText, &OrvaneColorPanel::OnRKillFocus, &OrvaneColorPanel::OnRTextEnter},
-                  {m_GText, &OrvaneColorPanel::OnGKillFocus, &OrvaneColorPanel::OnGTextEnter},
-                  {m_BText, &OrvaneColorPanel::OnBKillFocus, &OrvaneColorPanel::OnBTextEnter},
-                  {m_HText, &OrvaneColorPanel::OnHKillFocus, &OrvaneColorPanel::OnHTextEnter},
-                  {m_SText, &OrvaneColorPanel::OnSKillFocus, &OrvaneColorPanel::OnSTextEnter},
-                  {m_VText, &OrvaneColorPanel::OnVKillFocus, &OrvaneColorPanel::OnVTextEnter}};
-    for (const Field& field : fields) {
-        field.text->Bind(wxEVT_KILL_FOCUS, field.kill, this);
-        field.text->Bind(wxEVT_TEXT_ENTER, field.enter, this);
-    }
+    bindField(m_WText, [this] { applyHex(); });
+    for (int c = 0; c < CHANNEL_COUNT; ++c)
+        bindField(getChannelText(Channel(c)), [this, c] { colorText(Channel(c)); });
 
     if (!m_HBitmap.IsOk() && wxFileExists(kHueWheelImage)) {
         // A missing or unreadable image is not reported: the wheel then stays empty.
@@ -309,11 +359,10 @@ OrvaneColorPanel::OrvaneColorPanel(wxWindow* parent, boost::shared_ptr<OrvaneGra
                              wxFONTWEIGHT_NORMAL, false, "MS Shell Dlg 2", wxFONTENCODING_DEFAULT);
         m_normalFont = m_heavyFont;
     }
-    for (wxStaticText* label : {m_RLabel, m_GLabel, m_BLabel, m_HLabel, m_SLabel, m_VLabel,
-                                m_currentLabel, m_previousLabel, m_commonLabel, m_historyLabel})
+    for (wxStaticText* label : labels())
         label->SetFont(m_heavyFont);
-    for (OrvaneTextCtrl* text : {m_RText, m_GText, m_BText, m_HText, m_SText, m_VText})
-        text->SetFont(m_normalFont);
+    for (int c = 0; c < CHANNEL_COUNT; ++c)
+        getChannelText(Channel(c))->SetFont(m_normalFont);
 
     setHistory(history);
 
@@ -329,21 +378,14 @@ OrvaneColorPanel::OrvaneColorPanel(wxWindow* parent, boost::shared_ptr<OrvaneGra
     m_colorWheel->Bind(wxEVT_MOUSE_CAPTURE_LOST, &OrvaneColorPanel::OnColourWheelCaptureLost,
                        this);
 
-    struct Scroll {
-        OrvaneSlider* slider;
-        void (OrvaneColorPanel::*handler)(wxScrollEvent&);
-    } scrolls[] = {{m_RSlider, &OrvaneColorPanel::OnRScroll},
-                   {m_GSlider, &OrvaneColorPanel::OnGScroll},
-                   {m_BSlider, &OrvaneColorPanel::OnBScroll},
-                   {m_HSlider, &OrvaneColorPanel::OnHScroll},
-                   {m_SSlider, &OrvaneColorPanel::OnSScroll},
-                   {m_VSlider, &OrvaneColorPanel::OnVScroll}};
-    for (const Scroll& scroll : scrolls) {
-        scroll.slider->setThumbType(OrvaneSlider::THUMB_ROUNDED);
-        scroll.slider->setSpinStep(5);
-        scroll.slider->Bind(wxEVT_SCROLL_THUMBTRACK, scroll.handler, this);
-        scroll.slider->Bind(wxEVT_SCROLL_THUMBRELEASE, scroll.handler, this);
-        scroll.slider->Bind(wxEVT_SCROLL_CHANGED, scroll.handler, this);
+    for (int c = 0; c < CHANNEL_COUNT; ++c) {
+        OrvaneSlider* slider = getChannelSlider(Channel(c));
+        slider->setThumbType(OrvaneSlider::THUMB_ROUNDED);
+        slider->setSpinStep(5);
+        auto scrolled = [this, c](wxScrollEvent& event) { OnChannelScroll(event, Channel(c)); };
+        for (const auto& type :
+             {wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_CHANGED})
+            slider->Bind(type, scrolled);
     }
 
     updateControls();
@@ -356,13 +398,47 @@ OrvaneColorPanel::~OrvaneColorPanel() {
 
 bool OrvaneColorPanel::SetBackgroundColour(const wxColour& colour) {
     m_colorWheel->SetBackgroundColour(colour);
-    for (wxWindow* window :
-         std::initializer_list<wxWindow*>{m_RLabel, m_GLabel, m_BLabel, m_HLabel, m_SLabel,
-                                          m_VLabel, m_WText, m_RText, m_GText, m_BText, m_HText,
-                                          m_SText, m_VText, m_currentLabel, m_previousLabel,
-                                          m_commonLabel, m_historyLabel})
-        window->SetBackgroundColour(colour);
+    for (wxStaticText* label : labels())
+        label->SetBackgroundColour(colour);
+    for (OrvaneTextCtrl* field : fields())
+        field->SetBackgroundColour(colour);
     return wxPanel::SetBackgroundColour(colour);
+}
+
+OrvaneTextCtrl* OrvaneColorPanel::getChannelText(Channel channel) const {
+    return this->*channelRow(channel).text;
+}
+
+OrvaneSlider* OrvaneColorPanel::getChannelSlider(Channel channel) const {
+    return this->*channelRow(channel).slider;
+}
+
+std::vector<wxStaticText*> OrvaneColorPanel::labels() const {
+    std::vector<wxStaticText*> out;
+    for (int c = 0; c < CHANNEL_COUNT; ++c)
+        out.push_back(this->*channelRow(Channel(c)).label);
+    for (wxStaticText* caption : {m_currentLabel, m_previousLabel, m_commonLabel, m_historyLabel})
+        out.push_back(caption);
+    return out;
+}
+
+std::vector<OrvaneTextCtrl*> OrvaneColorPanel::fields() const {
+    std::vector<OrvaneTextCtrl*> out{m_WText};
+    for (int c = 0; c < CHANNEL_COUNT; ++c)
+        out.push_back(getChannelText(Channel(c)));
+    return out;
+}
+
+void OrvaneColorPanel::bindField(OrvaneTextCtrl* field, const std::function<void()>& apply) {
+    field->Bind(wxEVT_KILL_FOCUS, [apply](wxFocusEvent& event) {
+        event.Skip();
+        apply();
+    });
+    field->Bind(wxEVT_TEXT_ENTER, [field, apply](wxCommandEvent& event) {
+        apply();
+        field->SelectAll();
+        event.Skip();
+    });
 }
 
 void OrvaneColorPanel::setRGB(const Rgb& rgb) {
@@ -380,28 +456,14 @@ void OrvaneColorPanel::setHistory(const std::list<Rgb>& history) {
 
 void OrvaneColorPanel::updateControls() {
     updateSVBitmap();
-    float h, s, v;
-    colorToHSV(m_rgb, h, s, v);
-
-    auto slide = [](OrvaneSlider* slider, float fraction) {
-        slider->setValue(colorNear(double(slider->m_maxValue) * fraction));
-    };
-    slide(m_RSlider, m_rgb[0]);
-    slide(m_GSlider, m_rgb[1]);
-    slide(m_BSlider, m_rgb[2]);
-    slide(m_HSlider, h / 360);
-    slide(m_SSlider, s);
-    slide(m_VSlider, v);
-
-    auto show = [](wxTextCtrl* text, float number, float max) {
-        text->ChangeValue(wxString::Format("%d", colorNear(clampf(number, 0, max))));
-    };
-    show(m_RText, m_rgb[0] * 255, 255);
-    show(m_GText, m_rgb[1] * 255, 255);
-    show(m_BText, m_rgb[2] * 255, 255);
-    show(m_HText, h, 360);
-    show(m_SText, s * 100, 100);
-    show(m_VText, v * 100, 100);
+    for (int c = 0; c < CHANNEL_COUNT; ++c) {
+        const ChannelRow& row = channelRow(Channel(c));
+        const float x = row.read(m_rgb);
+        OrvaneSlider* slider = this->*row.slider;
+        slider->setValue(colorNear(double(slider->getMaxValue()) * (x / row.top)));
+        const float shown = clampf(x * row.perUnit, 0, row.top * row.perUnit);
+        (this->*row.text)->ChangeValue(wxString::Format("%d", colorNear(shown)));
+    }
     m_WText->ChangeValue(colorToHex(m_rgb));
 
     m_colorWheel->Refresh(false);
@@ -415,12 +477,13 @@ void OrvaneColorPanel::postColorChanged() {
     GetEventHandler()->QueueEvent(event);
 }
 
-void OrvaneColorPanel::colorText(wxTextCtrl* field, int index) {
+void OrvaneColorPanel::colorText(Channel channel) {
+    const ChannelRow& row = channelRow(channel);
     double number = 0;
-    if (parseNumber(field->GetValue(), number)) {
-        const float c = clampf(float(number / 255), 0, 1);
-        if (c != m_rgb[index]) {
-            m_rgb[index] = c;
+    if (parseNumber((this->*row.text)->GetValue(), number)) {
+        const float x = clampf(float(number / row.perUnit), 0, row.top);
+        if (x != row.read(m_rgb)) {
+            m_rgb = row.write(m_rgb, x);
             updateControls();
             postColorChanged();
             return;
@@ -429,57 +492,9 @@ void OrvaneColorPanel::colorText(wxTextCtrl* field, int index) {
     updateControls();
 }
 
-void OrvaneColorPanel::applyHue(wxTextCtrl* field) {
-    double number = 0;
-    if (parseNumber(field->GetValue(), number)) {
-        const float hue = clampf(float(number), 0, 360);
-        float h, s, v;
-        colorToHSV(m_rgb, h, s, v);
-        if (hue != h) {
-            m_rgb = colorFromHSV(hue, orFloor(s), orFloor(v));
-            updateControls();
-            postColorChanged();
-            return;
-        }
-    }
-    updateControls();
-}
-
-void OrvaneColorPanel::applySaturation(wxTextCtrl* field) {
-    double number = 0;
-    if (parseNumber(field->GetValue(), number)) {
-        const float saturation = clampf(float(number / 100), 0, 1);
-        float h, s, v;
-        colorToHSV(m_rgb, h, s, v);
-        if (saturation != s) {
-            m_rgb = colorFromHSV(h, saturation, orFloor(v));
-            updateControls();
-            postColorChanged();
-            return;
-        }
-    }
-    updateControls();
-}
-
-void OrvaneColorPanel::applyValue(wxTextCtrl* field) {
-    double number = 0;
-    if (parseNumber(field->GetValue(), number)) {
-        const float value = clampf(float(number / 100), 0, 1);
-        float h, s, v;
-        colorToHSV(m_rgb, h, s, v);
-        if (value != v) {
-            m_rgb = colorFromHSV(h, s, value);
-            updateControls();
-            postColorChanged();
-            return;
-        }
-    }
-    updateControls();
-}
-
-void OrvaneColorPanel::applyHex(wxTextCtrl* field) {
+void OrvaneColorPanel::applyHex() {
     Rgb rgb;
-    if (colorFromHex(field->GetValue(), rgb) &&
+    if (colorFromHex(m_WText->GetValue(), rgb) &&
         (rgb[0] != m_rgb[0] || rgb[1] != m_rgb[1] || rgb[2] != m_rgb[2])) {
         m_rgb = rgb;
         updateControls();
@@ -489,119 +504,17 @@ void OrvaneColorPanel::applyHex(wxTextCtrl* field) {
     updateControls();
 }
 
-void OrvaneColorPanel::applyField(wxTextCtrl* field) {
-    if (field == m_WText)
-        applyHex(field);
-    else if (field == m_RText)
-        colorText(field, 0);
-    else if (field == m_GText)
-        colorText(field, 1);
-    else if (field == m_BText)
-        colorText(field, 2);
-    else if (field == m_HText)
-        applyHue(field);
-    else if (field == m_SText)
-        applySaturation(field);
-    else if (field == m_VText)
-        applyValue(field);
-}
-
-void OrvaneColorPanel::onTextEnter(wxCommandEvent& event) {
-    if (wxTextCtrl* field = dynamic_cast<wxTextCtrl*>(event.GetEventObject())) {
-        applyField(field);
-        field->SelectAll();
-    }
-    event.Skip();
-}
-
-void OrvaneColorPanel::OnWKillFocus(wxFocusEvent& event) {
-    event.Skip();
-    applyField(m_WText);
-}
-void OrvaneColorPanel::OnRKillFocus(wxFocusEvent& event) {
-    event.Skip();
-    applyField(m_RText);
-}
-void OrvaneColorPanel::OnGKillFocus(wxFocusEvent& event) {
-    event.Skip();
-    applyField(m_GText);
-}
-void OrvaneColorPanel::OnBKillFocus(wxFocusEvent& event) {
-    event.Skip();
-    applyField(m_BText);
-}
-void OrvaneColorPanel::OnHKillFocus(wxFocusEvent& event) {
-    event.Skip();
-    applyField(m_HText);
-}
-void OrvaneColorPanel::OnSKillFocus(wxFocusEvent& event) {
-    event.Skip();
-    applyField(m_SText);
-}
-void OrvaneColorPanel::OnVKillFocus(wxFocusEvent& event) {
-    event.Skip();
-    applyField(m_VText);
-}
-
-void OrvaneColorPanel::OnWTextEnter(wxCommandEvent& event) { onTextEnter(event); }
-void OrvaneColorPanel::OnRTextEnter(wxCommandEvent& event) { onTextEnter(event); }
-void OrvaneColorPanel::OnGTextEnter(wxCommandEvent& event) { onTextEnter(event); }
-void OrvaneColorPanel::OnBTextEnter(wxCommandEvent& event) { onTextEnter(event); }
-void OrvaneColorPanel::OnHTextEnter(wxCommandEvent& event) { onTextEnter(event); }
-void OrvaneColorPanel::OnSTextEnter(wxCommandEvent& event) { onTextEnter(event); }
-void OrvaneColorPanel::OnVTextEnter(wxCommandEvent& event) { onTextEnter(event); }
-
-void OrvaneColorPanel::OnRScroll(wxScrollEvent& event) {
-    m_rgb[0] = float(m_RSlider->m_value) / m_RSlider->m_maxValue;
+// Every slider event announces a change, also when the colour stays the same.
+void OrvaneColorPanel::OnChannelScroll(wxScrollEvent& event, Channel channel) {
+    const ChannelRow& row = channelRow(channel);
+    OrvaneSlider* slider = this->*row.slider;
+    float x = float(slider->getValue()) * row.top / slider->getMaxValue();
+    if (row.sliderFloor)
+        x = std::max(kFloor, x);
+    m_rgb = row.write(m_rgb, x);
     updateControls();
-    postColorChanged();
-    event.Skip();
-}
-
-void OrvaneColorPanel::OnGScroll(wxScrollEvent& event) {
-    m_rgb[1] = float(m_GSlider->m_value) / m_GSlider->m_maxValue;
-    updateControls();
-    postColorChanged();
-    event.Skip();
-}
-
-void OrvaneColorPanel::OnBScroll(wxScrollEvent& event) {
-    m_rgb[2] = float(m_BSlider->m_value) / m_BSlider->m_maxValue;
-    updateControls();
-    postColorChanged();
-    event.Skip();
-}
-
-void OrvaneColorPanel::OnHScroll(wxScrollEvent& event) {
-    const float hue = float(m_HSlider->m_value) * 360 / m_HSlider->m_maxValue;
-    float h, s, v;
-    colorToHSV(m_rgb, h, s, v);
-    m_rgb = colorFromHSV(hue, orFloor(s), orFloor(v));
-    updateControls();
-    // The slider stays where the user put it, also where the colour reads back another hue
-    // (360 reads back as 0).
-    m_HSlider->setValue(colorNear(double(m_HSlider->m_maxValue) * hue / 360));
-    postColorChanged();
-    event.Skip();
-}
-
-void OrvaneColorPanel::OnSScroll(wxScrollEvent& event) {
-    const float saturation =
-        std::max(kFloor, float(m_SSlider->m_value) / m_SSlider->m_maxValue);
-    float h, s, v;
-    colorToHSV(m_rgb, h, s, v);
-    m_rgb = colorFromHSV(h, saturation, orFloor(v));
-    updateControls();
-    postColorChanged();
-    event.Skip();
-}
-
-void OrvaneColorPanel::OnVScroll(wxScrollEvent& event) {
-    const float value = std::max(kFloor, float(m_VSlider->m_value) / m_VSlider->m_maxValue);
-    float h, s, v;
-    colorToHSV(m_rgb, h, s, v);
-    m_rgb = colorFromHSV(h, s, value);
-    updateControls();
+    if (row.sliderStays)
+        slider->setValue(colorNear(double(slider->getMaxValue()) * x / row.top));
     postColorChanged();
     event.Skip();
 }
@@ -612,19 +525,17 @@ void OrvaneColorPanel::setGraphicLayout(const wxColour& text, const wxColour& la
                                         const wxColour& textBorder, const wxColour& sliderTrack,
                                         const wxColour& sliderThumb) {
     // An unset colour keeps the controls' own.
-    for (OrvaneTextCtrl* field : {m_WText, m_RText, m_GText, m_BText, m_HText, m_SText, m_VText}) {
+    for (OrvaneTextCtrl* field : fields()) {
         if (text.IsOk())
             field->SetForegroundColour(text);
         if (textBorder.IsOk())
             field->GetParent()->SetBackgroundColour(textBorder);
     }
     if (label.IsOk())
-        for (wxStaticText* caption : {m_RLabel, m_GLabel, m_BLabel, m_HLabel, m_SLabel, m_VLabel,
-                                      m_currentLabel, m_previousLabel, m_commonLabel,
-                                      m_historyLabel})
+        for (wxStaticText* caption : labels())
             caption->SetForegroundColour(label);
-    for (OrvaneSlider* slider : {m_RSlider, m_GSlider, m_BSlider, m_HSlider, m_SSlider, m_VSlider})
-        slider->setColors(sliderThumb, sliderTrack);
+    for (int c = 0; c < CHANNEL_COUNT; ++c)
+        getChannelSlider(Channel(c))->setColors(sliderThumb, sliderTrack);
     Refresh();
 }
 

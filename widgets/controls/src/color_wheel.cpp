@@ -8,23 +8,21 @@
 #include <wx/image.h>
 
 #include "controls/color_panel.h"
+#include "color_panel_detail.h"
 
 namespace OrvaneWidgets {
+
+using namespace detail;
 
 namespace {
 
 typedef ci::math::vec3<float> Rgb;
 
 const float kPi = 3.1415927f;
-const float kFloor = 1e-6f;
 // The ring is the band of radii [kInnerRing * R, R] with R half the image's width.
 const float kInnerRing = 0.76f;
 // The square's side as a fraction of the image's.
 const float kSquare = 0.525f;
-
-float clampf(float x, float lo, float hi) { return std::min(hi, std::max(lo, x)); }
-float orFloor(float x) { return x == 0 ? kFloor : x; }
-int byteWrapped(int x) { return ((x % 256) + 256) % 256; }
 
 const Rgb& nth(const std::list<Rgb>& colors, int index) {
     return *std::next(colors.begin(), index);
@@ -46,20 +44,20 @@ ColorWheelPanel::~ColorWheelPanel() {}
 void ColorWheelPanel::OnPaint(wxPaintEvent&) {
     wxPaintDC dc(this);
     const OrvaneColorPanel* panel = dynamic_cast<OrvaneColorPanel*>(GetParent());
-    const wxBitmap& wheel = OrvaneColorPanel::m_HBitmap;
+    const wxBitmap& wheel = OrvaneColorPanel::getHueWheelImage();
     if (!panel || !wheel.IsOk())
         return;
     const wxBrush transparentBrush(*wxWHITE, wxBRUSHSTYLE_TRANSPARENT);
     dc.SetPen(wxPen(*wxWHITE, 1, wxPENSTYLE_TRANSPARENT));
     const int iw = wheel.GetWidth(), ih = wheel.GetHeight();
     dc.DrawBitmap(wheel, 0, 0, false);
-    const wxBitmap& square = panel->m_SVBitmap;
+    const wxBitmap& square = panel->getSVBitmap();
     if (square.IsOk())
         dc.DrawBitmap(square, (iw - square.GetWidth()) / 2, (ih - square.GetHeight()) / 2,
                       false);
 
     float h, s, v;
-    colorToHSV(panel->m_rgb, h, s, v);
+    colorToHSV(panel->getRGB(), h, s, v);
     const float a = h / 180 * kPi;
     const float r = iw / 2.0f;
     const float cx = iw / 2.0f - 0.5f, cy = ih / 2.0f - 0.5f;

@@ -26,9 +26,6 @@ namespace OrvaneWidgets {
 
 namespace {
 
-// Thickness of scroll bars until the creator of a theme chooses another.
-const int kDefaultScrollBarThickness = 8;
-
 bool isDark(const wxColour& c) { return c.Red() <= 99 && c.Green() <= 99 && c.Blue() <= 99; }
 
 // A colour the creator of the theme left unset changes nothing: the control keeps its own.
@@ -44,19 +41,20 @@ void setForeground(wxWindow* window, const wxColour& colour) {
 
 }  // namespace
 
-OrvaneGraphicLayout::OrvaneGraphicLayout()
-    : m_bitmapCornerMode(2), m_textBorder(1), m_scrollBarThickness(kDefaultScrollBarThickness) {}
+OrvaneGraphicLayout::OrvaneGraphicLayout() : m_settings() {}
+
+OrvaneGraphicLayout::OrvaneGraphicLayout(const Settings& settings) : m_settings(settings) {}
 
 OrvaneGraphicLayout::~OrvaneGraphicLayout() {}
 
 void OrvaneGraphicLayout::initControl(wxWindow* window) {
-    setBackground(window, m_backgroundColour);
-    setForeground(window, m_foregroundColour);
+    setBackground(window, m_settings.m_backgroundColour);
+    setForeground(window, m_settings.m_foregroundColour);
 }
 
 void OrvaneGraphicLayout::initControl(wxButton* button) {
 #ifndef _WIN32
-    QvwGLInitButton(button, m_buttonColour, m_foregroundColour);
+    QvwGLInitButton(button, m_settings.m_buttonColour, m_settings.m_foregroundColour);
 #endif
     button->Bind(wxEVT_ENTER_WINDOW, &OrvaneGraphicLayout::OnButtonMouseEnter, this);
     button->Bind(wxEVT_LEAVE_WINDOW, &OrvaneGraphicLayout::OnButtonMouseLeave, this);
@@ -64,26 +62,28 @@ void OrvaneGraphicLayout::initControl(wxButton* button) {
 
 void OrvaneGraphicLayout::initControl(wxBitmapButton* button) {
     button->SetWindowStyleFlag(button->GetWindowStyleFlag() | wxBORDER_NONE);
-    setBackground(button, m_backgroundColour);
+    setBackground(button, m_settings.m_backgroundColour);
     button->SetBitmapMargins(0, 0);
-    ci::wx::filterBitmapButtonAlpha(button, m_buttonColour, m_buttonHoverColour,
-                                    m_buttonDisabledColour, m_bitmapCornerMode, 1);
+    ci::wx::filterBitmapButtonAlpha(
+        button, m_settings.m_buttonColour, m_settings.m_buttonHoverColour,
+        m_settings.m_buttonDisabledColour, m_settings.m_bitmapCornerMode, 1);
 #ifndef _WIN32
     QvwGLInitBitmapButton(button);
 #endif
 }
 
 void OrvaneGraphicLayout::initControl(OrvaneComboBox* combo) {
-    setBackground(combo, m_backgroundColour);
-    setForeground(combo, m_foregroundColour);
-    combo->setGraphicLayout(m_buttonColour, m_highlightColour);
+    setBackground(combo, m_settings.m_backgroundColour);
+    setForeground(combo, m_settings.m_foregroundColour);
+    combo->setGraphicLayout(m_settings.m_buttonColour, m_settings.m_highlightColour);
     initControl(combo->getTextCtrl());
 }
 
 void OrvaneGraphicLayout::initControl(OrvaneColorCtrl* picker) {
-    setBackground(picker, m_backgroundColour);
-    picker->setGraphicLayout(m_foregroundColour, m_labelColour, m_textBorderColour,
-                             m_sliderTrackColour, m_sliderThumbColour);
+    setBackground(picker, m_settings.m_backgroundColour);
+    picker->setGraphicLayout(m_settings.m_foregroundColour, m_settings.m_labelColour,
+                             m_settings.m_textBorderColour, m_settings.m_sliderTrackColour,
+                             m_settings.m_sliderThumbColour);
 }
 
 void OrvaneGraphicLayout::initControl(wxStdDialogButtonSizer* sizer) {
@@ -96,44 +96,45 @@ void OrvaneGraphicLayout::initControl(wxStdDialogButtonSizer* sizer) {
 }
 
 void OrvaneGraphicLayout::initControl(wxAuiNotebook* notebook) {
-    if (m_tabArt)
-        notebook->SetArtProvider(m_tabArt->Clone());
-    if (m_notebookBorderColour.IsOk())
+    if (m_settings.m_tabArt)
+        notebook->SetArtProvider(m_settings.m_tabArt->Clone());
+    if (m_settings.m_notebookBorderColour.IsOk())
         notebook->GetAuiManager().GetArtProvider()->SetColour(wxAUI_DOCKART_BORDER_COLOUR,
-                                                              m_notebookBorderColour);
-    setBackground(notebook, m_backgroundColour);
-    setForeground(notebook, m_foregroundColour);
+                                                              m_settings.m_notebookBorderColour);
+    setBackground(notebook, m_settings.m_backgroundColour);
+    setForeground(notebook, m_settings.m_foregroundColour);
     for (size_t i = 0; i < notebook->GetPageCount(); ++i)
-        setForeground(notebook->GetPage(i), m_foregroundColour);
+        setForeground(notebook->GetPage(i), m_settings.m_foregroundColour);
 }
 
 void OrvaneGraphicLayout::initControl(wxAuiToolBar* toolbar) {
-    ci::wx::filterToolsConstantColor(toolbar, m_toolColour, m_toolDisabledColour,
-                                     m_toolStrokeColour, std::set<int>());
-    if (m_toolBarArt)
-        toolbar->SetArtProvider(m_toolBarArt->Clone());
+    ci::wx::filterToolsConstantColor(toolbar, m_settings.m_toolColour,
+                                     m_settings.m_toolDisabledColour, m_settings.m_toolStrokeColour,
+                                     std::set<int>());
+    if (m_settings.m_toolBarArt)
+        toolbar->SetArtProvider(m_settings.m_toolBarArt->Clone());
 }
 
 void OrvaneGraphicLayout::initControl(OrvaneScrollBar* bar) {
-    setBackground(bar, m_backgroundColour);
-    bar->setColors(m_scrollThumbColour, m_scrollLineColour);
+    setBackground(bar, m_settings.m_backgroundColour);
+    bar->setColors(m_settings.m_scrollThumbColour, m_settings.m_scrollLineColour);
     if (bar->getOrientation() == OrvaneScrollBar::HORIZONTAL)
-        bar->SetSize(-1, -1, -1, m_scrollBarThickness, 0);
+        bar->SetSize(-1, -1, -1, m_settings.m_scrollBarThickness, 0);
     else
-        bar->SetSize(-1, -1, m_scrollBarThickness, -1, 0);
+        bar->SetSize(-1, -1, m_settings.m_scrollBarThickness, -1, 0);
 }
 
 void OrvaneGraphicLayout::initControl(wxGrid* grid) {
-    if (m_backgroundColour.IsOk())
-        grid->SetDefaultCellBackgroundColour(m_backgroundColour);
-    if (m_foregroundColour.IsOk())
-        grid->SetDefaultCellTextColour(m_foregroundColour);
-    if (m_lineColour.IsOk()) {
-        grid->SetGridLineColour(m_lineColour);
-        grid->SetLabelBackgroundColour(m_lineColour);
+    if (m_settings.m_backgroundColour.IsOk())
+        grid->SetDefaultCellBackgroundColour(m_settings.m_backgroundColour);
+    if (m_settings.m_foregroundColour.IsOk())
+        grid->SetDefaultCellTextColour(m_settings.m_foregroundColour);
+    if (m_settings.m_lineColour.IsOk()) {
+        grid->SetGridLineColour(m_settings.m_lineColour);
+        grid->SetLabelBackgroundColour(m_settings.m_lineColour);
     }
-    if (m_labelColour.IsOk())
-        grid->SetLabelTextColour(m_labelColour);
+    if (m_settings.m_labelColour.IsOk())
+        grid->SetLabelTextColour(m_settings.m_labelColour);
     grid->SetUseNativeColLabels(true);
 }
 
@@ -141,46 +142,48 @@ void OrvaneGraphicLayout::initControl(OrvaneTextCtrl* text) {
     wxPanel* holder = dynamic_cast<wxPanel*>(text->GetParent());
     if (!holder)
         return;
-    setBackground(holder, m_textBorderColour);
+    setBackground(holder, m_settings.m_textBorderColour);
     if (wxSizer* sizer = holder->GetSizer()) {
         if (sizer->GetItemCount() > 0)
-            sizer->GetItem(size_t(0))->SetBorder(m_textBorder);
+            sizer->GetItem(size_t(0))->SetBorder(m_settings.m_textBorder);
     }
-    setForeground(text, m_foregroundColour);
-    setBackground(text, m_backgroundColour);
-    if (text->HasFlag(wxTE_MULTILINE) && m_backgroundColour.IsOk() &&
-        m_foregroundColour.IsOk() && isDark(m_backgroundColour))
-        text->SetDefaultStyle(wxTextAttr(m_foregroundColour, m_backgroundColour));
+    setForeground(text, m_settings.m_foregroundColour);
+    setBackground(text, m_settings.m_backgroundColour);
+    if (text->HasFlag(wxTE_MULTILINE) && m_settings.m_backgroundColour.IsOk() &&
+        m_settings.m_foregroundColour.IsOk() && isDark(m_settings.m_backgroundColour))
+        text->SetDefaultStyle(
+            wxTextAttr(m_settings.m_foregroundColour, m_settings.m_backgroundColour));
 #ifndef _WIN32
-    QvwGLInitTextCtrl(text, m_backgroundColour, m_foregroundColour);
+    QvwGLInitTextCtrl(text, m_settings.m_backgroundColour, m_settings.m_foregroundColour);
 #endif
     text->setCustomPaint(false);
 }
 
 void OrvaneGraphicLayout::initControl(wxCheckBox* box) {
-    setForeground(box, m_foregroundColour);
+    setForeground(box, m_settings.m_foregroundColour);
 #ifndef _WIN32
-    QvwGLInitCheckBox(box, m_foregroundColour);
+    QvwGLInitCheckBox(box, m_settings.m_foregroundColour);
 #endif
 }
 
 void OrvaneGraphicLayout::initControl(wxListBox* box) {
     initControl(static_cast<wxWindow*>(box));
 #ifndef _WIN32
-    QvwGLInitListBox(box, m_foregroundColour, m_highlightColour, m_labelColour);
+    QvwGLInitListBox(box, m_settings.m_foregroundColour, m_settings.m_highlightColour,
+                     m_settings.m_labelColour);
 #endif
 }
 
 void OrvaneGraphicLayout::initControl(wxStaticBox* box) {
-    setForeground(box, m_foregroundColour);
+    setForeground(box, m_settings.m_foregroundColour);
 #ifndef _WIN32
-    QvwGLInitStaticBox(box, m_labelColour);
+    QvwGLInitStaticBox(box, m_settings.m_labelColour);
 #endif
 }
 
 void OrvaneGraphicLayout::highlightButton(bool on, wxBitmapButton* button) const {
     button->Freeze();
-    setBackground(button, on ? m_highlightColour : m_backgroundColour);
+    setBackground(button, on ? m_settings.m_highlightColour : m_settings.m_backgroundColour);
     button->UpdateWindowUI(wxUPDATE_UI_NONE);
     button->Thaw();
 }
@@ -188,14 +191,14 @@ void OrvaneGraphicLayout::highlightButton(bool on, wxBitmapButton* button) const
 void OrvaneGraphicLayout::OnButtonMouseEnter(wxMouseEvent& event) {
 #ifndef _WIN32
     if (wxButton* button = dynamic_cast<wxButton*>(event.GetEventObject()))
-        QvwGLSetButtonBackgroundColor(button, m_buttonHoverColour);
+        QvwGLSetButtonBackgroundColor(button, m_settings.m_buttonHoverColour);
 #endif
 }
 
 void OrvaneGraphicLayout::OnButtonMouseLeave(wxMouseEvent& event) {
 #ifndef _WIN32
     if (wxButton* button = dynamic_cast<wxButton*>(event.GetEventObject()))
-        QvwGLSetButtonBackgroundColor(button, m_buttonColour);
+        QvwGLSetButtonBackgroundColor(button, m_settings.m_buttonColour);
 #endif
 }
 
@@ -208,7 +211,7 @@ void OrvaneGraphicLayout::initWindowChildren(wxWindow* window) {
         } else if (OrvaneComboBox* combo = dynamic_cast<OrvaneComboBox*>(child)) {
             initControl(combo);
         } else if (wxStaticText* label = dynamic_cast<wxStaticText*>(child)) {
-            setForeground(label, m_labelColour);
+            setForeground(label, m_settings.m_labelColour);
         } else if (wxCheckBox* box = dynamic_cast<wxCheckBox*>(child)) {
             initControl(box);
         } else if (wxListBox* list = dynamic_cast<wxListBox*>(child)) {
@@ -266,8 +269,8 @@ wxButton* OrvaneGraphicLayout::createButton(wxWindow* parent, const wxString& la
     const int h = parent->GetTextExtent("X").y;
     wxButton* button = new wxButton(parent, wxID_ANY, label, wxDefaultPosition, wxSize(-1, h + 4),
                                     wxBORDER_NONE | wxBU_EXACTFIT, wxDefaultValidator, "button");
-    setBackground(button, m_buttonColour);
-    setForeground(button, m_foregroundColour);
+    setBackground(button, m_settings.m_buttonColour);
+    setForeground(button, m_settings.m_foregroundColour);
     return button;
 }
 

@@ -204,7 +204,7 @@ void SeparatorDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer,
     if (layout && m_bUseCustomControls) {
         m_pLine = new wxPanel(parent, -1, wxDefaultPosition, wxSize(-1, 2),
                               wxTAB_TRAVERSAL | wxBORDER_NONE, "panel");
-        m_pLine->SetBackgroundColour(layout->m_lineColour);
+        m_pLine->SetBackgroundColour(layout->getSettings().m_lineColour);
     } else {
         m_pLine = new wxStaticLine(parent, -1, wxDefaultPosition, size, wxLI_HORIZONTAL,
                                    "staticLine");

@@ -72,7 +72,7 @@ bool addLabel(const Descriptor& descriptor, boost::shared_ptr<OrvaneGraphicLayou
                   flags, style.m_controlsBorder);
     }
     if (layout)
-        label->SetForegroundColour(layout->m_labelColour);
+        label->SetForegroundColour(layout->getSettings().m_labelColour);
     if (outLabel)
         *outLabel = label;
     return true;
@@ -90,6 +90,17 @@ void getSize(const Descriptor& descriptor, const std::string& key, wxSize& size)
     } else if (const std::vector<boost::any>* p = intPair(descriptor, key)) {
         size = wxSize(boost::any_cast<int>((*p)[0]), boost::any_cast<int>((*p)[1]));
     }
+}
+
+wxSize getDescriptorSize(const Descriptor& descriptor) {
+    Descriptor::const_iterator it = descriptor.find("size");
+    if (it != descriptor.end()) {
+        if (const wxSize* size = boost::any_cast<wxSize>(&it->second))
+            return *size;
+        if (const ci::math::vec2<int>* size = boost::any_cast<ci::math::vec2<int>>(&it->second))
+            return wxSize(size->x(), size->y());
+    }
+    return wxSize(-1, -1);
 }
 
 wxTextCtrl* addTextControl(const Descriptor& descriptor,

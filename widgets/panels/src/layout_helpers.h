@@ -31,6 +31,9 @@ bool addLabel(const Descriptor& descriptor, boost::shared_ptr<OrvaneGraphicLayou
 // A size from a wxSize, a ci::math::vec2<int> or a list of exactly two ints; else (-1, -1).
 void getSize(const Descriptor& descriptor, const std::string& key, wxSize& size);
 
+// The descriptor's "size" when it holds a wxSize or a ci::math::vec2<int>, otherwise (-1, -1).
+wxSize getDescriptorSize(const Descriptor& descriptor);
+
 // A text control: single-line, right-aligned and sending Enter up to a height of 50, multi-line
 // above. Returns the text control itself (with custom controls its holder may differ).
 wxTextCtrl* addTextControl(const Descriptor& descriptor,

@@ -11,7 +11,6 @@
 
 #include <ci/compare.h>
 #include <ci/descriptors.h>
-#include <ci/math/vec.h>
 #include <ci/param.h>
 #include <controls/graphic_layout.h>
 
@@ -314,14 +313,7 @@ void ParameterMapDescriptorGUI::updateSubDlg() {
     if (!ci::get_param("type_name", m_descriptor, title))
         ci::get_param("name", m_descriptor, title);
     window->SetTitle(title);
-    wxSize size(-1, -1);
-    any_map::const_iterator s = m_descriptor.find("size");
-    if (s != m_descriptor.end()) {
-        if (const wxSize* ws = boost::any_cast<wxSize>(&s->second))
-            size = *ws;
-        else if (const ci::math::vec2<int>* v = boost::any_cast<ci::math::vec2<int>>(&s->second))
-            size = wxSize(v->x(), v->y());
-    }
+    const wxSize size = getDescriptorSize(m_descriptor);
     window->SetSize(-1, -1, size.x, size.y, wxSIZE_AUTO);
 }
 

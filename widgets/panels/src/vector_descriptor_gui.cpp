@@ -118,7 +118,8 @@ void FloatVecDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer,
     m_pNameLabel =
         new wxStaticText(parent, -1, name, wxPoint(0, -100), labelSize, 0, "staticText");
     if (m_pControlsCreator && m_pControlsCreator->m_pGraphicLayout)
-        m_pNameLabel->SetForegroundColour(m_pControlsCreator->m_pGraphicLayout->m_labelColour);
+        m_pNameLabel->SetForegroundColour(
+            m_pControlsCreator->m_pGraphicLayout->getSettings().m_labelColour);
     wxGridBagSizer* labelSizer = new wxGridBagSizer(0, 0);
     addToGrid(labelSizer, m_pNameLabel, wxGBPosition(0, 0), wxGBSpan(1, 1),
               wxALIGN_CENTER_VERTICAL | wxALL, style.m_controlsBorder);

@@ -83,6 +83,11 @@ struct WorkCounts {
     // Pairs of written faces around a shared vertex that the check of the rounded result tests
     // exactly.
     std::size_t rounding_neighbour_tests = 0;
+    // Constructed points whose exact value the call made and held (a coordinate off its nearest
+    // double), and of them those still held when the result is assembled (exact values are let
+    // go once the classification no longer needs them).
+    std::size_t exact_points = 0;
+    std::size_t exact_points_assembled = 0;
 };
 
 // Options of one mesh_boolean call. The defaults are what the product uses; tests change them

@@ -41,6 +41,15 @@ public:
     void setGraphicLayout(const wxColour& text, const wxColour& label, const wxColour& textBorder,
                           const wxColour& sliderTrack, const wxColour& sliderThumb);
 
+    // The hosted panel.
+    OrvaneColorPanel* getPanel() const { return m_panel; }
+
+    // Colours recently chosen in any picker, oldest first, newest last.
+    static const std::list<ci::math::vec3<float>>& getHistory() { return m_history; }
+    // Forgets the recent colours of every picker.
+    static void clearHistory() { m_history.clear(); }
+
+private:
     void OnActivate(wxActivateEvent& event);
     void OnTimer(wxTimerEvent& event);
 
@@ -48,7 +57,6 @@ public:
     // Watches for a lost activation that was not reported (macOS only; null elsewhere).
     wxTimer* m_timer;
 
-    // Colours recently chosen in any picker, oldest first, newest last.
     static std::list<ci::math::vec3<float>> m_history;
     static constexpr size_t kHistorySize = 9;
 };

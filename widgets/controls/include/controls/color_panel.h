@@ -4,11 +4,13 @@
 // saturation, value; each an entry field and a slider), a hexadecimal field and two rows of
 // swatches (current and previous colour, common and recently used colours). Every change the
 // user makes is announced by queueing wxEVT_COMMAND_COLOR_PANEL_COLOR_CHANGED on the panel; the
-// event carries no colour, its receivers read `m_rgb`.
+// event carries no colour, its receivers read `getRGB()`.
 //
 // The colour model works in single precision: red, green and blue in 0..1, hue in degrees
 // 0..360, saturation and value in 0..1.
+#include <functional>
 #include <list>
+#include <vector>
 
 #include <boost/shared_ptr.hpp>
 
@@ -20,7 +22,6 @@
 #include <ci/math/vec.h>
 
 class wxStaticText;
-class wxTextCtrl;
 
 namespace OrvaneWidgets {
 
@@ -48,6 +49,9 @@ bool colorFromHex(const wxString& text, ci::math::vec3<float>& rgb);
 
 class OrvaneColorPanel : public wxPanel {
 public:
+    // The six channel rows, in their order on the panel.
+    enum Channel { RED, GREEN, BLUE, HUE, SATURATION, VALUE, CHANNEL_COUNT };
+
     // `layout` must not be null: it makes the entry fields. The two lists are copied.
     OrvaneColorPanel(wxWindow* parent, boost::shared_ptr<OrvaneGraphicLayout> layout,
                      const std::list<ci::math::vec3<float>>& commonColors,
@@ -60,44 +64,64 @@ public:
     // Stores the colour (components in 0..1, not clamped) and updates the controls; posts
     // nothing.
     void setRGB(const ci::math::vec3<float>& rgb);
+    // The current colour: red, green, blue in 0..1.
+    const ci::math::vec3<float>& getRGB() const { return m_rgb; }
     // Replaces the history and recolours the Previous swatch with its newest colour.
     void setHistory(const std::list<ci::math::vec3<float>>& history);
-    // Brings every control in line with `m_rgb`; posts nothing.
-    void updateControls();
     // Queues the change event on the panel.
     void postColorChanged();
-    // Applies the red, green or blue entry field (index 0, 1, 2).
-    void colorText(wxTextCtrl* field, int index);
     // Theme: entry text, label text, entry holder background, slider track, slider thumb.
     void setGraphicLayout(const wxColour& text, const wxColour& label, const wxColour& textBorder,
                           const wxColour& sliderTrack, const wxColour& sliderThumb);
 
-    // The saturation-value square of the current hue, sized after the hue-wheel image.
+    // The parts the user works with.
+    OrvaneTextCtrl* getHexText() const { return m_WText; }
+    OrvaneTextCtrl* getChannelText(Channel channel) const;
+    OrvaneSlider* getChannelSlider(Channel channel) const;
+    ColorWheelPanel* getColorWheel() const { return m_colorWheel; }
+    wxPanel* getCurrentPanel() const { return m_currentPanel; }
+    wxPanel* getPreviousPanel() const { return m_previousPanel; }
+    ColorListPanel* getCommonList() const { return m_commonList; }
+    ColorListPanel* getHistoryList() const { return m_historyList; }
+
+    // The saturation-value square of the current hue, sized after the hue-wheel image; invalid
+    // while there is no image that gives it two pixels a side.
+    const wxBitmap& getSVBitmap() const { return m_SVBitmap; }
+    // Mouse drag on the wheel: 0 none, 1 hue ring, 2 saturation-value square.
+    int getDragMode() const { return m_dragMode; }
+
+    // The hue-wheel image "Images/OrvaneColorPanelHueWheel.png", shared by all panels: loaded by
+    // the first panel that finds it invalid and kept for the rest of the process.
+    static const wxBitmap& getHueWheelImage() { return m_HBitmap; }
+    // Replaces the shared image; an invalid one is loaded again by the next panel.
+    static void setHueWheelImage(const wxBitmap& image) { m_HBitmap = image; }
+
+private:
+    friend class ColorPanelModule;
+    // One channel row: its windows and how its numbers relate to the colour.
+    struct ChannelRow;
+    static const ChannelRow& channelRow(Channel channel);
+
+    // Brings every control in line with `m_rgb`; posts nothing.
+    void updateControls();
+    // The six row labels, then the four captions.
+    std::vector<wxStaticText*> labels() const;
+    // The hexadecimal field, then the six channel fields.
+    std::vector<OrvaneTextCtrl*> fields() const;
+    // Enter and leaving the field apply it; Enter then selects the field's text.
+    void bindField(OrvaneTextCtrl* field, const std::function<void()>& apply);
+    // Applies the entry field of a channel; a change is stored and announced, anything else
+    // rewrites the field from the colour.
+    void colorText(Channel channel);
+    // The same for the hexadecimal field.
+    void applyHex();
+
     void updateSVBitmap();
     // Picking on the wheel with a pointer event in the wheel's coordinates.
     void pick_hue(const wxMouseEvent& event);
     void pick_sv(const wxMouseEvent& event);
 
-    void OnWKillFocus(wxFocusEvent& event);
-    void OnRKillFocus(wxFocusEvent& event);
-    void OnGKillFocus(wxFocusEvent& event);
-    void OnBKillFocus(wxFocusEvent& event);
-    void OnHKillFocus(wxFocusEvent& event);
-    void OnSKillFocus(wxFocusEvent& event);
-    void OnVKillFocus(wxFocusEvent& event);
-    void OnWTextEnter(wxCommandEvent& event);
-    void OnRTextEnter(wxCommandEvent& event);
-    void OnGTextEnter(wxCommandEvent& event);
-    void OnBTextEnter(wxCommandEvent& event);
-    void OnHTextEnter(wxCommandEvent& event);
-    void OnSTextEnter(wxCommandEvent& event);
-    void OnVTextEnter(wxCommandEvent& event);
-    void OnRScroll(wxScrollEvent& event);
-    void OnGScroll(wxScrollEvent& event);
-    void OnBScroll(wxScrollEvent& event);
-    void OnHScroll(wxScrollEvent& event);
-    void OnSScroll(wxScrollEvent& event);
-    void OnVScroll(wxScrollEvent& event);
+    void OnChannelScroll(wxScrollEvent& event, Channel channel);
     void OnPaint(wxPaintEvent& event);
     void OnPickColour(wxMouseEvent& event);
     void OnColourWheelLeftDown(wxMouseEvent& event);
@@ -105,12 +129,10 @@ public:
     void OnColourWheelMotion(wxMouseEvent& event);
     void OnColourWheelCaptureLost(wxMouseCaptureLostEvent& event);
 
-    // The current colour: red, green, blue in 0..1.
     ci::math::vec3<float> m_rgb;
     // Recently used colours, oldest first, newest last.
     std::list<ci::math::vec3<float>> m_historyColors;
     std::list<ci::math::vec3<float>> m_commonColors;
-    // Mouse drag on the wheel: 0 none, 1 hue ring, 2 saturation-value square.
     int m_dragMode;
     wxBitmap m_SVBitmap;
 
@@ -143,20 +165,10 @@ public:
     wxStaticText* m_historyLabel;
     ColorListPanel* m_historyList;
 
-    // The hue-wheel image "Images/OrvaneColorPanelHueWheel.png", loaded by the first panel
-    // that finds it missing and kept for the rest of the process.
     static wxBitmap m_HBitmap;
     // Fonts of the labels and captions, and of the six channel fields.
     static wxFont m_heavyFont;
     static wxFont m_normalFont;
-
-private:
-    void applyHue(wxTextCtrl* field);
-    void applySaturation(wxTextCtrl* field);
-    void applyValue(wxTextCtrl* field);
-    void applyHex(wxTextCtrl* field);
-    void applyField(wxTextCtrl* field);
-    void onTextEnter(wxCommandEvent& event);
 };
 
 // The hue wheel: draws the hue-wheel image, the parent panel's saturation-value square in its
@@ -167,6 +179,7 @@ public:
     ColorWheelPanel(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size, long style);
     ~ColorWheelPanel() override;
 
+private:
     void OnPaint(wxPaintEvent& event);
 };
 
@@ -181,7 +194,10 @@ public:
     // The colour under x (window coordinates) as a click picks it; -1 for none (an empty
     // list or a window of no width).
     int indexAt(int x) const;
+    // The colours the list shows.
+    const std::list<ci::math::vec3<float>>& getColors() const { return *m_colors; }
 
+private:
     void OnPaint(wxPaintEvent& event);
 
     const std::list<ci::math::vec3<float>>* m_colors;

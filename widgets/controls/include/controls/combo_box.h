@@ -36,12 +36,12 @@ public:
     // The window that receives the list's mouse events.
     wxWindow* getListMouseWindow() const;
 
+private:
     void OnActivate(wxActivateEvent& event);
     void OnLeftDown(wxMouseEvent& event);
     void OnUpdateUI(wxUpdateUIEvent& event);
     void OnKeyDown(wxKeyEvent& event);
 
-protected:
     // The row at `y` in list coordinates, or -1.
     int rowAt(int y) const;
     void close();
@@ -94,13 +94,13 @@ public:
 
     void setGraphicLayout(const wxColour& background, const wxColour& highlight);
 
+private:
     void OnShowList(wxCommandEvent& event);
     void OnLeftDown(wxMouseEvent& event);
     void OnSetFocus(wxFocusEvent& event);
     void OnTextEnter(wxCommandEvent& event);
     void OnKillFocus(wxFocusEvent& event);
 
-protected:
     struct Item {
         wxString text;
         void* clientData;

@@ -43,8 +43,47 @@ public:
 class OrvaneGraphicLayout : public wxEvtHandler,
                             public boost::enable_shared_from_this<OrvaneGraphicLayout> {
 public:
+    // What the creator of a layout chooses. A colour left unset (invalid) changes nothing: the
+    // controls keep their own.
+    struct Settings {
+        wxColour m_backgroundColour;
+        wxColour m_foregroundColour;
+        wxColour m_labelColour;
+        wxColour m_highlightColour;
+        wxColour m_lineColour;
+        wxColour m_buttonColour;
+        wxColour m_buttonHoverColour;
+        wxColour m_buttonDisabledColour;
+        wxColour m_spareColour;
+        wxColour m_textBorderColour;
+        wxColour m_sliderTrackColour;
+        wxColour m_sliderThumbColour;
+        wxColour m_notebookBorderColour;
+        wxColour m_toolColour;
+        wxColour m_toolDisabledColour;
+        wxColour m_toolStrokeColour;
+        wxColour m_scrollThumbColour;
+        wxColour m_scrollLineColour;
+
+        // Corner mode of bitmap buttons (see ci::wx::roundImageCornersAlpha).
+        int m_bitmapCornerMode = 2;
+        // Border around a text control inside its holder panel.
+        int m_textBorder = 1;
+        // Width of vertical and height of horizontal scroll bars.
+        int m_scrollBarThickness = 8;
+
+        // When set, every styled notebook or toolbar gets its own clone.
+        boost::shared_ptr<wxAuiTabArt> m_tabArt;
+        boost::shared_ptr<wxAuiToolBarArt> m_toolBarArt;
+    };
+
+    // Every colour unset, the sizes at their defaults, no art.
     OrvaneGraphicLayout();
+    // The theme stays as given for the layout's life.
+    explicit OrvaneGraphicLayout(const Settings& settings);
     ~OrvaneGraphicLayout() override;
+
+    const Settings& getSettings() const { return m_settings; }
 
     virtual void initControl(wxWindow* window);
     virtual void initControl(wxButton* button);
@@ -62,9 +101,6 @@ public:
     virtual void initControl(wxStaticBox* box);
     virtual void highlightButton(bool on, wxBitmapButton* button) const;
 
-    void OnButtonMouseEnter(wxMouseEvent& event);
-    void OnButtonMouseLeave(wxMouseEvent& event);
-
     // Themes the direct children of `window` (not the window itself) by their dynamic type.
     void initWindowChildren(wxWindow* window);
 
@@ -75,35 +111,11 @@ public:
                                   const wxSize& size);
     wxButton* createButton(wxWindow* parent, const wxString& label);
 
-    wxColour m_backgroundColour;
-    wxColour m_foregroundColour;
-    wxColour m_labelColour;
-    wxColour m_highlightColour;
-    wxColour m_lineColour;
-    wxColour m_buttonColour;
-    wxColour m_buttonHoverColour;
-    wxColour m_buttonDisabledColour;
-    wxColour m_spareColour;
-    wxColour m_textBorderColour;
-    wxColour m_sliderTrackColour;
-    wxColour m_sliderThumbColour;
-    wxColour m_notebookBorderColour;
-    wxColour m_toolColour;
-    wxColour m_toolDisabledColour;
-    wxColour m_toolStrokeColour;
-    wxColour m_scrollThumbColour;
-    wxColour m_scrollLineColour;
+private:
+    void OnButtonMouseEnter(wxMouseEvent& event);
+    void OnButtonMouseLeave(wxMouseEvent& event);
 
-    // Corner mode of bitmap buttons (see ci::wx::roundImageCornersAlpha).
-    int m_bitmapCornerMode;
-    // Border around a text control inside its holder panel.
-    int m_textBorder;
-    // Width of vertical and height of horizontal scroll bars.
-    int m_scrollBarThickness;
-
-    // When set, every styled notebook or toolbar gets its own clone.
-    boost::shared_ptr<wxAuiTabArt> m_tabArt;
-    boost::shared_ptr<wxAuiToolBarArt> m_toolBarArt;
+    const Settings m_settings;
 };
 
 }  // namespace OrvaneWidgets

@@ -48,6 +48,7 @@ public:
     // The paint on any device context.
     void draw(wxDC& dc);
 
+private:
     void onTargetWindowPaint(wxPaintEvent& event);
     void onScrolledWindowSize(wxSizeEvent& event);
     void onScrolledWindowScrollChanged(wxScrollWinEvent& event);
@@ -60,13 +61,12 @@ public:
     void onEnterWindow(wxMouseEvent& event);
     void onLeaveWindow(wxMouseEvent& event);
 
-    // Corner radius of every thumb; negative: a quarter of the thumb's smaller side.
-    static double m_dDefaultCornersRadius;
-
-protected:
     wxScrollHelperBase* targetScrolling() const;
     int along(const wxPoint& p) const { return m_orientation == VERTICAL ? p.y : p.x; }
     void resynchronise();
+
+    // Corner radius of every thumb; negative: a quarter of the thumb's smaller side.
+    static double m_dDefaultCornersRadius;
 
     Orientation m_orientation;
     wxWindow* m_targetWindow;

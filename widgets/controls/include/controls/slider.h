@@ -29,6 +29,8 @@ public:
 
     // Clamped to the range; repaints, sends nothing.
     void setValue(int value);
+    int getValue() const { return m_value; }
+    int getMaxValue() const { return m_maxValue; }
     void setColors(const wxColour& thumbColour, const wxColour& trackColour);
     void setThumbType(ThumbType type);
     void setThumbSize(const wxSize& size);
@@ -49,6 +51,7 @@ public:
     // The paint on any device context.
     void draw(wxDC& dc);
 
+private:
     void onPaint(wxPaintEvent& event);
     void onMouseLeftDown(wxMouseEvent& event);
     void onMouseLeftUp(wxMouseEvent& event);
@@ -58,16 +61,14 @@ public:
     void onEnterWindow(wxMouseEvent& event);
     void onLeaveWindow(wxMouseEvent& event);
 
-    int m_value;
-    int m_minValue;
-    int m_maxValue;
-
-protected:
     int along(const wxPoint& p) const { return m_vertical ? p.y : p.x; }
     int extent() const;
     // Which part the pointer is over while hovered: 0 start arrow, 1 end arrow, 2 thumb, -1 none.
     int hotPart() const;
 
+    int m_value;
+    int m_minValue;
+    int m_maxValue;
     bool m_vertical;
     bool m_hover;
     int m_dragState;

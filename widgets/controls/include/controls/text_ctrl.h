@@ -31,9 +31,9 @@ public:
     // The custom paint on any device context: opaque background, then the caret when due.
     void drawCustom(wxDC& dc) const;
 
+private:
     void OnPaint(wxPaintEvent& event);
 
-protected:
     bool m_customPaint;
 };
 

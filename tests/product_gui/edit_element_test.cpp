@@ -1,7 +1,6 @@
 // The product's "Edit Element" dialog, opened as the tree control opens it, over the real
 // descriptor lists and parameters of a tree node and of an operation node: what it shows, what
-// typing and OK hand back, Cancel. Screenshots of both land in the working folder (the build
-// folder under ctest).
+// typing and OK hand back, Cancel. Screenshots of both land in the build folder.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -18,7 +17,7 @@
 #include "panels/params_dlg.h"
 #include "panels/params_panel.h"
 #include "panels/string_descriptor_gui.h"
-#include "support.h"
+#include "panels/support.h"
 
 using namespace OrvaneWidgets;
 using namespace panels_test;
@@ -80,7 +79,7 @@ TEST_F(EditElementTest, TreeNameComesBackAsTypedWideText) {
         EXPECT_TRUE(guiOf<BoolDescriptorGUI>(dialog, "active")->m_pCheckBox->GetValue());
         EXPECT_TRUE(guiOf<BoolDescriptorGUI>(dialog, "show")->m_pCheckBox->GetValue());
         EXPECT_TRUE(dialog.m_okButton->IsShown());
-        EXPECT_TRUE(saveScreenshot(&dialog, "edit_element_tree.png"));
+        EXPECT_TRUE(saveScreenshot(&dialog, CARVEX_TEST_OUTPUT "/edit_element_tree.png"));
 
         // Typed without leaving the field, then OK.
         typeText(name->m_pTextCtrl, wxString(L"R\u00f6hre 1"));
@@ -112,7 +111,7 @@ TEST_F(EditElementTest, OperationChoiceComesBackAsItsValue) {
         EXPECT_FALSE(guiOf<BoolDescriptorGUI>(dialog, "show")->m_pCheckBox->GetValue());
         choose(choice, 2);
         click(guiOf<BoolDescriptorGUI>(dialog, "show")->m_pCheckBox, true);
-        EXPECT_TRUE(saveScreenshot(&dialog, "edit_element_operation.png"));
+        EXPECT_TRUE(saveScreenshot(&dialog, CARVEX_TEST_OUTPUT "/edit_element_operation.png"));
         pressButton(dialog.m_okButton);
     }, edited);
     ASSERT_EQ(result, wxID_OK);
