@@ -19,13 +19,15 @@
 #include <ci/math/vec.h>
 #include <controls/graphic_layout.h>
 
-#include "editors_support.h"
-#include "panels/multi_map_descriptor_gui.h"
 #include "panels/params_dlg.h"
-#include "panels/parameter_map_descriptor_gui.h"
-#include "panels/parameter_vector_descriptor_gui.h"
 #include "panels/string_descriptor_gui.h"
-#include "panels/string_list_descriptor_gui.h"
+
+#include "multi_map_descriptor_gui.h"
+#include "parameter_map_descriptor_gui.h"
+#include "parameter_vector_descriptor_gui.h"
+#include "string_list_descriptor_gui.h"
+
+#include "editors_support.h"
 
 using namespace editors_test;
 

@@ -26,9 +26,11 @@
 #include <controls/color_panel.h>
 #include <controls/graphic_layout.h>
 
-#include "panels/color_descriptor_guis.h"
-#include "panels/numeric_descriptor_gui.h"
 #include "panels/params_panel.h"
+
+#include "color_descriptor_guis.h"
+#include "numeric_descriptor_gui.h"
+
 #include "support.h"
 
 using namespace OrvaneWidgets;
@@ -155,7 +157,7 @@ protected:
             m_host.get(), -1, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, 2 | 4, 0, 0, 5, 5,
             "OrvaneParamsPanel", style, ButtonCallback());
         panel->setGraphicLayout(layout);
-        panel->m_paramsChangedCallback = [this]() { ++m_notified; };
+        panel->setParamsChangedCallback([this]() { ++m_notified; });
         panel->setDescriptors(descriptors, values);
         panel->SetSize(m_host.get()->GetClientSize());
         pump();
@@ -473,7 +475,7 @@ TEST_F(ColorEditorsTest, TheColourControlFollowsItsLabelAndTheTypeChoiceColumn) 
         OrvaneParamsPanel* panel = makePanel(nullptr, list, {{"tint", tint}});
         ColorDescriptorGUI* g = gui<ColorDescriptorGUI>(panel, "tint");
         EXPECT_EQ(g->getNameLabel() != nullptr, c.name[0] != 0);
-        EXPECT_EQ(panel->m_gridSizer->GetItemPosition(g->getColorControl()).GetCol(), c.column);
+        EXPECT_EQ(panel->getGridSizer()->GetItemPosition(g->getColorControl()).GetCol(), c.column);
         panel->Destroy();
         pump();
     }

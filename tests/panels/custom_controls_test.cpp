@@ -87,7 +87,8 @@ T* gui(OrvaneParamsPanel* panel, const std::string& bind) {
 }
 
 wxWindow* typeChoice(OrvaneParamsPanel* panel) {
-    return panel->m_typeChoices.empty() ? nullptr : panel->m_typeChoices.begin()->second.second;
+    const TypeChoiceTable& choices = panel->getTypeChoices();
+    return choices.empty() ? nullptr : choices.begin()->second.second;
 }
 
 // Sets the library switch for one scope; the switch is class-wide.
@@ -270,7 +271,7 @@ TEST_F(CustomControlsTest, TheSwitchBuildsTheLibrarysControls) {
         EXPECT_EQ(dynamic_cast<OrvaneTextCtrl*>(label) != nullptr, customText);
         EXPECT_EQ(label->GetParent() != panel, customText);
         if (customText) {
-            EXPECT_TRUE(panel->m_gridSizer->GetItem(label->GetParent()) != nullptr);
+            EXPECT_TRUE(panel->getGridSizer()->GetItem(label->GetParent()) != nullptr);
             EXPECT_EQ(label->GetParent()->GetChildren().size(), 1u);
         }
 

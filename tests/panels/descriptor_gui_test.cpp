@@ -19,9 +19,11 @@
 #include <ci/math/vec.h>
 
 #include "panels/basic_descriptor_guis.h"
-#include "panels/controls_creator.h"
-#include "panels/layout_helpers.h"
 #include "panels/string_descriptor_gui.h"
+
+#include "controls_creator.h"
+#include "layout_helpers.h"
+
 #include "support.h"
 
 using namespace OrvaneWidgets;

@@ -8,7 +8,8 @@
 #include <wx/gbsizer.h>
 #include <wx/panel.h>
 
-#include "panels/controls_creator.h"
+#include "controls_creator.h"
+
 #include "support.h"
 
 namespace panels_test {

@@ -19,13 +19,15 @@
 #include <controls/graphic_layout.h>
 #include <controls/text_ctrl.h>
 
-#include "editor_grid.h"
-#include "panels/numeric_descriptor_gui.h"
-#include "panels/vector_descriptor_gui.h"
-#include "panels/file_descriptor_gui.h"
-#include "panels/file_dialog_seam.h"
 #include "panels/params_panel.h"
-#include "panels/resource_path.h"
+
+#include "file_descriptor_gui.h"
+#include "file_dialog_seam.h"
+#include "numeric_descriptor_gui.h"
+#include "resource_path.h"
+#include "vector_descriptor_gui.h"
+
+#include "editor_grid.h"
 
 using namespace OrvaneWidgets;
 using namespace panels_test;
@@ -204,7 +206,7 @@ TEST_F(FileEditorTest, PanelHandsOnThePickedPath) {
         m_host.get(), -1, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, 0, 0, 0, 5, 5,
         "OrvaneParamsPanel", style, ButtonCallback());
     int notified = 0;
-    panel->m_paramsChangedCallback = [&notified]() { ++notified; };
+    panel->setParamsChangedCallback([&notified]() { ++notified; });
     panel->setDescriptors({editorDescriptor("file", "texture", L"Texture"),
                            editorDescriptor("file", "folder", L"Folder",
                                             {{"control_type", std::string("folder")}}),

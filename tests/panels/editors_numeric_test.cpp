@@ -20,11 +20,13 @@
 #include <ci/compare.h>
 #include <ci/units_manager.h>
 
-#include "editor_grid.h"
-#include "panels/color_descriptor_guis.h"
-#include "panels/numeric_descriptor_gui.h"
 #include "panels/params_panel.h"
-#include "panels/vector_descriptor_gui.h"
+
+#include "color_descriptor_guis.h"
+#include "numeric_descriptor_gui.h"
+#include "vector_descriptor_gui.h"
+
+#include "editor_grid.h"
 
 using namespace OrvaneWidgets;
 using namespace panels_test;
@@ -534,7 +536,7 @@ TEST_F(NumericEditorTest, PanelEditsReachTheRootMapInOrder) {
     std::vector<std::string> changes;
     int notified = 0;
     any_map last = panel->rootMap();
-    panel->m_paramsChangedCallback = [&]() {
+    panel->setParamsChangedCallback([&]() {
         ++notified;
         const any_map& now = panel->rootMap();
         for (const auto& entry : now) {
@@ -544,7 +546,7 @@ TEST_F(NumericEditorTest, PanelEditsReachTheRootMapInOrder) {
                 changes.push_back(entry.first);
         }
         last = now;
-    };
+    });
     auto guiOf = [&](const std::string& bind) {
         return dynamic_cast<NumericDescriptorGUI*>(panel->getGUIs().at(bind).get());
     };

@@ -19,8 +19,10 @@
 #include <ci/descriptors.h>
 #include <ci/math/vec.h>
 
-#include "panels/controls_creator.h"
 #include "panels/params_panel.h"
+
+#include "controls_creator.h"
+
 #include "support.h"
 
 namespace editors_test {
@@ -62,13 +64,12 @@ protected:
         m_panel = new OrvaneParamsPanel(m_host.get(), -1, wxDefaultPosition, wxDefaultSize,
                                         wxTAB_TRAVERSAL, 0, 0, subPanelMode, 5, 5,
                                         "OrvaneParamsPanel", style, ButtonCallback());
-        m_panel->m_resourcesPath = resources;
-        m_panel->m_controlsCreator->m_resourcesPath = resources;
-        m_panel->m_controlsCreator->m_changedCallback = [this](const std::string& bind) {
+        m_panel->setResourcesPath(resources);
+        m_panel->getControlsCreator().m_changedCallback = [this](const std::string& bind) {
             m_reported.push_back(bind);
             m_panel->parameterChanged(bind);
         };
-        m_panel->m_paramsChangedCallback = [this]() { m_notified.push_back(m_panel->rootMap()); };
+        m_panel->setParamsChangedCallback([this]() { m_notified.push_back(m_panel->rootMap()); });
         wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
         sizer->Add(m_panel, 1, wxEXPAND);
         m_host.get()->SetSizer(sizer);

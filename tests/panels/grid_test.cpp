@@ -14,8 +14,10 @@
 
 #include <controls/graphic_layout.h>
 
-#include "panels/grid_descriptor_gui.h"
 #include "panels/params_panel.h"
+
+#include "grid_descriptor_gui.h"
+
 #include "support.h"
 
 using namespace OrvaneWidgets;
@@ -54,7 +56,7 @@ protected:
         m_panel = new OrvaneParamsPanel(m_host.get(), -1, wxDefaultPosition, wxDefaultSize,
                                         wxTAB_TRAVERSAL, 2 | 4, 0, 0, 5, 5, "OrvaneParamsPanel",
                                         style, ButtonCallback());
-        m_panel->m_paramsChangedCallback = [this]() { ++m_notified; };
+        m_panel->setParamsChangedCallback([this]() { ++m_notified; });
     }
     GridDescriptorGUI* build(const any_map& descriptor, const std::vector<any_map>& rows) {
         m_panel->setDescriptors({descriptor}, any_map{{"table", rows}});

@@ -12,10 +12,12 @@
 #include <wx/listctrl.h>
 #include <wx/textctrl.h>
 
-#include "editors_support.h"
-#include "panels/multi_map_descriptor_gui.h"
-#include "panels/parameter_map_descriptor_gui.h"
 #include "panels/string_descriptor_gui.h"
+
+#include "multi_map_descriptor_gui.h"
+#include "parameter_map_descriptor_gui.h"
+
+#include "editors_support.h"
 
 using namespace editors_test;
 

@@ -13,12 +13,14 @@
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
-#include "editors_support.h"
 #include "panels/params_dlg.h"
-#include "panels/params_scrolled_dlg.h"
-#include "panels/parameter_map_descriptor_gui.h"
-#include "panels/parameter_vector_descriptor_gui.h"
 #include "panels/string_descriptor_gui.h"
+
+#include "parameter_map_descriptor_gui.h"
+#include "parameter_vector_descriptor_gui.h"
+#include "params_scrolled_dlg.h"
+
+#include "editors_support.h"
 
 using namespace editors_test;
 
@@ -88,7 +90,7 @@ TEST_F(NestedMapTest, EachModeBuildsItsControls) {
         EXPECT_EQ(g->getEditButton() != nullptr, c.button);
         if (g->getSubPanel()) {
             EXPECT_EQ(g->getSubPanel()->getGUIs().size(), 2u);
-            EXPECT_EQ(g->getSubPanel()->m_pParentParamsPanel, m_panel);
+            EXPECT_EQ(g->getSubPanel()->getParentParamsPanel(), m_panel);
             StringDescriptorGUI* title = textEditor(g->getSubPanel(), "title");
             ASSERT_NE(title, nullptr);
             EXPECT_EQ(title->getTextCtrl()->GetValue(), "first");
@@ -450,7 +452,7 @@ TEST_F(NestedMapTest, APopupCanBeAButtonAloneAndOpenAScrolledDialog) {
     ASSERT_NE(g->getEditButton(), nullptr);
     // No label: the button carries the name and takes the first column.
     EXPECT_EQ(g->getEditButton()->GetLabel(), "Inner settings");
-    EXPECT_EQ(m_panel->m_gridSizer->GetItemPosition(g->getEditButton()), wxGBPosition(0, 0));
+    EXPECT_EQ(m_panel->getGridSizer()->GetItemPosition(g->getEditButton()), wxGBPosition(0, 0));
     std::vector<wxStaticText*> labels;
     collect(m_panel, labels);
     EXPECT_TRUE(labels.empty());

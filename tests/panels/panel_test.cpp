@@ -20,8 +20,11 @@
 
 #include "panels/basic_descriptor_guis.h"
 #include "panels/params_panel.h"
-#include "panels/params_panel_event.h"
 #include "panels/string_descriptor_gui.h"
+
+#include "controls_creator.h"
+#include "params_panel_event.h"
+
 #include "support.h"
 
 using namespace OrvaneWidgets;
@@ -52,10 +55,10 @@ protected:
         m_panel = new OrvaneParamsPanel(m_host.get(), -1, wxDefaultPosition, wxDefaultSize,
                                         wxTAB_TRAVERSAL, 2 | 4, 0, 0, 5, 5, "OrvaneParamsPanel",
                                         style, ButtonCallback());
-        m_panel->m_paramsChangedCallback = [this]() { ++m_notified; };
+        m_panel->setParamsChangedCallback([this]() { ++m_notified; });
     }
 
-    wxGridBagSizer* grid() { return m_panel->m_gridSizer; }
+    wxGridBagSizer* grid() { return m_panel->getGridSizer(); }
     template <typename T>
     T* gui(const std::string& bind) {
         return dynamic_cast<T*>(m_panel->getGUIs().at(bind).get());
@@ -63,7 +66,7 @@ protected:
     // The type choices the panel listens to, by window.
     std::vector<wxChoice*> typeChoices() {
         std::vector<wxChoice*> out;
-        for (const auto& entry : m_panel->m_typeChoices)
+        for (const auto& entry : m_panel->getTypeChoices())
             out.push_back(dynamic_cast<wxChoice*>(entry.second.second));
         return out;
     }
@@ -201,7 +204,7 @@ TEST_F(PanelTest, RebuildInTheGridKeepsTypeChoicesOfNotebookPagesWorking) {
                                        mapDescriptor("shape", L"Shape", "box", sub),
                                        mapDescriptor("shape", L"Shape", "ball", sub)};
     m_panel->setDescriptors(list, {{"kind", true}, {"shape", nested("ball")}});
-    ASSERT_EQ(m_panel->m_typeChoices.size(), 2u);
+    ASSERT_EQ(m_panel->getTypeChoices().size(), 2u);
     wxChoice* gridChoice = nullptr;
     for (wxChoice* c : typeChoices())
         if (c->GetParent() == m_panel)
@@ -265,11 +268,11 @@ TEST_F(PanelTest, MapsAreKeptAndHandedOn) {
     boost::shared_ptr<any_map> external(
         new any_map{{"name", std::string("n")}, {"secret", std::string("s")}, {"extra", 1}});
     bool externalWasCurrent = false;
-    m_panel->m_paramsChangedCallback = [&]() {
+    m_panel->setParamsChangedCallback([&]() {
         ++m_notified;
         const std::wstring* name = held<std::wstring>(*external, "name");
         externalWasCurrent = name && *name == L"typed";
-    };
+    });
     m_panel->setDescriptors(list, *external);
     m_panel->setParameters(external);
     // The invisible parameter passes through; what nothing describes is dropped.
@@ -293,7 +296,7 @@ TEST_F(PanelTest, MapsAreKeptAndHandedOn) {
     EXPECT_EQ(*held<std::wstring>(synced, "name"), L"typed");
 
     // Without notification the maps still follow.
-    m_panel->m_bNotifyChanges = false;
+    m_panel->setNotifyChanges(false);
     typeText(text, "quiet");
     leave(text);
     EXPECT_EQ(m_notified, 2);  // the synchronisation above, not this edit

@@ -20,13 +20,15 @@
 #include <ci/math/vec.h>
 #include <ci/units_manager.h>
 
-#include "editor_grid.h"
-#include "panels/numeric_descriptor_gui.h"
-#include "panels/parameter_map_descriptor_gui.h"
 #include "panels/params_panel.h"
-#include "panels/params_panel_tree.h"
-#include "panels/resource_path.h"
 #include "panels/string_descriptor_gui.h"
+
+#include "numeric_descriptor_gui.h"
+#include "parameter_map_descriptor_gui.h"
+#include "params_panel_tree.h"
+#include "resource_path.h"
+
+#include "editor_grid.h"
 
 using namespace OrvaneWidgets;
 using namespace panels_test;
@@ -56,12 +58,12 @@ protected:
         m_panel = new OrvaneParamsPanel(m_host.get(), -1, wxDefaultPosition, wxDefaultSize,
                                         wxTAB_TRAVERSAL, 0, 0, 0, 5, 5, "OrvaneParamsPanel",
                                         style, ButtonCallback());
-        m_panel->m_paramsChangedCallback = [this]() { ++m_notified; };
+        m_panel->setParamsChangedCallback([this]() { ++m_notified; });
     }
 
     // The tree item under `parent` (the root when invalid) whose label is `label`.
     wxTreeItemId item(const wxString& label, wxTreeItemId parent = wxTreeItemId()) {
-        wxTreeCtrl* tree = m_panel->m_pTreeCtrl;
+        wxTreeCtrl* tree = m_panel->getTreeCtrl();
         if (!parent.IsOk())
             parent = tree->GetRootItem();
         wxTreeItemIdValue cookie;
@@ -74,9 +76,9 @@ protected:
     std::vector<wxString> childLabels(wxTreeItemId parent) {
         std::vector<wxString> out;
         wxTreeItemIdValue cookie;
-        for (wxTreeItemId c = m_panel->m_pTreeCtrl->GetFirstChild(parent, cookie); c.IsOk();
-             c = m_panel->m_pTreeCtrl->GetNextChild(parent, cookie))
-            out.push_back(m_panel->m_pTreeCtrl->GetItemText(c));
+        for (wxTreeItemId c = m_panel->getTreeCtrl()->GetFirstChild(parent, cookie); c.IsOk();
+             c = m_panel->getTreeCtrl()->GetNextChild(parent, cookie))
+            out.push_back(m_panel->getTreeCtrl()->GetItemText(c));
         return out;
     }
     template <typename T>
@@ -85,8 +87,8 @@ protected:
         return it == m_panel->getGUIs().end() ? nullptr : dynamic_cast<T*>(it->second.get());
     }
     wxChoice* typeChoice() {
-        return m_panel->m_typeChoices.size() == 1
-                   ? dynamic_cast<wxChoice*>(m_panel->m_typeChoices.begin()->second.second)
+        return m_panel->getTypeChoices().size() == 1
+                   ? dynamic_cast<wxChoice*>(m_panel->getTypeChoices().begin()->second.second)
                    : nullptr;
     }
 
@@ -125,7 +127,7 @@ protected:
 }  // namespace
 
 TEST_F(PanelTreeTest, TreeListsTheNestedMaps) {
-    wxTreeCtrl* tree = m_panel->m_pTreeCtrl;
+    wxTreeCtrl* tree = m_panel->getTreeCtrl();
     ASSERT_NE(tree, nullptr);
     m_panel->setDescriptors({editorDescriptor("string", "title", L"Title")}, {});
     EXPECT_EQ(tree->GetCount(), 1u);
@@ -145,10 +147,10 @@ TEST_F(PanelTreeTest, TreeListsTheNestedMaps) {
 
 TEST_F(PanelTreeTest, SelectedItemsOpenTheirLevels) {
     m_panel->setDescriptors(descriptors(), values());
-    wxTreeCtrl* tree = m_panel->m_pTreeCtrl;
+    wxTreeCtrl* tree = m_panel->getTreeCtrl();
 
     tree->SelectItem(item("Finish", item("Material - Wood")));
-    EXPECT_EQ(m_panel->m_bindPath, (std::vector<std::string>{"material", "finish"}));
+    EXPECT_EQ(m_panel->getBindPath(), (std::vector<std::string>{"material", "finish"}));
     ASSERT_NE(gui<FloatDescriptorGUI>("gloss"), nullptr);
     EXPECT_EQ(gui<StringDescriptorGUI>("title"), nullptr);
     wxTextCtrl* gloss = gui<FloatDescriptorGUI>("gloss")->getTextCtrl();
@@ -166,7 +168,7 @@ TEST_F(PanelTreeTest, SelectedItemsOpenTheirLevels) {
 
     // The root item shows the root's controls again with every root value.
     tree->SelectItem(tree->GetRootItem());
-    EXPECT_TRUE(m_panel->m_bindPath.empty());
+    EXPECT_TRUE(m_panel->getBindPath().empty());
     ASSERT_NE(gui<StringDescriptorGUI>("title"), nullptr);
     EXPECT_EQ(gui<StringDescriptorGUI>("title")->getTextCtrl()->GetValue(), "Table");
     EXPECT_EQ(*held<std::string>(m_panel->rootMap(), "hidden"), "kept");
@@ -199,26 +201,26 @@ TEST_F(PanelTreeTest, EditButtonOpensTheNestedMapFromTheTree) {
     ASSERT_EQ(buttons.size(), 2u);
     pressButton(buttons[0]);
     pump();
-    EXPECT_EQ(m_panel->m_bindPath, std::vector<std::string>{"material"});
-    EXPECT_EQ(m_panel->m_pTreeCtrl->GetSelection(), item("Material - Wood"));
+    EXPECT_EQ(m_panel->getBindPath(), std::vector<std::string>{"material"});
+    EXPECT_EQ(m_panel->getTreeCtrl()->GetSelection(), item("Material - Wood"));
     ASSERT_NE(gui<FloatDescriptorGUI>("grain"), nullptr);
     EXPECT_EQ(gui<FloatDescriptorGUI>("grain")->getTextCtrl()->GetValue(), "0.75");
 
     // A bind without an item opens nothing and leaves the level as it was.
-    // An event does not own its client object: the test does.
-    wxStringClientData nothing(L"nothing");
-    wxCommandEvent unknown(wxEVT_BUTTON);
-    unknown.SetClientObject(&nothing);
-    m_panel->OnEditSubParam(unknown);
+    wxButton* unknown = new wxButton(m_panel, -1, "Edit");
+    unknown->SetClientObject(new wxStringClientData(L"nothing"));
+    m_panel->connectEditSubParam(unknown);
+    pressButton(unknown);
     pump();
-    EXPECT_EQ(m_panel->m_bindPath, std::vector<std::string>{"material"});
+    unknown->Destroy();
+    EXPECT_EQ(m_panel->getBindPath(), std::vector<std::string>{"material"});
     EXPECT_NE(gui<FloatDescriptorGUI>("grain"), nullptr);
     EXPECT_EQ(m_notified, 0);
 }
 
 TEST_F(PanelTreeTest, TypeChoiceOnANestedLevelReplacesTheValueAndKeepsTheLevel) {
     m_panel->setDescriptors(descriptors(), values());
-    m_panel->m_pTreeCtrl->SelectItem(item("Material - Wood"));
+    m_panel->getTreeCtrl()->SelectItem(item("Material - Wood"));
     ASSERT_NE(gui<FloatDescriptorGUI>("size"), nullptr);
     EXPECT_EQ(gui<FloatDescriptorGUI>("size")->getTextCtrl()->GetValue(), "2.00");
     wxChoice* choice = typeChoice();
@@ -232,8 +234,8 @@ TEST_F(PanelTreeTest, TypeChoiceOnANestedLevelReplacesTheValueAndKeepsTheLevel) 
     EXPECT_EQ(gui<IntDescriptorGUI>("size")->getTextCtrl()->GetValue(), "3");
     EXPECT_EQ(typeChoice(), choice);
     EXPECT_EQ(m_notified, 1);
-    EXPECT_EQ(m_panel->m_bindPath, std::vector<std::string>{"material"});
-    EXPECT_EQ(m_panel->m_pTreeCtrl->GetSelection(), item("Material - Wood"));
+    EXPECT_EQ(m_panel->getBindPath(), std::vector<std::string>{"material"});
+    EXPECT_EQ(m_panel->getTreeCtrl()->GetSelection(), item("Material - Wood"));
     const any_map& material = mapAt(m_panel->rootMap(), "material");
     EXPECT_EQ(*held<int>(material, "size"), 3);
     EXPECT_EQ(*held<float>(material, "grain"), 0.75f);
@@ -250,7 +252,7 @@ TEST_F(PanelTreeTest, MapTypeChoicesKeepOrReplaceTheNestedMap) {
                                        editorDescriptor("string", "title", L"Title")};
     any_map box{{ci::kDescriptorName, std::string("box")}, {"side", 4.0f}};
     m_panel->setDescriptors(list, {{"shape", box}, {"title", std::string("t")}});
-    EXPECT_EQ(childLabels(m_panel->m_pTreeCtrl->GetRootItem()),
+    EXPECT_EQ(childLabels(m_panel->getTreeCtrl()->GetRootItem()),
               std::vector<wxString>{"Shape - Box"});
     wxChoice* choice = typeChoice();
     ASSERT_NE(choice, nullptr);
@@ -269,7 +271,7 @@ TEST_F(PanelTreeTest, MapTypeChoicesKeepOrReplaceTheNestedMap) {
     const any_map& shape = mapAt(m_panel->rootMap(), "shape");
     EXPECT_EQ(*held<std::string>(shape, ci::kDescriptorName), "ball");
     EXPECT_EQ(*held<float>(shape, "radius"), 2.0f);
-    EXPECT_EQ(childLabels(m_panel->m_pTreeCtrl->GetRootItem()),
+    EXPECT_EQ(childLabels(m_panel->getTreeCtrl()->GetRootItem()),
               std::vector<wxString>{"Shape - Ball"});
     EXPECT_EQ(*held<std::string>(m_panel->rootMap(), "title"), "t");
 }
@@ -295,10 +297,10 @@ TEST_F(PanelTreeTest, MapTypeChangesFollowTheEmptyMapSwitchAndTheOwnersAnswer) {
             m_host.get(), -1, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, empty ? 8 : 0, 0,
             0, 5, 5, "OrvaneParamsPanel", style, ButtonCallback());
         int notified = 0;
-        panel->m_paramsChangedCallback = [&notified]() { ++notified; };
+        panel->setParamsChangedCallback([&notified]() { ++notified; });
         panel->setDescriptors(list, start);
-        ASSERT_EQ(panel->m_typeChoices.size(), 1u);
-        choose(dynamic_cast<wxChoice*>(panel->m_typeChoices.begin()->second.second), 1);
+        ASSERT_EQ(panel->getTypeChoices().size(), 1u);
+        choose(dynamic_cast<wxChoice*>(panel->getTypeChoices().begin()->second.second), 1);
         pump();
         EXPECT_EQ(notified, 1);
         const any_map& shape = mapAt(panel->rootMap(), "shape");
@@ -315,13 +317,13 @@ TEST_F(PanelTreeTest, MapTypeChangesFollowTheEmptyMapSwitchAndTheOwnersAnswer) {
     const any_map ball{{ci::kDescriptorName, std::string("ball")},
                        {"side", 6.0f},
                        {"radius", 7.0f}};
-    m_panel->m_typeChangeCallback = [&](const std::string& bind, any_map& parameters) {
+    m_panel->setTypeChangeCallback([&](const std::string& bind, any_map& parameters) {
         asked.push_back(bind);
         if (asked.size() > 1)
             return false;
         parameters = {{"shape", ball}, {"title", std::string("from the owner")}};
         return true;
-    };
+    });
     m_panel->setDescriptors(list, start);
     ASSERT_NE(typeChoice(), nullptr);
     choose(typeChoice(), 1);
@@ -346,10 +348,10 @@ TEST_F(PanelTreeTest, TabbedNestedMapsTellTheOwnerOfPageChangesUnlessLocked) {
         m_host.get(), -1, wxDefaultPosition, wxSize(500, 400), wxTAB_TRAVERSAL, 0, 0, 1, 5, 5,
         "OrvaneParamsPanel", style, ButtonCallback());
     std::vector<int> pages;
-    panel->m_pageChangedCallback = [&pages](int page) { pages.push_back(page); };
+    panel->setPageChangedCallback([&pages](int page) { pages.push_back(page); });
     panel->setDescriptors(descriptors(), values());
     pump();
-    wxAuiNotebook* notebook = panel->m_controlsCreator->m_pSubPanelsNotebook;
+    wxAuiNotebook* notebook = panel->getControlsCreator().m_pSubPanelsNotebook;
     ASSERT_NE(notebook, nullptr);
     ASSERT_EQ(notebook->GetPageCount(), 2u);
     EXPECT_TRUE(pages.empty());
@@ -359,9 +361,9 @@ TEST_F(PanelTreeTest, TabbedNestedMapsTellTheOwnerOfPageChangesUnlessLocked) {
     EXPECT_EQ(notebook->GetSelection(), 1);
 
     // While pages are being added the panel refuses page changes.
-    panel->m_bLockSubPanelPages = true;
+    panel->lockSubPanelPages(true);
     notebook->SetSelection(0);
-    panel->m_bLockSubPanelPages = false;
+    panel->lockSubPanelPages(false);
     EXPECT_EQ(notebook->GetSelection(), 1);
     EXPECT_EQ(pages, std::vector<int>{1});
     panel->Destroy();
@@ -376,7 +378,7 @@ TEST_F(PanelTreeTest, PlainAlternativeOnATabbedPageIsEditedOnThatPage) {
         m_host.get(), -1, wxDefaultPosition, wxSize(480, 360), wxTAB_TRAVERSAL, 0, 0, 1, 5, 5,
         "OrvaneParamsPanel", style, ButtonCallback());
     int notified = 0;
-    panel->m_paramsChangedCallback = [&notified]() { ++notified; };
+    panel->setParamsChangedCallback([&notified]() { ++notified; });
     const std::vector<any_map> boxLevel = {
         editorDescriptor("float", "side", L"Side", {{"default", 1.0f}})};
     const std::vector<any_map> list = {
@@ -390,12 +392,12 @@ TEST_F(PanelTreeTest, PlainAlternativeOnATabbedPageIsEditedOnThatPage) {
     m_host.get()->GetSizer()->Add(panel, 1, wxEXPAND);
     m_host.get()->Layout();
     pump();
-    wxAuiNotebook* notebook = panel->m_controlsCreator->m_pSubPanelsNotebook;
+    wxAuiNotebook* notebook = panel->getControlsCreator().m_pSubPanelsNotebook;
     ASSERT_NE(notebook, nullptr);
     ASSERT_EQ(notebook->GetPageCount(), 1u);
     wxWindow* page = notebook->GetPage(0);
-    ASSERT_EQ(panel->m_typeChoices.size(), 1u);
-    wxChoice* choice = dynamic_cast<wxChoice*>(panel->m_typeChoices.begin()->second.second);
+    ASSERT_EQ(panel->getTypeChoices().size(), 1u);
+    wxChoice* choice = dynamic_cast<wxChoice*>(panel->getTypeChoices().begin()->second.second);
     ASSERT_NE(choice, nullptr);
     ASSERT_EQ(choice->GetParent(), page);
 
@@ -413,7 +415,7 @@ TEST_F(PanelTreeTest, PlainAlternativeOnATabbedPageIsEditedOnThatPage) {
     // The page's sizer places the editor below the choice, inside the page.
     wxSizer* holder = text->GetContainingSizer();
     ASSERT_NE(holder, nullptr);
-    EXPECT_NE(holder, panel->m_gridSizer);
+    EXPECT_NE(holder, panel->getGridSizer());
     EXPECT_NE(page->GetSizer()->GetItem(holder, true), nullptr);
     const wxRect rect = text->GetRect();
     EXPECT_GT(rect.width, 0);
@@ -449,8 +451,7 @@ TEST_F(PanelTreeTest, EditorsScreenshot) {
     boost::shared_ptr<ci::UnitsManager> units = boost::make_shared<ci::UnitsManager>();
     units->setCurrentUnitsSet(L"SI");
     m_panel->setUnitsManager(units);
-    m_panel->m_resourcesPath = sourceResourcesFolder();
-    m_panel->m_controlsCreator->m_resourcesPath = sourceResourcesFolder();
+    m_panel->setResourcesPath(sourceResourcesFolder());
     const any_map slider{{"control_type", std::string("slider")}};
     std::vector<any_map> list = {
         editorDescriptor("float", "width", L"Width",
@@ -488,7 +489,7 @@ TEST_F(PanelTreeTest, EditorsScreenshot) {
     frame->GetSizer()->Add(m_panel, 1, wxEXPAND);
     frame->SetClientSize(m_panel->GetBestSize() + wxSize(20, 20));
     frame->Layout();
-    m_panel->m_pTreeCtrl->ExpandAll();
+    m_panel->getTreeCtrl()->ExpandAll();
     pump();
     EXPECT_TRUE(saveScreenshot(frame, "editors_panel.png"));
 }

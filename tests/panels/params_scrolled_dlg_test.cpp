@@ -17,10 +17,13 @@
 #include <controls/graphic_layout.h>
 #include <controls/scroll_bar.h>
 
-#include "panels/parameter_map_descriptor_gui.h"
 #include "panels/params_panel.h"
-#include "panels/params_scrolled_dlg.h"
 #include "panels/string_descriptor_gui.h"
+
+#include "controls_creator.h"
+#include "parameter_map_descriptor_gui.h"
+#include "params_scrolled_dlg.h"
+
 #include "support.h"
 
 using namespace OrvaneWidgets;
@@ -96,13 +99,13 @@ TEST_F(ScrolledDialogTest, PanelFollowsTheCallersStyle) {
         OrvaneParamsScrolledDlg dialog(m_host.get(), list, any_map(), wxDEFAULT_DIALOG_STYLE,
                                        style, wxString(), nullptr, nullptr, ButtonCallback());
         OrvaneParamsPanel* panel = dialog.getParamsPanel();
-        EXPECT_EQ(style.m_flow, panel->m_style.m_flow);
-        EXPECT_EQ(style.m_subPanelsMode, panel->m_style.m_subPanelsMode);
-        EXPECT_EQ(style.m_controlsBorder, panel->m_style.m_controlsBorder);
-        EXPECT_EQ(style.m_notebookBorder, panel->m_style.m_notebookBorder);
-        EXPECT_EQ(style.m_bCenterHorizontal, panel->m_style.m_bCenterHorizontal);
-        EXPECT_EQ(style.m_bEmptyMapOnTypeChoice, panel->m_style.m_bEmptyMapOnTypeChoice);
-        EXPECT_EQ(nullptr, panel->m_controlsCreator->m_pSubPanelsNotebook);
+        EXPECT_EQ(style.m_flow, panel->getStyle().m_flow);
+        EXPECT_EQ(style.m_subPanelsMode, panel->getStyle().m_subPanelsMode);
+        EXPECT_EQ(style.m_controlsBorder, panel->getStyle().m_controlsBorder);
+        EXPECT_EQ(style.m_notebookBorder, panel->getStyle().m_notebookBorder);
+        EXPECT_EQ(style.m_bCenterHorizontal, panel->getStyle().m_bCenterHorizontal);
+        EXPECT_EQ(style.m_bEmptyMapOnTypeChoice, panel->getStyle().m_bEmptyMapOnTypeChoice);
+        EXPECT_EQ(nullptr, panel->getControlsCreator().m_pSubPanelsNotebook);
         const ParameterMapDescriptorGUI* inner =
             dynamic_cast<const ParameterMapDescriptorGUI*>(panel->getGUIs().at("inner").get());
         ASSERT_NE(nullptr, inner);
@@ -111,7 +114,7 @@ TEST_F(ScrolledDialogTest, PanelFollowsTheCallersStyle) {
         // Down the rows with flow 0, across the columns with flow 1: the nested map's box
         // stands below the text or beside it.
         int boxes = 0;
-        for (wxSizerItem* item : panel->m_gridSizer->GetChildren()) {
+        for (wxSizerItem* item : panel->getGridSizer()->GetChildren()) {
             if (item->IsSizer() && dynamic_cast<wxStaticBoxSizer*>(item->GetSizer())) {
                 ++boxes;
                 const wxGBPosition at = static_cast<wxGBSizerItem*>(item)->GetPos();

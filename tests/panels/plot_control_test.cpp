@@ -12,7 +12,8 @@
 
 #include <ci/any_map.h>
 
-#include "panels/plot_control.h"
+#include "plot_control.h"
+
 #include "support.h"
 
 using namespace OrvaneWidgets;

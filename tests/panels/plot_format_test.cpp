@@ -2,7 +2,7 @@
 // others are refused with an error, never run.
 #include <gtest/gtest.h>
 
-#include "panels/format_pattern.h"
+#include "format_pattern.h"
 
 using namespace OrvaneWidgets;
 

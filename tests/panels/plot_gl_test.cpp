@@ -15,8 +15,9 @@
 
 #include <ci/any_map.h>
 
-#include "panels/ogl_text.h"
-#include "panels/plot_control.h"
+#include "ogl_text.h"
+#include "plot_control.h"
+
 #include "support.h"
 
 using namespace OrvaneWidgets;

@@ -8,8 +8,10 @@
 #include <ci/math/vec.h>
 
 #include "panels/params_panel.h"
-#include "panels/plot_control.h"
-#include "panels/plot_descriptor_gui.h"
+
+#include "plot_control.h"
+#include "plot_descriptor_gui.h"
+
 #include "support.h"
 
 using namespace OrvaneWidgets;
@@ -44,7 +46,7 @@ protected:
         m_panel = new OrvaneParamsPanel(m_host.get(), -1, wxDefaultPosition, wxDefaultSize,
                                         wxTAB_TRAVERSAL, 2 | 4, 0, 0, 5, 5, "OrvaneParamsPanel",
                                         style, ButtonCallback());
-        m_panel->m_paramsChangedCallback = [this]() { ++m_notified; };
+        m_panel->setParamsChangedCallback([this]() { ++m_notified; });
     }
     PlotDescriptorGUI* build(const any_map& descriptor, const any_map& values) {
         m_panel->setDescriptors({descriptor}, values);
@@ -84,7 +86,7 @@ TEST_F(PlotGUITest, ShowsThePlotInThePanel) {
     EXPECT_EQ(gui->getControl()->getInput()->m_title, L"first");
     EXPECT_EQ(gui->getUsedRows(), 1);
     EXPECT_EQ(gui->getUsedCols(), 4);
-    wxGBSpan span = m_panel->m_gridSizer->GetItemSpan(gui->getControl());
+    wxGBSpan span = m_panel->getGridSizer()->GetItemSpan(gui->getControl());
     EXPECT_EQ(span.GetColspan(), 4);
     wxPoint corner(-1, -1);
     gui->getTopLeftCorner(corner);

@@ -10,7 +10,7 @@
 
 #include <ci/any_map.h>
 
-#include "panels/plot_input.h"
+#include "plot_input.h"
 
 using namespace OrvaneWidgets;
 

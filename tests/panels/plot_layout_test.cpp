@@ -8,7 +8,7 @@
 
 #include <ci/any_map.h>
 
-#include "panels/plot_control.h"
+#include "plot_control.h"
 
 using namespace OrvaneWidgets;
 

@@ -10,9 +10,11 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
-#include "editors_support.h"
 #include "panels/string_descriptor_gui.h"
-#include "panels/string_list_descriptor_gui.h"
+
+#include "string_list_descriptor_gui.h"
+
+#include "editors_support.h"
 
 using namespace editors_test;
 
@@ -96,7 +98,7 @@ TEST_F(StringListWithIconsTest, BuildsTheBoxListAndButtonsAcrossThreeColumns) {
     wxStaticBox* box = dynamic_cast<wxStaticBox*>(g->getList()->GetParent());
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->GetLabel(), "Tags");
-    wxGBSizerItem* cell = m_panel->m_gridSizer->FindItem(box->GetContainingSizer());
+    wxGBSizerItem* cell = m_panel->getGridSizer()->FindItem(box->GetContainingSizer());
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(cell->GetPos(), wxGBPosition(0, 0));
     EXPECT_EQ(cell->GetSpan(), wxGBSpan(1, 3));
@@ -111,7 +113,7 @@ TEST_F(StringListWithIconsTest, BuildsTheBoxListAndButtonsAcrossThreeColumns) {
         EXPECT_TRUE(b->GetBitmapLabel().IsOk());
     }
     // The next editor goes one row down.
-    EXPECT_EQ(m_panel->m_gridSizer->GetItemPosition(gui<StringDescriptorGUI>("after")->getLabel()),
+    EXPECT_EQ(m_panel->getGridSizer()->GetItemPosition(gui<StringDescriptorGUI>("after")->getLabel()),
               wxGBPosition(1, 0));
 
     EXPECT_TRUE(saveScreenshot(m_host.get(), "string_list_editor.png"));

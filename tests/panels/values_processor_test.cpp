@@ -12,7 +12,7 @@
 
 #include <ci/units_manager.h>
 
-#include "panels/values_processor.h"
+#include "values_processor.h"
 
 using OrvaneWidgets::ValuesProcessor;
 typedef ValuesProcessor::Descriptor Descriptor;

@@ -1,18 +1,17 @@
 #include "panels/basic_descriptor_guis.h"
 
 #include <wx/checkbox.h>
-#include <wx/choice.h>
 #include <wx/gbsizer.h>
 #include <wx/panel.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
 
 #include <ci/bind_path.h>
-#include <controls/combo_box.h>
 #include <controls/graphic_layout.h>
 
-#include "panels/controls_creator.h"
-#include "panels/layout_helpers.h"
+#include "choice_control.h"
+#include "controls_creator.h"
+#include "layout_helpers.h"
 
 namespace OrvaneWidgets {
 
@@ -102,14 +101,8 @@ void ChoiceDescriptorGUI::set(const boost::any& value) {
     boost::any v = value;
     checkValue(v);
     const int index = getSelection(boost::any_cast<std::string>(v));
-    if (m_bCustomControls) {
-        if (OrvaneComboBox* combo = dynamic_cast<OrvaneComboBox*>(m_pChoice))
-            if (combo->GetSelection() != index)
-                combo->SetSelection(index);
-    } else if (wxChoice* choice = dynamic_cast<wxChoice*>(m_pChoice)) {
-        if (choice->GetSelection() != index)
-            choice->SetSelection(index);
-    }
+    if (m_choiceControl && m_choiceControl->getSelection() != index)
+        m_choiceControl->setSelection(index);
     m_value = v;
 }
 
@@ -124,9 +117,8 @@ void ChoiceDescriptorGUI::enableInputs(bool enable) {
 }
 
 void ChoiceDescriptorGUI::closeChildWindows() {
-    if (m_bCustomControls)
-        if (OrvaneComboBox* combo = dynamic_cast<OrvaneComboBox*>(m_pChoice))
-            combo->closePopup();
+    if (m_choiceControl)
+        m_choiceControl->closePopup();
 }
 
 void ChoiceDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer,
@@ -146,20 +138,11 @@ void ChoiceDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer,
             size = *sz;
     std::wstring tooltip;
     ci::get_param("tooltip", m_descriptor, tooltip);
-    if (m_bUseCustomControls) {
-        OrvaneComboBox* combo = new OrvaneComboBox(parent, -1, wxPoint(0, -100), size, labels,
-                                                   wxTAB_TRAVERSAL | wxBORDER_NONE, "panel");
-        combo->Bind(wxEVT_COMBOBOX, &ChoiceDescriptorGUI::OnChoice, this);
-        if (boost::shared_ptr<OrvaneGraphicLayout> layout = layoutOf(m_pControlsCreator))
-            layout->initControl(combo);
-        m_bCustomControls = true;
-        m_pChoice = combo;
-    } else {
-        wxChoice* choice = new wxChoice(parent, -1, wxPoint(0, -100), size, labels, 0,
-                                        wxDefaultValidator, "choice");
-        choice->Bind(wxEVT_CHOICE, &ChoiceDescriptorGUI::OnChoice, this);
-        m_pChoice = choice;
-    }
+    m_choiceControl = ChoiceControl::create(parent, -1, wxPoint(0, -100), size, labels,
+                                            layoutOf(m_pControlsCreator));
+    m_choiceControl->bindSelection(&ChoiceDescriptorGUI::OnChoice, this);
+    m_bCustomControls = m_choiceControl->isCustom();
+    m_pChoice = m_choiceControl->getWindow();
     m_pChoice->SetToolTip(tooltip);
     addToGrid(sizer, m_pChoice, wxGBPosition(row, col + colOffset), span, kMainFlags,
               style.m_controlsBorder);

@@ -1,4 +1,4 @@
-#include "panels/color_descriptor_guis.h"
+#include "color_descriptor_guis.h"
 
 #include <cmath>
 
@@ -17,9 +17,9 @@
 #include <controls/color_panel.h>
 #include <controls/graphic_layout.h>
 
-#include "panels/controls_creator.h"
-#include "panels/layout_helpers.h"
-#include "panels/numeric_descriptor_gui.h"
+#include "controls_creator.h"
+#include "layout_helpers.h"
+#include "numeric_descriptor_gui.h"
 
 namespace OrvaneWidgets {
 

@@ -1,7 +1,6 @@
-#include "panels/controls_creator.h"
+#include "controls_creator.h"
 
 #include <wx/aui/auibook.h>
-#include <wx/choice.h>
 #include <wx/gbsizer.h>
 #include <wx/panel.h>
 #include <wx/scrolwin.h>
@@ -9,23 +8,24 @@
 
 #include <ci/descriptors.h>
 #include <ci/param.h>
-#include <controls/combo_box.h>
 #include <controls/graphic_layout.h>
 
 #include "panels/basic_descriptor_guis.h"
-#include "panels/color_descriptor_guis.h"
-#include "panels/file_descriptor_gui.h"
-#include "panels/grid_descriptor_gui.h"
-#include "panels/layout_helpers.h"
-#include "panels/multi_map_descriptor_gui.h"
-#include "panels/numeric_descriptor_gui.h"
-#include "panels/parameter_map_descriptor_gui.h"
-#include "panels/parameter_vector_descriptor_gui.h"
 #include "panels/params_panel.h"
-#include "panels/plot_descriptor_gui.h"
 #include "panels/string_descriptor_gui.h"
-#include "panels/string_list_descriptor_gui.h"
-#include "panels/vector_descriptor_gui.h"
+
+#include "choice_control.h"
+#include "color_descriptor_guis.h"
+#include "file_descriptor_gui.h"
+#include "grid_descriptor_gui.h"
+#include "layout_helpers.h"
+#include "multi_map_descriptor_gui.h"
+#include "numeric_descriptor_gui.h"
+#include "parameter_map_descriptor_gui.h"
+#include "parameter_vector_descriptor_gui.h"
+#include "plot_descriptor_gui.h"
+#include "string_list_descriptor_gui.h"
+#include "vector_descriptor_gui.h"
 
 namespace OrvaneWidgets {
 
@@ -161,35 +161,20 @@ void ControlsCreator::getChoicesStrings(const std::vector<any_map>& descriptors,
     }
 }
 
-wxWindow* ControlsCreator::addDescriptorChoices(const wxArrayString& values,
-                                                const wxArrayString& labels, int row,
-                                                wxWindow* page, bool needChoice, bool allMaps) {
+std::shared_ptr<ChoiceControl> ControlsCreator::addDescriptorChoices(
+    const wxArrayString& values, const wxArrayString& labels, int row, wxWindow* page,
+    bool needChoice, bool allMaps) {
     if (values.size() < 2 && !needChoice)
         return nullptr;
-    wxWindow* parent = page ? page : m_pParent;
-    wxWindow* choice = nullptr;
-    OrvaneComboBox* combo = nullptr;
-    wxChoice* standard = nullptr;
-    if (ParamDescriptorGUI::m_bUseCustomControls) {
-        combo = new OrvaneComboBox(parent, wxNewId(), wxPoint(0, -100), wxSize(-1, -1), labels,
-                                   wxTAB_TRAVERSAL | wxBORDER_NONE, "panel");
-        if (m_pGraphicLayout)
-            m_pGraphicLayout->initControl(combo);
-        choice = combo;
-    } else {
-        standard = new wxChoice(parent, wxNewId(), wxPoint(0, -100), wxDefaultSize, labels, 0,
-                                wxDefaultValidator, "choice");
-        choice = standard;
-    }
+    std::shared_ptr<ChoiceControl> choice =
+        ChoiceControl::create(page ? page : m_pParent, wxNewId(), wxPoint(0, -100),
+                              wxDefaultSize, labels, m_pGraphicLayout);
     for (size_t i = 0; i < values.size(); ++i) {
         boost::shared_ptr<wxString> s(new wxString(values[i]));
         m_choiceClientStrings.push_back(s);
-        if (combo)
-            combo->SetClientData(static_cast<unsigned int>(i), s.get());
-        else
-            standard->SetClientData(static_cast<unsigned int>(i), s.get());
+        choice->setClientData(static_cast<unsigned int>(i), s.get());
     }
-    addDescriptorChoice(choice, row, page, allMaps);
+    addDescriptorChoice(choice->getWindow(), row, page, allMaps);
     return choice;
 }
 
@@ -214,12 +199,8 @@ wxWindow* ControlsCreator::createSubPanelsNotebookPage(int row, int col, const a
             style |= wxAUI_NB_TAB_FIXED_WIDTH;
         m_pSubPanelsNotebook =
             new wxAuiNotebook(m_pParent, -1, wxDefaultPosition, wxDefaultSize, style);
-        if (OrvaneParamsPanel* panel = dynamic_cast<OrvaneParamsPanel*>(m_pParent)) {
-            m_pSubPanelsNotebook->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGING,
-                                       &OrvaneParamsPanel::OnSubPanelsNotebookPageChanging, panel);
-            m_pSubPanelsNotebook->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED,
-                                       &OrvaneParamsPanel::OnSubPanelsNotebookPageChanged, panel);
-        }
+        if (OrvaneParamsPanel* panel = dynamic_cast<OrvaneParamsPanel*>(m_pParent))
+            panel->connectSubPanelsNotebook(m_pSubPanelsNotebook);
         if (m_pGraphicLayout)
             m_pGraphicLayout->initControl(m_pSubPanelsNotebook);
         addToGrid(m_pSizer, m_pSubPanelsNotebook, wxGBPosition(row, col), wxGBSpan(1, 4),
@@ -245,12 +226,12 @@ void ControlsCreator::addSubPanelsNotebookPage(const any_map& descriptor, wxWind
     std::wstring text;
     ci::get_param("name", descriptor, text);
     OrvaneParamsPanel* panel = dynamic_cast<OrvaneParamsPanel*>(m_pParent);
-    for (OrvaneParamsPanel* p = panel; p; p = p->m_pParentParamsPanel)
-        p->m_bLockSubPanelPages = true;
+    if (panel)
+        panel->lockSubPanelPages(true);
     m_pSubPanelsNotebook->AddPage(page, text, false, wxBitmapBundle());
     m_subPanelsBinds.push_back(ci::textOf(descriptor, "bind"));
-    for (OrvaneParamsPanel* p = panel; p; p = p->m_pParentParamsPanel)
-        p->m_bLockSubPanelPages = false;
+    if (panel)
+        panel->lockSubPanelPages(false);
 }
 
 void ControlsCreator::forgetPageChoices() {
@@ -266,29 +247,27 @@ void ControlsCreator::forgetPageChoices() {
     m_choicePages.clear();
 }
 
-void ControlsCreator::selectChoiceValue(wxWindow* choice, const any_map& descriptor) {
-    wxChoice* c = dynamic_cast<wxChoice*>(choice);
-    OrvaneComboBox* combo = dynamic_cast<OrvaneComboBox*>(choice);
-    if (!c && !combo)
-        return;
+void ControlsCreator::selectChoiceValue(ChoiceControl& choice, const any_map& descriptor) {
     std::string value;
     int selection = -1;
     if (getChoiceValue(descriptor, value)) {
         const wxString wanted = wxString::FromUTF8(value);
-        const unsigned int count = c ? c->GetCount() : combo->GetCount();
+        const unsigned int count = choice.getCount();
         for (unsigned int i = 0; i < count; ++i) {
-            const wxString* s =
-                static_cast<const wxString*>(c ? c->GetClientData(i) : combo->GetClientData(i));
+            const wxString* s = static_cast<const wxString*>(choice.getClientData(i));
             if (s && *s == wanted) {
                 selection = static_cast<int>(i);
                 break;
             }
         }
     }
-    if (c)
-        c->SetSelection(selection);
-    else
-        combo->SetSelection(selection);
+    choice.setSelection(selection);
+}
+
+ChoiceControl* ControlsCreator::getTypeChoiceControl(wxWindow* choice) const {
+    std::map<wxWindow*, std::shared_ptr<ChoiceControl>>::const_iterator it =
+        m_typeChoiceCtrls.find(choice);
+    return it != m_typeChoiceCtrls.end() ? it->second.get() : nullptr;
 }
 
 const std::map<std::string, ParamDescriptorGUIPtr>& ControlsCreator::createGUI(
@@ -402,16 +381,15 @@ const std::map<std::string, ParamDescriptorGUIPtr>& ControlsCreator::createGUI(
         if (kept != m_groupChoices.end()) {
             choice = kept->second;
             addDescriptorChoice(choice, row, page, allMaps);
-        } else {
-            choice = addDescriptorChoices(values, labels, row, page, needChoice, allMaps);
-            if (choice) {
-                m_groupChoices[static_cast<int>(g)] = choice;
-                m_choiceGroups[choice] = static_cast<int>(g);
-                m_typeChoiceCtrls.insert(choice);
-                if (page)
-                    m_choicePages[choice] = page;
-                selectChoiceValue(choice, d);
-            }
+        } else if (std::shared_ptr<ChoiceControl> made = addDescriptorChoices(
+                       values, labels, row, page, needChoice, allMaps)) {
+            choice = made->getWindow();
+            m_groupChoices[static_cast<int>(g)] = choice;
+            m_choiceGroups[choice] = static_cast<int>(g);
+            m_typeChoiceCtrls[choice] = made;
+            if (page)
+                m_choicePages[choice] = page;
+            selectChoiceValue(*made, d);
         }
         if (choice) {
             typeChoices[choice->GetId()] = std::make_pair(gui, choice);

@@ -1,4 +1,4 @@
-#include "panels/file_descriptor_gui.h"
+#include "file_descriptor_gui.h"
 
 #include <wx/button.h>
 #include <wx/dirdlg.h>
@@ -11,10 +11,10 @@
 #include <ci/param.h>
 #include <controls/graphic_layout.h>
 
-#include "panels/controls_creator.h"
-#include "panels/file_dialog_seam.h"
-#include "panels/layout_helpers.h"
-#include "panels/resource_images.h"
+#include "controls_creator.h"
+#include "file_dialog_seam.h"
+#include "layout_helpers.h"
+#include "resource_images.h"
 
 namespace OrvaneWidgets {
 

@@ -1,4 +1,4 @@
-#include "panels/file_dialog_seam.h"
+#include "file_dialog_seam.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "panels/format_pattern.h"
+#include "format_pattern.h"
 
 #include <cstdio>
 #include <vector>

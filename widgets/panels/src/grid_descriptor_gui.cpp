@@ -1,4 +1,4 @@
-#include "panels/grid_descriptor_gui.h"
+#include "grid_descriptor_gui.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,9 +16,9 @@
 #include <ci/parameter_map_vector.h>
 #include <ci/units_manager.h>
 
-#include "panels/controls_creator.h"
-#include "panels/format_pattern.h"
-#include "panels/layout_helpers.h"
+#include "controls_creator.h"
+#include "format_pattern.h"
+#include "layout_helpers.h"
 
 // ---- GDUFlexGrid ----
 

@@ -1,4 +1,4 @@
-#include "panels/layout_helpers.h"
+#include "layout_helpers.h"
 
 #include <wx/panel.h>
 #include <wx/stattext.h>

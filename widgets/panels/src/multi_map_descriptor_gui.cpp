@@ -1,4 +1,4 @@
-#include "panels/multi_map_descriptor_gui.h"
+#include "multi_map_descriptor_gui.h"
 
 #include <algorithm>
 #include <cctype>
@@ -16,11 +16,12 @@
 #include <ci/param.h>
 #include <controls/graphic_layout.h>
 
-#include "panels/controls_creator.h"
-#include "panels/layout_helpers.h"
 #include "panels/params_panel.h"
-#include "panels/params_panel_event.h"
-#include "panels/resource_images.h"
+
+#include "controls_creator.h"
+#include "layout_helpers.h"
+#include "params_panel_event.h"
+#include "resource_images.h"
 
 namespace OrvaneWidgets {
 
@@ -290,17 +291,15 @@ void MultiMapDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer,
 
     if (m_pSubPanel)
         m_pSubPanel->Destroy();
-    m_pSubPanel = new OrvaneParamsPanel(parent, -1, wxDefaultPosition, wxDefaultSize,
-                                        wxTAB_TRAVERSAL, owner ? owner->m_flags : 0, style.m_flow,
-                                        style.m_subPanelsMode, style.m_controlsBorder,
-                                        style.m_notebookBorder, "OrvaneParamsPanel", style,
-                                        m_buttonCallback);
+    m_pSubPanel = new OrvaneParamsPanel(
+        parent, -1, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, owner ? owner->getFlags() : 0,
+        style.m_flow, style.m_subPanelsMode, style.m_controlsBorder, style.m_notebookBorder,
+        "OrvaneParamsPanel", style, m_buttonCallback);
     m_pSubPanel->SetBackgroundColour(parent->GetBackgroundColour());
     m_pSubPanel->setParentParamsPanel(owner);
-    m_pSubPanel->m_resourcesPath = m_resourcesPath;
-    m_pSubPanel->m_controlsCreator->m_resourcesPath = m_resourcesPath;
-    m_pSubPanel->m_paramsChangedCallback = [this]() { changed(); };
-    m_pSubPanel->m_pageChangedCallback = [this](int page) { notebookSelChanged(page); };
+    m_pSubPanel->setResourcesPath(m_resourcesPath);
+    m_pSubPanel->setParamsChangedCallback([this]() { changed(); });
+    m_pSubPanel->setPageChangedCallback([this](int page) { notebookSelChanged(page); });
     m_pSubPanel->setUnitsManager(m_pUnitsManager);
     m_pSubPanel->setDescriptorsInternal(sub, any_map());
     pageSizer->Add(m_pSubPanel, 0, wxEXPAND, border);
@@ -321,7 +320,7 @@ void MultiMapDescriptorGUI::OnParamsEvent(OrvaneParamsPanelEvent& event) {
         return;
     if (m_pSubPanel) {
         // The child panel keeps the described items only; the value's own name stays.
-        any_map value = m_pSubPanel->m_parameterMapStack[0];
+        any_map value = m_pSubPanel->rootMap();
         if (const any_map* held = boost::any_cast<any_map>(&m_value)) {
             any_map::const_iterator name = held->find(ci::kDescriptorName);
             if (name != held->end() && !value.count(ci::kDescriptorName))
@@ -352,7 +351,7 @@ void MultiMapDescriptorGUI::notebookSelChanged(int page) {
 void MultiMapDescriptorGUI::OnList(wxListEvent& event) {
     event.Skip();
     wxAuiNotebook* notebook =
-        m_pSubPanel ? m_pSubPanel->m_controlsCreator->m_pSubPanelsNotebook : nullptr;
+        m_pSubPanel ? m_pSubPanel->getControlsCreator().m_pSubPanelsNotebook : nullptr;
     const long row = event.GetIndex();
     if (notebook && row >= 0 && row < static_cast<long>(notebook->GetPageCount()) &&
         row != notebook->GetSelection())
@@ -364,14 +363,14 @@ void MultiMapDescriptorGUI::OnAdd(wxCommandEvent& event) {
         event.Skip();
         return;
     }
-    std::vector<any_map> items = m_pSubPanel->m_descriptors;
+    std::vector<any_map> items = m_pSubPanel->getDescriptors();
     const std::string bind = ci::textOf(m_descriptor, "bind");
     // Numbered after every numbered item, so that the natural order of the keys is the order
     // in which the rows were added.
     long highest = 0;
     for (const any_map& d : items)
         highest = std::max(highest, keyNumber(ci::textOf(d, "bind"), bind));
-    for (const auto& entry : m_pSubPanel->m_parameterMapStack[0])
+    for (const auto& entry : m_pSubPanel->rootMap())
         highest = std::max(highest, keyNumber(entry.first, bind));
     int n = static_cast<int>(highest);
     std::string key;
@@ -401,7 +400,7 @@ void MultiMapDescriptorGUI::OnAdd(wxCommandEvent& event) {
     if (named)
         getListName(key, n, values.count(key) ? values[key] : boost::any(), rowName);
     m_pList->InsertItem(m_pList->GetItemCount(), rowName);
-    for (const auto& entry : m_pSubPanel->m_parameterMapStack[0])
+    for (const auto& entry : m_pSubPanel->rootMap())
         values[entry.first] = entry.second;
     m_pSubPanel->setDescriptors(items, values);
     selectRow(m_pList->GetItemCount() - 1);
@@ -416,11 +415,11 @@ void MultiMapDescriptorGUI::OnRemove(wxCommandEvent& event) {
         return;
     m_pList->DeleteItem(row);
     const size_t k = itemDescriptors().size();
-    std::vector<any_map> items = m_pSubPanel->m_descriptors;
+    std::vector<any_map> items = m_pSubPanel->getDescriptors();
     const size_t first = std::min(items.size(), k * static_cast<size_t>(row));
     const size_t last = std::min(items.size(), first + k);
     items.erase(items.begin() + first, items.begin() + last);
-    const any_map values = m_pSubPanel->m_parameterMapStack[0];
+    const any_map values = m_pSubPanel->rootMap();
     m_pSubPanel->setDescriptors(items, values);
     changed();
 }
@@ -432,7 +431,7 @@ void MultiMapDescriptorGUI::OnMoveUp(wxCommandEvent& event) {
         return;
     swapItems(row);
     selectRow(row - 1);
-    if (wxAuiNotebook* notebook = m_pSubPanel->m_controlsCreator->m_pSubPanelsNotebook)
+    if (wxAuiNotebook* notebook = m_pSubPanel->getControlsCreator().m_pSubPanelsNotebook)
         notebook->ChangeSelection(static_cast<size_t>(row - 1));
     changed();
 }
@@ -444,7 +443,7 @@ void MultiMapDescriptorGUI::OnMoveDown(wxCommandEvent& event) {
         return;
     swapItems(row + 1);
     selectRow(row + 1);
-    if (wxAuiNotebook* notebook = m_pSubPanel->m_controlsCreator->m_pSubPanelsNotebook)
+    if (wxAuiNotebook* notebook = m_pSubPanel->getControlsCreator().m_pSubPanelsNotebook)
         notebook->ChangeSelection(static_cast<size_t>(row + 1));
     changed();
 }
@@ -459,12 +458,12 @@ void MultiMapDescriptorGUI::swapItems(int row) {
     m_pList->InsertItem(row, upper);
 
     const size_t k = itemDescriptors().size();
-    const std::vector<any_map>& items = m_pSubPanel->m_descriptors;
+    const std::vector<any_map>& items = m_pSubPanel->getDescriptors();
     if (k == 0 || k * static_cast<size_t>(row) >= items.size())
         return;
     const std::string first = ci::textOf(items[k * (row - 1)], "bind");
     const std::string second = ci::textOf(items[k * row], "bind");
-    any_map values = m_pSubPanel->m_parameterMapStack[0];
+    any_map values = m_pSubPanel->rootMap();
     std::swap(values[first], values[second]);
     m_pSubPanel->setParameters(values);
     any_map::const_iterator callback = m_descriptor.find("__swap_callback__");

@@ -1,4 +1,4 @@
-#include "panels/numeric_descriptor_gui.h"
+#include "numeric_descriptor_gui.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,8 +15,8 @@
 #include <ci/param.h>
 #include <ci/units_manager.h>
 
-#include "panels/layout_helpers.h"
-#include "panels/values_processor.h"
+#include "layout_helpers.h"
+#include "values_processor.h"
 
 namespace OrvaneWidgets {
 

@@ -1,7 +1,7 @@
 // The GL plot path is built where OpenGL is available (CARVEX_PLOT_GL).
 #ifdef CARVEX_PLOT_GL
 
-#include "panels/ogl_text.h"
+#include "ogl_text.h"
 
 #include <algorithm>
 

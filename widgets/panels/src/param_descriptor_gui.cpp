@@ -1,6 +1,6 @@
 #include "panels/param_descriptor_gui.h"
 
-#include "panels/controls_creator.h"
+#include "controls_creator.h"
 
 namespace OrvaneWidgets {
 

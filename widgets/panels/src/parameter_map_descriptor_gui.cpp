@@ -1,4 +1,4 @@
-#include "panels/parameter_map_descriptor_gui.h"
+#include "parameter_map_descriptor_gui.h"
 
 #include <algorithm>
 
@@ -14,11 +14,12 @@
 #include <ci/param.h>
 #include <controls/graphic_layout.h>
 
-#include "panels/controls_creator.h"
-#include "panels/layout_helpers.h"
 #include "panels/params_dlg.h"
 #include "panels/params_panel.h"
-#include "panels/params_scrolled_dlg.h"
+
+#include "controls_creator.h"
+#include "layout_helpers.h"
+#include "params_scrolled_dlg.h"
 
 namespace OrvaneWidgets {
 
@@ -158,9 +159,8 @@ OrvaneParamsPanel* ParameterMapDescriptorGUI::owningPanel(wxWindow* parent) cons
 
 void ParameterMapDescriptorGUI::setUpChildPanel(OrvaneParamsPanel* owner) {
     m_pSubPanel->setParentParamsPanel(owner);
-    m_pSubPanel->m_resourcesPath = m_resourcesPath;
-    m_pSubPanel->m_controlsCreator->m_resourcesPath = m_resourcesPath;
-    m_pSubPanel->m_paramsChangedCallback = [this]() { changed(); };
+    m_pSubPanel->setResourcesPath(m_resourcesPath);
+    m_pSubPanel->setParamsChangedCallback([this]() { changed(); });
     m_pSubPanel->setUnitsManager(m_pUnitsManager);
 }
 
@@ -175,7 +175,7 @@ void ParameterMapDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* size
     getSize(m_descriptor, "size", size);
     const ParamDescriptorGUIStyle local = centredStyle(m_descriptor, style);
     OrvaneParamsPanel* owner = owningPanel(parent);
-    const long flags = owner ? owner->m_flags : 0;
+    const long flags = owner ? owner->getFlags() : 0;
     const int border = style.m_controlsBorder;
     std::wstring name;
     ci::get_param("name", m_descriptor, name);
@@ -186,11 +186,11 @@ void ParameterMapDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* size
                                             style.m_notebookBorder, "OrvaneParamsPanel", local,
                                             m_buttonCallback);
         setUpChildPanel(owner);
-        if (owner && owner->m_bDeferLayout)
-            m_pSubPanel->m_bDeferLayout = true;
+        if (owner && owner->isLayoutDeferred())
+            m_pSubPanel->setDeferLayout(true);
         if (!sub.empty())
             m_pSubPanel->setDescriptors(sub, any_map());
-        m_pSubPanel->m_bDeferLayout = false;
+        m_pSubPanel->setDeferLayout(false);
         wxStaticBoxSizer* box = new wxStaticBoxSizer(wxVERTICAL, parent, name);
         if (boost::shared_ptr<OrvaneGraphicLayout> layout = layoutOf(m_pControlsCreator))
             layout->initControl(box->GetStaticBox());
@@ -241,15 +241,8 @@ void ParameterMapDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* size
         if (style.m_treeMode == 1 && owner) {
             m_pEditButton->SetClientObject(
                 new wxStringClientData(wxString::FromUTF8(ci::textOf(m_descriptor, "bind"))));
-            // The owning panel opens the nested level in its tree; a click carries no client
-            // object of its own, so the button's goes with the event.
-            m_pEditButton->Bind(wxEVT_BUTTON, [owner](wxCommandEvent& event) {
-                wxWindow* button = dynamic_cast<wxWindow*>(event.GetEventObject());
-                wxCommandEvent forwarded(event);
-                if (button && !forwarded.GetClientObject())
-                    forwarded.SetClientObject(button->GetClientObject());
-                owner->OnEditSubParam(forwarded);
-            });
+            // The owning panel opens the nested level in its tree.
+            owner->connectEditSubParam(m_pEditButton);
         } else {
             m_pEditButton->Bind(wxEVT_BUTTON, &ParameterMapDescriptorGUI::OnEdit, this);
         }
@@ -260,7 +253,7 @@ void ParameterMapDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* size
 
 void ParameterMapDescriptorGUI::changed() {
     if (m_pSubPanel)
-        m_value = m_pSubPanel->m_parameterMapStack[0];
+        m_value = m_pSubPanel->rootMap();
     else if (OrvaneParamsWindow* dialog = getSubDlg())
         m_value = dialog->getParameters();
     else

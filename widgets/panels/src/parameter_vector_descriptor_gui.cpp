@@ -1,4 +1,4 @@
-#include "panels/parameter_vector_descriptor_gui.h"
+#include "parameter_vector_descriptor_gui.h"
 
 #include <cstdlib>
 #include <vector>
@@ -11,9 +11,10 @@
 #include <ci/param.h>
 #include <controls/graphic_layout.h>
 
-#include "panels/controls_creator.h"
-#include "panels/layout_helpers.h"
 #include "panels/params_panel.h"
+
+#include "controls_creator.h"
+#include "layout_helpers.h"
 
 namespace OrvaneWidgets {
 
@@ -107,7 +108,7 @@ void ParameterVectorDescriptorGUI::set(const boost::any& value) {
     if (m_pSubPanel) {
         m_pSubPanel->setDescriptors(descriptors, values);
         m_shownElements = elements;
-        m_shownValues = m_pSubPanel->m_parameterMapStack[0];
+        m_shownValues = m_pSubPanel->rootMap();
     }
     m_value = copy;
 }
@@ -138,9 +139,8 @@ void ParameterVectorDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* s
                                         "OrvaneParamsPanel", local, m_buttonCallback);
     m_pSubPanel->SetBackgroundColour(parent->GetBackgroundColour());
     m_pSubPanel->setParentParamsPanel(dynamic_cast<OrvaneParamsPanel*>(parent));
-    m_pSubPanel->m_resourcesPath = m_resourcesPath;
-    m_pSubPanel->m_controlsCreator->m_resourcesPath = m_resourcesPath;
-    m_pSubPanel->m_paramsChangedCallback = [this]() { changed(); };
+    m_pSubPanel->setResourcesPath(m_resourcesPath);
+    m_pSubPanel->setParamsChangedCallback([this]() { changed(); });
     m_pSubPanel->setUnitsManager(m_pUnitsManager);
     m_pSubPanel->setDescriptors(std::vector<any_map>(), any_map());
 
@@ -172,7 +172,7 @@ void ParameterVectorDescriptorGUI::changed() {
         // The elements as set gave them (and the length), each one whose value the user edited
         // in its own form: a map ("name" included) with the new "value", a plain value replaced
         // by the new one. set reads back what is stored here.
-        const any_map& root = m_pSubPanel->m_parameterMapStack[0];
+        const any_map& root = m_pSubPanel->rootMap();
         any_map elementDescriptor;
         ci::get_param<any_map>("parameter_map", m_descriptor, elementDescriptor);
         Values elements = m_shownElements;

@@ -4,7 +4,6 @@
 
 #include <wx/aui/auibook.h>
 #include <wx/button.h>
-#include <wx/choice.h>
 #include <wx/gbsizer.h>
 #include <wx/sizer.h>
 #include <wx/treectrl.h>
@@ -12,11 +11,13 @@
 
 #include <ci/descriptors.h>
 #include <ci/param.h>
-#include <controls/combo_box.h>
 
-#include "panels/parameter_map_descriptor_gui.h"
 #include "panels/params_dlg.h"
-#include "panels/params_panel_event.h"
+
+#include "choice_control.h"
+#include "controls_creator.h"
+#include "parameter_map_descriptor_gui.h"
+#include "params_panel_event.h"
 
 namespace OrvaneWidgets {
 
@@ -466,6 +467,28 @@ void OrvaneParamsPanel::setParentParamsPanel(OrvaneParamsPanel* parent) {
     }
 }
 
+void OrvaneParamsPanel::setResourcesPath(const wxString& resourcesPath) {
+    m_resourcesPath = resourcesPath;
+    m_controlsCreator->m_resourcesPath = resourcesPath;
+}
+
+void OrvaneParamsPanel::setParamsChangedCallback(boost::function<void()> callback) {
+    m_paramsChangedCallback = callback;
+}
+
+void OrvaneParamsPanel::setLayoutCallback(boost::function<void()> callback) {
+    m_layoutCallback = callback;
+}
+
+void OrvaneParamsPanel::setTypeChangeCallback(
+    boost::function<bool(const std::string& bind, any_map& parameters)> callback) {
+    m_typeChangeCallback = callback;
+}
+
+void OrvaneParamsPanel::setPageChangedCallback(boost::function<void(int)> callback) {
+    m_pageChangedCallback = callback;
+}
+
 void OrvaneParamsPanel::enableInputs(bool enable) {
     for (const auto& entry : m_guis)
         entry.second->enableInputs(enable);
@@ -633,20 +656,28 @@ int OrvaneParamsPanel::getSubpanelsNotebookSelection() const {
     return sel < 0 ? 0 : sel;
 }
 
+void OrvaneParamsPanel::connectSubPanelsNotebook(wxAuiNotebook* notebook) {
+    notebook->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGING,
+                   &OrvaneParamsPanel::OnSubPanelsNotebookPageChanging, this);
+    notebook->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED,
+                   &OrvaneParamsPanel::OnSubPanelsNotebookPageChanged, this);
+}
+
+void OrvaneParamsPanel::lockSubPanelPages(bool lock) {
+    for (OrvaneParamsPanel* p = this; p; p = p->m_pParentParamsPanel)
+        p->m_bLockSubPanelPages = lock;
+}
+
 void OrvaneParamsPanel::connectTypeChoices() {
-    const wxEventType type =
-        ParamDescriptorGUI::m_bUseCustomControls ? wxEVT_COMBOBOX : wxEVT_CHOICE;
     for (const auto& entry : m_typeChoices)
-        entry.second.second->Bind(wxEventTypeTag<wxCommandEvent>(type),
-                                  &OrvaneParamsPanel::OnTypeChoice, this);
+        if (ChoiceControl* choice = m_controlsCreator->getTypeChoiceControl(entry.second.second))
+            choice->bindSelection(&OrvaneParamsPanel::OnTypeChoice, this);
 }
 
 void OrvaneParamsPanel::disconnedTypeChoices() {
-    const wxEventType type =
-        ParamDescriptorGUI::m_bUseCustomControls ? wxEVT_COMBOBOX : wxEVT_CHOICE;
     for (const auto& entry : m_typeChoices)
-        entry.second.second->Unbind(wxEventTypeTag<wxCommandEvent>(type),
-                                    &OrvaneParamsPanel::OnTypeChoice, this);
+        if (ChoiceControl* choice = m_controlsCreator->getTypeChoiceControl(entry.second.second))
+            choice->unbindSelection(&OrvaneParamsPanel::OnTypeChoice, this);
     m_typeChoices.clear();
 }
 
@@ -664,17 +695,16 @@ void OrvaneParamsPanel::OnTypeChoice(wxCommandEvent& event) {
 }
 
 void OrvaneParamsPanel::newTypeChoice(wxWindow* choiceControl, ParamDescriptorGUIPtr gui) {
-    wxChoice* choice = dynamic_cast<wxChoice*>(choiceControl);
-    OrvaneComboBox* combo = dynamic_cast<OrvaneComboBox*>(choiceControl);
-    if ((!choice && !combo) || !gui)
+    ChoiceControl* choice = m_controlsCreator->getTypeChoiceControl(choiceControl);
+    if (!choice || !gui)
         return;
     const std::string bind = ci::textOf(gui->getDescriptor(), "bind");
     const std::string current = ci::textOf(gui->getDescriptor(), ci::kDescriptorName);
-    const int sel = choice ? choice->GetSelection() : combo->GetSelection();
+    const int sel = choice->getSelection();
     if (sel < 0)
         return;
-    const wxString* data = static_cast<const wxString*>(
-        choice ? choice->GetClientData(sel) : combo->GetClientData(static_cast<unsigned int>(sel)));
+    const wxString* data =
+        static_cast<const wxString*>(choice->getClientData(static_cast<unsigned int>(sel)));
     if (!data)
         return;
     const std::string chosen = data->utf8_string();

@@ -1,4 +1,4 @@
-#include "panels/params_panel_event.h"
+#include "params_panel_event.h"
 
 namespace OrvaneWidgets {
 

@@ -7,7 +7,8 @@
 #include <ci/param.h>
 
 #include "panels/params_panel.h"
-#include "panels/params_panel_tree.h"
+
+#include "params_panel_tree.h"
 
 namespace OrvaneWidgets {
 
@@ -168,6 +169,17 @@ void OrvaneParamsPanel::selectTreePath(const std::vector<std::string>& path) {
         }
         item = found;
     }
+}
+
+void OrvaneParamsPanel::connectEditSubParam(wxWindow* button) {
+    // A click carries no client object of its own, so the button's goes with the event.
+    button->Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) {
+        wxWindow* sender = dynamic_cast<wxWindow*>(event.GetEventObject());
+        wxCommandEvent forwarded(event);
+        if (sender && !forwarded.GetClientObject())
+            forwarded.SetClientObject(sender->GetClientObject());
+        OnEditSubParam(forwarded);
+    });
 }
 
 void OrvaneParamsPanel::OnEditSubParam(wxCommandEvent& event) {

@@ -1,6 +1,4 @@
-#include "panels/params_scrolled_dlg.h"
-
-#include <boost/any.hpp>
+#include "params_scrolled_dlg.h"
 
 #include <wx/button.h>
 #include <wx/intl.h>
@@ -11,8 +9,9 @@
 #include <controls/graphic_layout.h>
 #include <controls/scroll_bar.h>
 
-#include "panels/controls_creator.h"
 #include "panels/params_panel.h"
+
+#include "dialog_buttons.h"
 
 namespace OrvaneWidgets {
 
@@ -21,22 +20,11 @@ namespace {
 void addSpacer(wxSizer* sizer, int w, int h) { sizer->Add(w, h, 0, wxEXPAND, 5); }
 void addStretchSpacer(wxSizer* sizer) { sizer->Add(0, 0, 1, wxEXPAND, 5); }
 
-// True when every descriptor is read-only (and so for an empty list).
 // The window's size fitted to its sizer, as the sizer's Fit gives it, but applied once: the
 // toolkit's own fitting of a top-level window comes back when the window is first shown and
 // would undo a size set after it.
 void fitOnce(wxWindow* window, wxSizer* sizer) {
     window->SetClientSize(sizer->ComputeFittingClientSize(window));
-}
-
-bool allReadOnly(const std::vector<any_map>& descriptors) {
-    for (const any_map& d : descriptors) {
-        any_map::const_iterator it = d.find("read_only");
-        const bool* b = it != d.end() ? boost::any_cast<bool>(&it->second) : nullptr;
-        if (!b || !*b)
-            return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -77,23 +65,7 @@ OrvaneParamsScrolledDlgBase::OrvaneParamsScrolledDlgBase(wxWindow* parent, int i
     content->Add(bottom, 0, wxEXPAND, 5);
     m_mainSizer->Add(content, 1, wxEXPAND, 5);
 
-    m_buttonsPanel = new wxPanel(this, -1, wxDefaultPosition, wxDefaultSize,
-                                 wxTAB_TRAVERSAL | wxCLIP_CHILDREN, "panel");
-    wxBoxSizer* panelSizer = new wxBoxSizer(wxVERTICAL);
-    addSpacer(panelSizer, 0, 10);
-    m_buttonsSizer = new wxStdDialogButtonSizer();
-    m_okButton = new wxButton(m_buttonsPanel, wxID_OK, wxEmptyString, wxDefaultPosition,
-                              wxDefaultSize, 0, wxDefaultValidator, "button");
-    m_cancelButton = new wxButton(m_buttonsPanel, wxID_CANCEL, wxEmptyString, wxDefaultPosition,
-                                  wxDefaultSize, 0, wxDefaultValidator, "button");
-    m_buttonsSizer->AddButton(m_okButton);
-    m_buttonsSizer->AddButton(m_cancelButton);
-    m_buttonsSizer->Realize();
-    panelSizer->Add(m_buttonsSizer, 0, wxALIGN_CENTER_HORIZONTAL, 5);
-    addSpacer(panelSizer, 0, 10);
-    m_buttonsPanel->SetSizer(panelSizer, true);
-    m_buttonsPanel->Layout();
-    panelSizer->Fit(m_buttonsPanel);
+    m_buttonsPanel = createButtonsPanel(this, m_buttonsSizer, m_okButton, m_cancelButton);
     m_mainSizer->Add(m_buttonsPanel, 0, wxEXPAND, 5);
 
     SetSizer(m_mainSizer, true);
@@ -116,31 +88,18 @@ OrvaneParamsScrolledDlg::OrvaneParamsScrolledDlg(
     ButtonCallback buttonCallback)
     : OrvaneParamsScrolledDlgBase(parent, -1, wxGetTranslation("Parameters"), wxDefaultPosition,
                                   wxDefaultSize, style) {
-    const long flags = (guiStyle.m_bCenterHorizontal ? 1 : 0) |
-                       (guiStyle.m_bCenterVertical ? 2 : 0) | (guiStyle.m_bFixedWidthTabs ? 4 : 0) |
-                       (guiStyle.m_bEmptyMapOnTypeChoice ? 8 : 0);
     m_vScrollBar->setColors(wxColour(130, 130, 130, 255), wxColour(150, 150, 150, 255));
     m_hScrollBar->setColors(wxColour(130, 130, 130, 255), wxColour(150, 150, 150, 255));
     if (layout) {
         layout->initControl(m_vScrollBar);
         layout->initControl(m_hScrollBar);
     }
-    m_pParamsPanel = new OrvaneParamsPanel(
-        m_scrolledWindow, -1, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, flags,
-        guiStyle.m_flow, guiStyle.m_subPanelsMode, guiStyle.m_controlsBorder,
-        guiStyle.m_notebookBorder, "OrvaneParamsPanel", guiStyle, buttonCallback);
-    setGraphicLayout(layout);
-    m_pParamsPanel->setUnitsManager(unitsManager);
-    m_pParamsPanel->m_layoutCallback = [this]() { paramsPanelLayoutCallback(); };
-    m_pParamsPanel->m_resourcesPath = resourcesPath;
-    m_pParamsPanel->m_controlsCreator->m_resourcesPath = resourcesPath;
-    m_pParamsPanel->setDescriptors(descriptors, parameters);
+    createParamsPanel(m_scrolledWindow, descriptors, parameters, guiStyle, resourcesPath,
+                      unitsManager, layout, buttonCallback,
+                      [this]() { paramsPanelLayoutCallback(); });
     m_scrolledWindow->GetSizer()->Insert(1, m_pParamsPanel, 0, wxEXPAND | wxALL, 5);
 
-    if (allReadOnly(descriptors))
-        m_buttonsPanel->GetSizer()->Hide(m_buttonsSizer, true);
-    if (layout)
-        layout->initControl(m_buttonsSizer);
+    finishButtonsRow(m_buttonsPanel, m_buttonsSizer, descriptors, layout);
     for (wxSizerItem* item : m_buttonsSizer->GetChildren()) {
         if (item->IsWindow() && item->GetWindow()->GetId() == wxID_OK) {
             if (wxButton* ok = dynamic_cast<wxButton*>(item->GetWindow()))
@@ -160,26 +119,6 @@ OrvaneParamsScrolledDlg::OrvaneParamsScrolledDlg(
 
 OrvaneParamsScrolledDlg::~OrvaneParamsScrolledDlg() {}
 
-const std::vector<any_map>& OrvaneParamsScrolledDlg::getDescriptors() const {
-    return m_pParamsPanel->m_descriptors;
-}
-
-void OrvaneParamsScrolledDlg::setParamsChangedCallback(boost::function<void()> callback) {
-    m_pParamsPanel->m_paramsChangedCallback = callback;
-}
-
-void OrvaneParamsScrolledDlg::setUnitsManager(boost::shared_ptr<ci::UnitsManager> unitsManager) {
-    m_pParamsPanel->setUnitsManager(unitsManager);
-}
-
-void OrvaneParamsScrolledDlg::setParameters(const any_map& parameters) {
-    m_pParamsPanel->setParameters(parameters);
-}
-
-const any_map& OrvaneParamsScrolledDlg::getParameters() const {
-    return m_pParamsPanel->m_parameterMapStack.front();
-}
-
 bool OrvaneParamsScrolledDlg::showParameter(const std::vector<std::string>& path) {
     if (path.empty())
         return false;
@@ -191,19 +130,6 @@ bool OrvaneParamsScrolledDlg::showParameter(const std::vector<std::string>& path
         m_scrolledWindow->Scroll(point.x / ux, point.y / uy);
     return m_pParamsPanel->showParameter(path);
 }
-
-wxWindow* OrvaneParamsScrolledDlg::getParameterMainWidget(
-    const std::vector<std::string>& path) const {
-    return m_pParamsPanel->getParameterMainWidget(path);
-}
-
-void OrvaneParamsScrolledDlg::setGraphicLayout(boost::shared_ptr<OrvaneGraphicLayout> layout) {
-    if (layout)
-        layout->initControl(static_cast<wxWindow*>(this));
-    m_pParamsPanel->setGraphicLayout(layout);
-}
-
-void OrvaneParamsScrolledDlg::closeChildWindows() { m_pParamsPanel->closeChildWindows(); }
 
 void OrvaneParamsScrolledDlg::OnOK(wxCommandEvent& event) {
     m_pParamsPanel->syncParameters();

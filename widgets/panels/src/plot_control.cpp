@@ -8,7 +8,7 @@
 #include <wx/settings.h>
 #include <wx/sizer.h>
 
-#include "panels/plot_control.h"
+#include "plot_control.h"
 
 namespace OrvaneWidgets {
 

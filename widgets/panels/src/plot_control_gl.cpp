@@ -6,8 +6,8 @@
 
 #include <boost/bind/bind.hpp>
 
-#include "panels/ogl_text.h"
-#include "panels/plot_control.h"
+#include "ogl_text.h"
+#include "plot_control.h"
 
 namespace OrvaneWidgets {
 

@@ -1,12 +1,12 @@
-#include "panels/plot_descriptor_gui.h"
+#include "plot_descriptor_gui.h"
 
 #include <wx/gbsizer.h>
 
 #include <ci/math/vec.h>
 #include <ci/param.h>
 
-#include "panels/layout_helpers.h"
-#include "panels/plot_control.h"
+#include "layout_helpers.h"
+#include "plot_control.h"
 
 namespace OrvaneWidgets {
 

@@ -1,4 +1,4 @@
-#include "panels/plot_input.h"
+#include "plot_input.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <ci/param.h>
 #include <ci/units_manager.h>
 
-#include "panels/format_pattern.h"
+#include "format_pattern.h"
 
 namespace OrvaneWidgets {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "panels/format_pattern.h"
-#include "panels/plot_control.h"
+#include "format_pattern.h"
+#include "plot_control.h"
 
 namespace OrvaneWidgets {
 

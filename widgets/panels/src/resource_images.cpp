@@ -1,10 +1,10 @@
-#include "panels/resource_images.h"
+#include "resource_images.h"
 
 #include <wx/filefn.h>
 #include <wx/image.h>
 #include <wx/log.h>
 
-#include "panels/resource_path.h"
+#include "resource_path.h"
 
 namespace OrvaneWidgets {
 

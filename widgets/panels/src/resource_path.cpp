@@ -1,4 +1,4 @@
-#include "panels/resource_path.h"
+#include "resource_path.h"
 
 #include <wx/filename.h>
 

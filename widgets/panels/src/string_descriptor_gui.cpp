@@ -1,19 +1,18 @@
 #include "panels/string_descriptor_gui.h"
 
 #include <wx/button.h>
-#include <wx/choice.h>
 #include <wx/gbsizer.h>
 #include <wx/intl.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include <controls/combo_box.h>
 #include <controls/graphic_layout.h>
 
-#include "panels/controls_creator.h"
-#include "panels/layout_helpers.h"
-#include "panels/values_processor.h"
+#include "choice_control.h"
+#include "controls_creator.h"
+#include "layout_helpers.h"
+#include "values_processor.h"
 
 namespace OrvaneWidgets {
 
@@ -136,24 +135,12 @@ void StringDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer,
         items.Add(wxGetTranslation("Choose..."));
         for (const std::wstring& c : m_choices)
             items.Add(c);
-        wxWindow* choice = nullptr;
-        if (m_bUseCustomControls) {
-            OrvaneComboBox* combo =
-                new OrvaneComboBox(parent, -1, wxDefaultPosition, wxDefaultSize, items,
-                                   wxTAB_TRAVERSAL | wxBORDER_NONE, "panel");
-            combo->Bind(wxEVT_COMBOBOX, &StringDescriptorGUI::OnChoice, this);
-            if (layout)
-                layout->initControl(combo);
-            combo->SetSelection(0);
-            m_bCustomControls = true;
-            choice = combo;
-        } else {
-            wxChoice* standard = new wxChoice(parent, -1, wxDefaultPosition, wxDefaultSize, items,
-                                              0, wxDefaultValidator, "choice");
-            standard->Bind(wxEVT_CHOICE, &StringDescriptorGUI::OnChoice, this);
-            standard->SetSelection(0);
-            choice = standard;
-        }
+        std::shared_ptr<ChoiceControl> control =
+            ChoiceControl::create(parent, -1, wxDefaultPosition, wxDefaultSize, items, layout);
+        control->bindSelection(&StringDescriptorGUI::OnChoice, this);
+        control->setSelection(0);
+        m_bCustomControls = control->isCustom();
+        wxWindow* choice = control->getWindow();
         choice->Enable(!readOnly);
         m_pChoiceCtrl = choice;
         addToGrid(sizer, choice, wxGBPosition(row, col + m_usedCols), wxGBSpan(1, 1),

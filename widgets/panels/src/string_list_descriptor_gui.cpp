@@ -1,4 +1,4 @@
-#include "panels/string_list_descriptor_gui.h"
+#include "string_list_descriptor_gui.h"
 
 #include <vector>
 
@@ -12,9 +12,9 @@
 #include <ci/param.h>
 #include <ci/strings.h>
 
-#include "panels/layout_helpers.h"
-#include "panels/params_panel_event.h"
-#include "panels/resource_images.h"
+#include "layout_helpers.h"
+#include "params_panel_event.h"
+#include "resource_images.h"
 
 namespace OrvaneWidgets {
 

@@ -1,4 +1,4 @@
-#include "panels/values_processor.h"
+#include "values_processor.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,7 +11,7 @@
 #include <ci/param.h>
 #include <ci/units_manager.h>
 
-#include "panels/format_pattern.h"
+#include "format_pattern.h"
 
 namespace OrvaneWidgets {
 

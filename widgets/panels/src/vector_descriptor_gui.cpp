@@ -1,4 +1,4 @@
-#include "panels/vector_descriptor_gui.h"
+#include "vector_descriptor_gui.h"
 
 #include <wx/gbsizer.h>
 #include <wx/sizer.h>
@@ -9,9 +9,9 @@
 
 #include <controls/graphic_layout.h>
 
-#include "panels/controls_creator.h"
-#include "panels/layout_helpers.h"
-#include "panels/numeric_descriptor_gui.h"
+#include "controls_creator.h"
+#include "layout_helpers.h"
+#include "numeric_descriptor_gui.h"
 
 namespace OrvaneWidgets {
 

@@ -1,6 +1,7 @@
 #pragma once
 // Small editors: a check box for "bool", a drop-down for "choice" (a narrow value picked from
 // display texts) and a horizontal line for "separator".
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +12,8 @@ class wxCheckBox;
 class wxStaticText;
 
 namespace OrvaneWidgets {
+
+class ChoiceControl;
 
 class BoolDescriptorGUI : public ParamDescriptorGUI {
 public:
@@ -49,8 +52,8 @@ public:
     // Index of the first choice whose value equals `value`, or -1.
     int getSelection(const std::string& value);
 
-    // The drop-down (a wxChoice, or an OrvaneComboBox with custom controls) and the label,
-    // once createGUI made them.
+    // The drop-down (a wxChoice, or the library's combo box with custom controls) and the
+    // label, once createGUI made them.
     wxWindow* getChoice() const { return m_pChoice; }
     wxStaticText* getLabel() const { return m_pLabel; }
 
@@ -60,6 +63,7 @@ private:
     wxWindow* m_pChoice;
     wxStaticText* m_pLabel;
     std::vector<std::pair<std::wstring, std::string>> m_choices;
+    std::shared_ptr<ChoiceControl> m_choiceControl;
 };
 
 class SeparatorDescriptorGUI : public ParamDescriptorGUI {

@@ -23,23 +23,39 @@ namespace OrvaneWidgets {
 
 class OrvaneParamsPanel;
 
-// What every parameter window offers its owner.
+// What every parameter window offers its owner. A window hosts one parameter panel; the
+// operations forward to it.
 class OrvaneParamsWindow {
 public:
     OrvaneParamsWindow() : m_pParamsPanel(nullptr) {}
     // Owners may hold a window through this interface and delete it through it.
     virtual ~OrvaneParamsWindow() {}
 
-    virtual const std::vector<any_map>& getDescriptors() const = 0;
-    virtual void setParamsChangedCallback(boost::function<void()> callback) = 0;
-    virtual void setUnitsManager(boost::shared_ptr<ci::UnitsManager> unitsManager) = 0;
-    virtual void setParameters(const any_map& parameters) = 0;
-    virtual const any_map& getParameters() const = 0;
-    virtual bool showParameter(const std::vector<std::string>& path) = 0;
-    virtual wxWindow* getParameterMainWidget(const std::vector<std::string>& path) const = 0;
+    virtual const std::vector<any_map>& getDescriptors() const;
+    virtual void setParamsChangedCallback(boost::function<void()> callback);
+    virtual void setUnitsManager(boost::shared_ptr<ci::UnitsManager> unitsManager);
+    virtual void setParameters(const any_map& parameters);
+    // The panel's root map.
+    virtual const any_map& getParameters() const;
+    virtual bool showParameter(const std::vector<std::string>& path);
+    virtual wxWindow* getParameterMainWidget(const std::vector<std::string>& path) const;
     virtual OrvaneParamsPanel* getParamsPanel() { return m_pParamsPanel; }
-    virtual void setGraphicLayout(boost::shared_ptr<OrvaneGraphicLayout> layout) = 0;
-    virtual void closeChildWindows() = 0;
+    // Themes the window itself when a layout is set, then hands the layout to the panel.
+    virtual void setGraphicLayout(boost::shared_ptr<OrvaneGraphicLayout> layout);
+    virtual void closeChildWindows();
+
+protected:
+    // The window that hosts the panel.
+    virtual wxWindow* getParamsWindow() = 0;
+    // Makes the panel inside `parent` from the dialog arguments (the style record's truth
+    // values become the panel's flag word), themes the window and the panel, and loads the
+    // descriptors and parameters; `layoutCallback` refits the window to its panel.
+    void createParamsPanel(wxWindow* parent, const std::vector<any_map>& descriptors,
+                           const any_map& parameters, const ParamDescriptorGUIStyle& guiStyle,
+                           const wxString& resourcesPath,
+                           boost::shared_ptr<ci::UnitsManager> unitsManager,
+                           boost::shared_ptr<OrvaneGraphicLayout> layout,
+                           ButtonCallback buttonCallback, boost::function<void()> layoutCallback);
 
     OrvaneParamsPanel* m_pParamsPanel;
 };
@@ -68,21 +84,15 @@ public:
                     boost::shared_ptr<OrvaneGraphicLayout> layout, ButtonCallback buttonCallback);
     ~OrvaneParamsDlg() override;
 
-    const std::vector<any_map>& getDescriptors() const override;
-    void setParamsChangedCallback(boost::function<void()> callback) override;
-    void setUnitsManager(boost::shared_ptr<ci::UnitsManager> unitsManager) override;
-    void setParameters(const any_map& parameters) override;
-    const any_map& getParameters() const override;
-    bool showParameter(const std::vector<std::string>& path) override;
-    wxWindow* getParameterMainWidget(const std::vector<std::string>& path) const override;
-    void setGraphicLayout(boost::shared_ptr<OrvaneGraphicLayout> layout) override;
-    void closeChildWindows() override;
     virtual bool selectInputContent(const std::vector<std::string>& path);
 
     // Every control hands its value to the panel, then the modal run ends with wxID_OK.
     void OnOK(wxCommandEvent& event) override;
     // Refits the dialog to its panel.
     void paramsPanelLayoutCallback();
+
+protected:
+    wxWindow* getParamsWindow() override { return this; }
 };
 
 }  // namespace OrvaneWidgets

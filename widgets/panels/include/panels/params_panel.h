@@ -20,9 +20,9 @@
 #include <ci/parameter_map_vector.h>
 #include <controls/graphic_layout.h>
 
-#include "panels/controls_creator.h"
 #include "panels/param_descriptor_gui.h"
 
+class wxAuiNotebook;
 class wxAuiNotebookEvent;
 class wxBoxSizer;
 class wxGridBagSizer;
@@ -31,7 +31,12 @@ class wxTreeEvent;
 
 namespace OrvaneWidgets {
 
+class ControlsCreator;
 class OrvaneParamsPanelEvent;
+
+typedef boost::shared_ptr<ParamDescriptorGUI> ParamDescriptorGUIPtr;
+// Type-choice control id -> (GUI of the choice's bind group, choice control).
+typedef std::map<int, std::pair<ParamDescriptorGUIPtr, wxWindow*>> TypeChoiceTable;
 
 // `postfixes` becomes {""}, followed when enabled by " 1" ... " N", N the map's entry count.
 void generateMultimapPostfixes(const any_map& map, bool enabled, std::vector<std::string>& postfixes);
@@ -52,14 +57,13 @@ public:
     void setParameters(any_map parameters);
     // Makes `parameters` the external map that every change is copied into, and loads it.
     void setParameters(boost::shared_ptr<any_map> parameters);
+    // The loading and the descriptor steps without layout handling, for the editors that fill
+    // a child panel while their owner lays out.
     void setParametersInternal(const any_map& parameters, bool freeze);
     void setDescriptorsInternal(const std::vector<any_map>& descriptors, const any_map& parameters);
 
     // Every control hands its value over; returns the root map.
     const any_map& syncParameters();
-    // Writes every level of the map stack back into its parent.
-    void synchronizeParameterMapStack();
-    void resetParameterMapStack();
     // Change notification of the GUIs.
     void parameterChanged(const std::string& bind);
     void addDefaultDescriptor(const any_map& descriptor);
@@ -69,6 +73,23 @@ public:
     void setGraphicLayout(boost::shared_ptr<OrvaneGraphicLayout> layout) override;
     boost::shared_ptr<OrvaneGraphicLayout> getGraphicLayout() const;
     void setParentParamsPanel(OrvaneParamsPanel* parent);
+    OrvaneParamsPanel* getParentParamsPanel() const { return m_pParentParamsPanel; }
+    // The folder the list and map editors load their icons from, for this panel and its
+    // controls creator.
+    void setResourcesPath(const wxString& resourcesPath);
+
+    // What the owner hears: every change (while notifications are on), a layout pass that
+    // changed something, a type choice (it may answer with the parameters to load) and the
+    // page of the sub-panel notebook.
+    void setParamsChangedCallback(boost::function<void()> callback);
+    void setNotifyChanges(bool notify) { m_bNotifyChanges = notify; }
+    void setLayoutCallback(boost::function<void()> callback);
+    void setTypeChangeCallback(
+        boost::function<bool(const std::string& bind, any_map& parameters)> callback);
+    void setPageChangedCallback(boost::function<void(int)> callback);
+    // A panel that defers its layout starts no layout pass itself: its owner will.
+    void setDeferLayout(bool defer) { m_bDeferLayout = defer; }
+    bool isLayoutDeferred() const { return m_bDeferLayout; }
 
     void enableInputs(bool enable);
     void closeChildWindows();
@@ -82,10 +103,32 @@ public:
 
     void setSubpanelsNotebookSelection(int page);
     int getSubpanelsNotebookSelection() const;
+    // The controls creator's notebook of tabbed nested maps reports its page changes here.
+    void connectSubPanelsNotebook(wxAuiNotebook* notebook);
+    // Page changes of the sub-panel notebooks of this panel and of every panel it is nested in
+    // are refused while locked (the controls creator locks them while it adds pages).
+    void lockSubPanelPages(bool lock);
+    // An Edit button of a nested map in tree mode: a click opens the level of the bind that
+    // the button's client object names.
+    void connectEditSubParam(wxWindow* button);
 
+    // Lays out the whole nest of panels from the topmost one.
     void parentLayout();
-    static bool parentLayout(OrvaneParamsPanel* panel);
 
+    const std::vector<any_map>& getDescriptors() const { return m_descriptors; }
+    const any_map& rootMap() const { return m_parameterMapStack.front(); }
+    const std::vector<std::string>& getBindPath() const { return m_bindPath; }
+    const std::map<std::string, ParamDescriptorGUIPtr>& getGUIs() const { return m_guis; }
+    const TypeChoiceTable& getTypeChoices() const { return m_typeChoices; }
+    const ControlsCreator& getControlsCreator() const { return *m_controlsCreator; }
+    ControlsCreator& getControlsCreator() { return *m_controlsCreator; }
+    const ParamDescriptorGUIStyle& getStyle() const { return m_style; }
+    long getFlags() const { return m_flags; }
+    wxGridBagSizer* getGridSizer() const { return m_gridSizer; }
+    // The tree of nested maps; null unless in tree mode.
+    wxTreeCtrl* getTreeCtrl() const { return m_pTreeCtrl; }
+
+private:
     void createGUI(const std::vector<any_map>& descriptors, const any_map& values,
                    wxWindow* keepWindow);
     bool needRegeneration(const any_map& parameters, const any_map** levelValues) const;
@@ -94,6 +137,15 @@ public:
                        const ci::ParameterMapVector& descriptors, bool prefixMatch);
     void selectiveCopy(const any_map& source, any_map& target, const any_map& descriptor,
                        const std::string& key);
+    // Writes every level of the map stack back into its parent.
+    void synchronizeParameterMapStack();
+    void resetParameterMapStack();
+    // The recursive layout pass.
+    static bool parentLayout(OrvaneParamsPanel* panel);
+    // The parent-layout step that ends setDescriptors and setParameters.
+    void layoutStep();
+    ParamDescriptorGUIPtr guiOf(const std::string& bind) const;
+    any_map& topMap() { return m_parameterMapStack.back(); }
 
     // Tree of nested maps (tree mode, params_panel_tree.cpp); without a tree these do nothing.
     void generateTree();
@@ -115,12 +167,6 @@ public:
     void OnSubPanelsNotebookPageChanging(wxAuiNotebookEvent& event);
     void OnSubPanelsNotebookPageChanged(wxAuiNotebookEvent& event);
     void OnOrvaneParamsPanelEvent(OrvaneParamsPanelEvent& event);
-
-    const std::vector<any_map>& getDescriptors() const { return m_descriptors; }
-    const std::map<std::string, ParamDescriptorGUIPtr>& getGUIs() const { return m_guis; }
-    const ControlsCreator& getControlsCreator() const { return *m_controlsCreator; }
-    any_map& topMap() { return m_parameterMapStack.back(); }
-    const any_map& rootMap() const { return m_parameterMapStack.front(); }
 
     std::vector<any_map> m_descriptors;
     std::vector<any_map> m_levelDescriptors;
@@ -153,11 +199,6 @@ public:
     bool m_bDeferLayout;
     bool m_bBusy;
     bool m_bLockSubPanelPages;
-
-private:
-    // The parent-layout step that ends setDescriptors and setParameters.
-    void layoutStep();
-    ParamDescriptorGUIPtr guiOf(const std::string& bind) const;
 };
 
 }  // namespace OrvaneWidgets

@@ -3,7 +3,7 @@
 // group (built by the type factory for the group's active descriptor), a type choice above a
 // group of alternatives, and tabbed nested maps on the pages of one notebook.
 #include <map>
-#include <set>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +16,7 @@
 #include <ci/any_map.h>
 
 #include "panels/param_descriptor_gui.h"
+#include "panels/params_panel.h"
 
 class wxAuiNotebook;
 class wxGridBagSizer;
@@ -23,9 +24,7 @@ class wxWindow;
 
 namespace OrvaneWidgets {
 
-typedef boost::shared_ptr<ParamDescriptorGUI> ParamDescriptorGUIPtr;
-// Type-choice control id -> (GUI of the choice's bind group, choice control).
-typedef std::map<int, std::pair<ParamDescriptorGUIPtr, wxWindow*>> TypeChoiceTable;
+class ChoiceControl;
 
 class ControlsCreator {
 public:
@@ -52,8 +51,11 @@ public:
     void getChoicesStrings(const std::vector<any_map>& descriptors, const std::vector<int>& group,
                            wxArrayString& values, wxArrayString& labels, bool& needChoice,
                            bool& allMaps);
-    wxWindow* addDescriptorChoices(const wxArrayString& values, const wxArrayString& labels,
-                                   int row, wxWindow* page, bool needChoice, bool allMaps);
+    // Makes a type choice when the group has two values or asks for one, else returns null.
+    std::shared_ptr<ChoiceControl> addDescriptorChoices(const wxArrayString& values,
+                                                        const wxArrayString& labels, int row,
+                                                        wxWindow* page, bool needChoice,
+                                                        bool allMaps);
     void addDescriptorChoice(wxWindow* choice, int row, wxWindow* page, bool allMaps);
     wxWindow* createSubPanelsNotebookPage(int row, int col, const any_map& descriptor);
     void addSubPanelsNotebookPage(const any_map& descriptor, wxWindow* page);
@@ -61,6 +63,8 @@ public:
     // The value that names a descriptor among the alternatives of its bind in a type choice:
     // "__descriptor_name__" of a "parameter_map" (empty, no item, without one), else "type".
     static bool getChoiceValue(const any_map& descriptor, std::string& value);
+    // The type choice that `choice` is the window of; null for any other window.
+    ChoiceControl* getTypeChoiceControl(wxWindow* choice) const;
 
     wxWindow* m_pParent;
     wxGridBagSizer* m_pSizer;
@@ -75,7 +79,8 @@ public:
     std::map<std::string, ParamDescriptorGUIPtr> m_guis;
     std::map<int, wxWindow*> m_groupChoices;
     std::map<wxWindow*, int> m_choiceGroups;
-    std::set<wxWindow*> m_typeChoiceCtrls;
+    // Every type choice control, by its window.
+    std::map<wxWindow*, std::shared_ptr<ChoiceControl>> m_typeChoiceCtrls;
     std::map<wxWindow*, wxWindow*> m_choicePages;
     std::vector<boost::shared_ptr<wxString>> m_choiceClientStrings;
 
@@ -83,7 +88,7 @@ private:
     // Forgets the type choices that sit on notebook pages (they go with the notebook).
     void forgetPageChoices();
     // Selects the item whose value names the active descriptor.
-    void selectChoiceValue(wxWindow* choice, const any_map& descriptor);
+    void selectChoiceValue(ChoiceControl& choice, const any_map& descriptor);
 };
 
 }  // namespace OrvaneWidgets

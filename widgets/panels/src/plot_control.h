@@ -16,7 +16,7 @@
 
 #include <ci/math/vec.h>
 
-#include "panels/plot_input.h"
+#include "plot_input.h"
 
 class wxDC;
 

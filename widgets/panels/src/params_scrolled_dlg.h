@@ -55,21 +55,16 @@ public:
                             ButtonCallback buttonCallback);
     ~OrvaneParamsScrolledDlg() override;
 
-    const std::vector<any_map>& getDescriptors() const override;
-    void setParamsChangedCallback(boost::function<void()> callback) override;
-    void setUnitsManager(boost::shared_ptr<ci::UnitsManager> unitsManager) override;
-    void setParameters(const any_map& parameters) override;
-    const any_map& getParameters() const override;
     // Scrolls the parameter's top-left corner into view, then lets the panel show it.
     bool showParameter(const std::vector<std::string>& path) override;
-    wxWindow* getParameterMainWidget(const std::vector<std::string>& path) const override;
-    void setGraphicLayout(boost::shared_ptr<OrvaneGraphicLayout> layout) override;
-    void closeChildWindows() override;
 
     // Every control hands its value to the panel; the dialog's own OK handling then ends the run.
     void OnOK(wxCommandEvent& event) override;
     // Refits the dialog to its panel.
     void paramsPanelLayoutCallback();
+
+protected:
+    wxWindow* getParamsWindow() override { return this; }
 };
 
 }  // namespace OrvaneWidgets
