@@ -243,9 +243,16 @@ int VertexStore::add_constructed(Made&& m) {
     const bool on_input = at != in_end && *at == key;
     // The rounded coordinates are the point itself only when all three are exact.
     if (on_input && m.exact_bits == 7u) return static_cast<int>(at - coords_.begin());
-    auto it = head_.find(key);
-    if (it != head_.end()) {
-        for (int id = it->second; id >= 0; id = next_[static_cast<size_t>(id - inputs_)]) {
+    if (2 * (heads_ + 1) > head_.size()) {
+        // Grows the table: each chain head again in its slot.
+        std::vector<int> old(std::max<size_t>(64, 2 * head_.size()), -1);
+        old.swap(head_);
+        for (int h : old)
+            if (h >= 0) head_slot(coords_[static_cast<size_t>(h)]) = h;
+    }
+    int& head = head_slot(key);
+    if (head >= 0) {
+        for (int id = head; id >= 0; id = next_[static_cast<size_t>(id - inputs_)]) {
             const size_t i = static_cast<size_t>(id - inputs_);
             // Points with the same rounded coordinates: the same point when made alike, or
             // when their exact values agree.
@@ -275,18 +282,22 @@ int VertexStore::add_constructed(Made&& m) {
     exact_bits_.push_back(static_cast<unsigned char>(m.exact_bits));
     if (input_alike >= 0)
         first_alike_.push_back(input_alike);
-    else if (it != head_.end())
-        first_alike_.push_back(first_alike_[static_cast<size_t>(it->second - inputs_)]);
+    else if (head >= 0)
+        first_alike_.push_back(first_alike_[static_cast<size_t>(head - inputs_)]);
     else
         first_alike_.push_back(id);
-    if (it == head_.end()) {
-        next_.push_back(-1);
-        head_.emplace(key, id);
-    } else {
-        next_.push_back(it->second);
-        it->second = id;
-    }
+    if (head < 0) ++heads_;
+    next_.push_back(head);
+    head = id;
     return id;
+}
+
+int& VertexStore::head_slot(const D3& key) {
+    const size_t mask = head_.size() - 1;  // a power of two
+    for (size_t i = D3Hash()(key) & mask;; i = (i + 1) & mask) {
+        const int h = head_[i];
+        if (h < 0 || coords_[static_cast<size_t>(h)] == key) return head_[i];
+    }
 }
 
 }  // namespace detail

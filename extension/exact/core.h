@@ -345,7 +345,13 @@ private:
     std::vector<unsigned char> exact_bits_;  // per constructed point, see Made
     std::vector<int> next_;   // chains of constructed points with equal rounded coordinates
     std::vector<int> first_alike_;  // per constructed point, see first_alike
-    std::unordered_map<D3, int, D3Hash> head_;
+    // The latest constructed point of each chain, by its rounded coordinates: open addressing
+    // (-1 empty) over a table at most half full.
+    std::vector<int> head_;
+    size_t heads_ = 0;
+    // The slot of head_ holding the chain of rounded coordinates key, or the empty one where it
+    // would go.
+    int& head_slot(const D3& key);
 };
 
 struct InputTriangle {

@@ -38,6 +38,46 @@ struct CrossingKeyHash {
     }
 };
 
+// The crossings made so far, by their making: open addressing over a table at most half
+// full (one block, handed back whole when let go).
+class CrossingTable {
+public:
+    // The id of the crossing key, or a slot to set to it (-1 while unset).
+    int& at(const CrossingKey& key) {
+        if (2 * (used_ + 1) > slots_.size()) grow();
+        Slot& s = slots_[find(key)];
+        if (s.id < 0) {
+            s.key = key;
+            ++used_;
+        }
+        return s.id;
+    }
+    void clear() {
+        std::vector<Slot>().swap(slots_);
+        used_ = 0;
+    }
+
+private:
+    struct Slot {
+        CrossingKey key{-1, -1, -1};
+        int id = -1;
+    };
+    size_t find(const CrossingKey& key) const {
+        const size_t mask = slots_.size() - 1;  // a power of two
+        size_t i = CrossingKeyHash()(key) & mask;
+        while (slots_[i].id >= 0 && !(slots_[i].key == key)) i = (i + 1) & mask;
+        return i;
+    }
+    void grow() {
+        std::vector<Slot> old(std::max<size_t>(1024, 2 * slots_.size()));
+        old.swap(slots_);
+        for (const Slot& s : old)
+            if (s.id >= 0) slots_[find(s.key)] = s;
+    }
+    std::vector<Slot> slots_;
+    size_t used_ = 0;
+};
+
 }  // namespace
 
 namespace {
@@ -62,7 +102,7 @@ public:
         if (!shared_corners(ta, tb) && !generic(ta, tb) && !coplanar(ta, tb) && !touching(ta, tb)) general(ta, tb);
     }
 
-    void forget() { std::unordered_map<CrossingKey, Crossing, CrossingKeyHash>().swap(cache_); }
+    void forget() { cache_.clear(); }
 
 private:
     struct Crossing {
@@ -75,18 +115,17 @@ private:
 
     // The point where edge (a, b) (store ids of input points) crosses the plane of triangle t,
     // which separates a and b strictly.
-    const Crossing& crossing(int a, int b, int t) {
+    Crossing crossing(int a, int b, int t) {
         if (a > b) std::swap(a, b);
-        const CrossingKey key{a, b, t};
-        auto it = cache_.find(key);
-        if (it != cache_.end()) return it->second;
+        int& known = cache_.at(CrossingKey{a, b, t});
+        if (known >= 0) return Crossing{known};
         const InputTriangle& tri = in_.tris[static_cast<size_t>(t)];
         counters_.constructions.fetch_add(1, std::memory_order_relaxed);
         Made p(edge_plane_point(in_.store.coords(a), in_.store.coords(b), in_.store.coords(tri.v[0]),
                                 in_.store.coords(tri.v[1]), in_.store.coords(tri.v[2])),
                Recipe::edge_plane(a, b, t));
-        const Crossing c{in_.store.add_constructed(std::move(p))};
-        return cache_.emplace(key, c).first->second;
+        known = in_.store.add_constructed(std::move(p));
+        return Crossing{known};
     }
 
     // Triangles with corners in common (an operand and its copy, operands sharing exact
@@ -143,10 +182,12 @@ private:
         const InputTriangle& TA = in_.tris[static_cast<size_t>(ta)];
         const InputTriangle& TB = in_.tris[static_cast<size_t>(tb)];
         const int ia = lone(oa), ib = lone(ob);
-        const Crossing* chord_a[2] = {&crossing(TA.v[ia], TA.v[(ia + 1) % 3], tb),
-                                      &crossing(TA.v[ia], TA.v[(ia + 2) % 3], tb)};
-        const Crossing* chord_b[2] = {&crossing(TB.v[ib], TB.v[(ib + 1) % 3], ta),
-                                      &crossing(TB.v[ib], TB.v[(ib + 2) % 3], ta)};
+        const Crossing made_a[2] = {crossing(TA.v[ia], TA.v[(ia + 1) % 3], tb),
+                                    crossing(TA.v[ia], TA.v[(ia + 2) % 3], tb)};
+        const Crossing made_b[2] = {crossing(TB.v[ib], TB.v[(ib + 1) % 3], ta),
+                                    crossing(TB.v[ib], TB.v[(ib + 2) % 3], ta)};
+        const Crossing* chord_a[2] = {&made_a[0], &made_a[1]};
+        const Crossing* chord_b[2] = {&made_b[0], &made_b[1]};
         // Order the four points along the common line, by the coordinate where it moves most.
         const int k = common_line_axis(A, B);
         if (k < 0) return false;
@@ -361,7 +402,7 @@ private:
     Prepared& in_;
     CutMap& cuts_;
     Counters& counters_;
-    std::unordered_map<CrossingKey, Crossing, CrossingKeyHash> cache_;
+    CrossingTable cache_;
 };
 
 }  // namespace
