@@ -11,6 +11,10 @@
 #include <deque>
 #include <stdexcept>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "epick.h"
 #include "stages.h"
 
@@ -574,9 +578,17 @@ void triangulate_cut_triangles(Context& cx, Prepared& in, const CutMap& cuts, Co
             out.face.push_back({id_of(f[0]), id_of(f[1]), id_of(f[2])});
             out.birth.push_back(static_cast<int>(t));
         }
-        for (const auto& e : ct.constrained) out.cut_edges.insert(edge_key(id_of(e.first), id_of(e.second)));
+        for (const auto& e : ct.constrained) out.cut_edges.push_back(edge_key(id_of(e.first), id_of(e.second)));
         ct = CutTriangulation();  // the store shares the points it kept
     }
+    std::sort(out.cut_edges.begin(), out.cut_edges.end());
+    out.cut_edges.erase(std::unique(out.cut_edges.begin(), out.cut_edges.end()), out.cut_edges.end());
+    out.cut_edges.shrink_to_fit();
+#if defined(__GLIBC__)
+    // The triangulations freed many small blocks, on both threads: the pages left free in
+    // between are handed back rather than kept resident for the rest of the call.
+    malloc_trim(0);
+#endif
 }
 
 }  // namespace detail

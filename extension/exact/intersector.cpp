@@ -38,13 +38,13 @@ struct CrossingKeyHash {
     }
 };
 
-// The crossings made so far, by their making: open addressing over a table at most half
-// full (one block, handed back whole when let go).
+// The crossings made so far, by their making: open addressing over a table at most three
+// quarters full (one block, handed back whole when let go).
 class CrossingTable {
 public:
     // The id of the crossing key, or a slot to set to it (-1 while unset).
     int& at(const CrossingKey& key) {
-        if (2 * (used_ + 1) > slots_.size()) grow();
+        if (4 * (used_ + 1) > 3 * slots_.size()) grow();
         Slot& s = slots_[find(key)];
         if (s.id < 0) {
             s.key = key;
