@@ -269,6 +269,14 @@ public:
     // Answers the id of the constructed point m: an input point's when m is that point exactly,
     // else the id of the equal point added before, else a new one.
     int add_constructed(Made&& m);
+    // Gives back the room kept for more points, once none is added any more.
+    void shrink_to_fit() {
+        coords_.shrink_to_fit();
+        how_.shrink_to_fit();
+        exact_bits_.shrink_to_fit();
+        next_.shrink_to_fit();
+        first_alike_.shrink_to_fit();
+    }
 
     const D3& coords(int id) const { return coords_[static_cast<size_t>(id)]; }
     // Whether coordinate axis of point id is the double coords(id)[axis] itself.

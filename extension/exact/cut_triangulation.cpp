@@ -558,8 +558,17 @@ void triangulate_cut_triangles(Context& cx, Prepared& in, const CutMap& cuts, Co
             triangulate_cut_triangle(in, cut_rows[i], cuts.at(cut_rows[i]), cx.counters, done[i]);
     };
     run_interleaved(cx, cut_rows.size(), work);
-    out.face.reserve(in.tris.size() + cuts.size() * 8);
-    out.birth.reserve(out.face.capacity());
+    // Room for exactly the faces written: the uncut triangles and the pieces of the cut ones.
+    size_t faces = 0, cut_edges = 0;
+    for (const InputTriangle& tri : in.tris) faces += tri.active ? 1 : 0;
+    faces -= std::min(faces, done.size());  // the cut ones, all active
+    for (const CutTriangulation& ct : done) {
+        faces += ct.face.size();
+        cut_edges += ct.constrained.size();
+    }
+    out.face.reserve(faces);
+    out.birth.reserve(faces);
+    out.cut_edges.reserve(cut_edges);
     size_t next_cut = 0;
     std::vector<int> ids;
     for (size_t t = 0; t < in.tris.size(); ++t) {
@@ -584,6 +593,7 @@ void triangulate_cut_triangles(Context& cx, Prepared& in, const CutMap& cuts, Co
     std::sort(out.cut_edges.begin(), out.cut_edges.end());
     out.cut_edges.erase(std::unique(out.cut_edges.begin(), out.cut_edges.end()), out.cut_edges.end());
     out.cut_edges.shrink_to_fit();
+    in.store.shrink_to_fit();  // no point is added from here on
 #if defined(__GLIBC__)
     // The triangulations freed many small blocks, on both threads: the pages left free in
     // between are handed back rather than kept resident for the rest of the call.
