@@ -105,8 +105,7 @@ private:
 
     // The sides [first, last) of edge (v, first->other), sorted by operand.
     void visit_edge(int v, Side_it first, Side_it last, std::vector<EdgeCrossing>& crossings) {
-        const bool joins = !std::binary_search(cf_.cut_edges.begin(), cf_.cut_edges.end(), edge_key(v, first->other)) ||
-                           only_copies_meet(v, first, last);
+        const bool joins = !cf_.cut_edges.count(edge_key(v, first->other)) || only_copies_meet(v, first, last);
         // Two faces of one operand, alone at the edge, are joined.
         for (Side_it g = first; g != last;) {
             Side_it e = g + 1;

@@ -237,6 +237,7 @@ ET VertexStore::exact_value(int id, int axis) const {
 }
 
 int VertexStore::add_constructed(Made&& m) {
+    if (sealed_) throw std::logic_error("mesh_boolean: a point added to the store after it was sealed");
     const D3 key = normalised(m.rounded);
     const auto in_end = coords_.begin() + inputs_;
     const auto at = std::lower_bound(coords_.begin(), in_end, key);

@@ -269,12 +269,16 @@ public:
     // Answers the id of the constructed point m: an input point's when m is that point exactly,
     // else the id of the equal point added before, else a new one.
     int add_constructed(Made&& m);
-    // Gives back the room kept for more points, once none is added any more.
-    void shrink_to_fit() {
+    // Called once no point is added any more: lets go of what only adding points needs (the
+    // chains of equal rounded points) and of the room kept for more points.
+    void seal() {
+        sealed_ = true;
+        std::vector<int>().swap(head_);
+        std::vector<int>().swap(next_);
+        heads_ = 0;
         coords_.shrink_to_fit();
         how_.shrink_to_fit();
         exact_bits_.shrink_to_fit();
-        next_.shrink_to_fit();
         first_alike_.shrink_to_fit();
     }
 
@@ -349,6 +353,7 @@ private:
     size_t exact_points_ = 0;  // constructed points off the doubles
     size_t held_count_ = 0;    // of them, held in held_
     bool released_ = false;    // held_ let go (release_exact)
+    bool sealed_ = false;      // no more points (seal)
     mutable std::atomic<size_t> made_again_{0}, filter_uses_{0}, filter_failures_{0};
     std::vector<unsigned char> exact_bits_;  // per constructed point, see Made
     std::vector<int> next_;   // chains of constructed points with equal rounded coordinates

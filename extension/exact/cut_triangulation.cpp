@@ -559,16 +559,12 @@ void triangulate_cut_triangles(Context& cx, Prepared& in, const CutMap& cuts, Co
     };
     run_interleaved(cx, cut_rows.size(), work);
     // Room for exactly the faces written: the uncut triangles and the pieces of the cut ones.
-    size_t faces = 0, cut_edges = 0;
+    size_t faces = 0;
     for (const InputTriangle& tri : in.tris) faces += tri.active ? 1 : 0;
     faces -= std::min(faces, done.size());  // the cut ones, all active
-    for (const CutTriangulation& ct : done) {
-        faces += ct.face.size();
-        cut_edges += ct.constrained.size();
-    }
+    for (const CutTriangulation& ct : done) faces += ct.face.size();
     out.face.reserve(faces);
     out.birth.reserve(faces);
-    out.cut_edges.reserve(cut_edges);
     size_t next_cut = 0;
     std::vector<int> ids;
     for (size_t t = 0; t < in.tris.size(); ++t) {
@@ -587,13 +583,10 @@ void triangulate_cut_triangles(Context& cx, Prepared& in, const CutMap& cuts, Co
             out.face.push_back({id_of(f[0]), id_of(f[1]), id_of(f[2])});
             out.birth.push_back(static_cast<int>(t));
         }
-        for (const auto& e : ct.constrained) out.cut_edges.push_back(edge_key(id_of(e.first), id_of(e.second)));
+        for (const auto& e : ct.constrained) out.cut_edges.insert(edge_key(id_of(e.first), id_of(e.second)));
         ct = CutTriangulation();  // the store shares the points it kept
     }
-    std::sort(out.cut_edges.begin(), out.cut_edges.end());
-    out.cut_edges.erase(std::unique(out.cut_edges.begin(), out.cut_edges.end()), out.cut_edges.end());
-    out.cut_edges.shrink_to_fit();
-    in.store.shrink_to_fit();  // no point is added from here on
+    in.store.seal();  // no point is added from here on
 #if defined(__GLIBC__)
     // The triangulations freed many small blocks, on both threads: the pages left free in
     // between are handed back rather than kept resident for the rest of the call.

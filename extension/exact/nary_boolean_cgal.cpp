@@ -100,7 +100,7 @@ void run_boolean(const std::vector<VertexMatrix>& V, const std::vector<FaceMatri
     std::vector<EdgeCrossing> crossings;
     const std::vector<int> label = patches(in, cf, crossings);
     clock.stage("patches");
-    std::vector<std::uint64_t>().swap(cf.cut_edges);  // only the patches follow them
+    std::unordered_set<std::uint64_t>().swap(cf.cut_edges);  // only the patches follow them
     const std::vector<signed char> decision = classify(cx, in, cf, label, crossings, winding, keep);
     clock.stage("classify");
     // Assembly works on the nearest doubles alone.

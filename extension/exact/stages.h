@@ -30,7 +30,7 @@ void reverse_inward_operands(Prepared& in, std::vector<Notice>& notices);
 struct Conformed {
     std::vector<std::array<int, 3>> face;  // store ids, oriented like the birth triangle
     std::vector<int> birth;                // global row of the birth triangle
-    std::vector<std::uint64_t> cut_edges;  // edges lying on another surface (edge_key), sorted
+    std::unordered_set<std::uint64_t> cut_edges;  // edges lying on another surface
 };
 
 // What cuts one triangle: segments (a, b) and single points (a, a), as store ids, each with
