@@ -320,10 +320,12 @@ public:
     int compare(int a, int b, int axis) const {
         if (a == b) return 0;
         const double x = coords(a)[static_cast<size_t>(axis)], y = coords(b)[static_cast<size_t>(axis)];
-        // Rounding keeps order: different nearest doubles tell it.
-        if (x != y) return x < y ? -1 : 1;
         const bool da = is_double(a, axis), db = is_double(b, axis);
-        if (da && db) return 0;
+        // Rounding keeps order: different nearest doubles tell it.
+        if (x != y || (da && db)) {
+            if (!da || !db) tally(1, 0);
+            return x < y ? -1 : (x > y ? 1 : 0);
+        }
         tally(1, 1);
         const int c = cmp(exact_value(a, axis), exact_value(b, axis));
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
