@@ -33,8 +33,12 @@ public:
                                 const wxPoint& pos, const wxSize& size, long style);
     ~OrvaneParamsScrolledDlgBase() override;
 
-    virtual void OnOK(wxCommandEvent& event);
+    wxScrolledWindow* getScrolledWindow() const { return m_scrolledWindow; }
+    OrvaneScrollBar* getVScrollBar() const { return m_vScrollBar; }
+    OrvaneScrollBar* getHScrollBar() const { return m_hScrollBar; }
+    wxButton* getOkButton() const { return m_okButton; }
 
+protected:
     wxBoxSizer* m_mainSizer;
     wxScrolledWindow* m_scrolledWindow;
     OrvaneScrollBar* m_vScrollBar;
@@ -43,6 +47,10 @@ public:
     wxStdDialogButtonSizer* m_buttonsSizer;
     wxButton* m_okButton;
     wxButton* m_cancelButton;
+
+private:
+    // Bound to the OK button; lets the event go on.
+    virtual void OnOK(wxCommandEvent& event);
 };
 
 class OrvaneParamsScrolledDlg : public OrvaneParamsWindow, public OrvaneParamsScrolledDlgBase {
@@ -58,13 +66,15 @@ public:
     // Scrolls the parameter's top-left corner into view, then lets the panel show it.
     bool showParameter(const std::vector<std::string>& path) override;
 
-    // Every control hands its value to the panel; the dialog's own OK handling then ends the run.
-    void OnOK(wxCommandEvent& event) override;
     // Refits the dialog to its panel.
     void paramsPanelLayoutCallback();
 
 protected:
     wxWindow* getParamsWindow() override { return this; }
+
+private:
+    // Every control hands its value to the panel; the dialog's own OK handling then ends the run.
+    void OnOK(wxCommandEvent& event) override;
 };
 
 }  // namespace OrvaneWidgets

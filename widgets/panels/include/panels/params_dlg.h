@@ -67,13 +67,19 @@ public:
                         const wxSize& size, long style);
     ~OrvaneParamsDlgBase() override;
 
-    virtual void OnOK(wxCommandEvent& event);
+    wxButton* getOkButton() const { return m_okButton; }
+    wxButton* getCancelButton() const { return m_cancelButton; }
 
+protected:
     wxBoxSizer* m_mainSizer;
     wxPanel* m_buttonsPanel;
     wxStdDialogButtonSizer* m_buttonsSizer;
     wxButton* m_okButton;
     wxButton* m_cancelButton;
+
+private:
+    // Bound to the OK button; lets the event go on.
+    virtual void OnOK(wxCommandEvent& event);
 };
 
 class OrvaneParamsDlg : public OrvaneParamsWindow, public OrvaneParamsDlgBase {
@@ -86,13 +92,15 @@ public:
 
     virtual bool selectInputContent(const std::vector<std::string>& path);
 
-    // Every control hands its value to the panel, then the modal run ends with wxID_OK.
-    void OnOK(wxCommandEvent& event) override;
     // Refits the dialog to its panel.
     void paramsPanelLayoutCallback();
 
 protected:
     wxWindow* getParamsWindow() override { return this; }
+
+private:
+    // Every control hands its value to the panel, then the modal run ends with wxID_OK.
+    void OnOK(wxCommandEvent& event) override;
 };
 
 }  // namespace OrvaneWidgets
