@@ -141,8 +141,8 @@ void driveDialog(OrvaneParamsDlg& dialog, const EditAnswer& answer) {
         field->SetFocus();
         field->SetValue(wxString::FromUTF8(text.second));
     }
-    wxWindow* button = answer.cancel ? static_cast<wxWindow*>(dialog.m_cancelButton)
-                                     : static_cast<wxWindow*>(dialog.m_okButton);
+    wxWindow* button = answer.cancel ? static_cast<wxWindow*>(dialog.getCancelButton())
+                                     : static_cast<wxWindow*>(dialog.getOkButton());
     send(button, wxEVT_BUTTON, 0, wxString());
 }
 

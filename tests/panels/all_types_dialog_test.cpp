@@ -175,7 +175,7 @@ protected:
             pump();
             dialog.Move(0, 0);
             EXPECT_TRUE(saveScreenshot(&dialog, png));
-            pressButton(dialog.m_okButton);
+            pressButton(dialog.getOkButton());
         });
         EXPECT_EQ(result, wxID_OK);
         const any_map& returned = dialog.getParameters();
@@ -219,7 +219,7 @@ protected:
                            type(editor<StringDescriptorGUI>(d->getParamsPanel(), "leaf")
                                     ->getTextCtrl(),
                                 "deeper");
-                           pressButton(d->m_okButton);
+                           pressButton(d->getOkButton());
                        },
                        20000);
         boost::any_cast<any_map&>(middleValue["inner"])["leaf"] = std::wstring(L"deeper");
@@ -261,7 +261,7 @@ TEST_F(AllTypesDialogTest, EditsOnEveryLevelComeBackExactlyOnOkAndCancelTouchesN
         any_map unused = given;
         const int result = runModal(&dialog, [&]() {
             editEverything(dialog, unused);
-            pressButton(dialog.m_cancelButton);
+            pressButton(dialog.getCancelButton());
         });
         EXPECT_EQ(result, wxID_CANCEL);
         EXPECT_EQ(dump(caller), dump(given));

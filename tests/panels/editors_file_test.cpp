@@ -190,7 +190,7 @@ TEST_F(FileEditorTest, EveryPickAndClearIsStoredAndReportedOnce) {
 }
 
 TEST_F(FileEditorTest, MissingBrowsePictureLeavesAWorkingButton) {
-    m_creator.m_resourcesPath = "/nonexistent/resources";
+    m_creator.setResourcesPath("/nonexistent/resources");
     auto gui = build<FileDescriptorGUI>(editorDescriptor("file", "f", L"File"));
     wxButton* browse = buttonsOf(m_panel)[0];
     EXPECT_FALSE(browse->GetBitmap().IsOk());

@@ -307,15 +307,16 @@ TEST_F(NumericEditorTest, TypedNumbersBeyondTheRangeStayNumbers) {
 TEST_F(NumericEditorTest, EnterInADialogCommitsThroughTheOkButton) {
     wxDialog dialog(m_host.get(), -1, "numbers");
     wxButton* ok = new wxButton(&dialog, wxID_OK, "OK");
-    ControlsCreator creator(&dialog, new wxGridBagSizer(0, 0), m_style,
+    wxGridBagSizer* grid = new wxGridBagSizer(0, 0);
+    ControlsCreator creator(&dialog, grid, m_style,
                             [this](const std::string& bind) { m_reported.push_back(bind); },
                             ButtonCallback(), nullptr, wxString());
     dialog.SetSizer(new wxBoxSizer(wxVERTICAL));
-    dialog.GetSizer()->Add(creator.m_pSizer);
+    dialog.GetSizer()->Add(grid);
     dialog.GetSizer()->Add(ok);
     ParamDescriptorGUIPtr gui =
         creator.createParamDescriptorGUI(editorDescriptor("float", "f", L"F"), -1);
-    gui->createGUI(&dialog, creator.m_pSizer, m_style, 0, 0);
+    gui->createGUI(&dialog, grid, m_style, 0, 0);
     gui->set(1.0f);
     dialog.Show();
     pump();
@@ -356,7 +357,7 @@ TEST_F(NumericEditorTest, ThreeUnitSetsShowAndReadBack) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(wxString(c.set).utf8_string()) + " " + c.type + " " +
                      wxString(c.unit).utf8_string());
-        m_creator.m_pUnitsManager = unitsIn(c.set);
+        m_creator.setUnitsManager(unitsIn(c.set));
         m_reported.clear();
         auto gui = build<NumericDescriptorGUI>(
             editorDescriptor(c.type, "q", L"Q", {{"unit", c.unit}}), -1, row++);
@@ -373,7 +374,7 @@ TEST_F(NumericEditorTest, ThreeUnitSetsShowAndReadBack) {
 
     // A change of unit set shows on the next load; without a units manager nothing converts.
     boost::shared_ptr<ci::UnitsManager> units = unitsIn(L"SI");
-    m_creator.m_pUnitsManager = units;
+    m_creator.setUnitsManager(units);
     auto gui = build<FloatDescriptorGUI>(
         editorDescriptor("float", "q", L"Q", {{"unit", std::wstring(L"cm")}}), -1, row++);
     gui->set(0.5f);
@@ -382,7 +383,7 @@ TEST_F(NumericEditorTest, ThreeUnitSetsShowAndReadBack) {
     gui->set(0.5f);
     EXPECT_EQ(gui->getTextCtrl()->GetValue(), "19.69");
     EXPECT_EQ(gui->getUnitLabel()->GetLabel(), "in.");
-    m_creator.m_pUnitsManager.reset();
+    m_creator.setUnitsManager(nullptr);
     auto plain = build<FloatDescriptorGUI>(
         editorDescriptor("float", "p", L"P", {{"unit", std::wstring(L"cm")}}), -1, row++);
     plain->set(0.5f);

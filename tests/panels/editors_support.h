@@ -65,10 +65,10 @@ protected:
                                         wxTAB_TRAVERSAL, 0, 0, subPanelMode, 5, 5,
                                         "OrvaneParamsPanel", style, ButtonCallback());
         m_panel->setResourcesPath(resources);
-        m_panel->getControlsCreator().m_changedCallback = [this](const std::string& bind) {
+        m_panel->getControlsCreator().setChangedCallback([this](const std::string& bind) {
             m_reported.push_back(bind);
             m_panel->parameterChanged(bind);
-        };
+        });
         m_panel->setParamsChangedCallback([this]() { m_notified.push_back(m_panel->rootMap()); });
         wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
         sizer->Add(m_panel, 1, wxEXPAND);

@@ -116,7 +116,7 @@ TEST_F(MultiMapWithIconsTest, BuildsTheListButtonsAndAPagePerItem) {
         EXPECT_TRUE(b->GetBitmapLabel().IsOk());
         EXPECT_TRUE(b->IsEnabled());
     }
-    wxAuiNotebook* pages = multi()->getSubPanel()->getControlsCreator().m_pSubPanelsNotebook;
+    wxAuiNotebook* pages = multi()->getSubPanel()->getControlsCreator().getSubPanelsNotebook();
     ASSERT_NE(pages, nullptr);
     ASSERT_EQ(pages->GetPageCount(), 3u);
     EXPECT_EQ(pages->GetPageText(2), "Layer 3");

@@ -102,7 +102,7 @@ TEST_F(NestedMapTest, EachModeBuildsItsControls) {
             EXPECT_EQ(box->GetStaticBox()->GetLabel(), "Inner");
         }
         if (std::string(c.style) == "tabbed") {
-            wxAuiNotebook* nb = m_panel->getControlsCreator().m_pSubPanelsNotebook;
+            wxAuiNotebook* nb = m_panel->getControlsCreator().getSubPanelsNotebook();
             ASSERT_NE(nb, nullptr);
             EXPECT_EQ(nb->GetPageText(0), "Inner");
             EXPECT_EQ(g->getSubPanel()->GetLabel(), "Inner - Kind");
@@ -187,14 +187,14 @@ TEST_F(NestedMapTest, ThePopupDialogWritesBackOnOkAndUndoesLiveEditsOnCancel) {
 
     // Cancel without edits reports nothing.
     m_reported.clear();
-    pressAndDrive(g->getEditButton(), [&]() { pressButton(dialog()->m_cancelButton); });
+    pressAndDrive(g->getEditButton(), [&]() { pressButton(dialog()->getCancelButton()); });
     EXPECT_TRUE(m_reported.empty());
 
     // Live edits reach the owner at once; Cancel takes them back and reports once more.
     pressAndDrive(g->getEditButton(), [&]() {
         edit(textEditor(dialog()->getParamsPanel(), "title"), "changed");
         EXPECT_EQ(as<std::wstring>(nestedValue().at("title")), L"changed");
-        pressButton(dialog()->m_cancelButton);
+        pressButton(dialog()->getCancelButton());
     });
     EXPECT_EQ(m_reported, (std::vector<std::string>{"inner", "inner"}));
     EXPECT_EQ(dump(nestedValue()), dump(inner(L"first", false)));
@@ -205,7 +205,7 @@ TEST_F(NestedMapTest, ThePopupDialogWritesBackOnOkAndUndoesLiveEditsOnCancel) {
         EXPECT_EQ(textEditor(dialog()->getParamsPanel(), "title")->getTextCtrl()->GetValue(),
                   "first");
         edit(textEditor(dialog()->getParamsPanel(), "title"), "kept");
-        pressButton(dialog()->m_okButton);
+        pressButton(dialog()->getOkButton());
     });
     EXPECT_EQ(as<std::wstring>(nestedValue().at("title")), L"kept");
     EXPECT_FALSE(m_reported.empty());
@@ -221,7 +221,7 @@ TEST_F(NestedMapTest, BindPathsGoOnIntoPagesAndDialogs) {
           mapDescriptor("other", L"Other", "other", innerDescriptors(), "tabbed"),
           mapDescriptor("inner", L"Inner", "inner", middle, "tabbed")},
          any_map());
-    wxAuiNotebook* nb = m_panel->getControlsCreator().m_pSubPanelsNotebook;
+    wxAuiNotebook* nb = m_panel->getControlsCreator().getSubPanelsNotebook();
     ASSERT_NE(nb, nullptr);
     ASSERT_EQ(nb->GetPageCount(), 2u);
     nb->SetSelection(0);
@@ -409,7 +409,7 @@ TEST_F(NestedMapTest, AReadOnlyPopupOpensModelessAndFollowsTheUserToAnotherPage)
     show({mapDescriptor("a", L"A", "a", sub, "tabbed"),
           mapDescriptor("b", L"B", "b", sub, "tabbed")},
          any_map());
-    wxAuiNotebook* nb = m_panel->getControlsCreator().m_pSubPanelsNotebook;
+    wxAuiNotebook* nb = m_panel->getControlsCreator().getSubPanelsNotebook();
     ASSERT_NE(nb, nullptr);
     nb->SetSelection(0);
     pump();

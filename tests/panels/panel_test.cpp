@@ -139,12 +139,12 @@ TEST_F(PanelTest, NestedMapsOnNotebookPages) {
                       {"stray", 3}};
     m_panel->setDescriptors(list, values);
 
-    wxAuiNotebook* nb = m_panel->getControlsCreator().m_pSubPanelsNotebook;
+    wxAuiNotebook* nb = m_panel->getControlsCreator().getSubPanelsNotebook();
     ASSERT_NE(nb, nullptr);
     EXPECT_EQ(nb->GetPageCount(), 2u);
     EXPECT_EQ(nb->GetPageText(0), "Geometry");
     EXPECT_EQ(nb->GetPageText(1), "Material");
-    EXPECT_EQ(m_panel->getControlsCreator().m_subPanelsBinds,
+    EXPECT_EQ(m_panel->getControlsCreator().getSubPanelsBinds(),
               (std::vector<std::string>{"geo", "mat"}));
     const wxGBPosition at = grid()->GetItemPosition(nb);
     EXPECT_EQ(at, wxGBPosition(1, 0));
@@ -164,8 +164,8 @@ TEST_F(PanelTest, NestedMapsOnNotebookPages) {
     // A full rebuild shows the page that was selected before.
     m_panel->setSubpanelsNotebookSelection(1);
     m_panel->setDescriptors(list, values);
-    ASSERT_NE(m_panel->getControlsCreator().m_pSubPanelsNotebook, nullptr);
-    EXPECT_NE(m_panel->getControlsCreator().m_pSubPanelsNotebook, nullptr);
+    ASSERT_NE(m_panel->getControlsCreator().getSubPanelsNotebook(), nullptr);
+    EXPECT_NE(m_panel->getControlsCreator().getSubPanelsNotebook(), nullptr);
     EXPECT_EQ(m_panel->getSubpanelsNotebookSelection(), 1);
 }
 
@@ -181,7 +181,7 @@ TEST_F(PanelTest, AGraphicLayoutThemesTheNotebookOfNestedMapsAndItsPages) {
     scrolled["scrolled"] = true;
     m_panel->setDescriptors({mapDescriptor("geo", L"Geometry", "geo", sub), scrolled}, {});
 
-    wxAuiNotebook* nb = m_panel->getControlsCreator().m_pSubPanelsNotebook;
+    wxAuiNotebook* nb = m_panel->getControlsCreator().getSubPanelsNotebook();
     ASSERT_NE(nb, nullptr);
     EXPECT_EQ(nb->GetBackgroundColour(), layout->getSettings().m_backgroundColour);
     EXPECT_EQ(nb->GetForegroundColour(), layout->getSettings().m_foregroundColour);
@@ -219,7 +219,7 @@ TEST_F(PanelTest, RebuildInTheGridKeepsTypeChoicesOfNotebookPagesWorking) {
         if (c->GetParent() != m_panel)
             pageChoice = c;
     ASSERT_NE(pageChoice, nullptr);
-    EXPECT_EQ(pageChoice->GetParent()->GetParent(), m_panel->getControlsCreator().m_pSubPanelsNotebook);
+    EXPECT_EQ(pageChoice->GetParent()->GetParent(), m_panel->getControlsCreator().getSubPanelsNotebook());
     EXPECT_EQ(pageChoice->GetSelection(), 1);
     EXPECT_EQ(gridChoice->GetSelection(), 0);
 

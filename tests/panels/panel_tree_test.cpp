@@ -141,7 +141,7 @@ TEST_F(PanelTreeTest, TreeListsTheNestedMaps) {
     const StringTreeItemData* data = dynamic_cast<StringTreeItemData*>(
         tree->GetItemData(item("Finish", item("Material - Wood"))));
     ASSERT_NE(data, nullptr);
-    EXPECT_EQ(data->m_string, "finish");
+    EXPECT_EQ(data->get(), "finish");
     EXPECT_EQ(m_notified, 0);
 }
 
@@ -351,7 +351,7 @@ TEST_F(PanelTreeTest, TabbedNestedMapsTellTheOwnerOfPageChangesUnlessLocked) {
     panel->setPageChangedCallback([&pages](int page) { pages.push_back(page); });
     panel->setDescriptors(descriptors(), values());
     pump();
-    wxAuiNotebook* notebook = panel->getControlsCreator().m_pSubPanelsNotebook;
+    wxAuiNotebook* notebook = panel->getControlsCreator().getSubPanelsNotebook();
     ASSERT_NE(notebook, nullptr);
     ASSERT_EQ(notebook->GetPageCount(), 2u);
     EXPECT_TRUE(pages.empty());
@@ -392,7 +392,7 @@ TEST_F(PanelTreeTest, PlainAlternativeOnATabbedPageIsEditedOnThatPage) {
     m_host.get()->GetSizer()->Add(panel, 1, wxEXPAND);
     m_host.get()->Layout();
     pump();
-    wxAuiNotebook* notebook = panel->getControlsCreator().m_pSubPanelsNotebook;
+    wxAuiNotebook* notebook = panel->getControlsCreator().getSubPanelsNotebook();
     ASSERT_NE(notebook, nullptr);
     ASSERT_EQ(notebook->GetPageCount(), 1u);
     wxWindow* page = notebook->GetPage(0);

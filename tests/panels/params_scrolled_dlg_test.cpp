@@ -63,23 +63,23 @@ TEST_F(ScrolledDialogTest, LaysOutAPanelBetweenCustomScrollBars) {
     OrvaneParamsScrolledDlg dialog(m_host.get(), list, any_map(), wxDEFAULT_DIALOG_STYLE, kStyle,
                                    wxString(), nullptr, nullptr, ButtonCallback());
     EXPECT_EQ("Parameters", dialog.GetTitle());
-    EXPECT_EQ(dialog.m_scrolledWindow, dialog.getParamsPanel()->GetParent());
+    EXPECT_EQ(dialog.getScrolledWindow(), dialog.getParamsPanel()->GetParent());
     int ux = 0, uy = 0;
-    dialog.m_scrolledWindow->GetScrollPixelsPerUnit(&ux, &uy);
+    dialog.getScrolledWindow()->GetScrollPixelsPerUnit(&ux, &uy);
     EXPECT_EQ(5, ux);
     EXPECT_EQ(5, uy);
-    EXPECT_EQ(OrvaneScrollBar::VERTICAL, dialog.m_vScrollBar->getOrientation());
-    EXPECT_EQ(OrvaneScrollBar::HORIZONTAL, dialog.m_hScrollBar->getOrientation());
-    EXPECT_EQ(dialog.m_okButton, dialog.GetDefaultItem());
+    EXPECT_EQ(OrvaneScrollBar::VERTICAL, dialog.getVScrollBar()->getOrientation());
+    EXPECT_EQ(OrvaneScrollBar::HORIZONTAL, dialog.getHScrollBar()->getOrientation());
+    EXPECT_EQ(dialog.getOkButton(), dialog.GetDefaultItem());
     // Initial size from the panel as fitted: width + bar + 40, height + the fitted dialog's.
     const wxSize panelFitted = dialog.getParamsPanel()->GetBestSize();
-    EXPECT_EQ(panelFitted.x + dialog.m_vScrollBar->GetSize().x + 40, dialog.GetSize().x);
+    EXPECT_EQ(panelFitted.x + dialog.getVScrollBar()->GetSize().x + 40, dialog.GetSize().x);
 
     // A small panel stays in the middle of the scrolled window.
     dialog.SetSize(-1, -1, 400, 420);
     dialog.Show();
     pump();
-    const int window = dialog.m_scrolledWindow->GetClientSize().y;
+    const int window = dialog.getScrolledWindow()->GetClientSize().y;
     const wxRect panel = dialog.getParamsPanel()->GetRect();
     ASSERT_GT(window, panel.height + 20);
     EXPECT_NEAR(panel.y - 5, window - (panel.y + panel.height + 5), 1);
@@ -105,7 +105,7 @@ TEST_F(ScrolledDialogTest, PanelFollowsTheCallersStyle) {
         EXPECT_EQ(style.m_notebookBorder, panel->getStyle().m_notebookBorder);
         EXPECT_EQ(style.m_bCenterHorizontal, panel->getStyle().m_bCenterHorizontal);
         EXPECT_EQ(style.m_bEmptyMapOnTypeChoice, panel->getStyle().m_bEmptyMapOnTypeChoice);
-        EXPECT_EQ(nullptr, panel->getControlsCreator().m_pSubPanelsNotebook);
+        EXPECT_EQ(nullptr, panel->getControlsCreator().getSubPanelsNotebook());
         const ParameterMapDescriptorGUI* inner =
             dynamic_cast<const ParameterMapDescriptorGUI*>(panel->getGUIs().at("inner").get());
         ASSERT_NE(nullptr, inner);
@@ -134,7 +134,7 @@ TEST_F(ScrolledDialogTest, OkEndsWithTheValuesOfEveryControl) {
     const int result = runModal(&dialog, [&]() {
         typeText(textOf(dialog, "s3"), "typed");
         typeText(textOf(dialog, "s39"), "last");
-        pressButton(dialog.m_okButton);
+        pressButton(dialog.getOkButton());
     });
     EXPECT_EQ(wxID_OK, result);
     const any_map& edited = dialog.getParameters();
@@ -157,15 +157,15 @@ TEST_F(ScrolledDialogTest, ShowParameterScrollsItIntoView) {
     wxPoint corner(0, 0);
     dialog.getParamsPanel()->getParameterTopLeft({"s20"}, corner);
     int vx = 0, vy = 0;
-    dialog.m_scrolledWindow->GetViewStart(&vx, &vy);
+    dialog.getScrolledWindow()->GetViewStart(&vx, &vy);
     EXPECT_GT(vy, 0);
     EXPECT_EQ(corner.y / 5, vy);
     // The bar follows at its next paint.
-    dialog.m_vScrollBar->Update();
+    dialog.getVScrollBar()->Update();
     pump();
 
     EXPECT_FALSE(dialog.showParameter({"nothing"}));
-    dialog.m_scrolledWindow->GetViewStart(&vx, &vy);
+    dialog.getScrolledWindow()->GetViewStart(&vx, &vy);
     EXPECT_EQ(0, vx);
     EXPECT_EQ(0, vy);
     dialog.Hide();
@@ -187,7 +187,7 @@ TEST_F(ScrolledDialogTest, ThemedDialogScreenshot) {
                                    wxString(), nullptr, layout, ButtonCallback());
     EXPECT_EQ(layout, dialog.getParamsPanel()->getGraphicLayout());
     dialog.SetBackgroundColour(layout->getSettings().m_backgroundColour);
-    dialog.m_scrolledWindow->SetBackgroundColour(layout->getSettings().m_backgroundColour);
+    dialog.getScrolledWindow()->SetBackgroundColour(layout->getSettings().m_backgroundColour);
     dialog.SetSize(-1, -1, 360, 320);
     dialog.Show();
     pump();

@@ -67,15 +67,6 @@ bool grey(const wxColour& c) {
     return c.Red() == c.Green() && c.Green() == c.Blue() && c.Red() > 90 && c.Red() < 170;
 }
 
-wxMouseEvent mouse(wxEventType type, wxWindow* window, int x, int y) {
-    wxMouseEvent e(type);
-    e.SetEventObject(window);
-    e.SetId(window->GetId());
-    e.m_x = x;
-    e.m_y = y;
-    return e;
-}
-
 }  // namespace
 
 TEST(PlotControl, ColourChannels) {
@@ -177,20 +168,11 @@ protected:
         m_control = new PlotDescriptorGUIControl(panel, -1, wxPoint(10, 10), wxSize(600, 300), 0,
                                                  "PlotDescriptorGUIControl");
         m_control->setInput(twoLegendPlot());
-        m_control->m_expandable = true;
+        m_control->setExpandable(true);
         // The frame fits the panel to its client area at its next size event, which GTK sends
         // late: without this the panel stays small and clips the control on screen.
         m_host.get()->Layout();
-        m_control->Refresh();
-        m_control->Update();
-        pump();
-        // The window is mapped and painted asynchronously; a loaded machine takes longer.
-        for (int i = 0; i < 250 && m_control->m_plotRect.IsEmpty(); ++i) {
-            wxMilliSleep(20);
-            m_control->Refresh();
-            m_control->Update();
-            pump();
-        }
+        paintUntil(m_control, [this]() { return !m_control->getPlotRect().IsEmpty(); });
     }
     void TearDown() override { C::s_showModal = m_saved; }
 
@@ -202,33 +184,33 @@ protected:
 };
 
 TEST_F(PlotControlOnScreen, HoverReadOutFollowsThePointer) {
-    ASSERT_EQ(m_control->m_plotRect, wxRect(15, 47, 570, 142));
+    ASSERT_EQ(m_control->getPlotRect(), wxRect(15, 47, 570, 142));
     EXPECT_TRUE(m_control->GetParent()->GetRect().Contains(m_control->GetRect()));
     send(mouse(wxEVT_MOTION, m_control, 300, 100));
     // Both diagonals cross at x = 300: their screen y coincide, so one read-out remains.
-    ASSERT_EQ(m_control->m_hoverPoints.size(), 1u);
+    ASSERT_EQ(m_control->getHoverPoints().size(), 1u);
     send(mouse(wxEVT_MOTION, m_control, 158, 100));
-    ASSERT_EQ(m_control->m_hoverPoints.size(), 2u);
-    EXPECT_EQ(m_control->m_hoverValues.size(), 2u);
-    EXPECT_NEAR(m_control->m_hoverValues[0].y(), -0.5, 0.01);
-    EXPECT_NEAR(m_control->m_hoverValues[1].y(), 0.5, 0.01);
+    ASSERT_EQ(m_control->getHoverPoints().size(), 2u);
+    EXPECT_EQ(m_control->getHoverValues().size(), 2u);
+    EXPECT_NEAR(m_control->getHoverValues()[0].y(), -0.5, 0.01);
+    EXPECT_NEAR(m_control->getHoverValues()[1].y(), 0.5, 0.01);
     EXPECT_EQ(C::hoverText(-0.5f, L"length", PlotUnitsPtr()), "-0.5 length");
     m_control->Update();
     EXPECT_TRUE(saveScreenshot(m_host.get(), "plot_control.png"));
 
     send(mouse(wxEVT_LEAVE_WINDOW, m_control, 700, 100));
-    EXPECT_TRUE(m_control->m_hoverPoints.empty());
+    EXPECT_TRUE(m_control->getHoverPoints().empty());
     send(mouse(wxEVT_MOTION, m_control, 158, 100));
-    EXPECT_EQ(m_control->m_hoverPoints.size(), 2u);
+    EXPECT_EQ(m_control->getHoverPoints().size(), 2u);
     // Left of the data: nothing to read.
     send(mouse(wxEVT_MOTION, m_control, 5, 100));
-    EXPECT_TRUE(m_control->m_hoverPoints.empty());
+    EXPECT_TRUE(m_control->getHoverPoints().empty());
     // A new input empties the read-out; without an input motion only repaints.
     send(mouse(wxEVT_MOTION, m_control, 158, 100));
     m_control->setInput(PlotInputPtr());
-    EXPECT_TRUE(m_control->m_hoverValues.empty());
+    EXPECT_TRUE(m_control->getHoverValues().empty());
     send(mouse(wxEVT_MOTION, m_control, 158, 100));
-    EXPECT_TRUE(m_control->m_hoverPoints.empty());
+    EXPECT_TRUE(m_control->getHoverPoints().empty());
     m_control->Update();
 }
 
@@ -240,13 +222,13 @@ TEST_F(PlotControlOnScreen, ExpandIconOpensTheEnlargedDialog) {
     C::s_showModal = [&](PlotDescriptorGUIExpandedDlg& dialog) {
         ++opened;
         EXPECT_EQ(dialog.GetTitle(), "Plot");
-        EXPECT_EQ(dialog.m_control->getInput(), m_control->getInput());
-        EXPECT_FALSE(dialog.m_control->m_expandable);
-        EXPECT_EQ(dialog.m_control->GetMinSize(), wxSize(500, 400));
+        EXPECT_EQ(dialog.getControl()->getInput(), m_control->getInput());
+        EXPECT_FALSE(dialog.getControl()->isExpandable());
+        EXPECT_EQ(dialog.getControl()->GetMinSize(), wxSize(500, 400));
         EXPECT_TRUE(dialog.GetWindowStyle() & wxRESIZE_BORDER);
         // A click inside the enlarged plot opens nothing.
-        wxMouseEvent e = mouse(wxEVT_LEFT_DOWN, dialog.m_control, 500, 10);
-        dialog.m_control->ProcessWindowEvent(e);
+        wxMouseEvent e = mouse(wxEVT_LEFT_DOWN, dialog.getControl(), 500, 10);
+        dialog.getControl()->ProcessWindowEvent(e);
         return wxID_CANCEL;
     };
     // A corner of the hit square, away from the drawn lines, opens it.
@@ -256,7 +238,7 @@ TEST_F(PlotControlOnScreen, ExpandIconOpensTheEnlargedDialog) {
     send(mouse(wxEVT_LEFT_DOWN, m_control, 300, 150));
     EXPECT_EQ(opened, 1);
     // With the icon off no click opens it.
-    m_control->m_expandable = false;
+    m_control->setExpandable(false);
     send(mouse(wxEVT_LEFT_DOWN, m_control, hit.x + 15, hit.y + 15));
     EXPECT_EQ(opened, 1);
 }
@@ -265,7 +247,7 @@ TEST_F(PlotControlOnScreen, EnlargedDialogRunsModally) {
     bool shown = false;
     C::s_showModal = [&](PlotDescriptorGUIExpandedDlg& dialog) {
         return runModal(&dialog, [&]() {
-            shown = dialog.IsShown() && dialog.m_control->GetSize().x >= 500;
+            shown = dialog.IsShown() && dialog.getControl()->GetSize().x >= 500;
             EXPECT_TRUE(saveScreenshot(&dialog, "plot_expanded.png"));
             dialog.EndModal(wxID_OK);
         });

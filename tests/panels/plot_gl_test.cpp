@@ -207,12 +207,9 @@ TEST_F(PlotGLTest, ComputedLayoutIsReusedAtScaleOne) {
 
 TEST_F(PlotGLTest, TextQuadsAndExtents) {
     // A hand-made font: 'A' and 'B', 7 pixels wide and 10 high, m_size 12.
-    Font font;
-    font.m_size = 12;
-    font.m_firstChar = 'A';
-    font.m_lastChar = 'B';
-    font.m_glyphs = {Font::Glyph{7, 10, 0, 0, 0.5f, 1}, Font::Glyph{7, 10, 0.5f, 0, 1, 1}};
-    font.m_glyphIndex = {0, 1};
+    const std::vector<Font::Glyph> glyphs = {Font::Glyph{7, 10, 0, 0, 0.5f, 1},
+                                             Font::Glyph{7, 10, 0.5f, 0, 1, 1}};
+    Font font(12, 'A', glyphs);
     GLfloat buffer[256];
     glFeedbackBuffer(256, GL_2D, buffer);
     glRenderMode(GL_FEEDBACK);
@@ -240,12 +237,7 @@ TEST_F(PlotGLTest, TextQuadsAndExtents) {
         foundB |= std::abs(c.first - 10) < 0.01 && std::abs(c.second - 82) < 0.01;
     EXPECT_TRUE(foundB);
 
-    boost::shared_ptr<Font> shared(new Font());
-    shared->m_size = 12;
-    shared->m_firstChar = 'A';
-    shared->m_lastChar = 'B';
-    shared->m_glyphs = font.m_glyphs;
-    shared->m_glyphIndex = font.m_glyphIndex;
+    boost::shared_ptr<Font> shared(new Font(12, 'A', glyphs));
     int w = 0, h = 0;
     C::getTextExtentGL(shared, "AB\nA?", w, h, 1.0);
     EXPECT_EQ(w, 14);

@@ -80,7 +80,7 @@ TEST_F(PlotGUITest, ShowsThePlotInThePanel) {
     ASSERT_NE(gui, nullptr);
     ASSERT_NE(gui->getControl(), nullptr);
     EXPECT_EQ(gui->getControl()->GetMinSize(), wxSize(600, 300));
-    EXPECT_TRUE(gui->getControl()->m_expandable);
+    EXPECT_TRUE(gui->getControl()->isExpandable());
     EXPECT_EQ(gui->getControl()->GetName(), "PlotDescriptorGUIControl");
     ASSERT_TRUE(gui->getControl()->getInput());
     EXPECT_EQ(gui->getControl()->getInput()->m_title, L"first");
@@ -104,16 +104,24 @@ TEST_F(PlotGUITest, EqualSeedsKeepTheShownPlot) {
     PlotDescriptorGUI* gui = build(plotDescriptor(), any_map{{"chart", plotValue("first", 3)}});
     ASSERT_NE(gui, nullptr);
     PlotInputPtr shown = gui->getControl()->getInput();
-    gui->getControl()->m_hoverValues.push_back(ci::math::vec2<float>(1, 1));
-    gui->getControl()->m_hoverPoints.push_back(ci::math::vec2<float>(1, 1));
+    // The pointer over the middle of the plot shows a read-out.
+    PlotDescriptorGUIControl* control = gui->getControl();
+    showPanel();
+    paintUntil(control, [control]() { return !control->getPlotRect().IsEmpty(); });
+    const wxRect plot = control->getPlotRect();
+    wxMouseEvent over =
+        mouse(wxEVT_MOTION, control, plot.x + plot.width / 2, plot.y + plot.height / 2);
+    control->ProcessWindowEvent(over);
+    const size_t readOut = control->getHoverPoints().size();
+    ASSERT_GT(readOut, 0u);
     gui->set(plotValue("second", 3));
     EXPECT_EQ(gui->getControl()->getInput(), shown);
-    EXPECT_EQ(gui->getControl()->m_hoverPoints.size(), 1u);
+    EXPECT_EQ(gui->getControl()->getHoverPoints().size(), readOut);
     // The stored value is the new one all the same.
     EXPECT_EQ(boost::any_cast<any_map>(gui->get()).count("__seed__"), 1u);
     gui->set(plotValue("third", 4));
     EXPECT_EQ(gui->getControl()->getInput()->m_title, L"third");
-    EXPECT_TRUE(gui->getControl()->m_hoverPoints.empty());
+    EXPECT_TRUE(gui->getControl()->getHoverPoints().empty());
     // Without a seed every value rebuilds.
     gui->set(plotValue("fourth"));
     PlotInputPtr unseeded = gui->getControl()->getInput();

@@ -144,6 +144,30 @@ inline int runModal(wxDialog* dialog, std::function<void()> drive, int timeoutMs
     return result;
 }
 
+// Repaints `window` until `painted` holds: the window is mapped and painted asynchronously, and
+// a loaded machine takes longer.
+inline void paintUntil(wxWindow* window, std::function<bool()> painted) {
+    window->Refresh();
+    window->Update();
+    pump();
+    for (int i = 0; i < 250 && !painted(); ++i) {
+        wxMilliSleep(20);
+        window->Refresh();
+        window->Update();
+        pump();
+    }
+}
+
+// A mouse event at (x, y) in `window`, as the toolkit hands it to the window's handlers.
+inline wxMouseEvent mouse(wxEventType type, wxWindow* window, int x, int y) {
+    wxMouseEvent e(type);
+    e.SetEventObject(window);
+    e.SetId(window->GetId());
+    e.m_x = x;
+    e.m_y = y;
+    return e;
+}
+
 // Saves what the screen shows of `window` as a PNG file; false when nothing could be read.
 inline bool saveScreenshot(wxWindow* window, const std::string& path) {
     // The window is mapped and painted asynchronously; until then the screen still shows

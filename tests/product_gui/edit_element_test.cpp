@@ -78,13 +78,13 @@ TEST_F(EditElementTest, TreeNameComesBackAsTypedWideText) {
         EXPECT_EQ(name->getTextCtrl()->GetValue(), "Tree - 0");
         EXPECT_TRUE(guiOf<BoolDescriptorGUI>(dialog, "active")->getCheckBox()->GetValue());
         EXPECT_TRUE(guiOf<BoolDescriptorGUI>(dialog, "show")->getCheckBox()->GetValue());
-        EXPECT_TRUE(dialog.m_okButton->IsShown());
+        EXPECT_TRUE(dialog.getOkButton()->IsShown());
         EXPECT_TRUE(saveScreenshot(&dialog, CARVEX_TEST_OUTPUT "/edit_element_tree.png"));
 
         // Typed without leaving the field, then OK.
         typeText(name->getTextCtrl(), wxString(L"R\u00f6hre 1"));
         click(guiOf<BoolDescriptorGUI>(dialog, "active")->getCheckBox(), false);
-        pressButton(dialog.m_okButton);
+        pressButton(dialog.getOkButton());
     }, edited);
     ASSERT_EQ(result, wxID_OK);
     EXPECT_EQ(edited.size(), 3u);
@@ -112,7 +112,7 @@ TEST_F(EditElementTest, OperationChoiceComesBackAsItsValue) {
         choose(choice, 2);
         click(guiOf<BoolDescriptorGUI>(dialog, "show")->getCheckBox(), true);
         EXPECT_TRUE(saveScreenshot(&dialog, CARVEX_TEST_OUTPUT "/edit_element_operation.png"));
-        pressButton(dialog.m_okButton);
+        pressButton(dialog.getOkButton());
     }, edited);
     ASSERT_EQ(result, wxID_OK);
     const any_map expected = {{"active", true}, {"show", true}, {"operation", std::string("difference")}};
@@ -130,7 +130,7 @@ TEST_F(EditElementTest, OkWithoutEditsHandsBackTheSameValues) {
         TreeData node(type, 4);
         any_map edited;
         ASSERT_EQ(editElement(m_host.get(), node,
-                              [](OrvaneParamsDlg& dialog) { pressButton(dialog.m_okButton); },
+                              [](OrvaneParamsDlg& dialog) { pressButton(dialog.getOkButton()); },
                               edited),
                   wxID_OK);
         ASSERT_EQ(edited.size(), node.getParams().size());
@@ -152,7 +152,7 @@ TEST_F(EditElementTest, CancelAndTheCloseBoxEndWithCancel) {
     any_map edited;
     EXPECT_EQ(editElement(m_host.get(), tree, [](OrvaneParamsDlg& dialog) {
         typeText(guiOf<StringDescriptorGUI>(dialog, "name")->getTextCtrl(), "discarded");
-        pressButton(dialog.m_cancelButton);
+        pressButton(dialog.getCancelButton());
     }, edited), 5101);
     EXPECT_EQ(editElement(m_host.get(), tree, [](OrvaneParamsDlg& dialog) { dialog.Close(); },
                           edited),
@@ -182,8 +182,8 @@ TEST_F(EditElementTest, ButtonRowHiddenWhenEverythingIsReadOnly) {
     for (const Case& c : cases) {
         OrvaneParamsDlg dialog(m_host.get(), c.descriptors, any_map(), kEditElementStyle, style,
                                wxString(), nullptr, nullptr, ButtonCallback());
-        EXPECT_EQ(dialog.m_okButton->IsShown(), c.buttons) << c.what;
-        EXPECT_EQ(dialog.m_cancelButton->IsShown(), c.buttons) << c.what;
+        EXPECT_EQ(dialog.getOkButton()->IsShown(), c.buttons) << c.what;
+        EXPECT_EQ(dialog.getCancelButton()->IsShown(), c.buttons) << c.what;
         EXPECT_EQ(dialog.GetTitle(), "Parameters") << c.what;
     }
     // Read-only editors: the check box is disabled, the text not editable.

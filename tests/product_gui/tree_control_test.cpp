@@ -289,7 +289,7 @@ TEST_F(TreeControlTest, EditElementForTreesAndOperations) {
                            false);
         panels_test::typeText(
             guiOf<OrvaneWidgets::StringDescriptorGUI>(dialog, "name")->getTextCtrl(), "Cut");
-        panels_test::pressButton(dialog.m_okButton);
+        panels_test::pressButton(dialog.getOkButton());
     });
     select(n["T0"]);
     EXPECT_TRUE(tree()->modify());
@@ -315,7 +315,7 @@ TEST_F(TreeControlTest, EditElementForTreesAndOperations) {
         panels_test::choose(choice, 2);
         panels_test::click(guiOf<OrvaneWidgets::BoolDescriptorGUI>(dialog, "show")->getCheckBox(),
                            true);
-        panels_test::pressButton(dialog.m_okButton);
+        panels_test::pressButton(dialog.getOkButton());
     });
     select(n["B"]);
     clickTool(ID_MODIFY);
@@ -332,7 +332,7 @@ TEST_F(TreeControlTest, EditElementForTreesAndOperations) {
                                 guiOf<OrvaneWidgets::ChoiceDescriptorGUI>(dialog, "operation")
                                     ->getChoice()),
                             0);
-        panels_test::pressButton(dialog.m_cancelButton);
+        panels_test::pressButton(dialog.getCancelButton());
     });
     select(n["B"]);
     EXPECT_TRUE(tree()->modify());
@@ -341,14 +341,14 @@ TEST_F(TreeControlTest, EditElementForTreesAndOperations) {
     EXPECT_EQ(reports, (std::vector<std::pair<TreeDataPtr, bool>>{{n["B"], false}}));
 
     // Confirmed without changes: no event.
-    answerDialog([](OrvaneParamsDlg& dialog) { panels_test::pressButton(dialog.m_okButton); });
+    answerDialog([](OrvaneParamsDlg& dialog) { panels_test::pressButton(dialog.getOkButton()); });
     EXPECT_TRUE(tree()->modify());
     EXPECT_TRUE(m_extension->events.empty());
 }
 
 TEST_F(TreeControlTest, EditingAnOperandStartsAPick) {
     buildSample();
-    answerDialog([](OrvaneParamsDlg& dialog) { panels_test::pressButton(dialog.m_okButton); });
+    answerDialog([](OrvaneParamsDlg& dialog) { panels_test::pressButton(dialog.getOkButton()); });
     select(n["a1"]);
     EXPECT_TRUE(tree()->modify());
     // A double click on the tree: the waiting pick is cancelled, the dialog opens.
@@ -367,7 +367,7 @@ TEST_F(TreeControlTest, EditingAnOperandStartsAPick) {
 
 TEST_F(TreeControlTest, RightClickSelectsTheItemUnderThePointerAndEditsIt) {
     buildSample();
-    answerDialog([](OrvaneParamsDlg& dialog) { panels_test::pressButton(dialog.m_cancelButton); });
+    answerDialog([](OrvaneParamsDlg& dialog) { panels_test::pressButton(dialog.getCancelButton()); });
     select(n["A"]);
     tree()->SelectItem(tree()->findItem(n["b1"]));
     const auto rightClick = [this](const wxPoint& at) {

@@ -19,10 +19,6 @@ namespace {
 
 const int kMainFlags = wxEXPAND | wxALIGN_CENTER_VERTICAL | wxALL;
 
-boost::shared_ptr<OrvaneGraphicLayout> layoutOf(ControlsCreator* creator) {
-    return creator ? creator->m_pGraphicLayout : boost::shared_ptr<OrvaneGraphicLayout>();
-}
-
 }  // namespace
 
 // ---- BoolDescriptorGUI ----
@@ -57,7 +53,7 @@ void BoolDescriptorGUI::enableInputs(bool enable) {
 void BoolDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer,
                                   const ParamDescriptorGUIStyle& style, int row, int col) {
     const int colOffset = m_alternatives == 1 ? 2 : 1;
-    addLabel(m_descriptor, layoutOf(m_pControlsCreator), parent, sizer, style, row, col, false,
+    addLabel(m_descriptor, getGraphicLayout(), parent, sizer, style, row, col, false,
              false, 1, &m_pLabel, true);
     std::wstring tooltip;
     ci::get_param("tooltip", m_descriptor, tooltip);
@@ -124,7 +120,7 @@ void ChoiceDescriptorGUI::closeChildWindows() {
 void ChoiceDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer,
                                     const ParamDescriptorGUIStyle& style, int row, int col) {
     const int colOffset = m_alternatives == 1 ? 2 : 1;
-    addLabel(m_descriptor, layoutOf(m_pControlsCreator), parent, sizer, style, row, col, false,
+    addLabel(m_descriptor, getGraphicLayout(), parent, sizer, style, row, col, false,
              false, 1, &m_pLabel, true);
     wxGBSpan span(1, 1);
     getSpan(m_descriptor, span);
@@ -139,7 +135,7 @@ void ChoiceDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer,
     std::wstring tooltip;
     ci::get_param("tooltip", m_descriptor, tooltip);
     m_choiceControl = ChoiceControl::create(parent, -1, wxPoint(0, -100), size, labels,
-                                            layoutOf(m_pControlsCreator));
+                                            getGraphicLayout());
     m_choiceControl->bindSelection(&ChoiceDescriptorGUI::OnChoice, this);
     m_bCustomControls = m_choiceControl->isCustom();
     m_pChoice = m_choiceControl->getWindow();
@@ -190,7 +186,7 @@ void SeparatorDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer,
     if (s != m_descriptor.end())
         if (const wxSize* sz = boost::any_cast<wxSize>(&s->second))
             size = *sz;
-    boost::shared_ptr<OrvaneGraphicLayout> layout = layoutOf(m_pControlsCreator);
+    boost::shared_ptr<OrvaneGraphicLayout> layout = getGraphicLayout();
     if (layout && m_bUseCustomControls) {
         m_pLine = new wxPanel(parent, -1, wxDefaultPosition, wxSize(-1, 2),
                               wxTAB_TRAVERSAL | wxBORDER_NONE, "panel");

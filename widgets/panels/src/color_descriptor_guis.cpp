@@ -38,10 +38,6 @@ ColourDialogHook& colourDialogHook() {
     return hook;
 }
 
-boost::shared_ptr<OrvaneGraphicLayout> layoutOf(ControlsCreator* creator) {
-    return creator ? creator->m_pGraphicLayout : boost::shared_ptr<OrvaneGraphicLayout>();
-}
-
 unsigned char channelByte(int c) { return static_cast<unsigned char>(c & 0xff); }
 
 // A picker channel as the swatch shows it: truncated, in double precision.
@@ -166,7 +162,7 @@ wxColour ColorDescriptorGUI::shownColour() const {
 
 void ColorDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer,
                                    const ParamDescriptorGUIStyle& style, int row, int col) {
-    boost::shared_ptr<OrvaneGraphicLayout> layout = layoutOf(m_pControlsCreator);
+    boost::shared_ptr<OrvaneGraphicLayout> layout = getGraphicLayout();
     // The label takes one column; without a name there is no label and no column for it.
     const int labelCols = addLabel(m_descriptor, layout, parent, sizer, style, row, col, false,
                                    false, 1, &m_nameLabel, true)

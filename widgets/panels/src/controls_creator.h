@@ -66,6 +66,33 @@ public:
     // The type choice that `choice` is the window of; null for any other window.
     ChoiceControl* getTypeChoiceControl(wxWindow* choice) const;
 
+    // The window that receives the controls (the panel).
+    wxWindow* getParent() const { return m_pParent; }
+    // The notebook of tabbed nested maps; null until a build made its first tabbed page.
+    wxAuiNotebook* getSubPanelsNotebook() const { return m_pSubPanelsNotebook; }
+    // The "bind" of each notebook page, in page order.
+    const std::vector<std::string>& getSubPanelsBinds() const { return m_subPanelsBinds; }
+    // The colour theme every editor reads; empty unless one was set.
+    boost::shared_ptr<OrvaneGraphicLayout> getGraphicLayout() const { return m_pGraphicLayout; }
+    void setGraphicLayout(boost::shared_ptr<OrvaneGraphicLayout> layout) {
+        m_pGraphicLayout = layout;
+    }
+    // The resources folder handed to the list and map editors.
+    const wxString& getResourcesPath() const { return m_resourcesPath; }
+    void setResourcesPath(const wxString& resourcesPath) { m_resourcesPath = resourcesPath; }
+    // What the editors made from now on receive.
+    void setChangedCallback(ChangedCallback callback) { m_changedCallback = callback; }
+    void setButtonCallback(ButtonCallback callback) { m_buttonCallback = callback; }
+    void setUnitsManager(boost::shared_ptr<ci::UnitsManager> unitsManager) {
+        m_pUnitsManager = unitsManager;
+    }
+
+private:
+    // Forgets the type choices that sit on notebook pages (they go with the notebook).
+    void forgetPageChoices();
+    // Selects the item whose value names the active descriptor.
+    void selectChoiceValue(ChoiceControl& choice, const any_map& descriptor);
+
     wxWindow* m_pParent;
     wxGridBagSizer* m_pSizer;
     ParamDescriptorGUIStyle m_style;
@@ -83,12 +110,6 @@ public:
     std::map<wxWindow*, std::shared_ptr<ChoiceControl>> m_typeChoiceCtrls;
     std::map<wxWindow*, wxWindow*> m_choicePages;
     std::vector<boost::shared_ptr<wxString>> m_choiceClientStrings;
-
-private:
-    // Forgets the type choices that sit on notebook pages (they go with the notebook).
-    void forgetPageChoices();
-    // Selects the item whose value names the active descriptor.
-    void selectChoiceValue(ChoiceControl& choice, const any_map& descriptor);
 };
 
 }  // namespace OrvaneWidgets

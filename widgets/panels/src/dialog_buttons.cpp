@@ -1,4 +1,4 @@
-#include "dialog_buttons.h"
+#include "panels/params_dlg.h"
 
 #include <boost/any.hpp>
 
@@ -27,37 +27,41 @@ bool allReadOnly(const std::vector<any_map>& descriptors) {
 
 }  // namespace
 
-wxPanel* createButtonsPanel(wxWindow* dialog, wxStdDialogButtonSizer*& buttonsSizer,
-                            wxButton*& okButton, wxButton*& cancelButton) {
-    wxPanel* buttonsPanel = new wxPanel(dialog, -1, wxDefaultPosition, wxDefaultSize,
-                                        wxTAB_TRAVERSAL | wxCLIP_CHILDREN, "panel");
+OrvaneParamsDlgButtons::OrvaneParamsDlgButtons()
+    : m_buttonsPanel(nullptr),
+      m_buttonsSizer(nullptr),
+      m_okButton(nullptr),
+      m_cancelButton(nullptr) {}
+
+void OrvaneParamsDlgButtons::createButtonsPanel(wxWindow* dialog) {
+    m_buttonsPanel = new wxPanel(dialog, -1, wxDefaultPosition, wxDefaultSize,
+                                 wxTAB_TRAVERSAL | wxCLIP_CHILDREN, "panel");
     wxBoxSizer* panelSizer = new wxBoxSizer(wxVERTICAL);
     addSpacer(panelSizer);
-    buttonsSizer = new wxStdDialogButtonSizer();
-    okButton = new wxButton(buttonsPanel, wxID_OK, wxEmptyString, wxDefaultPosition,
-                            wxDefaultSize, 0, wxDefaultValidator, "button");
-    cancelButton = new wxButton(buttonsPanel, wxID_CANCEL, wxEmptyString, wxDefaultPosition,
-                                wxDefaultSize, 0, wxDefaultValidator, "button");
-    buttonsSizer->AddButton(okButton);
-    buttonsSizer->AddButton(cancelButton);
-    buttonsSizer->Realize();
+    m_buttonsSizer = new wxStdDialogButtonSizer();
+    m_okButton = new wxButton(m_buttonsPanel, wxID_OK, wxEmptyString, wxDefaultPosition,
+                              wxDefaultSize, 0, wxDefaultValidator, "button");
+    m_cancelButton = new wxButton(m_buttonsPanel, wxID_CANCEL, wxEmptyString, wxDefaultPosition,
+                                  wxDefaultSize, 0, wxDefaultValidator, "button");
+    m_buttonsSizer->AddButton(m_okButton);
+    m_buttonsSizer->AddButton(m_cancelButton);
+    m_buttonsSizer->Realize();
     // Centred; in a vertical box only the horizontal centring applies.
-    panelSizer->Add(buttonsSizer, 0, wxALIGN_CENTER_HORIZONTAL, 5);
+    panelSizer->Add(m_buttonsSizer, 0, wxALIGN_CENTER_HORIZONTAL, 5);
     addSpacer(panelSizer);
-    buttonsPanel->SetSizer(panelSizer, true);
-    buttonsPanel->Layout();
-    panelSizer->Fit(buttonsPanel);
-    return buttonsPanel;
+    m_buttonsPanel->SetSizer(panelSizer, true);
+    m_buttonsPanel->Layout();
+    panelSizer->Fit(m_buttonsPanel);
 }
 
-void finishButtonsRow(wxPanel* buttonsPanel, wxStdDialogButtonSizer* buttonsSizer,
-                      const std::vector<any_map>& descriptors,
-                      const boost::shared_ptr<OrvaneGraphicLayout>& layout) {
+void OrvaneParamsDlgButtons::finishButtonsRow(
+    const std::vector<any_map>& descriptors,
+    const boost::shared_ptr<OrvaneGraphicLayout>& layout) {
     // The button row lies in the buttons panel's own sizer.
     if (allReadOnly(descriptors))
-        buttonsPanel->GetSizer()->Hide(buttonsSizer, true);
+        m_buttonsPanel->GetSizer()->Hide(m_buttonsSizer, true);
     if (layout)
-        layout->initControl(buttonsSizer);
+        layout->initControl(m_buttonsSizer);
 }
 
 }  // namespace OrvaneWidgets

@@ -27,16 +27,14 @@ void FileDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer,
     const int c = m_usedCols;
     bool readOnly = false;
     ci::get_param<bool>("read_only", m_descriptor, readOnly);
-    boost::shared_ptr<OrvaneGraphicLayout> layout;
-    if (m_pControlsCreator)
-        layout = m_pControlsCreator->m_pGraphicLayout;
+    boost::shared_ptr<OrvaneGraphicLayout> layout = getGraphicLayout();
 
     wxButton* browse = new wxButton(parent, -1, wxString(), wxPoint(0, -100), wxSize(32, -1),
                                     wxBU_EXACTFIT, wxDefaultValidator, "button");
     browse->SetMaxSize(wxSize(-1, m_pTextCtrl->GetSize().y + 1));
     // A missing picture leaves the button without one; it still works.
     const wxBitmap icon = loadResourceBitmap(
-        m_pControlsCreator ? m_pControlsCreator->m_resourcesPath : wxString(),
+        m_pControlsCreator ? m_pControlsCreator->getResourcesPath() : wxString(),
         "Icons/paramsPanelBrowse.png");
     if (icon.IsOk())
         browse->SetBitmap(icon, wxLEFT);

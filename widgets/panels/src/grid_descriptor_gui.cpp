@@ -230,9 +230,7 @@ void GridDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer,
     ci::get_param<bool>("center_horizontal", m_descriptor, centre);
     wxSize size(-1, -1);
     getSize(m_descriptor, "size", size);
-    boost::shared_ptr<OrvaneGraphicLayout> layout =
-        m_pControlsCreator ? m_pControlsCreator->m_pGraphicLayout
-                           : boost::shared_ptr<OrvaneGraphicLayout>();
+    boost::shared_ptr<OrvaneGraphicLayout> layout = getGraphicLayout();
     addLabel(m_descriptor, layout, parent, sizer, style, row, col, false, centre, 4, &m_label,
              true);
     if (centre && size.x == -1)

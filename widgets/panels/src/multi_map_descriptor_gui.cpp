@@ -234,9 +234,7 @@ void MultiMapDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer,
         owner = dynamic_cast<OrvaneParamsPanel*>(parent->GetParent()->GetParent());
     wxSizer* pageSizer = parent->GetSizer();
     const int border = style.m_controlsBorder;
-    boost::shared_ptr<OrvaneGraphicLayout> layout =
-        m_pControlsCreator ? m_pControlsCreator->m_pGraphicLayout
-                           : boost::shared_ptr<OrvaneGraphicLayout>();
+    boost::shared_ptr<OrvaneGraphicLayout> layout = getGraphicLayout();
 
     if (style.m_bCenterVertical)
         pageSizer->AddStretchSpacer(1);
@@ -351,7 +349,7 @@ void MultiMapDescriptorGUI::notebookSelChanged(int page) {
 void MultiMapDescriptorGUI::OnList(wxListEvent& event) {
     event.Skip();
     wxAuiNotebook* notebook =
-        m_pSubPanel ? m_pSubPanel->getControlsCreator().m_pSubPanelsNotebook : nullptr;
+        m_pSubPanel ? m_pSubPanel->getControlsCreator().getSubPanelsNotebook() : nullptr;
     const long row = event.GetIndex();
     if (notebook && row >= 0 && row < static_cast<long>(notebook->GetPageCount()) &&
         row != notebook->GetSelection())
@@ -431,7 +429,7 @@ void MultiMapDescriptorGUI::OnMoveUp(wxCommandEvent& event) {
         return;
     swapItems(row);
     selectRow(row - 1);
-    if (wxAuiNotebook* notebook = m_pSubPanel->getControlsCreator().m_pSubPanelsNotebook)
+    if (wxAuiNotebook* notebook = m_pSubPanel->getControlsCreator().getSubPanelsNotebook())
         notebook->ChangeSelection(static_cast<size_t>(row - 1));
     changed();
 }
@@ -443,7 +441,7 @@ void MultiMapDescriptorGUI::OnMoveDown(wxCommandEvent& event) {
         return;
     swapItems(row + 1);
     selectRow(row + 1);
-    if (wxAuiNotebook* notebook = m_pSubPanel->getControlsCreator().m_pSubPanelsNotebook)
+    if (wxAuiNotebook* notebook = m_pSubPanel->getControlsCreator().getSubPanelsNotebook())
         notebook->ChangeSelection(static_cast<size_t>(row + 1));
     changed();
 }

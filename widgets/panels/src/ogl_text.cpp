@@ -46,10 +46,7 @@ boost::shared_ptr<OGLText<T>> OGLText<T>::create(const wxFont& font, int first, 
     dc.Clear();
     dc.SetFont(font);
     dc.SetTextForeground(*wxWHITE);
-    text.reset(new OGLText<T>());
-    text->m_size = font.GetPixelSize().y > 0 ? font.GetPixelSize().y : font.GetPointSize();
-    text->m_firstChar = first;
-    text->m_lastChar = last;
+    std::vector<Glyph> glyphs;
     int x = 1;
     for (int c = first; c <= last; ++c) {
         const wxSize& s = sizes[c - first];
@@ -61,11 +58,12 @@ boost::shared_ptr<OGLText<T>> OGLText<T>::create(const wxFont& font, int first, 
         g.right = static_cast<float>(x + s.x) / width;
         g.top = 0;
         g.bottom = static_cast<float>(s.y) / height;
-        text->m_glyphIndex.push_back(static_cast<int>(text->m_glyphs.size()));
-        text->m_glyphs.push_back(g);
+        glyphs.push_back(g);
         x += s.x + 1;
     }
     dc.SelectObject(wxNullBitmap);
+    text.reset(new OGLText<T>(
+        font.GetPixelSize().y > 0 ? font.GetPixelSize().y : font.GetPointSize(), first, glyphs));
     // White glyphs whose coverage is their alpha, so that the current colour tints them.
     const wxImage image = atlas.ConvertToImage();
     std::vector<unsigned char> rgba(static_cast<size_t>(width) * height * 4);

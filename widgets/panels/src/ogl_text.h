@@ -25,6 +25,17 @@ public:
     };
 
     OGLText() : m_size(0), m_texture(0), m_firstChar(0), m_lastChar(-1) {}
+    // A font of the given glyphs for the codes from `first` on, one glyph per code in order,
+    // `size` pixels high; it has no texture.
+    OGLText(int size, int first, const std::vector<Glyph>& glyphs)
+        : m_size(size),
+          m_glyphs(glyphs),
+          m_texture(0),
+          m_firstChar(first),
+          m_lastChar(first + static_cast<int>(glyphs.size()) - 1) {
+        for (size_t i = 0; i < glyphs.size(); ++i)
+            m_glyphIndex.push_back(static_cast<int>(i));
+    }
     ~OGLText();
     OGLText(const OGLText&) = delete;
     OGLText& operator=(const OGLText&) = delete;
@@ -32,6 +43,17 @@ public:
     // Rasterises the codes first..last of `font` into an atlas; needs a current GL context, in
     // which the texture is created. Empty when the atlas cannot be made.
     static boost::shared_ptr<OGLText> create(const wxFont& font, int first, int last);
+
+    // The font's height in pixels.
+    int getSize() const { return m_size; }
+    // The atlas texture; 0 without one.
+    GLuint getTexture() const { return m_texture; }
+    // The glyph of a character code; null for a code the font has no glyph for.
+    const Glyph* getGlyph(int code) const {
+        if (code < m_firstChar || code > m_lastChar)
+            return nullptr;
+        return &m_glyphs[m_glyphIndex[code - m_firstChar]];
+    }
 
     // Emits the text's quads at pen (x, y), sizes times `scale`; codes without a glyph are
     // skipped and a line break (10) moves the pen down by 1.5 * m_size * scale.
@@ -44,9 +66,10 @@ public:
                 penX = x;
                 continue;
             }
-            if (code < m_firstChar || code > m_lastChar)
+            const Glyph* glyph = getGlyph(code);
+            if (!glyph)
                 continue;
-            const Glyph& g = m_glyphs[m_glyphIndex[code - m_firstChar]];
+            const Glyph& g = *glyph;
             const int x0 = static_cast<int>(penX), y0 = static_cast<int>(penY);
             const int x1 = static_cast<int>(penX + g.advance * scale);
             const int y1 = static_cast<int>(penY - g.height * scale);
@@ -63,6 +86,7 @@ public:
         return true;
     }
 
+private:
     int m_size;
     std::vector<Glyph> m_glyphs;
     GLuint m_texture;

@@ -28,7 +28,12 @@ ParamDescriptorGUI::~ParamDescriptorGUI() {}
 void ParamDescriptorGUI::init(ControlsCreator* creator) { m_pControlsCreator = creator; }
 
 wxWindow* ParamDescriptorGUI::getParentPanel() const {
-    return m_pControlsCreator ? m_pControlsCreator->m_pParent : nullptr;
+    return m_pControlsCreator ? m_pControlsCreator->getParent() : nullptr;
+}
+
+boost::shared_ptr<OrvaneGraphicLayout> ParamDescriptorGUI::getGraphicLayout() const {
+    return m_pControlsCreator ? m_pControlsCreator->getGraphicLayout()
+                              : boost::shared_ptr<OrvaneGraphicLayout>();
 }
 
 const boost::any& ParamDescriptorGUI::get() const { return m_value; }

@@ -32,10 +32,6 @@ ParamDescriptorGUIStyle centredStyle(const any_map& descriptor, ParamDescriptorG
     return style;
 }
 
-boost::shared_ptr<OrvaneGraphicLayout> layoutOf(ControlsCreator* creator) {
-    return creator ? creator->m_pGraphicLayout : boost::shared_ptr<OrvaneGraphicLayout>();
-}
-
 bool readOnly(const any_map& descriptor) {
     bool b = false;
     ci::get_param<bool>("read_only", descriptor, b);
@@ -192,7 +188,7 @@ void ParameterMapDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* size
             m_pSubPanel->setDescriptors(sub, any_map());
         m_pSubPanel->setDeferLayout(false);
         wxStaticBoxSizer* box = new wxStaticBoxSizer(wxVERTICAL, parent, name);
-        if (boost::shared_ptr<OrvaneGraphicLayout> layout = layoutOf(m_pControlsCreator))
+        if (boost::shared_ptr<OrvaneGraphicLayout> layout = getGraphicLayout())
             layout->initControl(box->GetStaticBox());
         box->GetStaticBox()->Move(-1000, -1000);
         addToGrid(sizer, box, wxGBPosition(row, col), wxGBSpan(1, 4), wxEXPAND | wxALL, border);
@@ -227,7 +223,7 @@ void ParameterMapDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* size
         int buttonCol = col;
         wxString text = name;
         if (!justButton) {
-            addLabel(m_descriptor, layoutOf(m_pControlsCreator), parent, sizer, style, row, col,
+            addLabel(m_descriptor, getGraphicLayout(), parent, sizer, style, row, col,
                      false, false, 1, nullptr, true);
             buttonCol = col + 2;
             text = wxGetTranslation("Edit");
@@ -236,7 +232,7 @@ void ParameterMapDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* size
                                      wxBU_EXACTFIT, wxDefaultValidator, "button");
         addToGrid(sizer, m_pEditButton, wxGBPosition(row, buttonCol), wxGBSpan(1, 1),
                   wxEXPAND | wxALIGN_CENTER_VERTICAL | wxALL, border);
-        if (boost::shared_ptr<OrvaneGraphicLayout> layout = layoutOf(m_pControlsCreator))
+        if (boost::shared_ptr<OrvaneGraphicLayout> layout = getGraphicLayout())
             layout->initControl(m_pEditButton);
         if (style.m_treeMode == 1 && owner) {
             m_pEditButton->SetClientObject(

@@ -151,8 +151,8 @@ void ParameterVectorDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* s
         std::wstring title;
         ci::get_param("name", m_descriptor, title);
         wxStaticBoxSizer* box = new wxStaticBoxSizer(wxVERTICAL, parent, title);
-        if (m_pControlsCreator && m_pControlsCreator->m_pGraphicLayout)
-            m_pControlsCreator->m_pGraphicLayout->initControl(box->GetStaticBox());
+        if (boost::shared_ptr<OrvaneGraphicLayout> layout = getGraphicLayout())
+            layout->initControl(box->GetStaticBox());
         frame = box;
     } else {
         frame = new wxBoxSizer(wxVERTICAL);

@@ -8,8 +8,6 @@
 
 #include "panels/params_panel.h"
 
-#include "dialog_buttons.h"
-
 namespace OrvaneWidgets {
 
 // ---- OrvaneParamsWindow ----
@@ -75,7 +73,7 @@ OrvaneParamsDlgBase::OrvaneParamsDlgBase(wxWindow* parent, int id, const wxStrin
     SetSizeHints(wxDefaultSize, wxDefaultSize);
     m_mainSizer = new wxBoxSizer(wxVERTICAL);
     m_mainSizer->Add(0, 10, 0, wxEXPAND, 5);
-    m_buttonsPanel = createButtonsPanel(this, m_buttonsSizer, m_okButton, m_cancelButton);
+    createButtonsPanel(this);
     m_mainSizer->Add(m_buttonsPanel, 0, wxEXPAND, 5);
     SetSizer(m_mainSizer, true);
     Layout();
@@ -104,7 +102,7 @@ OrvaneParamsDlg::OrvaneParamsDlg(wxWindow* parent, const std::vector<any_map>& d
     createParamsPanel(this, descriptors, parameters, guiStyle, resourcesPath, unitsManager, layout,
                       buttonCallback, [this]() { paramsPanelLayoutCallback(); });
     m_mainSizer->Insert(1, m_pParamsPanel, 1, wxEXPAND | wxALL, 5);
-    finishButtonsRow(m_buttonsPanel, m_buttonsSizer, descriptors, layout);
+    finishButtonsRow(descriptors, layout);
     Layout();
     m_mainSizer->Fit(this);
 }

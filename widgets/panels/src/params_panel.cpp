@@ -420,7 +420,7 @@ bool OrvaneParamsPanel::parentLayout(OrvaneParamsPanel* panel) {
     }
     if (!panel->m_bNeedsLayout)
         return false;
-    if (wxAuiNotebook* nb = panel->m_controlsCreator->m_pSubPanelsNotebook) {
+    if (wxAuiNotebook* nb = panel->m_controlsCreator->getSubPanelsNotebook()) {
         for (wxWindow* child : nb->GetChildren()) {
             const wxSize s = child->GetSize();
             maxW = std::max(maxW, s.x);
@@ -439,37 +439,37 @@ bool OrvaneParamsPanel::parentLayout(OrvaneParamsPanel* panel) {
 void OrvaneParamsPanel::setUnitsManager(boost::shared_ptr<ci::UnitsManager> unitsManager) {
     const bool had = static_cast<bool>(m_unitsManager);
     m_unitsManager = unitsManager;
-    m_controlsCreator->m_pUnitsManager = unitsManager;
+    m_controlsCreator->setUnitsManager(unitsManager);
     if (had)
         setDescriptors(m_descriptors, any_map(rootMap()));
 }
 
 void OrvaneParamsPanel::setButtonCallback(ButtonCallback callback) {
     m_buttonCallback = callback;
-    m_controlsCreator->m_buttonCallback = callback;
+    m_controlsCreator->setButtonCallback(callback);
 }
 
 void OrvaneParamsPanel::setGraphicLayout(boost::shared_ptr<OrvaneGraphicLayout> layout) {
-    m_controlsCreator->m_pGraphicLayout = layout;
+    m_controlsCreator->setGraphicLayout(layout);
     if (layout)
         layout->initControl(static_cast<wxWindow*>(this));
 }
 
 boost::shared_ptr<OrvaneGraphicLayout> OrvaneParamsPanel::getGraphicLayout() const {
-    return m_controlsCreator->m_pGraphicLayout;
+    return m_controlsCreator->getGraphicLayout();
 }
 
 void OrvaneParamsPanel::setParentParamsPanel(OrvaneParamsPanel* parent) {
     m_pParentParamsPanel = parent;
     if (parent) {
         parent->m_childPanels.insert(this);
-        setGraphicLayout(parent->m_controlsCreator->m_pGraphicLayout);
+        setGraphicLayout(parent->m_controlsCreator->getGraphicLayout());
     }
 }
 
 void OrvaneParamsPanel::setResourcesPath(const wxString& resourcesPath) {
     m_resourcesPath = resourcesPath;
-    m_controlsCreator->m_resourcesPath = resourcesPath;
+    m_controlsCreator->setResourcesPath(resourcesPath);
 }
 
 void OrvaneParamsPanel::setParamsChangedCallback(boost::function<void()> callback) {
@@ -535,12 +535,12 @@ PathStep resolvePathStep(const std::map<std::string, ParamDescriptorGUIPtr>& gui
         return map ? PathStep::Popup : PathStep::None;
     if (style != "tabbed")
         return PathStep::None;
-    wxAuiNotebook* nb = creator.m_pSubPanelsNotebook;
+    wxAuiNotebook* nb = creator.getSubPanelsNotebook();
     if (!nb)
         return PathStep::None;
     if (notebookAt)
         *notebookAt += nb->GetPosition();
-    const std::vector<std::string>& binds = creator.m_subPanelsBinds;
+    const std::vector<std::string>& binds = creator.getSubPanelsBinds();
     std::vector<std::string>::const_iterator page = std::find(binds.begin(), binds.end(), path[0]);
     if (page == binds.end())
         return PathStep::None;
@@ -641,13 +641,13 @@ bool OrvaneParamsPanel::selectInputContent(const std::vector<std::string>& path)
 }
 
 void OrvaneParamsPanel::setSubpanelsNotebookSelection(int page) {
-    wxAuiNotebook* nb = m_controlsCreator ? m_controlsCreator->m_pSubPanelsNotebook : nullptr;
+    wxAuiNotebook* nb = m_controlsCreator ? m_controlsCreator->getSubPanelsNotebook() : nullptr;
     if (nb && page != nb->GetSelection())
         nb->SetSelection(page);
 }
 
 int OrvaneParamsPanel::getSubpanelsNotebookSelection() const {
-    wxAuiNotebook* nb = m_controlsCreator ? m_controlsCreator->m_pSubPanelsNotebook : nullptr;
+    wxAuiNotebook* nb = m_controlsCreator ? m_controlsCreator->getSubPanelsNotebook() : nullptr;
     if (!nb)
         return -1;
     if (nb->GetPageCount() == 0)
@@ -786,14 +786,14 @@ void OrvaneParamsPanel::OnSubPanelsNotebookPageChanging(wxAuiNotebookEvent& even
 }
 
 void OrvaneParamsPanel::OnSubPanelsNotebookPageChanged(wxAuiNotebookEvent& event) {
-    if (event.GetEventObject() != m_controlsCreator->m_pSubPanelsNotebook)
+    if (event.GetEventObject() != m_controlsCreator->getSubPanelsNotebook())
         return;
     if (m_pageChangedCallback)
         m_pageChangedCallback(event.GetSelection());
     // A non-modal dialog of a nested parameter follows the user to the same parameter on the
     // new page.
     const int page = event.GetSelection();
-    const std::vector<std::string>& pageBinds = m_controlsCreator->m_subPanelsBinds;
+    const std::vector<std::string>& pageBinds = m_controlsCreator->getSubPanelsBinds();
     const std::set<OrvaneParamsPanel*> children = m_childPanels;
     for (OrvaneParamsPanel* child : children) {
         const std::map<std::string, ParamDescriptorGUIPtr> guis = child->m_guis;

@@ -16,6 +16,7 @@ public:
 
     Command getCommand() const { return m_command; }
 
+private:
     Command m_command;
 };
 

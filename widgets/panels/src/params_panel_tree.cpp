@@ -16,7 +16,7 @@ namespace {
 
 std::string bindOf(wxTreeCtrl* tree, const wxTreeItemId& item) {
     const StringTreeItemData* data = dynamic_cast<StringTreeItemData*>(tree->GetItemData(item));
-    return data ? data->m_string : std::string();
+    return data ? data->get() : std::string();
 }
 
 // The active descriptor of the group whose bind is `bind`, or null.

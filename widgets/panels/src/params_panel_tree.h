@@ -12,6 +12,7 @@ public:
     explicit StringTreeItemData(const std::string& bind) : m_string(bind) {}
     const std::string& get() const { return m_string; }
 
+private:
     std::string m_string;
 };
 

@@ -11,8 +11,6 @@
 
 #include "panels/params_panel.h"
 
-#include "dialog_buttons.h"
-
 namespace OrvaneWidgets {
 
 namespace {
@@ -65,7 +63,7 @@ OrvaneParamsScrolledDlgBase::OrvaneParamsScrolledDlgBase(wxWindow* parent, int i
     content->Add(bottom, 0, wxEXPAND, 5);
     m_mainSizer->Add(content, 1, wxEXPAND, 5);
 
-    m_buttonsPanel = createButtonsPanel(this, m_buttonsSizer, m_okButton, m_cancelButton);
+    createButtonsPanel(this);
     m_mainSizer->Add(m_buttonsPanel, 0, wxEXPAND, 5);
 
     SetSizer(m_mainSizer, true);
@@ -99,7 +97,7 @@ OrvaneParamsScrolledDlg::OrvaneParamsScrolledDlg(
                       [this]() { paramsPanelLayoutCallback(); });
     m_scrolledWindow->GetSizer()->Insert(1, m_pParamsPanel, 0, wxEXPAND | wxALL, 5);
 
-    finishButtonsRow(m_buttonsPanel, m_buttonsSizer, descriptors, layout);
+    finishButtonsRow(descriptors, layout);
     for (wxSizerItem* item : m_buttonsSizer->GetChildren()) {
         if (item->IsWindow() && item->GetWindow()->GetId() == wxID_OK) {
             if (wxButton* ok = dynamic_cast<wxButton*>(item->GetWindow()))

@@ -16,10 +16,7 @@
 #include "panels/params_dlg.h"
 
 class wxBoxSizer;
-class wxButton;
-class wxPanel;
 class wxScrolledWindow;
-class wxStdDialogButtonSizer;
 
 namespace OrvaneWidgets {
 
@@ -27,22 +24,25 @@ class OrvaneScrollBar;
 
 // The dialog's frame: a scrolled window between two custom scroll bars, above a row of OK and
 // Cancel buttons.
-class OrvaneParamsScrolledDlgBase : public wxDialog {
+class OrvaneParamsScrolledDlgBase : public wxDialog, public OrvaneParamsDlgButtons {
 public:
     OrvaneParamsScrolledDlgBase(wxWindow* parent, int id, const wxString& title,
                                 const wxPoint& pos, const wxSize& size, long style);
     ~OrvaneParamsScrolledDlgBase() override;
 
-    virtual void OnOK(wxCommandEvent& event);
+    wxScrolledWindow* getScrolledWindow() const { return m_scrolledWindow; }
+    OrvaneScrollBar* getVScrollBar() const { return m_vScrollBar; }
+    OrvaneScrollBar* getHScrollBar() const { return m_hScrollBar; }
 
+protected:
     wxBoxSizer* m_mainSizer;
     wxScrolledWindow* m_scrolledWindow;
     OrvaneScrollBar* m_vScrollBar;
     OrvaneScrollBar* m_hScrollBar;
-    wxPanel* m_buttonsPanel;
-    wxStdDialogButtonSizer* m_buttonsSizer;
-    wxButton* m_okButton;
-    wxButton* m_cancelButton;
+
+private:
+    // Bound to the OK button; lets the event go on.
+    virtual void OnOK(wxCommandEvent& event);
 };
 
 class OrvaneParamsScrolledDlg : public OrvaneParamsWindow, public OrvaneParamsScrolledDlgBase {
@@ -58,13 +58,14 @@ public:
     // Scrolls the parameter's top-left corner into view, then lets the panel show it.
     bool showParameter(const std::vector<std::string>& path) override;
 
-    // Every control hands its value to the panel; the dialog's own OK handling then ends the run.
-    void OnOK(wxCommandEvent& event) override;
-    // Refits the dialog to its panel.
-    void paramsPanelLayoutCallback();
-
 protected:
     wxWindow* getParamsWindow() override { return this; }
+
+private:
+    // Every control hands its value to the panel; the dialog's own OK handling then ends the run.
+    void OnOK(wxCommandEvent& event) override;
+    // The panel's layout callback: refits the dialog to its panel.
+    void paramsPanelLayoutCallback();
 };
 
 }  // namespace OrvaneWidgets

@@ -277,7 +277,7 @@ PlotDescriptorGUIExpandedDlg::PlotDescriptorGUIExpandedDlg(wxWindow* parent, Plo
     m_control = new PlotDescriptorGUIControl(this, -1, wxDefaultPosition, wxDefaultSize,
                                              wxBORDER_SIMPLE | wxFULL_REPAINT_ON_RESIZE,
                                              "Plot control");
-    m_control->m_unitsManager = units;
+    m_control->setUnitsManager(units);
     m_control->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
     m_control->SetMinSize(wxSize(500, 400));
     m_control->setInput(input);

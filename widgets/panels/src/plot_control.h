@@ -72,6 +72,17 @@ public:
     // Replaces the shown input and empties the hover read-out; requests no repaint.
     void setInput(PlotInputPtr input);
     PlotInputPtr getInput() const { return m_input; }
+    // Converts the numbers shown; may be empty.
+    void setUnitsManager(PlotUnitsPtr units) { m_unitsManager = units; }
+    // With the expand icon on, a click on it opens the plot enlarged.
+    void setExpandable(bool expandable) { m_expandable = expandable; }
+    bool isExpandable() const { return m_expandable; }
+    // The hover read-out: world points and where they are drawn, one per curve under the
+    // pointer.
+    const std::vector<ci::math::vec2<float>>& getHoverValues() const { return m_hoverValues; }
+    const std::vector<ci::math::vec2<float>>& getHoverPoints() const { return m_hoverPoints; }
+    // The plot area of the last paint; empty before the first.
+    const wxRect& getPlotRect() const { return m_plotRect; }
 
     // ---- drawing with a device context ----
     static void render(wxDC* dc, const wxRect& rect, PlotInputPtr input, PlotUnitsPtr units,
@@ -132,6 +143,12 @@ public:
     typedef boost::function<int(PlotDescriptorGUIExpandedDlg&)> ShowModalFunction;
     static ShowModalFunction s_showModal;
 
+private:
+    void OnPaint(wxPaintEvent& event);
+    void OnMouseLeftDown(wxMouseEvent& event);
+    void OnMouseMotion(wxMouseEvent& event);
+    void OnMouseLeave(wxMouseEvent& event);
+
     PlotInputPtr m_input;
     PlotUnitsPtr m_unitsManager;
     std::vector<ci::math::vec2<float>> m_hoverValues;
@@ -140,11 +157,6 @@ public:
     ci::math::vec2<float> m_offset;
     ci::math::vec2<float> m_scale;
     bool m_expandable;
-
-    void OnPaint(wxPaintEvent& event);
-    void OnMouseLeftDown(wxMouseEvent& event);
-    void OnMouseMotion(wxMouseEvent& event);
-    void OnMouseLeave(wxMouseEvent& event);
 };
 
 class PlotDescriptorGUIExpandedDlg : public wxDialog {
@@ -154,6 +166,9 @@ public:
                                  long style);
     ~PlotDescriptorGUIExpandedDlg() override;
 
+    PlotDescriptorGUIControl* getControl() const { return m_control; }
+
+private:
     PlotDescriptorGUIControl* m_control;
 };
 

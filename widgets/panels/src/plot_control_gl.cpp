@@ -31,7 +31,7 @@ void PlotDescriptorGUIControl::getTextExtentGL(boost::shared_ptr<Font> font, con
     height = 0;
     if (!font)
         return;
-    const float base = 1.5f * font->m_size;
+    const float base = 1.5f * font->getSize();
     float lineWidth = 0, maxWidth = 0, lineHeight = base, total = 0;
     for (wxString::const_iterator it = text.begin(); it != text.end(); ++it) {
         const int code = static_cast<int>(static_cast<wxUniChar>(*it).GetValue());
@@ -42,11 +42,11 @@ void PlotDescriptorGUIControl::getTextExtentGL(boost::shared_ptr<Font> font, con
             lineHeight = base;
             continue;
         }
-        if (code < font->m_firstChar || code > font->m_lastChar)
+        const Font::Glyph* g = font->getGlyph(code);
+        if (!g)
             continue;
-        const Font::Glyph& g = font->m_glyphs[font->m_glyphIndex[code - font->m_firstChar]];
-        lineWidth += g.advance;
-        lineHeight = std::max(lineHeight, g.height);
+        lineWidth += g->advance;
+        lineHeight = std::max(lineHeight, g->height);
     }
     total += lineHeight;
     maxWidth = std::max(maxWidth, lineWidth);
@@ -160,7 +160,7 @@ void PlotDescriptorGUIControl::renderGL(const wxRect& R, PlotInputPtr input, Plo
                P->m_scale, world, screen, true);
     glEnable(GL_BLEND);
     glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, font->m_texture);
+    glBindTexture(GL_TEXTURE_2D, font->getTexture());
     glBegin(GL_QUADS);
     if (!input->m_title.empty()) {
         int tw = 0, th = 0;

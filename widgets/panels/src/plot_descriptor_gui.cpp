@@ -47,9 +47,9 @@ void PlotDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer,
     }
     m_control = new PlotDescriptorGUIControl(parent, -1, wxPoint(0, -100), size, 0,
                                              "PlotDescriptorGUIControl");
-    m_control->m_unitsManager = m_pUnitsManager;
+    m_control->setUnitsManager(m_pUnitsManager);
     m_control->SetMinSize(size);
-    m_control->m_expandable = true;
+    m_control->setExpandable(true);
     addToGrid(sizer, m_control, wxGBPosition(row, col), wxGBSpan(1, 4),
               wxEXPAND | wxALIGN_CENTER_VERTICAL | wxALL, style.m_controlsBorder);
     m_usedRows = 1;

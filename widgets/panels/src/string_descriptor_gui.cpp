@@ -85,9 +85,7 @@ void StringDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer,
     ci::get_param<bool>("update_on_text", m_descriptor, updateOnText);
     wxGBSpan span(1, 1);
     getSpan(m_descriptor, span);
-    boost::shared_ptr<OrvaneGraphicLayout> layout;
-    if (m_pControlsCreator)
-        layout = m_pControlsCreator->m_pGraphicLayout;
+    boost::shared_ptr<OrvaneGraphicLayout> layout = getGraphicLayout();
 
     int labelCols = 0;
     if (!centred && addLabel(m_descriptor, layout, parent, sizer, style, row, col,
@@ -169,8 +167,8 @@ void StringDescriptorGUI::createCallbackButton(wxWindow* parent, wxGridBagSizer*
         addToGrid(sizer, m_pCallbackButton, wxGBPosition(row, col + m_usedCols), wxGBSpan(1, 1),
                   flags, style.m_controlsBorder);
     m_pCallbackButton->Bind(wxEVT_BUTTON, &StringDescriptorGUI::OnButtonCallback, this);
-    if (m_pControlsCreator && m_pControlsCreator->m_pGraphicLayout)
-        m_pControlsCreator->m_pGraphicLayout->initControl(m_pCallbackButton);
+    if (boost::shared_ptr<OrvaneGraphicLayout> layout = getGraphicLayout())
+        layout->initControl(m_pCallbackButton);
     ++m_usedCols;
 }
 

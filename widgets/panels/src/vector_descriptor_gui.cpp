@@ -115,9 +115,8 @@ void FloatVecDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer,
     // The name label is made also without a name, so that the components keep their columns.
     m_pNameLabel =
         new wxStaticText(parent, -1, name, wxPoint(0, -100), labelSize, 0, "staticText");
-    if (m_pControlsCreator && m_pControlsCreator->m_pGraphicLayout)
-        m_pNameLabel->SetForegroundColour(
-            m_pControlsCreator->m_pGraphicLayout->getSettings().m_labelColour);
+    if (boost::shared_ptr<OrvaneGraphicLayout> layout = getGraphicLayout())
+        m_pNameLabel->SetForegroundColour(layout->getSettings().m_labelColour);
     wxGridBagSizer* labelSizer = new wxGridBagSizer(0, 0);
     addToGrid(labelSizer, m_pNameLabel, wxGBPosition(0, 0), wxGBSpan(1, 1),
               wxALIGN_CENTER_VERTICAL | wxALL, style.m_controlsBorder);

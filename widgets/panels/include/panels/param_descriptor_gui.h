@@ -104,6 +104,9 @@ public:
     static bool m_bUseCustomControls;
 
 protected:
+    // The creator's colour theme; empty without a creator or without a theme.
+    boost::shared_ptr<OrvaneGraphicLayout> getGraphicLayout() const;
+
     std::map<std::string, boost::any> m_descriptor;
     ChangedCallback m_changedCallback;
     ButtonCallback m_buttonCallback;

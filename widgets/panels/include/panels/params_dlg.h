@@ -60,20 +60,43 @@ protected:
     OrvaneParamsPanel* m_pParamsPanel;
 };
 
+// The row of OK and Cancel buttons that both parameter dialogs show below their panel, on a
+// panel of its own.
+class OrvaneParamsDlgButtons {
+public:
+    wxButton* getOkButton() const { return m_okButton; }
+    wxButton* getCancelButton() const { return m_cancelButton; }
+
+protected:
+    OrvaneParamsDlgButtons();
+
+    // Makes the panel in `dialog`: the OK and Cancel buttons (stock labels) between two
+    // spacers.
+    void createButtonsPanel(wxWindow* dialog);
+    // Hides the row when every descriptor is read-only (and so for an empty list); themes it
+    // when a layout is set.
+    void finishButtonsRow(const std::vector<any_map>& descriptors,
+                          const boost::shared_ptr<OrvaneGraphicLayout>& layout);
+
+    wxPanel* m_buttonsPanel;
+    wxStdDialogButtonSizer* m_buttonsSizer;
+    wxButton* m_okButton;
+    wxButton* m_cancelButton;
+};
+
 // The dialog's frame: an empty upper area and a row of OK and Cancel buttons.
-class OrvaneParamsDlgBase : public wxDialog {
+class OrvaneParamsDlgBase : public wxDialog, public OrvaneParamsDlgButtons {
 public:
     OrvaneParamsDlgBase(wxWindow* parent, int id, const wxString& title, const wxPoint& pos,
                         const wxSize& size, long style);
     ~OrvaneParamsDlgBase() override;
 
-    virtual void OnOK(wxCommandEvent& event);
-
+protected:
     wxBoxSizer* m_mainSizer;
-    wxPanel* m_buttonsPanel;
-    wxStdDialogButtonSizer* m_buttonsSizer;
-    wxButton* m_okButton;
-    wxButton* m_cancelButton;
+
+private:
+    // Bound to the OK button; lets the event go on.
+    virtual void OnOK(wxCommandEvent& event);
 };
 
 class OrvaneParamsDlg : public OrvaneParamsWindow, public OrvaneParamsDlgBase {
@@ -86,13 +109,14 @@ public:
 
     virtual bool selectInputContent(const std::vector<std::string>& path);
 
-    // Every control hands its value to the panel, then the modal run ends with wxID_OK.
-    void OnOK(wxCommandEvent& event) override;
-    // Refits the dialog to its panel.
-    void paramsPanelLayoutCallback();
-
 protected:
     wxWindow* getParamsWindow() override { return this; }
+
+private:
+    // Every control hands its value to the panel, then the modal run ends with wxID_OK.
+    void OnOK(wxCommandEvent& event) override;
+    // The panel's layout callback: refits the dialog to its panel.
+    void paramsPanelLayoutCallback();
 };
 
 }  // namespace OrvaneWidgets
