@@ -640,6 +640,30 @@ std::vector<signed char> decide(const Prepared& in, const Conformed& cf, const P
 
 }  // namespace
 
+int winding_at_point(const Prepared& in, int op, size_t first, size_t last, int id, int row) {
+    const WindingQuery q = make_query(in, {id, id, id}, row);
+    SideCount out;
+    out.front.assign(static_cast<size_t>(in.operands), 0);
+    out.back.assign(static_cast<size_t>(in.operands), 0);
+    const int k = q.k, k1 = q.k1, k2 = q.k2;
+    const D3& p = in.store.coords(id);
+    for (size_t r = first; r < last; ++r) {
+        const InputTriangle& g = in.tris[r];
+        if (!g.active || g.op != op) continue;
+        const D3& a = in.store.coords(g.v[0]);
+        const D3& b = in.store.coords(g.v[1]);
+        const D3& c = in.store.coords(g.v[2]);
+        if (std::max(a[k], std::max(b[k], c[k])) < p[k]) continue;
+        if (std::min(a[k1], std::min(b[k1], c[k1])) > p[k1] || std::max(a[k1], std::max(b[k1], c[k1])) < p[k1])
+            continue;
+        if (std::min(a[k2], std::min(b[k2], c[k2])) > p[k2] || std::max(a[k2], std::max(b[k2], c[k2])) < p[k2])
+            continue;
+        count_crossings(q, a, b, c, op, static_cast<int>(r), false, out);
+    }
+    const int w = out.front[static_cast<size_t>(op)];
+    return w == out.back[static_cast<size_t>(op)] ? w : INT_MIN;
+}
+
 std::vector<int> patches(const Prepared& in, const Conformed& cf, std::vector<EdgeCrossing>& crossings) {
     return PatchFinder(in, cf).run(crossings);
 }

@@ -75,10 +75,10 @@ void print_work(const WorkCounts& work) {
     std::fprintf(stderr,
                  "exact work: pair tests %zu, neighbour tests %zu, constructions %zu, winding queries %zu; "
                  "rounding: %zu faces turned over or flat (%zu mended), %zu sides swapped, %zu crossing pairs, "
-                 "%zu neighbour tests; exact points %zu (%zu held into assembly)\n",
+                 "%zu neighbour tests; exact points %zu (%zu held into assembly); %zu triangles culled (%zu queries)\n",
                  work.pair_tests, work.neighbour_tests, work.constructions, work.winding_queries,
                  work.rounded_slivers, work.mended_slivers, work.sliver_flips, work.crossings_written,
-                 work.rounding_neighbour_tests, work.exact_points, work.exact_points_assembled);
+                 work.rounding_neighbour_tests, work.exact_points, work.exact_points_assembled, work.culled_triangles, work.cull_queries);
 }
 
 }  // namespace
@@ -86,14 +86,14 @@ void print_work(const WorkCounts& work) {
 void run_boolean(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& F,
                  const WindingRule& winding, const KeepRule& keep,
                  VertexMatrix& VC, FaceMatrix& FC, BirthVector& J, std::vector<Notice>& notices,
-                 const BooleanOptions& options, const std::function<void()>& check) {
+                 const BooleanOptions& options, const std::function<void()>& check, Covering covering) {
     StageClock clock;
     Context cx(options);
     Prepared in;
     read_in(cx, V, F, check, in, notices);
     clock.stage("prepare");
     Conformed cf;
-    conform(cx, in, cf, clock);
+    conform(cx, in, cf, clock, covering);
     clock.stage("conform");
     std::vector<EdgeCrossing> crossings;
     const std::vector<int> label = patches(in, cf, crossings);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core.h"
+#include "operand_check.h"
 
 namespace carvexsketchup {
 namespace exact {
@@ -44,7 +45,17 @@ typedef std::unordered_map<int, std::vector<Cut>> CutMap;
 // cross or fold over it, wherever they meet beyond shared corners: the triangle search finds
 // the pairs, the intersector what each pair has in common, then each cut triangle is
 // triangulated with its cuts. Stage times go to clock.
-void conform(Context& cx, Prepared& in, Conformed& out, StageClock& clock);
+// Triangles lying wholly inside a covering operand are neither cut nor written (see
+// certainly_dropped).
+void conform(Context& cx, Prepared& in, Conformed& out, StageClock& clock, Covering covering = Covering::None);
+
+// Per row, whether the triangle lies wholly inside some covering operand other than its own,
+// meeting none of its triangles and sharing no corner with another operand, so that the rules
+// drop every piece of it whatever the other operands (empty when no operand covers). across: the
+// pairs of rows of different operands that meet. Exact: the pairs are found by exact tests, the
+// winding numbers by exact queries.
+std::vector<char> certainly_dropped(Context& cx, const Prepared& in, const std::vector<std::pair<int, int>>& across,
+                                    Covering covering);
 
 // The common point of the planes of three triangles (corners c[0..8], three per triangle),
 // made exactly in integers as the intersector makes crossings of an edge and a plane. False
@@ -70,6 +81,11 @@ struct EdgeCrossing {
 // Labels each conformed face with its patch (the lowest face of the patch), and lists the
 // crossings of two operands along edges of the faces.
 std::vector<int> patches(const Prepared& in, const Conformed& cf, std::vector<EdgeCrossing>& crossings);
+
+// The winding number of operand op (rows [first, last)) around the input point id, which lies
+// on none of its triangles; row is an active triangle at that point, whose plane the query
+// leaves by. INT_MIN when the two sides of row differ there (the point lies on op after all).
+int winding_at_point(const Prepared& in, int op, size_t first, size_t last, int id, int row);
 
 // For each patch (by its label): 1 keep as is, -1 keep reversed, 0 drop.
 std::vector<signed char> classify(Context& cx, const Prepared& in, const Conformed& cf,

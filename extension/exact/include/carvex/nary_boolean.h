@@ -88,6 +88,11 @@ struct WorkCounts {
     // go once the classification no longer needs them).
     std::size_t exact_points = 0;
     std::size_t exact_points_assembled = 0;
+    // Input triangles left uncut because they lie wholly inside an operand whose inside the
+    // rules drop every other surface from (a union's operands), and the winding-number queries
+    // that found them.
+    std::size_t culled_triangles = 0;
+    std::size_t cull_queries = 0;
 };
 
 // Options of one mesh_boolean call. The defaults are what the product uses; tests change them
