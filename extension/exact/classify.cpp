@@ -177,14 +177,16 @@ struct WindingQuery {
     // The query point's corners; its exact value is made only when intervals cannot decide.
     const VertexStore* store = nullptr;
     std::array<int, 3> face{};
+    const D3* point = nullptr;  // instead of the face: a point given in doubles
     mutable bool have_exact = false;
     mutable ET ce[3];
 
     const ET* c(ET) const {
         if (!have_exact) {
             for (int axis = 0; axis < 3; ++axis)
-                ce[axis] = (exact_of(*store, face[0], axis) + exact_of(*store, face[1], axis) +
-                            exact_of(*store, face[2], axis)) / 3;
+                ce[axis] = point ? ET((*point)[static_cast<size_t>(axis)])
+                                 : (exact_of(*store, face[0], axis) + exact_of(*store, face[1], axis) +
+                                    exact_of(*store, face[2], axis)) / 3;
             have_exact = true;
         }
         return ce;
@@ -617,6 +619,35 @@ void follow_links(const Prepared& in, const Conformed& cf, const PatchList& patc
     }
 }
 
+// Where crossings were left uncut (see cull_pairs), a patch holding a face of a triangle that
+// lost some of them may span one: its winding numbers are those of its query point, and it is
+// decided rightly from them, but they may be wrong elsewhere on it in the entries of the
+// operands whose crossings with its operand were left out. Patches following from it take those
+// entries on; where the other entries do not already drop them (a covering operand around them
+// on both sides), they are queried themselves.
+void requery_uncertain(Context& cx, const Prepared& in, const Conformed& cf, const std::vector<int>& label,
+                       const PatchList& patches, const QueryPlan& plan, std::vector<Windings>& counts) {
+    std::vector<char> spans(patches.roots.size(), 0), doubtful(patches.roots.size(), 0);
+    for (size_t f = 0; f < cf.face.size(); ++f)
+        if (cf.partial[static_cast<size_t>(cf.birth[f])])
+            spans[static_cast<size_t>(patches.patch_of[static_cast<size_t>(label[f])])] = 1;
+    std::vector<int> again;
+    for (int p : plan.order) {
+        const int from = plan.via[static_cast<size_t>(p)].first;
+        if (from < 0) continue;  // queried
+        if (!spans[static_cast<size_t>(from)] && !doubtful[static_cast<size_t>(from)]) continue;
+        doubtful[static_cast<size_t>(p)] = 1;
+        const size_t f = static_cast<size_t>(patches.roots[static_cast<size_t>(p)]);
+        const std::vector<int>& left_out = cf.left_out[static_cast<size_t>(in.tris[static_cast<size_t>(cf.birth[f])].op)];
+        bool dropped = false;
+        for (const std::array<int, 3>& e : counts[static_cast<size_t>(p)].nonzero)
+            dropped = dropped || (cf.covers[static_cast<size_t>(e[0])] && e[1] > 0 && e[2] > 0 &&
+                                  !std::binary_search(left_out.begin(), left_out.end(), e[0]));
+        if (!dropped) again.push_back(p);
+    }
+    query_windings(cx, in, cf, patches, again, counts);
+}
+
 // The rules applied to each patch's winding numbers in front and behind: the decision per
 // label. A patch lying on a piece of lower birth is left to that piece (dropped).
 std::vector<signed char> decide(const Prepared& in, const Conformed& cf, const PatchList& patches,
@@ -640,13 +671,14 @@ std::vector<signed char> decide(const Prepared& in, const Conformed& cf, const P
 
 }  // namespace
 
-int winding_at_point(const Prepared& in, int op, size_t first, size_t last, int id, int row) {
-    const WindingQuery q = make_query(in, {id, id, id}, row);
+int winding_at_point(const Prepared& in, int op, size_t first, size_t last, const D3& p, int row) {
+    WindingQuery q = make_query(in, {0, 0, 0}, row);
+    q.point = &p;
+    for (int axis = 0; axis < 3; ++axis) q.ci[axis] = IT(p[static_cast<size_t>(axis)]);
     SideCount out;
     out.front.assign(static_cast<size_t>(in.operands), 0);
     out.back.assign(static_cast<size_t>(in.operands), 0);
     const int k = q.k, k1 = q.k1, k2 = q.k2;
-    const D3& p = in.store.coords(id);
     for (size_t r = first; r < last; ++r) {
         const InputTriangle& g = in.tris[r];
         if (!g.active || g.op != op) continue;
@@ -677,6 +709,7 @@ std::vector<signed char> classify(Context& cx, const Prepared& in, const Conform
     std::vector<Windings> counts(patches.roots.size());
     query_windings(cx, in, cf, patches, plan.queried, counts);
     follow_links(in, cf, patches, crossings, links, plan, counts);
+    if (!cf.partial.empty()) requery_uncertain(cx, in, cf, label, patches, plan, counts);
     cx.counters.patches = patches.roots.size();
     for (const Windings& w : counts) cx.counters.winding_entries += w.nonzero.size();
     return decide(in, cf, patches, counts, winding, keep);

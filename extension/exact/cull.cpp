@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "epick.h"
 #include "stages.h"
 
 namespace carvexsketchup {
@@ -46,6 +47,90 @@ std::vector<std::array<int, 3>> side_neighbours(const Prepared& in) {
     return across;
 }
 
+typedef std::array<double, 6> Box;  // lower corner, upper corner
+
+void add_point(Box& box, const D3& p) {
+    for (size_t k = 0; k < 3; ++k) {
+        box[k] = std::min(box[k], p[k]);
+        box[k + 3] = std::max(box[k + 3], p[k]);
+    }
+}
+
+// A box holding every point where triangle t meets the plane of triangle s; false when they
+// certainly do not meet. Intervals on the doubles: where a sign is in doubt, the corner itself
+// (or the whole side) is taken in.
+bool section_box(const D3* const t[3], const D3* const s[3], Box& box) {
+    box = Box{HUGE_VAL, HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    IT n[3];
+    for (int axis = 0; axis < 3; ++axis) n[axis] = normal_component<IT>(*s[0], *s[1], *s[2], axis);
+    IT d[3];
+    for (int i = 0; i < 3; ++i) {
+        d[i] = IT(0);
+        for (size_t axis = 0; axis < 3; ++axis) d[i] += n[axis] * (IT((*t[i])[axis]) - IT((*s[0])[axis]));
+    }
+    auto zero = [](const IT& x) { return x.inf() <= 0 && x.sup() >= 0; };
+    bool any = false;
+    for (int i = 0; i < 3; ++i) {
+        const D3& p = *t[i];
+        const D3& q = *t[(i + 1) % 3];
+        const IT& dp = d[i];
+        const IT& dq = d[(i + 1) % 3];
+        if ((dp.inf() > 0 && dq.inf() > 0) || (dp.sup() < 0 && dq.sup() < 0)) continue;  // one side
+        if (zero(dp)) add_point(box, p), any = true;
+        if (zero(dq)) add_point(box, q), any = true;
+        const IT den = dp - dq;
+        if (zero(den)) {
+            add_point(box, p);
+            add_point(box, q);
+            any = true;
+            continue;
+        }
+        const IT along = dp / den;
+        const double lo = std::max(0.0, along.inf()), hi = std::min(1.0, along.sup());
+        if (lo > hi) continue;
+        const IT l(lo, hi);
+        for (size_t k = 0; k < 3; ++k) {
+            const IT x = IT(p[k]) + (IT(q[k]) - IT(p[k])) * l;
+            box[k] = std::min(box[k], x.inf());
+            box[k + 3] = std::max(box[k + 3], x.sup());
+        }
+        any = true;
+    }
+    return any;
+}
+
+bool box_within(const Box& inner, const std::array<double, 6>& outer) {
+    for (size_t k = 0; k < 3; ++k)
+        if (inner[k] < outer[k] || inner[k + 3] > outer[k + 3]) return false;
+    return true;
+}
+
+bool boxes_meet(const Box& a, const Box& b) {
+    for (size_t k = 0; k < 3; ++k)
+        if (a[k] > b[k + 3] || b[k] > a[k + 3]) return false;
+    return true;
+}
+
+Box box_of(const Prepared& in, const InputTriangle& tri) {
+    Box box{HUGE_VAL, HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    for (int v : tri.v) add_point(box, in.store.coords(v));
+    return box;
+}
+
+// Each operand's rows (together, in operand order) and how many of them take part.
+struct OperandRows {
+    std::vector<size_t> first, last, active;
+    explicit OperandRows(const Prepared& in)
+        : first(static_cast<size_t>(in.operands), 0), last(first), active(first) {
+        for (size_t t = 0; t < in.tris.size(); ++t) {
+            const size_t op = static_cast<size_t>(in.tris[t].op);
+            if (last[op] == 0) first[op] = t;
+            last[op] = t + 1;
+            active[op] += in.tris[t].active;
+        }
+    }
+};
+
 }  // namespace
 
 std::vector<char> certainly_dropped(Context& cx, const Prepared& in, const std::vector<std::pair<int, int>>& across,
@@ -75,14 +160,8 @@ std::vector<char> certainly_dropped(Context& cx, const Prepared& in, const std::
     meets.erase(std::unique(meets.begin(), meets.end()), meets.end());
     auto meets_operand = [&](int row, int op) { return std::binary_search(meets.begin(), meets.end(), std::make_pair(row, op)); };
 
-    // Each operand's rows (together, in operand order) and how many take part.
-    std::vector<size_t> first(static_cast<size_t>(in.operands), 0), last(first), active(first);
-    for (size_t t = 0; t < in.tris.size(); ++t) {
-        const size_t op = static_cast<size_t>(in.tris[t].op);
-        if (last[op] == 0) first[op] = t;
-        last[op] = t + 1;
-        active[op] += in.tris[t].active;
-    }
+    const OperandRows rows(in);
+    const std::vector<size_t>&first = rows.first, &last = rows.last, &active = rows.active;
     const std::vector<std::array<int, 3>> side = side_neighbours(in);
 
     // Two triangles of one operand across a side, neither meeting operand B, lie on the same side
@@ -141,7 +220,7 @@ std::vector<char> certainly_dropped(Context& cx, const Prepared& in, const std::
                     budget -= active[static_cast<size_t>(op)];
                     cx.counters.cull_queries.fetch_add(1, std::memory_order_relaxed);
                     w = winding_at_point(in, op, first[static_cast<size_t>(op)], last[static_cast<size_t>(op)],
-                                         tri.v[0], static_cast<int>(t));
+                                         in.store.coords(tri.v[0]), static_cast<int>(t));
                 }
                 if (w == INT_MIN) continue;
                 known[t].emplace_back(op, w);
@@ -158,6 +237,110 @@ std::vector<char> certainly_dropped(Context& cx, const Prepared& in, const std::
     for (char d : dropped) n += d != 0;
     cx.counters.culled_triangles += n;
     return dropped;
+}
+
+void cull_pairs(Context& cx, const Prepared& in, std::vector<std::pair<int, int>>& across, Covering covering,
+                const std::vector<char>& dropped, Conformed& result) {
+    std::vector<char> partial;
+    const size_t ops = static_cast<size_t>(in.operands);
+    if (covering == Covering::None || ops < 3 || across.empty()) return;
+    // The covering operands whose box meets each row's box are listed once per row: bounded.
+    if (in.tris.size() * ops > (size_t(1) << 26)) return;
+    auto covers = [&](size_t op) { return !in.op_empty[op] && (covering == Covering::All || op > 0); };
+    const OperandRows rows(in);
+    std::vector<int> near_start(in.tris.size() + 1, 0), near;
+    for (size_t t = 0; t < in.tris.size(); ++t) {
+        if (in.tris[t].active) {
+            const Box b = box_of(in, in.tris[t]);
+            for (size_t op = 0; op < ops; ++op)
+                if (covers(op) && op != static_cast<size_t>(in.tris[t].op) && boxes_meet(b, in.op_box[op]))
+                    near.push_back(static_cast<int>(op));
+        }
+        near_start[t + 1] = static_cast<int>(near.size());
+    }
+    // Per operand: the operands justifying leaving out pairs of its triangles, and the operands
+    // of the triangles left out; kept apart, so that no justifying surface is itself left out.
+    std::vector<std::vector<int>> just(ops), skip(ops);
+    auto has = [](const std::vector<int>& v, int x) { return std::find(v.begin(), v.end(), x) != v.end(); };
+    // Box tests and winding queries scan the operand's triangles, within a budget in proportion
+    // to the input.
+    size_t budget = 256 * in.tris.size() + (size_t(1) << 22);
+    // Whether box lies strictly inside operand op: none of its triangles meets the box, and
+    // its winding number at a corner is positive.
+    auto strictly_inside = [&](int op, const Box& box, int row) {
+        const size_t o = static_cast<size_t>(op);
+        const Ki::Iso_cuboid_3 cuboid(Ki::Point_3(box[0], box[1], box[2]), Ki::Point_3(box[3], box[4], box[5]));
+        for (size_t r = rows.first[o]; r < rows.last[o]; ++r) {
+            const InputTriangle& g = in.tris[r];
+            if (!g.active || !boxes_meet(box, box_of(in, g))) continue;
+            if (CGAL::do_intersect(Ki::Triangle_3(epick_point(in.store.coords(g.v[0])), epick_point(in.store.coords(g.v[1])),
+                                                  epick_point(in.store.coords(g.v[2]))),
+                                   cuboid))
+                return false;
+        }
+        cx.counters.cull_queries.fetch_add(1, std::memory_order_relaxed);
+        const D3 corner{box[0], box[1], box[2]};
+        const int w = winding_at_point(in, op, rows.first[o], rows.last[o], corner, row);
+        return w != INT_MIN && w > 0;
+    };
+    std::vector<char> out(across.size(), 0);
+    partial.assign(in.tris.size(), 0);
+    size_t culled = 0;
+    for (size_t i = 0; i < across.size(); ++i) {
+        const int t = across[i].first, u = across[i].second;
+        if (!dropped.empty() && (dropped[static_cast<size_t>(t)] || dropped[static_cast<size_t>(u)])) continue;
+        const int a = in.tris[static_cast<size_t>(t)].op, c = in.tris[static_cast<size_t>(u)].op;
+        const int* first = near.data() + near_start[static_cast<size_t>(t)];
+        const int* last = near.data() + near_start[static_cast<size_t>(t) + 1];
+        if (has(just[static_cast<size_t>(a)], c) || has(just[static_cast<size_t>(c)], a)) continue;
+        Box box;
+        bool boxed = false;
+        for (const int* b = first; b != last; ++b) {
+            const int op = *b;
+            if (op == c || has(skip[static_cast<size_t>(a)], op) || has(skip[static_cast<size_t>(c)], op)) continue;
+            if (!boxed) {
+                const InputTriangle& tt = in.tris[static_cast<size_t>(t)];
+                const InputTriangle& tu = in.tris[static_cast<size_t>(u)];
+                const D3* pt[3] = {&in.store.coords(tt.v[0]), &in.store.coords(tt.v[1]), &in.store.coords(tt.v[2])};
+                const D3* pu[3] = {&in.store.coords(tu.v[0]), &in.store.coords(tu.v[1]), &in.store.coords(tu.v[2])};
+                Box bt, bu;
+                if (!section_box(pt, pu, bt) || !section_box(pu, pt, bu)) break;
+                for (size_t k = 0; k < 3; ++k) {
+                    box[k] = std::max(bt[k], bu[k]);
+                    box[k + 3] = std::min(bt[k + 3], bu[k + 3]);
+                }
+                boxed = true;
+                if (box[0] > box[3] || box[1] > box[4] || box[2] > box[5]) break;
+            }
+            if (!box_within(box, in.op_box[static_cast<size_t>(op)])) continue;
+            const size_t cost = rows.active[static_cast<size_t>(op)];
+            if (cost > budget) continue;
+            budget -= cost;
+            if (!strictly_inside(op, box, t)) continue;
+            auto note = [&has](std::vector<int>& v, int x) {
+                if (!has(v, x)) v.push_back(x);
+            };
+            note(just[static_cast<size_t>(a)], op);
+            note(just[static_cast<size_t>(c)], op);
+            note(skip[static_cast<size_t>(a)], c);
+            note(skip[static_cast<size_t>(c)], a);
+            out[i] = 1;
+            partial[static_cast<size_t>(t)] = partial[static_cast<size_t>(u)] = 1;
+            ++culled;
+            break;
+        }
+    }
+    cx.counters.culled_pairs += culled;
+    if (culled == 0) return;
+    size_t kept = 0;
+    for (size_t i = 0; i < across.size(); ++i)
+        if (!out[i]) across[kept++] = across[i];
+    across.resize(kept);
+    result.partial = std::move(partial);
+    result.left_out = std::move(skip);
+    for (std::vector<int>& v : result.left_out) std::sort(v.begin(), v.end());
+    result.covers.assign(ops, 0);
+    for (size_t op = 0; op < ops; ++op) result.covers[op] = covers(op);
 }
 
 }  // namespace detail

@@ -527,7 +527,8 @@ void conform(Context& cx, Prepared& in, Conformed& out, StageClock& clock, Cover
     std::sort(own.begin(), own.end());
     clock.stage("pairs");
     // Triangles the rules drop whole are not cut: what two of them have in common is not
-    // looked for, and one of them still cuts the others it meets.
+    // looked for, and one of them still cuts the others it meets. Pairs that meet only inside
+    // an operand that drops them do not cut each other.
     const std::vector<char> dropped = certainly_dropped(cx, in, across, covering);
     if (!dropped.empty()) {
         auto both = [&dropped](const std::pair<int, int>& pr) {
@@ -535,8 +536,9 @@ void conform(Context& cx, Prepared& in, Conformed& out, StageClock& clock, Cover
         };
         across.erase(std::remove_if(across.begin(), across.end(), both), across.end());
         own.erase(std::remove_if(own.begin(), own.end(), both), own.end());
-        clock.stage("cull");
     }
+    cull_pairs(cx, in, across, covering, dropped, out);
+    if (covering != Covering::None) clock.stage("cull");
     CutMap cuts;
     Intersector intersector(in, cuts, cx.counters);
     for (const auto& pr : across) intersector.run(pr.first, pr.second);

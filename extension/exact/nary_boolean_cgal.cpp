@@ -75,10 +75,11 @@ void print_work(const WorkCounts& work) {
     std::fprintf(stderr,
                  "exact work: pair tests %zu, neighbour tests %zu, constructions %zu, winding queries %zu; "
                  "rounding: %zu faces turned over or flat (%zu mended), %zu sides swapped, %zu crossing pairs, "
-                 "%zu neighbour tests; exact points %zu (%zu held into assembly); %zu triangles culled (%zu queries)\n",
+                 "%zu neighbour tests; exact points %zu (%zu held into assembly); %zu triangles and %zu pairs culled (%zu queries)\n",
                  work.pair_tests, work.neighbour_tests, work.constructions, work.winding_queries,
                  work.rounded_slivers, work.mended_slivers, work.sliver_flips, work.crossings_written,
-                 work.rounding_neighbour_tests, work.exact_points, work.exact_points_assembled, work.culled_triangles, work.cull_queries);
+                 work.rounding_neighbour_tests, work.exact_points, work.exact_points_assembled, work.culled_triangles, work.culled_pairs,
+                 work.cull_queries);
 }
 
 }  // namespace

@@ -32,6 +32,12 @@ struct Conformed {
     std::vector<std::array<int, 3>> face;  // store ids, oriented like the birth triangle
     std::vector<int> birth;                // global row of the birth triangle
     std::unordered_set<std::uint64_t> cut_edges;  // edges lying on another surface
+    // Per row (empty when none): some triangle it meets was left out of its cuts (see
+    // cull_pairs), so that a patch of it may span a crossing. With it, per operand, the
+    // operands whose crossings with it were left out (ascending), and the covering operands.
+    std::vector<char> partial;
+    std::vector<std::vector<int>> left_out;
+    std::vector<char> covers;
 };
 
 // What cuts one triangle: segments (a, b) and single points (a, a), as store ids, each with
@@ -56,6 +62,17 @@ void conform(Context& cx, Prepared& in, Conformed& out, StageClock& clock, Cover
 // winding numbers by exact queries.
 std::vector<char> certainly_dropped(Context& cx, const Prepared& in, const std::vector<std::pair<int, int>>& across,
                                     Covering covering);
+
+// Takes out of across the pairs of triangles whose common part lies within a box strictly
+// inside a covering operand B other than theirs: the pieces around it are dropped whatever the
+// others, so neither is cut by the other. Sets out.partial, out.left_out and out.covers (left
+// empty when no pair is taken out). A patch of such a triangle may then span what would have cut it, but only
+// where the justifying operand's surface does not pass (no pair of its operand with B is ever
+// taken out while B justifies taking out one of its pairs, and the other way round): it lies
+// wholly inside B and is dropped, whatever point of it a query looks at. Such patches pass no
+// winding numbers on to their neighbours. Pairs of a row in dropped are not taken.
+void cull_pairs(Context& cx, const Prepared& in, std::vector<std::pair<int, int>>& across, Covering covering,
+                const std::vector<char>& dropped, Conformed& out);
 
 // The common point of the planes of three triangles (corners c[0..8], three per triangle),
 // made exactly in integers as the intersector makes crossings of an edge and a plane. False
@@ -82,10 +99,10 @@ struct EdgeCrossing {
 // crossings of two operands along edges of the faces.
 std::vector<int> patches(const Prepared& in, const Conformed& cf, std::vector<EdgeCrossing>& crossings);
 
-// The winding number of operand op (rows [first, last)) around the input point id, which lies
-// on none of its triangles; row is an active triangle at that point, whose plane the query
-// leaves by. INT_MIN when the two sides of row differ there (the point lies on op after all).
-int winding_at_point(const Prepared& in, int op, size_t first, size_t last, int id, int row);
+// The winding number of operand op (rows [first, last)) around point p, which lies on none of
+// its triangles; the query leaves p along the normal of triangle row. INT_MIN when the two
+// sides differ there (p lies on op after all).
+int winding_at_point(const Prepared& in, int op, size_t first, size_t last, const D3& p, int row);
 
 // For each patch (by its label): 1 keep as is, -1 keep reversed, 0 drop.
 std::vector<signed char> classify(Context& cx, const Prepared& in, const Conformed& cf,

@@ -89,9 +89,11 @@ struct WorkCounts {
     std::size_t exact_points = 0;
     std::size_t exact_points_assembled = 0;
     // Input triangles left uncut because they lie wholly inside an operand whose inside the
-    // rules drop every other surface from (a union's operands), and the winding-number queries
-    // that found them.
+    // rules drop every other surface from (a union's operands), pairs of triangles not cut by
+    // each other because what they have in common lies inside such an operand, and the
+    // winding-number queries that found them.
     std::size_t culled_triangles = 0;
+    std::size_t culled_pairs = 0;
     std::size_t cull_queries = 0;
 };
 
