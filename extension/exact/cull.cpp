@@ -258,9 +258,8 @@ void cull_pairs(Context& cx, const Prepared& in, std::vector<std::pair<int, int>
         }
         near_start[t + 1] = static_cast<int>(near.size());
     }
-    // Per operand: the operands justifying leaving out pairs of its triangles, and the operands
-    // of the triangles left out; kept apart, so that no justifying surface is itself left out.
-    std::vector<std::vector<int>> just(ops), skip(ops);
+    // Per operand: the operands of the triangles whose crossings with it are left out.
+    std::vector<std::vector<int>> skip(ops);
     auto has = [](const std::vector<int>& v, int x) { return std::find(v.begin(), v.end(), x) != v.end(); };
     // Box tests and winding queries scan the operand's triangles, within a budget in proportion
     // to the input.
@@ -292,12 +291,11 @@ void cull_pairs(Context& cx, const Prepared& in, std::vector<std::pair<int, int>
         const int a = in.tris[static_cast<size_t>(t)].op, c = in.tris[static_cast<size_t>(u)].op;
         const int* first = near.data() + near_start[static_cast<size_t>(t)];
         const int* last = near.data() + near_start[static_cast<size_t>(t) + 1];
-        if (has(just[static_cast<size_t>(a)], c) || has(just[static_cast<size_t>(c)], a)) continue;
         Box box;
         bool boxed = false;
         for (const int* b = first; b != last; ++b) {
             const int op = *b;
-            if (op == c || has(skip[static_cast<size_t>(a)], op) || has(skip[static_cast<size_t>(c)], op)) continue;
+            if (op == c) continue;
             if (!boxed) {
                 const InputTriangle& tt = in.tris[static_cast<size_t>(t)];
                 const InputTriangle& tu = in.tris[static_cast<size_t>(u)];
@@ -320,8 +318,6 @@ void cull_pairs(Context& cx, const Prepared& in, std::vector<std::pair<int, int>
             auto note = [&has](std::vector<int>& v, int x) {
                 if (!has(v, x)) v.push_back(x);
             };
-            note(just[static_cast<size_t>(a)], op);
-            note(just[static_cast<size_t>(c)], op);
             note(skip[static_cast<size_t>(a)], c);
             note(skip[static_cast<size_t>(c)], a);
             out[i] = 1;
