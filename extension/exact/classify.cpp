@@ -171,7 +171,7 @@ IT interval_of(const VertexStore& store, int id, int axis) { return store.interv
 // normal (to the front or the back), then by smaller infinitesimal steps along the two other
 // axes, so that the ray meets no edge, vertex or plane of any triangle in a degenerate way.
 struct WindingQuery {
-    ET ne[3];
+    mutable ET ne[3];
     IT ci[3], ni[3];
     int k, k1, k2;
     // The query point's corners; its exact value is made only when intervals cannot decide.
@@ -192,8 +192,18 @@ struct WindingQuery {
         return ce;
     }
     const IT* c(IT) const { return ci; }
-    const ET* n(ET) const { return ne; }
+    const ET* n(ET) const {
+        if (!have_ne) {
+            for (int axis = 0; axis < 3; ++axis) ne[axis] = normal_component<ET>(*corner[0], *corner[1], *corner[2], axis);
+            have_ne = true;
+        }
+        return ne;
+    }
     const IT* n(IT) const { return ni; }
+    // The corners of the birth triangle, whose exact normal is made only when intervals cannot
+    // decide.
+    const D3* corner[3] = {nullptr, nullptr, nullptr};
+    mutable bool have_ne = false;
 };
 
 struct SideCount {
@@ -367,19 +377,32 @@ WindingQuery make_query(const Prepared& in, const std::array<int, 3>& face, int 
     const D3& a = in.store.coords(bt.v[0]);
     const D3& b = in.store.coords(bt.v[1]);
     const D3& c = in.store.coords(bt.v[2]);
-    // The ray runs along the axis where the normal is largest, compared exactly: a tiny normal
-    // has no double value to compare.
-    ET best = -1;
-    for (int axis = 0; axis < 3; ++axis) {
-        const int i1 = (axis + 1) % 3, i2 = (axis + 2) % 3;
-        q.ne[axis] = (ET(b[i1]) - ET(a[i1])) * (ET(c[i2]) - ET(a[i2])) -
-                     (ET(b[i2]) - ET(a[i2])) * (ET(c[i1]) - ET(a[i1]));
-        q.ni[axis] = (IT(b[i1]) - IT(a[i1])) * (IT(c[i2]) - IT(a[i2])) -
-                     (IT(b[i2]) - IT(a[i2])) * (IT(c[i1]) - IT(a[i1]));
-        ET mag = abs(q.ne[axis]);
-        if (mag > best) {
-            best = std::move(mag);
-            q.k = axis;
+    q.corner[0] = &a;
+    q.corner[1] = &b;
+    q.corner[2] = &c;
+    // The ray runs along the axis where the normal is largest (the first of equals), compared
+    // on intervals, and exactly when they cannot tell: a tiny normal has no double value to
+    // compare.
+    for (int axis = 0; axis < 3; ++axis) q.ni[axis] = normal_component<IT>(a, b, c, axis);
+    q.k = -1;
+    for (int axis = 0; axis < 3 && q.k < 0; ++axis) {
+        bool largest = true;
+        for (int other = 0; other < 3 && largest; ++other) {
+            if (other == axis) continue;
+            const IT d = CGAL::abs(q.ni[axis]) - CGAL::abs(q.ni[other]);
+            largest = other < axis ? d.inf() > 0 : d.inf() >= 0;
+        }
+        if (largest) q.k = axis;
+    }
+    if (q.k < 0) {
+        const ET* ne = q.n(ET());
+        ET best = -1;
+        for (int axis = 0; axis < 3; ++axis) {
+            ET mag = abs(ne[axis]);
+            if (mag > best) {
+                best = std::move(mag);
+                q.k = axis;
+            }
         }
     }
     q.k1 = (q.k + 1) % 3;
@@ -672,27 +695,56 @@ std::vector<signed char> decide(const Prepared& in, const Conformed& cf, const P
 }  // namespace
 
 int winding_at_point(const Prepared& in, int op, size_t first, size_t last, const D3& p, int row) {
+    // Rows of op whose box the ray along +axis k from p may meet.
+    auto near_ray = [&](const InputTriangle& g, int k) {
+        const int k1 = (k + 1) % 3, k2 = (k + 2) % 3;
+        const D3& a = in.store.coords(g.v[0]);
+        const D3& b = in.store.coords(g.v[1]);
+        const D3& c = in.store.coords(g.v[2]);
+        return g.active && g.op == op && std::max(a[k], std::max(b[k], c[k])) >= p[k] &&
+               std::min(a[k1], std::min(b[k1], c[k1])) <= p[k1] && std::max(a[k1], std::max(b[k1], c[k1])) >= p[k1] &&
+               std::min(a[k2], std::min(b[k2], c[k2])) <= p[k2] && std::max(a[k2], std::max(b[k2], c[k2])) >= p[k2];
+    };
+    // First along +x with exact predicates on the doubles, while the ray plainly passes inside
+    // or outside each triangle and off its plane.
+    int w = 0;
+    bool grazes = false;
+    for (size_t r = first; r < last && !grazes; ++r) {
+        const InputTriangle& g = in.tris[r];
+        if (!near_ray(g, 0)) continue;
+        const D3& a = in.store.coords(g.v[0]);
+        const D3& b = in.store.coords(g.v[1]);
+        const D3& c = in.store.coords(g.v[2]);
+        const Ki::Point_2 pa(a[1], a[2]), pb(b[1], b[2]), pc(c[1], c[2]), pp(p[1], p[2]);
+        const int sigma = static_cast<int>(CGAL::orientation(pa, pb, pc));
+        const int s0 = static_cast<int>(CGAL::orientation(pa, pb, pp));
+        const int s1 = static_cast<int>(CGAL::orientation(pb, pc, pp));
+        const int s2 = static_cast<int>(CGAL::orientation(pc, pa, pp));
+        if (sigma != 0 && (s0 == -sigma || s1 == -sigma || s2 == -sigma)) continue;  // outside the view of it
+        if (sigma == 0 || s0 == 0 || s1 == 0 || s2 == 0) {
+            grazes = true;
+            break;
+        }
+        const int side = static_cast<int>(
+            CGAL::orientation(epick_point(a), epick_point(b), epick_point(c), epick_point(p)));
+        if (side == 0) grazes = true;
+        if (side == -sigma) w += sigma;
+    }
+    if (!grazes) return w;
+    // Else the perturbed rays of the classification's queries.
     WindingQuery q = make_query(in, {0, 0, 0}, row);
     q.point = &p;
     for (int axis = 0; axis < 3; ++axis) q.ci[axis] = IT(p[static_cast<size_t>(axis)]);
     SideCount out;
     out.front.assign(static_cast<size_t>(in.operands), 0);
     out.back.assign(static_cast<size_t>(in.operands), 0);
-    const int k = q.k, k1 = q.k1, k2 = q.k2;
     for (size_t r = first; r < last; ++r) {
         const InputTriangle& g = in.tris[r];
-        if (!g.active || g.op != op) continue;
-        const D3& a = in.store.coords(g.v[0]);
-        const D3& b = in.store.coords(g.v[1]);
-        const D3& c = in.store.coords(g.v[2]);
-        if (std::max(a[k], std::max(b[k], c[k])) < p[k]) continue;
-        if (std::min(a[k1], std::min(b[k1], c[k1])) > p[k1] || std::max(a[k1], std::max(b[k1], c[k1])) < p[k1])
-            continue;
-        if (std::min(a[k2], std::min(b[k2], c[k2])) > p[k2] || std::max(a[k2], std::max(b[k2], c[k2])) < p[k2])
-            continue;
-        count_crossings(q, a, b, c, op, static_cast<int>(r), false, out);
+        if (!near_ray(g, q.k)) continue;
+        count_crossings(q, in.store.coords(g.v[0]), in.store.coords(g.v[1]), in.store.coords(g.v[2]), op,
+                        static_cast<int>(r), false, out);
     }
-    const int w = out.front[static_cast<size_t>(op)];
+    w = out.front[static_cast<size_t>(op)];
     return w == out.back[static_cast<size_t>(op)] ? w : INT_MIN;
 }
 

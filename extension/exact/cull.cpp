@@ -283,6 +283,7 @@ void cull_pairs(Context& cx, const Prepared& in, std::vector<std::pair<int, int>
         return w != INT_MIN && w > 0;
     };
     std::vector<char> out(across.size(), 0);
+    int last_row = -1, last_op = -1;
     partial.assign(in.tris.size(), 0);
     size_t culled = 0;
     for (size_t i = 0; i < across.size(); ++i) {
@@ -293,9 +294,12 @@ void cull_pairs(Context& cx, const Prepared& in, std::vector<std::pair<int, int>
         const int* last = near.data() + near_start[static_cast<size_t>(t) + 1];
         Box box;
         bool boxed = false;
-        for (const int* b = first; b != last; ++b) {
-            const int op = *b;
-            if (op == c) continue;
+        // The operand that held the last pair of this triangle is tried first.
+        if (t != last_row) last_row = t, last_op = -1;
+        const int tries = static_cast<int>(last - first) + 1;
+        for (int k = 0; k < tries; ++k) {
+            const int op = k == 0 ? last_op : first[k - 1];
+            if (op < 0 || op == c || (k > 0 && op == last_op)) continue;
             if (!boxed) {
                 const InputTriangle& tt = in.tris[static_cast<size_t>(t)];
                 const InputTriangle& tu = in.tris[static_cast<size_t>(u)];
@@ -321,6 +325,7 @@ void cull_pairs(Context& cx, const Prepared& in, std::vector<std::pair<int, int>
             note(skip[static_cast<size_t>(a)], c);
             note(skip[static_cast<size_t>(c)], a);
             out[i] = 1;
+            last_op = op;
             partial[static_cast<size_t>(t)] = partial[static_cast<size_t>(u)] = 1;
             ++culled;
             break;
