@@ -4,6 +4,8 @@
 // others follow by plane tests, and the rules decide whether and how each patch is kept.
 #include <algorithm>
 #include <climits>
+#include <iterator>
+#include <memory>
 #include <numeric>
 #include <stdexcept>
 
@@ -598,6 +600,18 @@ QueryPlan plan_queries(const std::vector<std::vector<Link>>& links) {
     return plan;
 }
 
+// The operands' triangles for queries, with grids for many queries.
+std::vector<OperandTriangles> query_operands(const Prepared& in, size_t queries) {
+    std::vector<OperandTriangles> ops = operand_triangles(in);
+    if (queries > 64) {
+        for (size_t op = 0; op < ops.size(); ++op) {
+            if (ops[op].active < 64) continue;
+            ops[op].build_grids(in, in.op_box[op]);
+        }
+    }
+    return ops;
+}
+
 // The winding numbers of the queried patches. With many queries, each ray looks only at the
 // triangles of its grid cell; a few queries scan the operands instead of paying for the grids.
 // The queries only read the prepared input: with many patches, a second thread takes every
@@ -605,13 +619,7 @@ QueryPlan plan_queries(const std::vector<std::vector<Link>>& links) {
 // patch: a handful, however many operands there are.
 void query_windings(Context& cx, const Prepared& in, const Conformed& cf, const PatchList& patches,
                     const std::vector<int>& queried, std::vector<Windings>& counts) {
-    std::vector<OperandTriangles> ops = operand_triangles(in);
-    if (queried.size() > 64) {
-        for (size_t op = 0; op < ops.size(); ++op) {
-            if (ops[op].active < 64) continue;
-            ops[op].build_grids(in, in.op_box[op]);
-        }
-    }
+    const std::vector<OperandTriangles> ops = query_operands(in, queried.size());
     cx.counters.winding_queries += queried.size();
     auto query = [&](size_t first, size_t step) {
         for (size_t i = first; i < queried.size(); i += step) {
@@ -623,10 +631,76 @@ void query_windings(Context& cx, const Prepared& in, const Conformed& cf, const 
     run_interleaved(cx, queried.size(), query);
 }
 
-// The winding numbers of the other patches, each from the patch it follows across a crossing.
+// Where crossings were left uncut (see cull_pairs), a patch may span one: its winding numbers
+// are those of its query point, and it is decided rightly from them (such a patch lies wholly
+// inside the covering operands), but elsewhere on it they may be wrong in the entries of the
+// operands whose crossings it may span (its own doubts: those of a box left out that meets one
+// of its faces). Patches following from it take those doubts on; where the other entries do not
+// already drop them (a covering operand around them on both sides), they are queried themselves,
+// and those following from them start afresh.
+struct Doubts {
+    typedef std::vector<int> Ops;  // ascending
+    Context& cx;
+    const Prepared& in;
+    const Conformed& cf;
+    const PatchList& patches;
+    std::vector<Ops> own, doubt;
+    std::vector<OperandTriangles> ops;
+    bool have_ops = false;
+
+    Doubts(Context& c, const Prepared& i, const Conformed& f, const std::vector<int>& label, const PatchList& p)
+        : cx(c), in(i), cf(f), patches(p), own(p.roots.size()), doubt(p.roots.size()) {
+        for (size_t face = 0; face < cf.face.size(); ++face) {
+            Conformed::LeftOut key;
+            key.row = cf.birth[face];
+            const auto range = std::equal_range(cf.left_out.begin(), cf.left_out.end(), key);
+            if (range.first == range.second) continue;
+            std::array<double, 6> box{HUGE_VAL, HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+            for (int v : cf.face[face]) {
+                const D3& q = in.store.coords(v);
+                for (size_t k = 0; k < 3; ++k) {
+                    // The exact point lies within a step of its nearest double.
+                    box[k] = std::min(box[k], std::nextafter(q[k], -HUGE_VAL));
+                    box[k + 3] = std::max(box[k + 3], std::nextafter(q[k], HUGE_VAL));
+                }
+            }
+            Ops& o = own[static_cast<size_t>(patches.patch_of[static_cast<size_t>(label[face])])];
+            for (auto e = range.first; e != range.second; ++e) {
+                bool meet = true;
+                for (size_t k = 0; k < 3 && meet; ++k) meet = e->box[k] <= box[k + 3] && box[k] <= e->box[k + 3];
+                if (meet && !std::binary_search(o.begin(), o.end(), e->other_op))
+                    o.insert(std::lower_bound(o.begin(), o.end(), e->other_op), e->other_op);
+            }
+        }
+    }
+
+    // Patch p has just followed from patch from.
+    void check(int p, int from, std::vector<Windings>& counts) {
+        Ops& d = doubt[static_cast<size_t>(p)];
+        const Ops& a = doubt[static_cast<size_t>(from)];
+        const Ops& b = own[static_cast<size_t>(from)];
+        d.clear();
+        std::set_union(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(d));
+        if (d.empty()) return;
+        for (const std::array<int, 3>& e : counts[static_cast<size_t>(p)].nonzero)
+            if (cf.covers[static_cast<size_t>(e[0])] && e[1] > 0 && e[2] > 0 && !std::binary_search(d.begin(), d.end(), e[0]))
+                return;  // dropped whatever the doubtful entries
+        if (!have_ops) {
+            ops = query_operands(in, 65);
+            have_ops = true;
+        }
+        ++cx.counters.winding_queries;
+        const size_t f = static_cast<size_t>(patches.roots[static_cast<size_t>(p)]);
+        counts[static_cast<size_t>(p)] = Windings(winding_around(in, ops, cf.face[f], cf.birth[f]));
+        d.clear();
+    }
+};
+
+// The winding numbers of the other patches, each from the patch it follows across a crossing
+// (checked by doubts, when crossings were left uncut).
 void follow_links(const Prepared& in, const Conformed& cf, const PatchList& patches,
                   const std::vector<EdgeCrossing>& crossings, const PatchLinks& links, const QueryPlan& plan,
-                  std::vector<Windings>& counts) {
+                  std::vector<Windings>& counts, Doubts* doubts) {
     for (int p : plan.order) {
         const auto& v = plan.via[static_cast<size_t>(p)];
         if (v.first < 0) continue;
@@ -639,36 +713,8 @@ void follow_links(const Prepared& in, const Conformed& cf, const PatchList& patc
         // covered (kept as found, should the parent be).
         if (w.min_birth >= cf.birth[static_cast<size_t>(patches.roots[static_cast<size_t>(v.first)])]) w.min_birth = -1;
         counts[static_cast<size_t>(p)] = std::move(w);
+        if (doubts) doubts->check(p, v.first, counts);
     }
-}
-
-// Where crossings were left uncut (see cull_pairs), a patch holding a face of a triangle that
-// lost some of them may span one: its winding numbers are those of its query point, and it is
-// decided rightly from them, but they may be wrong elsewhere on it in the entries of the
-// operands whose crossings with its operand were left out. Patches following from it take those
-// entries on; where the other entries do not already drop them (a covering operand around them
-// on both sides), they are queried themselves.
-void requery_uncertain(Context& cx, const Prepared& in, const Conformed& cf, const std::vector<int>& label,
-                       const PatchList& patches, const QueryPlan& plan, std::vector<Windings>& counts) {
-    std::vector<char> spans(patches.roots.size(), 0), doubtful(patches.roots.size(), 0);
-    for (size_t f = 0; f < cf.face.size(); ++f)
-        if (cf.partial[static_cast<size_t>(cf.birth[f])])
-            spans[static_cast<size_t>(patches.patch_of[static_cast<size_t>(label[f])])] = 1;
-    std::vector<int> again;
-    for (int p : plan.order) {
-        const int from = plan.via[static_cast<size_t>(p)].first;
-        if (from < 0) continue;  // queried
-        if (!spans[static_cast<size_t>(from)] && !doubtful[static_cast<size_t>(from)]) continue;
-        doubtful[static_cast<size_t>(p)] = 1;
-        const size_t f = static_cast<size_t>(patches.roots[static_cast<size_t>(p)]);
-        const std::vector<int>& left_out = cf.left_out[static_cast<size_t>(in.tris[static_cast<size_t>(cf.birth[f])].op)];
-        bool dropped = false;
-        for (const std::array<int, 3>& e : counts[static_cast<size_t>(p)].nonzero)
-            dropped = dropped || (cf.covers[static_cast<size_t>(e[0])] && e[1] > 0 && e[2] > 0 &&
-                                  !std::binary_search(left_out.begin(), left_out.end(), e[0]));
-        if (!dropped) again.push_back(p);
-    }
-    query_windings(cx, in, cf, patches, again, counts);
 }
 
 // The rules applied to each patch's winding numbers in front and behind: the decision per
@@ -760,8 +806,9 @@ std::vector<signed char> classify(Context& cx, const Prepared& in, const Conform
     const QueryPlan plan = plan_queries(links.of_patch);
     std::vector<Windings> counts(patches.roots.size());
     query_windings(cx, in, cf, patches, plan.queried, counts);
-    follow_links(in, cf, patches, crossings, links, plan, counts);
-    if (!cf.partial.empty()) requery_uncertain(cx, in, cf, label, patches, plan, counts);
+    std::unique_ptr<Doubts> doubts;
+    if (!cf.left_out.empty()) doubts.reset(new Doubts(cx, in, cf, label, patches));
+    follow_links(in, cf, patches, crossings, links, plan, counts, doubts.get());
     cx.counters.patches = patches.roots.size();
     for (const Windings& w : counts) cx.counters.winding_entries += w.nonzero.size();
     return decide(in, cf, patches, counts, winding, keep);

@@ -241,7 +241,6 @@ std::vector<char> certainly_dropped(Context& cx, const Prepared& in, const std::
 
 void cull_pairs(Context& cx, const Prepared& in, std::vector<std::pair<int, int>>& across, Covering covering,
                 const std::vector<char>& dropped, Conformed& result) {
-    std::vector<char> partial;
     const size_t ops = static_cast<size_t>(in.operands);
     if (covering == Covering::None || ops < 3 || across.empty()) return;
     // The covering operands whose box meets each row's box are listed once per row: bounded.
@@ -258,9 +257,6 @@ void cull_pairs(Context& cx, const Prepared& in, std::vector<std::pair<int, int>
         }
         near_start[t + 1] = static_cast<int>(near.size());
     }
-    // Per operand: the operands of the triangles whose crossings with it are left out.
-    std::vector<std::vector<int>> skip(ops);
-    auto has = [](const std::vector<int>& v, int x) { return std::find(v.begin(), v.end(), x) != v.end(); };
     // Box tests and winding queries scan the operand's triangles, within a budget in proportion
     // to the input.
     size_t budget = 256 * in.tris.size() + (size_t(1) << 22);
@@ -284,7 +280,7 @@ void cull_pairs(Context& cx, const Prepared& in, std::vector<std::pair<int, int>
     };
     std::vector<char> out(across.size(), 0);
     int last_row = -1, last_op = -1;
-    partial.assign(in.tris.size(), 0);
+    std::vector<Conformed::LeftOut> left_out;
     size_t culled = 0;
     for (size_t i = 0; i < across.size(); ++i) {
         const int t = across[i].first, u = across[i].second;
@@ -319,14 +315,10 @@ void cull_pairs(Context& cx, const Prepared& in, std::vector<std::pair<int, int>
             if (cost > budget) continue;
             budget -= cost;
             if (!strictly_inside(op, box, t)) continue;
-            auto note = [&has](std::vector<int>& v, int x) {
-                if (!has(v, x)) v.push_back(x);
-            };
-            note(skip[static_cast<size_t>(a)], c);
-            note(skip[static_cast<size_t>(c)], a);
             out[i] = 1;
             last_op = op;
-            partial[static_cast<size_t>(t)] = partial[static_cast<size_t>(u)] = 1;
+            left_out.push_back(Conformed::LeftOut{t, c, box});
+            left_out.push_back(Conformed::LeftOut{u, a, box});
             ++culled;
             break;
         }
@@ -337,9 +329,8 @@ void cull_pairs(Context& cx, const Prepared& in, std::vector<std::pair<int, int>
     for (size_t i = 0; i < across.size(); ++i)
         if (!out[i]) across[kept++] = across[i];
     across.resize(kept);
-    result.partial = std::move(partial);
-    result.left_out = std::move(skip);
-    for (std::vector<int>& v : result.left_out) std::sort(v.begin(), v.end());
+    std::stable_sort(left_out.begin(), left_out.end());
+    result.left_out = std::move(left_out);
     result.covers.assign(ops, 0);
     for (size_t op = 0; op < ops; ++op) result.covers[op] = covers(op);
 }

@@ -32,11 +32,16 @@ struct Conformed {
     std::vector<std::array<int, 3>> face;  // store ids, oriented like the birth triangle
     std::vector<int> birth;                // global row of the birth triangle
     std::unordered_set<std::uint64_t> cut_edges;  // edges lying on another surface
-    // Per row (empty when none): some triangle it meets was left out of its cuts (see
-    // cull_pairs), so that a patch of it may span a crossing. With it, per operand, the
-    // operands whose crossings with it were left out (ascending), and the covering operands.
-    std::vector<char> partial;
-    std::vector<std::vector<int>> left_out;
+    // Crossings left uncut (see cull_pairs), by row ascending: the triangle's row, the operand
+    // of the other triangle, and a box holding what the two have in common; a patch of the row
+    // whose faces meet the box may span the crossing. With them, per operand, whether it covers.
+    // Both empty when no crossing is left uncut.
+    struct LeftOut {
+        int row, other_op;
+        std::array<double, 6> box;
+        bool operator<(const LeftOut& o) const { return row < o.row; }
+    };
+    std::vector<LeftOut> left_out;
     std::vector<char> covers;
 };
 
@@ -65,8 +70,8 @@ std::vector<char> certainly_dropped(Context& cx, const Prepared& in, const std::
 
 // Takes out of across the pairs of triangles whose common part lies within a box strictly
 // inside a covering operand B other than theirs: the pieces around it are dropped whatever the
-// others, so neither is cut by the other. Sets out.partial, out.left_out and out.covers (left
-// empty when no pair is taken out). A patch of such a triangle may then span what would have cut it, but only
+// others, so neither is cut by the other. Sets out.left_out and out.covers (left empty when
+// no pair is taken out). A patch of such a triangle may then span what would have cut it, but only
 // where the justifying operand's surface does not pass (no pair of its operand with B is ever
 // taken out while B justifies taking out one of its pairs, and the other way round): it lies
 // wholly inside B and is dropped, whatever point of it a query looks at. Such patches pass no
