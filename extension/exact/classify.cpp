@@ -578,17 +578,40 @@ struct QueryPlan {
     std::vector<std::pair<int, Link>> via;
 };
 
-QueryPlan plan_queries(const std::vector<std::vector<Link>>& links) {
+// doubtful: per patch, whether its winding numbers may be wrong away from its query point
+// (empty: none is); the patches following from those are reached last, from the others where
+// they can be.
+QueryPlan plan_queries(const std::vector<std::vector<Link>>& links, const std::vector<char>& doubtful = {}) {
     QueryPlan plan;
     std::vector<char> seen(links.size(), 0);
     plan.via.assign(links.size(), {-1, Link{-1, -1, 0}});
+    std::vector<char> passes_doubt(doubtful.empty() ? 0 : links.size(), 0);
+    std::vector<int> later;
     for (size_t p = 0; p < links.size(); ++p) {
         if (seen[p]) continue;
         seen[p] = 1;
         plan.queried.push_back(static_cast<int>(p));
         plan.order.push_back(static_cast<int>(p));
-        for (size_t next = plan.order.size() - 1; next < plan.order.size(); ++next) {
-            const int at = plan.order[next];
+        size_t next = plan.order.size() - 1, deferred = 0;
+        later.clear();
+        for (;;) {
+            int at;
+            if (next < plan.order.size()) {
+                at = plan.order[next++];
+                if (!doubtful.empty()) {
+                    const int from = plan.via[static_cast<size_t>(at)].first;
+                    passes_doubt[static_cast<size_t>(at)] =
+                        doubtful[static_cast<size_t>(at)] || (from >= 0 && passes_doubt[static_cast<size_t>(from)]);
+                    if (passes_doubt[static_cast<size_t>(at)]) {
+                        later.push_back(at);
+                        continue;
+                    }
+                }
+            } else if (deferred < later.size()) {
+                at = later[deferred++];
+            } else {
+                break;
+            }
             for (const Link& l : links[static_cast<size_t>(at)]) {
                 if (seen[static_cast<size_t>(l.patch)]) continue;
                 seen[static_cast<size_t>(l.patch)] = 1;
@@ -803,11 +826,16 @@ std::vector<signed char> classify(Context& cx, const Prepared& in, const Conform
                                   const WindingRule& winding, const KeepRule& keep) {
     const PatchList patches(cf, label);
     const PatchLinks links = link_patches(in, label, patches, crossings, cx.options.patch_links);
-    const QueryPlan plan = plan_queries(links.of_patch);
+    std::unique_ptr<Doubts> doubts;
+    std::vector<char> doubtful;
+    if (!cf.left_out.empty()) {
+        doubts.reset(new Doubts(cx, in, cf, label, patches));
+        doubtful.resize(patches.roots.size());
+        for (size_t p = 0; p < doubtful.size(); ++p) doubtful[p] = !doubts->own[p].empty();
+    }
+    const QueryPlan plan = plan_queries(links.of_patch, doubtful);
     std::vector<Windings> counts(patches.roots.size());
     query_windings(cx, in, cf, patches, plan.queried, counts);
-    std::unique_ptr<Doubts> doubts;
-    if (!cf.left_out.empty()) doubts.reset(new Doubts(cx, in, cf, label, patches));
     follow_links(in, cf, patches, crossings, links, plan, counts, doubts.get());
     cx.counters.patches = patches.roots.size();
     for (const Windings& w : counts) cx.counters.winding_entries += w.nonzero.size();
