@@ -112,7 +112,7 @@ void solve(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& F,
     // difference. Only rules known to be those of a type tell it.
     detail::Covering covering = detail::Covering::None;
     const TypeWindingRule* typed = winding.target<TypeWindingRule>();
-    if (typed && keep.target<TypeKeepRule>()) {
+    if (typed && keep.target<TypeKeepRule>() && options.cull) {
         if (typed->type == BooleanType::Union) covering = detail::Covering::All;
         if (typed->type == BooleanType::Minus) covering = detail::Covering::AllButFirst;
     }

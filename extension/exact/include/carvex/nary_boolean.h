@@ -108,6 +108,11 @@ struct BooleanOptions {
     // winding numbers from each other, so that each group of them costs one winding query.
     // Tests turn it off to compare with one query per patch.
     bool patch_links = true;
+    // Under a union or a difference, pieces that lie inside an operand whose inside drops them
+    // whatever the others are not cut out: a triangle wholly inside one is left out, and two
+    // triangles meeting only inside one do not cut each other. Tests turn it off to compare with
+    // cutting everything.
+    bool cull = true;
     // When given, receives the work done by the call (all zero when it took an early exit).
     WorkCounts* work_counts = nullptr;
 };
