@@ -61,36 +61,37 @@ void add_point(Box& box, const D3& p) {
 // (or the whole side) is taken in.
 bool section_box(const D3* const t[3], const D3* const s[3], Box& box) {
     box = Box{HUGE_VAL, HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
-    IT n[3];
-    for (int axis = 0; axis < 3; ++axis) n[axis] = normal_component<IT>(*s[0], *s[1], *s[2], axis);
-    IT d[3];
+    CGAL::Protect_FPU_rounding<true> guard;  // intervals under one change of rounding mode
+    IF n[3];
+    for (int axis = 0; axis < 3; ++axis) n[axis] = normal_component<IF>(*s[0], *s[1], *s[2], axis);
+    IF d[3];
     for (int i = 0; i < 3; ++i) {
-        d[i] = IT(0);
-        for (size_t axis = 0; axis < 3; ++axis) d[i] += n[axis] * (IT((*t[i])[axis]) - IT((*s[0])[axis]));
+        d[i] = IF(0);
+        for (size_t axis = 0; axis < 3; ++axis) d[i] += n[axis] * (IF((*t[i])[axis]) - IF((*s[0])[axis]));
     }
-    auto zero = [](const IT& x) { return x.inf() <= 0 && x.sup() >= 0; };
+    auto zero = [](const IF& x) { return x.inf() <= 0 && x.sup() >= 0; };
     bool any = false;
     for (int i = 0; i < 3; ++i) {
         const D3& p = *t[i];
         const D3& q = *t[(i + 1) % 3];
-        const IT& dp = d[i];
-        const IT& dq = d[(i + 1) % 3];
+        const IF& dp = d[i];
+        const IF& dq = d[(i + 1) % 3];
         if ((dp.inf() > 0 && dq.inf() > 0) || (dp.sup() < 0 && dq.sup() < 0)) continue;  // one side
         if (zero(dp)) add_point(box, p), any = true;
         if (zero(dq)) add_point(box, q), any = true;
-        const IT den = dp - dq;
+        const IF den = dp - dq;
         if (zero(den)) {
             add_point(box, p);
             add_point(box, q);
             any = true;
             continue;
         }
-        const IT along = dp / den;
+        const IF along = dp / den;
         const double lo = std::max(0.0, along.inf()), hi = std::min(1.0, along.sup());
         if (lo > hi) continue;
-        const IT l(lo, hi);
+        const IF l(lo, hi);
         for (size_t k = 0; k < 3; ++k) {
-            const IT x = IT(p[k]) + (IT(q[k]) - IT(p[k])) * l;
+            const IF x = IF(p[k]) + (IF(q[k]) - IF(p[k])) * l;
             box[k] = std::min(box[k], x.inf());
             box[k + 3] = std::max(box[k + 3], x.sup());
         }
@@ -258,8 +259,8 @@ void cull_pairs(Context& cx, const Prepared& in, std::vector<std::pair<int, int>
         near_start[t + 1] = static_cast<int>(near.size());
     }
     // Box tests and winding queries scan the operand's triangles, within a budget in proportion
-    // to the input.
-    size_t budget = 256 * in.tris.size() + (size_t(1) << 22);
+    // to the input (half of it for each thread).
+    const size_t budget_all = 256 * in.tris.size() + (size_t(1) << 22);
     // Whether box lies strictly inside operand op: none of its triangles meets the box, and
     // its winding number at a corner is positive.
     auto strictly_inside = [&](int op, const Box& box, int row) {
@@ -278,50 +279,63 @@ void cull_pairs(Context& cx, const Prepared& in, std::vector<std::pair<int, int>
         const int w = winding_at_point(in, op, rows.first[o], rows.last[o], corner, row);
         return w != INT_MIN && w > 0;
     };
+    // Each pair is looked at on its own: on two threads for many pairs (every other pair each).
     std::vector<char> out(across.size(), 0);
-    int last_row = -1, last_op = -1;
+    std::vector<Box> boxes(across.size());
+    const bool two = cx.split_work(across.size());
+    auto work = [&](size_t from, size_t step) {
+        size_t budget = two ? budget_all / 2 : budget_all;
+        int last_row = -1, last_op = -1;
+        for (size_t i = from; i < across.size(); i += step) {
+            const int t = across[i].first, u = across[i].second;
+            if (!dropped.empty() && (dropped[static_cast<size_t>(t)] || dropped[static_cast<size_t>(u)])) continue;
+            const int c = in.tris[static_cast<size_t>(u)].op;
+            const int* first = near.data() + near_start[static_cast<size_t>(t)];
+            const int* last = near.data() + near_start[static_cast<size_t>(t) + 1];
+            Box& box = boxes[i];
+            bool boxed = false;
+            // The operand that held the last pair of this triangle is tried first.
+            if (t != last_row) last_row = t, last_op = -1;
+            const int tries = static_cast<int>(last - first) + 1;
+            for (int k = 0; k < tries; ++k) {
+                const int op = k == 0 ? last_op : first[k - 1];
+                if (op < 0 || op == c || (k > 0 && op == last_op)) continue;
+                if (!boxed) {
+                    const InputTriangle& tt = in.tris[static_cast<size_t>(t)];
+                    const InputTriangle& tu = in.tris[static_cast<size_t>(u)];
+                    const D3* pt[3] = {&in.store.coords(tt.v[0]), &in.store.coords(tt.v[1]), &in.store.coords(tt.v[2])};
+                    const D3* pu[3] = {&in.store.coords(tu.v[0]), &in.store.coords(tu.v[1]), &in.store.coords(tu.v[2])};
+                    Box bt, bu;
+                    if (!section_box(pt, pu, bt) || !section_box(pu, pt, bu)) break;
+                    for (size_t a = 0; a < 3; ++a) {
+                        box[a] = std::max(bt[a], bu[a]);
+                        box[a + 3] = std::min(bt[a + 3], bu[a + 3]);
+                    }
+                    boxed = true;
+                    if (box[0] > box[3] || box[1] > box[4] || box[2] > box[5]) break;
+                }
+                if (!box_within(box, in.op_box[static_cast<size_t>(op)])) continue;
+                const size_t cost = rows.active[static_cast<size_t>(op)];
+                if (cost > budget) continue;
+                budget -= cost;
+                if (!strictly_inside(op, box, t)) continue;
+                out[i] = 1;
+                last_op = op;
+                break;
+            }
+        }
+    };
+    run_beside(two, [&]() { work(0, two ? 2 : 1); }, [&]() {
+        if (two) work(1, 2);
+    });
     std::vector<Conformed::LeftOut> left_out;
     size_t culled = 0;
     for (size_t i = 0; i < across.size(); ++i) {
+        if (!out[i]) continue;
         const int t = across[i].first, u = across[i].second;
-        if (!dropped.empty() && (dropped[static_cast<size_t>(t)] || dropped[static_cast<size_t>(u)])) continue;
-        const int a = in.tris[static_cast<size_t>(t)].op, c = in.tris[static_cast<size_t>(u)].op;
-        const int* first = near.data() + near_start[static_cast<size_t>(t)];
-        const int* last = near.data() + near_start[static_cast<size_t>(t) + 1];
-        Box box;
-        bool boxed = false;
-        // The operand that held the last pair of this triangle is tried first.
-        if (t != last_row) last_row = t, last_op = -1;
-        const int tries = static_cast<int>(last - first) + 1;
-        for (int k = 0; k < tries; ++k) {
-            const int op = k == 0 ? last_op : first[k - 1];
-            if (op < 0 || op == c || (k > 0 && op == last_op)) continue;
-            if (!boxed) {
-                const InputTriangle& tt = in.tris[static_cast<size_t>(t)];
-                const InputTriangle& tu = in.tris[static_cast<size_t>(u)];
-                const D3* pt[3] = {&in.store.coords(tt.v[0]), &in.store.coords(tt.v[1]), &in.store.coords(tt.v[2])};
-                const D3* pu[3] = {&in.store.coords(tu.v[0]), &in.store.coords(tu.v[1]), &in.store.coords(tu.v[2])};
-                Box bt, bu;
-                if (!section_box(pt, pu, bt) || !section_box(pu, pt, bu)) break;
-                for (size_t k = 0; k < 3; ++k) {
-                    box[k] = std::max(bt[k], bu[k]);
-                    box[k + 3] = std::min(bt[k + 3], bu[k + 3]);
-                }
-                boxed = true;
-                if (box[0] > box[3] || box[1] > box[4] || box[2] > box[5]) break;
-            }
-            if (!box_within(box, in.op_box[static_cast<size_t>(op)])) continue;
-            const size_t cost = rows.active[static_cast<size_t>(op)];
-            if (cost > budget) continue;
-            budget -= cost;
-            if (!strictly_inside(op, box, t)) continue;
-            out[i] = 1;
-            last_op = op;
-            left_out.push_back(Conformed::LeftOut{t, c, box});
-            left_out.push_back(Conformed::LeftOut{u, a, box});
-            ++culled;
-            break;
-        }
+        left_out.push_back(Conformed::LeftOut{t, in.tris[static_cast<size_t>(u)].op, boxes[i]});
+        left_out.push_back(Conformed::LeftOut{u, in.tris[static_cast<size_t>(t)].op, boxes[i]});
+        ++culled;
     }
     cx.counters.culled_pairs += culled;
     if (culled == 0) return;
