@@ -137,7 +137,9 @@ struct OperandRows {
 std::vector<char> certainly_dropped(Context& cx, const Prepared& in, const std::vector<std::pair<int, int>>& across,
                                     Covering covering) {
     std::vector<char> dropped;
-    if (covering == Covering::None || in.operands < 2) return dropped;
+    // With two operands, such a triangle meets no triangle of the other: leaving it out saves
+    // no intersection, only the faces it gives, less than looking for it costs.
+    if (covering == Covering::None || in.operands < 3) return dropped;
     auto covers = [&](int op) {
         return !in.op_empty[static_cast<size_t>(op)] && (covering == Covering::All || op > 0);
     };
@@ -178,7 +180,7 @@ std::vector<char> certainly_dropped(Context& cx, const Prepared& in, const std::
             }
         return false;
     };
-    size_t budget = 64 * in.tris.size() + (size_t(1) << 20);
+    size_t budget = 16 * in.tris.size() + (size_t(1) << 16);
     dropped.assign(in.tris.size(), 0);
     std::vector<char> queued(in.tris.size(), 0);
     std::vector<int> queue;

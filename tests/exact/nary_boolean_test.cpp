@@ -62,15 +62,17 @@ TEST(MeshBoolean, BoxConfigurationsMatchTheCellOracle) {
 // Pieces inside an operand whose inside drops them whatever the others (every operand's in a
 // union, all but the first's in a difference) are not cut out: the results are still the
 // oracle's, and what is left out is left out only where it may be. Each case: its boxes, and
-// whether a union leaves whole triangles out, and pairs.
+// whether a union leaves whole triangles out (only among three operands or more: of two, a
+// triangle inside the other meets nothing to leave out), and pairs.
 TEST(MeshBoolean, PiecesInsideACoveringOperandAreLeftUncutExactly) {
     struct CullCase {
         BoxCase boxes;
         bool triangles, pairs;
     };
     const CullCase cases[] = {
-        {{"a box inside another", {{{0, 0, 0}, {3, 3, 3}}, {{1, 1, 1}, {2, 2, 2}}}}, true, false},
-        {{"a box inside another, touching its bottom", {{{0, 0, 0}, {3, 3, 3}}, {{1, 1, 0}, {2, 2, 1}}}},
+        {{"a box inside another", {{{0, 0, 0}, {3, 3, 3}}, {{1, 1, 1}, {2, 2, 2}}}}, false, false},
+        {{"a box inside another, touching its bottom, and one apart",
+          {{{0, 0, 0}, {3, 3, 3}}, {{1, 1, 0}, {2, 2, 1}}, {{4, 0, 0}, {5, 1, 1}}}},
          true, false},
         {{"three nested", {{{0, 0, 0}, {5, 5, 5}}, {{1, 1, 1}, {4, 4, 4}}, {{2, 2, 2}, {3, 3, 3}}}}, true, false},
         {{"a column and a bar crossing inside a box",
