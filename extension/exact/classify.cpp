@@ -764,43 +764,6 @@ std::vector<signed char> decide(const Prepared& in, const Conformed& cf, const P
 }  // namespace
 
 int winding_at_point(const Prepared& in, int op, size_t first, size_t last, const D3& p, int row) {
-    // Rows of op whose box the ray along +axis k from p may meet.
-    auto near_ray = [&](const InputTriangle& g, int k) {
-        const int k1 = (k + 1) % 3, k2 = (k + 2) % 3;
-        const D3& a = in.store.coords(g.v[0]);
-        const D3& b = in.store.coords(g.v[1]);
-        const D3& c = in.store.coords(g.v[2]);
-        return g.active && g.op == op && std::max(a[k], std::max(b[k], c[k])) >= p[k] &&
-               std::min(a[k1], std::min(b[k1], c[k1])) <= p[k1] && std::max(a[k1], std::max(b[k1], c[k1])) >= p[k1] &&
-               std::min(a[k2], std::min(b[k2], c[k2])) <= p[k2] && std::max(a[k2], std::max(b[k2], c[k2])) >= p[k2];
-    };
-    // First along +x with exact predicates on the doubles, while the ray plainly passes inside
-    // or outside each triangle and off its plane.
-    int w = 0;
-    bool grazes = false;
-    for (size_t r = first; r < last && !grazes; ++r) {
-        const InputTriangle& g = in.tris[r];
-        if (!near_ray(g, 0)) continue;
-        const D3& a = in.store.coords(g.v[0]);
-        const D3& b = in.store.coords(g.v[1]);
-        const D3& c = in.store.coords(g.v[2]);
-        const Ki::Point_2 pa(a[1], a[2]), pb(b[1], b[2]), pc(c[1], c[2]), pp(p[1], p[2]);
-        const int sigma = static_cast<int>(CGAL::orientation(pa, pb, pc));
-        const int s0 = static_cast<int>(CGAL::orientation(pa, pb, pp));
-        const int s1 = static_cast<int>(CGAL::orientation(pb, pc, pp));
-        const int s2 = static_cast<int>(CGAL::orientation(pc, pa, pp));
-        if (sigma != 0 && (s0 == -sigma || s1 == -sigma || s2 == -sigma)) continue;  // outside the view of it
-        if (sigma == 0 || s0 == 0 || s1 == 0 || s2 == 0) {
-            grazes = true;
-            break;
-        }
-        const int side = static_cast<int>(
-            CGAL::orientation(epick_point(a), epick_point(b), epick_point(c), epick_point(p)));
-        if (side == 0) grazes = true;
-        if (side == -sigma) w += sigma;
-    }
-    if (!grazes) return w;
-    // Else the perturbed rays of the classification's queries.
     WindingQuery q = make_query(in, {0, 0, 0}, row);
     q.point = &p;
     for (int axis = 0; axis < 3; ++axis) q.ci[axis] = IT(p[static_cast<size_t>(axis)]);
@@ -809,11 +772,11 @@ int winding_at_point(const Prepared& in, int op, size_t first, size_t last, cons
     out.back.assign(static_cast<size_t>(in.operands), 0);
     for (size_t r = first; r < last; ++r) {
         const InputTriangle& g = in.tris[r];
-        if (!near_ray(g, q.k)) continue;
+        if (!g.active || g.op != op) continue;
         count_crossings(q, in.store.coords(g.v[0]), in.store.coords(g.v[1]), in.store.coords(g.v[2]), op,
                         static_cast<int>(r), false, out);
     }
-    w = out.front[static_cast<size_t>(op)];
+    const int w = out.front[static_cast<size_t>(op)];
     return w == out.back[static_cast<size_t>(op)] ? w : INT_MIN;
 }
 

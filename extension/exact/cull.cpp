@@ -118,6 +118,36 @@ Box box_of(const Prepared& in, const InputTriangle& tri) {
     return box;
 }
 
+// The winding number of operand op (rows [first, last)) around point p, which lies on none of
+// its triangles: along +x with exact predicates on the doubles while the ray plainly passes
+// inside or outside each triangle and off its plane, else by the classification's perturbed
+// rays (winding_at_point). INT_MIN when p turns out to lie on op.
+int winding_number(const Prepared& in, int op, size_t first, size_t last, const D3& p, int row) {
+    int w = 0;
+    for (size_t r = first; r < last; ++r) {
+        const InputTriangle& g = in.tris[r];
+        if (!g.active || g.op != op) continue;
+        const D3& a = in.store.coords(g.v[0]);
+        const D3& b = in.store.coords(g.v[1]);
+        const D3& c = in.store.coords(g.v[2]);
+        if (std::max(a[0], std::max(b[0], c[0])) < p[0]) continue;
+        if (std::min(a[1], std::min(b[1], c[1])) > p[1] || std::max(a[1], std::max(b[1], c[1])) < p[1]) continue;
+        if (std::min(a[2], std::min(b[2], c[2])) > p[2] || std::max(a[2], std::max(b[2], c[2])) < p[2]) continue;
+        const Ki::Point_2 pa(a[1], a[2]), pb(b[1], b[2]), pc(c[1], c[2]), pp(p[1], p[2]);
+        const int sigma = static_cast<int>(CGAL::orientation(pa, pb, pc));
+        const int s0 = static_cast<int>(CGAL::orientation(pa, pb, pp));
+        const int s1 = static_cast<int>(CGAL::orientation(pb, pc, pp));
+        const int s2 = static_cast<int>(CGAL::orientation(pc, pa, pp));
+        if (sigma != 0 && (s0 == -sigma || s1 == -sigma || s2 == -sigma)) continue;  // outside its view
+        if (sigma == 0 || s0 == 0 || s1 == 0 || s2 == 0) return winding_at_point(in, op, first, last, p, row);
+        const int side = static_cast<int>(
+            CGAL::orientation(epick_point(a), epick_point(b), epick_point(c), epick_point(p)));
+        if (side == 0) return winding_at_point(in, op, first, last, p, row);
+        if (side == -sigma) w += sigma;  // the ray from p crosses it
+    }
+    return w;
+}
+
 // Each operand's rows (together, in operand order) and how many of them take part.
 struct OperandRows {
     std::vector<size_t> first, last, active;
@@ -222,7 +252,7 @@ std::vector<char> certainly_dropped(Context& cx, const Prepared& in, const std::
                     if (active[static_cast<size_t>(op)] > budget) continue;
                     budget -= active[static_cast<size_t>(op)];
                     cx.counters.cull_queries.fetch_add(1, std::memory_order_relaxed);
-                    w = winding_at_point(in, op, first[static_cast<size_t>(op)], last[static_cast<size_t>(op)],
+                    w = winding_number(in, op, first[static_cast<size_t>(op)], last[static_cast<size_t>(op)],
                                          in.store.coords(tri.v[0]), static_cast<int>(t));
                 }
                 if (w == INT_MIN) continue;
@@ -278,7 +308,7 @@ void cull_pairs(Context& cx, const Prepared& in, std::vector<std::pair<int, int>
         }
         cx.counters.cull_queries.fetch_add(1, std::memory_order_relaxed);
         const D3 corner{box[0], box[1], box[2]};
-        const int w = winding_at_point(in, op, rows.first[o], rows.last[o], corner, row);
+        const int w = winding_number(in, op, rows.first[o], rows.last[o], corner, row);
         return w != INT_MIN && w > 0;
     };
     // Each pair is looked at on its own: on two threads for many pairs (every other pair each).

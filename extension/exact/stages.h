@@ -105,8 +105,8 @@ struct EdgeCrossing {
 std::vector<int> patches(const Prepared& in, const Conformed& cf, std::vector<EdgeCrossing>& crossings);
 
 // The winding number of operand op (rows [first, last)) around point p, which lies on none of
-// its triangles; the query leaves p along the normal of triangle row. INT_MIN when the two
-// sides differ there (p lies on op after all).
+// its triangles, by the perturbed rays of the classification's queries, leaving p along the
+// normal of triangle row. INT_MIN when the two sides differ there (p lies on op after all).
 int winding_at_point(const Prepared& in, int op, size_t first, size_t last, const D3& p, int row);
 
 // For each patch (by its label): 1 keep as is, -1 keep reversed, 0 drop.
