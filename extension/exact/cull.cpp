@@ -120,8 +120,9 @@ Box box_of(const Prepared& in, const InputTriangle& tri) {
 
 // The winding number of operand op (rows [first, last)) around point p, which lies on none of
 // its triangles: along +x with exact predicates on the doubles while the ray plainly passes
-// inside or outside each triangle and off its plane, else by the classification's perturbed
-// rays (winding_at_point). INT_MIN when p turns out to lie on op.
+// inside or outside each triangle and off its plane (a ray moved slightly off p counts the
+// same), else by the classification's perturbed rays (winding_at_point). INT_MIN when p turns
+// out to lie on op.
 int winding_number(const Prepared& in, int op, size_t first, size_t last, const D3& p, int row) {
     int w = 0;
     for (size_t r = first; r < last; ++r) {
@@ -135,11 +136,13 @@ int winding_number(const Prepared& in, int op, size_t first, size_t last, const 
         if (std::min(a[2], std::min(b[2], c[2])) > p[2] || std::max(a[2], std::max(b[2], c[2])) < p[2]) continue;
         const Ki::Point_2 pa(a[1], a[2]), pb(b[1], b[2]), pc(c[1], c[2]), pp(p[1], p[2]);
         const int sigma = static_cast<int>(CGAL::orientation(pa, pb, pc));
+        // Seen edge-on, its plane holds the ray's direction: a ray moved off it misses it.
+        if (sigma == 0) continue;
         const int s0 = static_cast<int>(CGAL::orientation(pa, pb, pp));
         const int s1 = static_cast<int>(CGAL::orientation(pb, pc, pp));
         const int s2 = static_cast<int>(CGAL::orientation(pc, pa, pp));
-        if (sigma != 0 && (s0 == -sigma || s1 == -sigma || s2 == -sigma)) continue;  // outside its view
-        if (sigma == 0 || s0 == 0 || s1 == 0 || s2 == 0) return winding_at_point(in, op, first, last, p, row);
+        if (s0 == -sigma || s1 == -sigma || s2 == -sigma) continue;  // outside its view
+        if (s0 == 0 || s1 == 0 || s2 == 0) return winding_at_point(in, op, first, last, p, row);
         const int side = static_cast<int>(
             CGAL::orientation(epick_point(a), epick_point(b), epick_point(c), epick_point(p)));
         if (side == 0) return winding_at_point(in, op, first, last, p, row);

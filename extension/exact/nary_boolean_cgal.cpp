@@ -10,7 +10,9 @@
 //               (triangle_search.cpp, fans.cpp) finds the pairs, the intersector what each pair
 //               has in common, and the cut triangulation (cut_triangulation.cpp) makes one
 //               constrained triangulation per cut triangle, in its own plane, with crossing
-//               constraints allowed;
+//               constraints allowed; under a union or a difference the cull (cull.cpp)
+//               first leaves out what lies inside an operand that drops it whatever the
+//               others: two triangles meeting only there do not cut each other;
 //   patches   (classify.cpp) - conformed faces of one operand joined across edges that lie on
 //               no other surface;
 //   classify  (classify.cpp) - one exact winding-number query per group of patches linked
