@@ -4,6 +4,8 @@
 // others follow by plane tests, and the rules decide whether and how each patch is kept.
 #include <algorithm>
 #include <climits>
+#include <iterator>
+#include <memory>
 #include <numeric>
 #include <stdexcept>
 
@@ -171,12 +173,13 @@ IT interval_of(const VertexStore& store, int id, int axis) { return store.interv
 // normal (to the front or the back), then by smaller infinitesimal steps along the two other
 // axes, so that the ray meets no edge, vertex or plane of any triangle in a degenerate way.
 struct WindingQuery {
-    ET ne[3];
+    mutable ET ne[3];
     IT ci[3], ni[3];
     int k, k1, k2;
     // The query point's corners; its exact value is made only when intervals cannot decide.
     const VertexStore* store = nullptr;
     std::array<int, 3> face{};
+    const D3* point = nullptr;  // instead of the face: a point given in doubles
     mutable bool have_exact = false;
     mutable ET ce[3];
 
@@ -184,15 +187,26 @@ struct WindingQuery {
         if (!have_exact) {
             store->tally(0, 1);
             for (int axis = 0; axis < 3; ++axis)
-                ce[axis] = (exact_of(*store, face[0], axis) + exact_of(*store, face[1], axis) +
-                            exact_of(*store, face[2], axis)) / 3;
+                ce[axis] = point ? ET((*point)[static_cast<size_t>(axis)])
+                                 : (exact_of(*store, face[0], axis) + exact_of(*store, face[1], axis) +
+                                    exact_of(*store, face[2], axis)) / 3;
             have_exact = true;
         }
         return ce;
     }
     const IT* c(IT) const { return ci; }
-    const ET* n(ET) const { return ne; }
+    const ET* n(ET) const {
+        if (!have_ne) {
+            for (int axis = 0; axis < 3; ++axis) ne[axis] = normal_component<ET>(*corner[0], *corner[1], *corner[2], axis);
+            have_ne = true;
+        }
+        return ne;
+    }
     const IT* n(IT) const { return ni; }
+    // The corners of the birth triangle, whose exact normal is made only when intervals cannot
+    // decide.
+    const D3* corner[3] = {nullptr, nullptr, nullptr};
+    mutable bool have_ne = false;
 };
 
 struct SideCount {
@@ -366,19 +380,32 @@ WindingQuery make_query(const Prepared& in, const std::array<int, 3>& face, int 
     const D3& a = in.store.coords(bt.v[0]);
     const D3& b = in.store.coords(bt.v[1]);
     const D3& c = in.store.coords(bt.v[2]);
-    // The ray runs along the axis where the normal is largest, compared exactly: a tiny normal
-    // has no double value to compare.
-    ET best = -1;
-    for (int axis = 0; axis < 3; ++axis) {
-        const int i1 = (axis + 1) % 3, i2 = (axis + 2) % 3;
-        q.ne[axis] = (ET(b[i1]) - ET(a[i1])) * (ET(c[i2]) - ET(a[i2])) -
-                     (ET(b[i2]) - ET(a[i2])) * (ET(c[i1]) - ET(a[i1]));
-        q.ni[axis] = (IT(b[i1]) - IT(a[i1])) * (IT(c[i2]) - IT(a[i2])) -
-                     (IT(b[i2]) - IT(a[i2])) * (IT(c[i1]) - IT(a[i1]));
-        ET mag = abs(q.ne[axis]);
-        if (mag > best) {
-            best = std::move(mag);
-            q.k = axis;
+    q.corner[0] = &a;
+    q.corner[1] = &b;
+    q.corner[2] = &c;
+    // The ray runs along the axis where the normal is largest (the first of equals), compared
+    // on intervals, and exactly when they cannot tell: a tiny normal has no double value to
+    // compare.
+    for (int axis = 0; axis < 3; ++axis) q.ni[axis] = normal_component<IT>(a, b, c, axis);
+    q.k = -1;
+    for (int axis = 0; axis < 3 && q.k < 0; ++axis) {
+        bool largest = true;
+        for (int other = 0; other < 3 && largest; ++other) {
+            if (other == axis) continue;
+            const IT d = CGAL::abs(q.ni[axis]) - CGAL::abs(q.ni[other]);
+            largest = other < axis ? d.inf() > 0 : d.inf() >= 0;
+        }
+        if (largest) q.k = axis;
+    }
+    if (q.k < 0) {
+        const ET* ne = q.n(ET());
+        ET best = -1;
+        for (int axis = 0; axis < 3; ++axis) {
+            ET mag = abs(ne[axis]);
+            if (mag > best) {
+                best = std::move(mag);
+                q.k = axis;
+            }
         }
     }
     q.k1 = (q.k + 1) % 3;
@@ -554,17 +581,40 @@ struct QueryPlan {
     std::vector<std::pair<int, Link>> via;
 };
 
-QueryPlan plan_queries(const std::vector<std::vector<Link>>& links) {
+// doubtful: per patch, whether its winding numbers may be wrong away from its query point
+// (empty: none is); the patches following from those are reached last, from the others where
+// they can be.
+QueryPlan plan_queries(const std::vector<std::vector<Link>>& links, const std::vector<char>& doubtful = {}) {
     QueryPlan plan;
     std::vector<char> seen(links.size(), 0);
     plan.via.assign(links.size(), {-1, Link{-1, -1, 0}});
+    std::vector<char> passes_doubt(doubtful.empty() ? 0 : links.size(), 0);
+    std::vector<int> later;
     for (size_t p = 0; p < links.size(); ++p) {
         if (seen[p]) continue;
         seen[p] = 1;
         plan.queried.push_back(static_cast<int>(p));
         plan.order.push_back(static_cast<int>(p));
-        for (size_t next = plan.order.size() - 1; next < plan.order.size(); ++next) {
-            const int at = plan.order[next];
+        size_t next = plan.order.size() - 1, deferred = 0;
+        later.clear();
+        for (;;) {
+            int at;
+            if (next < plan.order.size()) {
+                at = plan.order[next++];
+                if (!doubtful.empty()) {
+                    const int from = plan.via[static_cast<size_t>(at)].first;
+                    passes_doubt[static_cast<size_t>(at)] =
+                        doubtful[static_cast<size_t>(at)] || (from >= 0 && passes_doubt[static_cast<size_t>(from)]);
+                    if (passes_doubt[static_cast<size_t>(at)]) {
+                        later.push_back(at);
+                        continue;
+                    }
+                }
+            } else if (deferred < later.size()) {
+                at = later[deferred++];
+            } else {
+                break;
+            }
             for (const Link& l : links[static_cast<size_t>(at)]) {
                 if (seen[static_cast<size_t>(l.patch)]) continue;
                 seen[static_cast<size_t>(l.patch)] = 1;
@@ -576,6 +626,18 @@ QueryPlan plan_queries(const std::vector<std::vector<Link>>& links) {
     return plan;
 }
 
+// The operands' triangles for queries, with grids for many queries.
+std::vector<OperandTriangles> query_operands(const Prepared& in, size_t queries) {
+    std::vector<OperandTriangles> ops = operand_triangles(in);
+    if (queries > 64) {
+        for (size_t op = 0; op < ops.size(); ++op) {
+            if (ops[op].active < 64) continue;
+            ops[op].build_grids(in, in.op_box[op]);
+        }
+    }
+    return ops;
+}
+
 // The winding numbers of the queried patches. With many queries, each ray looks only at the
 // triangles of its grid cell; a few queries scan the operands instead of paying for the grids.
 // The queries only read the prepared input: with many patches, a second thread takes every
@@ -583,13 +645,7 @@ QueryPlan plan_queries(const std::vector<std::vector<Link>>& links) {
 // patch: a handful, however many operands there are.
 void query_windings(Context& cx, const Prepared& in, const Conformed& cf, const PatchList& patches,
                     const std::vector<int>& queried, std::vector<Windings>& counts) {
-    std::vector<OperandTriangles> ops = operand_triangles(in);
-    if (queried.size() > 64) {
-        for (size_t op = 0; op < ops.size(); ++op) {
-            if (ops[op].active < 64) continue;
-            ops[op].build_grids(in, in.op_box[op]);
-        }
-    }
+    const std::vector<OperandTriangles> ops = query_operands(in, queried.size());
     cx.counters.winding_queries += queried.size();
     auto query = [&](size_t first, size_t step) {
         for (size_t i = first; i < queried.size(); i += step) {
@@ -601,10 +657,76 @@ void query_windings(Context& cx, const Prepared& in, const Conformed& cf, const 
     run_interleaved(cx, queried.size(), query);
 }
 
-// The winding numbers of the other patches, each from the patch it follows across a crossing.
+// Where crossings were left uncut (see cull_pairs), a patch may span one: its winding numbers
+// are those of its query point, and it is decided rightly from them (such a patch lies wholly
+// inside the covering operands), but elsewhere on it they may be wrong in the entries of the
+// operands whose crossings it may span (its own doubts: those of a box left out that meets one
+// of its faces). Patches following from it take those doubts on; where the other entries do not
+// already drop them (a covering operand around them on both sides), they are queried themselves,
+// and those following from them start afresh.
+struct Doubts {
+    typedef std::vector<int> Ops;  // ascending
+    Context& cx;
+    const Prepared& in;
+    const Conformed& cf;
+    const PatchList& patches;
+    std::vector<Ops> own, doubt;
+    std::vector<OperandTriangles> ops;
+    bool have_ops = false;
+
+    Doubts(Context& c, const Prepared& i, const Conformed& f, const std::vector<int>& label, const PatchList& p)
+        : cx(c), in(i), cf(f), patches(p), own(p.roots.size()), doubt(p.roots.size()) {
+        for (size_t face = 0; face < cf.face.size(); ++face) {
+            Conformed::LeftOut key;
+            key.row = cf.birth[face];
+            const auto range = std::equal_range(cf.left_out.begin(), cf.left_out.end(), key);
+            if (range.first == range.second) continue;
+            std::array<double, 6> box{HUGE_VAL, HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+            for (int v : cf.face[face]) {
+                const D3& q = in.store.coords(v);
+                for (size_t k = 0; k < 3; ++k) {
+                    // The exact point lies within a step of its nearest double.
+                    box[k] = std::min(box[k], std::nextafter(q[k], -HUGE_VAL));
+                    box[k + 3] = std::max(box[k + 3], std::nextafter(q[k], HUGE_VAL));
+                }
+            }
+            Ops& o = own[static_cast<size_t>(patches.patch_of[static_cast<size_t>(label[face])])];
+            for (auto e = range.first; e != range.second; ++e) {
+                bool meet = true;
+                for (size_t k = 0; k < 3 && meet; ++k) meet = e->box[k] <= box[k + 3] && box[k] <= e->box[k + 3];
+                if (meet && !std::binary_search(o.begin(), o.end(), e->other_op))
+                    o.insert(std::lower_bound(o.begin(), o.end(), e->other_op), e->other_op);
+            }
+        }
+    }
+
+    // Patch p has just followed from patch from.
+    void check(int p, int from, std::vector<Windings>& counts) {
+        Ops& d = doubt[static_cast<size_t>(p)];
+        const Ops& a = doubt[static_cast<size_t>(from)];
+        const Ops& b = own[static_cast<size_t>(from)];
+        d.clear();
+        std::set_union(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(d));
+        if (d.empty()) return;
+        for (const std::array<int, 3>& e : counts[static_cast<size_t>(p)].nonzero)
+            if (cf.covers[static_cast<size_t>(e[0])] && e[1] > 0 && e[2] > 0 && !std::binary_search(d.begin(), d.end(), e[0]))
+                return;  // dropped whatever the doubtful entries
+        if (!have_ops) {
+            ops = query_operands(in, 65);
+            have_ops = true;
+        }
+        ++cx.counters.winding_queries;
+        const size_t f = static_cast<size_t>(patches.roots[static_cast<size_t>(p)]);
+        counts[static_cast<size_t>(p)] = Windings(winding_around(in, ops, cf.face[f], cf.birth[f]));
+        d.clear();
+    }
+};
+
+// The winding numbers of the other patches, each from the patch it follows across a crossing
+// (checked by doubts, when crossings were left uncut).
 void follow_links(const Prepared& in, const Conformed& cf, const PatchList& patches,
                   const std::vector<EdgeCrossing>& crossings, const PatchLinks& links, const QueryPlan& plan,
-                  std::vector<Windings>& counts) {
+                  std::vector<Windings>& counts, Doubts* doubts) {
     for (int p : plan.order) {
         const auto& v = plan.via[static_cast<size_t>(p)];
         if (v.first < 0) continue;
@@ -617,6 +739,7 @@ void follow_links(const Prepared& in, const Conformed& cf, const PatchList& patc
         // covered (kept as found, should the parent be).
         if (w.min_birth >= cf.birth[static_cast<size_t>(patches.roots[static_cast<size_t>(v.first)])]) w.min_birth = -1;
         counts[static_cast<size_t>(p)] = std::move(w);
+        if (doubts) doubts->check(p, v.first, counts);
     }
 }
 
@@ -643,6 +766,23 @@ std::vector<signed char> decide(const Prepared& in, const Conformed& cf, const P
 
 }  // namespace
 
+int winding_at_point(const Prepared& in, int op, size_t first, size_t last, const D3& p, int row) {
+    WindingQuery q = make_query(in, {0, 0, 0}, row);
+    q.point = &p;
+    for (int axis = 0; axis < 3; ++axis) q.ci[axis] = IT(p[static_cast<size_t>(axis)]);
+    SideCount out;
+    out.front.assign(static_cast<size_t>(in.operands), 0);
+    out.back.assign(static_cast<size_t>(in.operands), 0);
+    for (size_t r = first; r < last; ++r) {
+        const InputTriangle& g = in.tris[r];
+        if (!g.active || g.op != op) continue;
+        count_crossings(q, in.store.coords(g.v[0]), in.store.coords(g.v[1]), in.store.coords(g.v[2]), op,
+                        static_cast<int>(r), false, out);
+    }
+    const int w = out.front[static_cast<size_t>(op)];
+    return w == out.back[static_cast<size_t>(op)] ? w : INT_MIN;
+}
+
 std::vector<int> patches(const Prepared& in, const Conformed& cf, std::vector<EdgeCrossing>& crossings) {
     return PatchFinder(in, cf).run(crossings);
 }
@@ -652,10 +792,17 @@ std::vector<signed char> classify(Context& cx, const Prepared& in, const Conform
                                   const WindingRule& winding, const KeepRule& keep) {
     const PatchList patches(cf, label);
     const PatchLinks links = link_patches(in, label, patches, crossings, cx.options.patch_links);
-    const QueryPlan plan = plan_queries(links.of_patch);
+    std::unique_ptr<Doubts> doubts;
+    std::vector<char> doubtful;
+    if (!cf.left_out.empty()) {
+        doubts.reset(new Doubts(cx, in, cf, label, patches));
+        doubtful.resize(patches.roots.size());
+        for (size_t p = 0; p < doubtful.size(); ++p) doubtful[p] = !doubts->own[p].empty();
+    }
+    const QueryPlan plan = plan_queries(links.of_patch, doubtful);
     std::vector<Windings> counts(patches.roots.size());
     query_windings(cx, in, cf, patches, plan.queried, counts);
-    follow_links(in, cf, patches, crossings, links, plan, counts);
+    follow_links(in, cf, patches, crossings, links, plan, counts, doubts.get());
     cx.counters.patches = patches.roots.size();
     for (const Windings& w : counts) cx.counters.winding_entries += w.nonzero.size();
     return decide(in, cf, patches, counts, winding, keep);

@@ -74,6 +74,7 @@ struct Counters {
     std::atomic<size_t> patches{0}, winding_entries{0};
     std::atomic<size_t> exact_points{0}, exact_points_assembled{0}, exact_points_held{0}, exact_made_again{0};
     std::atomic<size_t> filter_uses{0}, filter_failures{0};
+    std::atomic<size_t> culled_triangles{0}, culled_pairs{0}, cull_queries{0};
 
     WorkCounts counts() const {
         WorkCounts w;
@@ -94,6 +95,9 @@ struct Counters {
         w.exact_made_again = exact_made_again.load();
         w.filter_uses = filter_uses.load();
         w.filter_failures = filter_failures.load();
+        w.culled_triangles = culled_triangles.load();
+        w.culled_pairs = culled_pairs.load();
+        w.cull_queries = cull_queries.load();
         return w;
     }
 };

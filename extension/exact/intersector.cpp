@@ -407,7 +407,7 @@ private:
 
 }  // namespace
 
-void conform(Context& cx, Prepared& in, Conformed& out, StageClock& clock) {
+void conform(Context& cx, Prepared& in, Conformed& out, StageClock& clock, Covering covering) {
     // Nothing is added to the store until all pairs are known: the searches read its
     // coordinates in place. Neighbours that fold over each other are looked for around each
     // vertex, on a second thread on large inputs while the boxes of the search are made.
@@ -426,6 +426,19 @@ void conform(Context& cx, Prepared& in, Conformed& out, StageClock& clock) {
     own.insert(own.end(), folds.begin(), folds.end());
     std::sort(own.begin(), own.end());
     clock.stage("pairs");
+    // Triangles the rules drop whole are not cut: what two of them have in common is not
+    // looked for, and one of them still cuts the others it meets. Pairs that meet only inside
+    // an operand that drops them do not cut each other.
+    const std::vector<char> dropped = certainly_dropped(cx, in, across, covering);
+    if (!dropped.empty()) {
+        auto both = [&dropped](const std::pair<int, int>& pr) {
+            return dropped[static_cast<size_t>(pr.first)] && dropped[static_cast<size_t>(pr.second)];
+        };
+        across.erase(std::remove_if(across.begin(), across.end(), both), across.end());
+        own.erase(std::remove_if(own.begin(), own.end(), both), own.end());
+    }
+    cull_pairs(cx, in, across, covering, dropped, out);
+    if (covering != Covering::None) clock.stage("cull");
     CutMap cuts;
     Intersector intersector(in, cuts, cx.counters);
     for (const auto& pr : across) intersector.run(pr.first, pr.second);
@@ -433,7 +446,21 @@ void conform(Context& cx, Prepared& in, Conformed& out, StageClock& clock) {
     for (const auto& pr : own) intersector.run(pr.first, pr.second);
     clock.stage("own intersections");
     intersector.forget();  // what it remembered of edge crossings is not needed from here on
+    if (dropped.empty()) {
+        triangulate_cut_triangles(cx, in, cuts, out);
+        return;
+    }
+    for (size_t t = 0; t < dropped.size(); ++t)
+        if (dropped[t]) cuts.erase(static_cast<int>(t));
     triangulate_cut_triangles(cx, in, cuts, out);
+    size_t kept = 0;
+    for (size_t f = 0; f < out.face.size(); ++f) {
+        if (dropped[static_cast<size_t>(out.birth[f])]) continue;
+        out.face[kept] = out.face[f];
+        out.birth[kept++] = out.birth[f];
+    }
+    out.face.resize(kept);
+    out.birth.resize(kept);
 }
 
 }  // namespace detail

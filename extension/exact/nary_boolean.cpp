@@ -60,14 +60,19 @@ struct TypeWindingRule {
     }
 };
 
+// The keep rule of every operation type (named so that mesh_boolean can recognise it).
+struct TypeKeepRule {
+    int operator()(bool inside_front, bool inside_back) const {
+        if (inside_front == inside_back) return 0;
+        return inside_back ? 1 : -1;
+    }
+};
+
 }  // namespace
 
 void boolean_type_to_rules(BooleanType type, WindingRule& winding, KeepRule& keep) {
     winding = TypeWindingRule{type};
-    keep = [](bool inside_front, bool inside_back) {
-        if (inside_front == inside_back) return 0;
-        return inside_back ? 1 : -1;
-    };
+    keep = TypeKeepRule{};
 }
 
 namespace {
@@ -102,7 +107,16 @@ void solve(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& F,
     const bool readable = detail::operands_readable(V, F);
     if (!readable) detail::check_operands(V, F);
     bool empty_result = false;
-    if (const TypeWindingRule* typed = winding.target<TypeWindingRule>()) {
+    // A face lying inside an operand whose inside the rules drop it from, on both sides, is
+    // dropped whatever the others: every operand's in a union, all but the first's in a
+    // difference. Only rules known to be those of a type tell it.
+    detail::Covering covering = detail::Covering::None;
+    const TypeWindingRule* typed = winding.target<TypeWindingRule>();
+    if (typed && keep.target<TypeKeepRule>() && options.cull) {
+        if (typed->type == BooleanType::Union) covering = detail::Covering::All;
+        if (typed->type == BooleanType::Minus) covering = detail::Covering::AllButFirst;
+    }
+    if (typed) {
         if (typed->type == BooleanType::Intersect) {
             for (size_t i = 0; i < F.size() && !empty_result; ++i)
                 empty_result = operand_is_empty(F[i]);
@@ -122,7 +136,7 @@ void solve(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& F,
     }
     std::vector<Notice> scratch;
     detail::run_boolean(V, F, winding, keep, VC, FC, J, notices ? *notices : scratch, options,
-                        [&V, &F]() { detail::check_operands(V, F); });
+                        [&V, &F]() { detail::check_operands(V, F); }, covering);
 }
 
 }  // namespace

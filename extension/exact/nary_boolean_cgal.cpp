@@ -10,7 +10,9 @@
 //               (triangle_search.cpp, fans.cpp) finds the pairs, the intersector what each pair
 //               has in common, and the cut triangulation (cut_triangulation.cpp) makes one
 //               constrained triangulation per cut triangle, in its own plane, with crossing
-//               constraints allowed;
+//               constraints allowed; under a union or a difference the cull (cull.cpp)
+//               first leaves out what lies inside an operand that drops it whatever the
+//               others: two triangles meeting only there do not cut each other;
 //   patches   (classify.cpp) - conformed faces of one operand joined across edges that lie on
 //               no other surface;
 //   classify  (classify.cpp) - one exact winding-number query per group of patches linked
@@ -76,11 +78,12 @@ void print_work(const WorkCounts& work) {
                  "exact work: pair tests %zu, neighbour tests %zu, constructions %zu, winding queries %zu; "
                  "rounding: %zu faces turned over or flat (%zu mended), %zu sides swapped, %zu crossing pairs, "
                  "%zu neighbour tests; exact points %zu (%zu held, %zu held into assembly), %zu exact values made "
-                 "again, filter failures %zu of %zu\n",
+                 "again, filter failures %zu of %zu; %zu triangles and %zu pairs culled (%zu queries)\n",
                  work.pair_tests, work.neighbour_tests, work.constructions, work.winding_queries,
                  work.rounded_slivers, work.mended_slivers, work.sliver_flips, work.crossings_written,
                  work.rounding_neighbour_tests, work.exact_points, work.exact_points_held,
-                 work.exact_points_assembled, work.exact_made_again, work.filter_failures, work.filter_uses);
+                 work.exact_points_assembled, work.exact_made_again, work.filter_failures, work.filter_uses,
+                 work.culled_triangles, work.culled_pairs, work.cull_queries);
 }
 
 }  // namespace
@@ -88,14 +91,14 @@ void print_work(const WorkCounts& work) {
 void run_boolean(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& F,
                  const WindingRule& winding, const KeepRule& keep,
                  VertexMatrix& VC, FaceMatrix& FC, BirthVector& J, std::vector<Notice>& notices,
-                 const BooleanOptions& options, const std::function<void()>& check) {
+                 const BooleanOptions& options, const std::function<void()>& check, Covering covering) {
     StageClock clock;
     Context cx(options);
     Prepared in;
     read_in(cx, V, F, check, in, notices);
     clock.stage("prepare");
     Conformed cf;
-    conform(cx, in, cf, clock);
+    conform(cx, in, cf, clock, covering);
     clock.stage("conform");
     std::vector<EdgeCrossing> crossings;
     const std::vector<int> label = patches(in, cf, crossings);

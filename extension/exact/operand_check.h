@@ -6,6 +6,10 @@ namespace carvexsketchup {
 namespace exact {
 namespace detail {
 
+// The operands whose inside drops every piece of another operand's surface, whatever the other
+// operands: every operand in a union, all but the first in a difference; none under other rules.
+enum class Covering { None, All, AllButFirst };
+
 // Throws not_solid, naming the operand, unless every operand has finite coordinates,
 // indices inside its vertex matrix, and a closed, consistently oriented surface: every
 // edge is used as often in one direction as in the other. Triangles with two corners on
@@ -25,7 +29,8 @@ bool operands_readable(const std::vector<VertexMatrix>& V, const std::vector<Fac
 void run_boolean(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& F,
                  const WindingRule& winding, const KeepRule& keep,
                  VertexMatrix& VC, FaceMatrix& FC, BirthVector& J, std::vector<Notice>& notices,
-                 const BooleanOptions& options, const std::function<void()>& check = nullptr);
+                 const BooleanOptions& options, const std::function<void()>& check = nullptr,
+                 Covering covering = Covering::None);
 
 // True when row r of F has three distinct corner indices.
 inline bool is_proper_face(const FaceMatrix& F, Eigen::Index r) {

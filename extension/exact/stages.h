@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core.h"
+#include "operand_check.h"
 
 namespace carvexsketchup {
 namespace exact {
@@ -31,6 +32,17 @@ struct Conformed {
     std::vector<std::array<int, 3>> face;  // store ids, oriented like the birth triangle
     std::vector<int> birth;                // global row of the birth triangle
     std::unordered_set<std::uint64_t> cut_edges;  // edges lying on another surface
+    // Crossings left uncut (see cull_pairs), by row ascending: the triangle's row, the operand
+    // of the other triangle, and a box holding what the two have in common; a patch of the row
+    // whose faces meet the box may span the crossing. With them, per operand, whether it covers.
+    // Both empty when no crossing is left uncut.
+    struct LeftOut {
+        int row, other_op;
+        std::array<double, 6> box;
+        bool operator<(const LeftOut& o) const { return row < o.row; }
+    };
+    std::vector<LeftOut> left_out;
+    std::vector<char> covers;
 };
 
 // What cuts one triangle: segments (a, b) and single points (a, a), as store ids, each with
@@ -44,7 +56,28 @@ typedef std::unordered_map<int, std::vector<Cut>> CutMap;
 // cross or fold over it, wherever they meet beyond shared corners: the triangle search finds
 // the pairs, the intersector what each pair has in common, then each cut triangle is
 // triangulated with its cuts. Stage times go to clock.
-void conform(Context& cx, Prepared& in, Conformed& out, StageClock& clock);
+// Triangles lying wholly inside a covering operand are neither cut nor written (see
+// certainly_dropped).
+void conform(Context& cx, Prepared& in, Conformed& out, StageClock& clock, Covering covering = Covering::None);
+
+// Per row, whether the triangle lies wholly inside some covering operand other than its own,
+// meeting none of its triangles and sharing no corner with another operand, so that the rules
+// drop every piece of it whatever the other operands (empty when no operand covers). across: the
+// pairs of rows of different operands that meet. Exact: the pairs are found by exact tests, the
+// winding numbers by exact queries.
+std::vector<char> certainly_dropped(Context& cx, const Prepared& in, const std::vector<std::pair<int, int>>& across,
+                                    Covering covering);
+
+// Takes out of across the pairs of triangles whose common part lies within a box strictly
+// inside a covering operand B other than theirs: the pieces around it are dropped whatever the
+// others, so neither is cut by the other. Sets out.left_out and out.covers (left empty when
+// no pair is taken out). A patch of such a triangle may then span what would have cut it, but only
+// where the justifying operand's surface does not pass (no pair of its operand with B is ever
+// taken out while B justifies taking out one of its pairs, and the other way round): it lies
+// wholly inside B and is dropped, whatever point of it a query looks at. Such patches pass no
+// winding numbers on to their neighbours. Pairs of a row in dropped are not taken.
+void cull_pairs(Context& cx, const Prepared& in, std::vector<std::pair<int, int>>& across, Covering covering,
+                const std::vector<char>& dropped, Conformed& out);
 
 // Triangulates all cut triangles (on two threads when there are many), then gives the new
 // points their ids and writes the faces, in the order of the birth rows.
@@ -65,6 +98,11 @@ struct EdgeCrossing {
 // Labels each conformed face with its patch (the lowest face of the patch), and lists the
 // crossings of two operands along edges of the faces.
 std::vector<int> patches(const Prepared& in, const Conformed& cf, std::vector<EdgeCrossing>& crossings);
+
+// The winding number of operand op (rows [first, last)) around point p, which lies on none of
+// its triangles, by the perturbed rays of the classification's queries, leaving p along the
+// normal of triangle row. INT_MIN when the two sides differ there (p lies on op after all).
+int winding_at_point(const Prepared& in, int op, size_t first, size_t last, const D3& p, int row);
 
 // For each patch (by its label): 1 keep as is, -1 keep reversed, 0 drop.
 std::vector<signed char> classify(Context& cx, const Prepared& in, const Conformed& cf,

@@ -59,6 +59,64 @@ TEST(MeshBoolean, BoxConfigurationsMatchTheCellOracle) {
     }
 }
 
+// Pieces inside an operand whose inside drops them whatever the others (every operand's in a
+// union, all but the first's in a difference) are not cut out: the results are still the
+// oracle's, and what is left out is left out only where it may be. Each case: its boxes, and
+// whether a union leaves whole triangles out (only among three operands or more: of two, a
+// triangle inside the other meets nothing to leave out), and pairs.
+TEST(MeshBoolean, PiecesInsideACoveringOperandAreLeftUncutExactly) {
+    struct CullCase {
+        BoxCase boxes;
+        bool triangles, pairs;
+    };
+    const CullCase cases[] = {
+        {{"a box inside another", {{{0, 0, 0}, {3, 3, 3}}, {{1, 1, 1}, {2, 2, 2}}}}, false, false},
+        {{"a box inside another, touching its bottom, and one apart",
+          {{{0, 0, 0}, {3, 3, 3}}, {{1, 1, 0}, {2, 2, 1}}, {{4, 0, 0}, {5, 1, 1}}}},
+         true, false},
+        {{"three nested", {{{0, 0, 0}, {5, 5, 5}}, {{1, 1, 1}, {4, 4, 4}}, {{2, 2, 2}, {3, 3, 3}}}}, true, false},
+        {{"a column and a bar crossing inside a box",
+          {{{0, 0, 0}, {3, 3, 3}}, {{1, 1, -1}, {2, 2, 4}}, {{-1, 1.3, 1.3}, {4, 1.7, 1.7}}}},
+         false, true},
+        {{"a column and a bar crossing inside a box, the box last",
+          {{{1, 1, -1}, {2, 2, 4}}, {{-1, 1.3, 1.3}, {4, 1.7, 1.7}}, {{0, 0, 0}, {3, 3, 3}}}},
+         false, true},
+        {{"two boxes crossing inside a third, touching its sides",
+          {{{0, 0, 0}, {3, 3, 3}}, {{0, 1, 1}, {2, 2, 2}}, {{1, 0, 1.2}, {1.5, 3, 1.8}}}},
+         true, true},
+    };
+    for (const CullCase& c : cases) {
+        const std::vector<Operand> ops = boxes_to_operands(c.boxes.boxes);
+        for (ex::BooleanType type : kAllTypes) {
+            SCOPED_TRACE(std::string(c.boxes.name) + " / " + type_name(type));
+            ex::WindingRule rule;
+            ex::KeepRule keep;
+            ex::boolean_type_to_rules(type, rule, keep);
+            const BoxOracle want = box_oracle(c.boxes.boxes, rule);
+            ex::WorkCounts counts, uncut_counts;
+            ex::BooleanOptions options, uncut_options;
+            options.work_counts = &counts;
+            uncut_options.work_counts = &uncut_counts;
+            uncut_options.cull = false;
+            const Result r = run(ops, type, options);
+            EXPECT_NEAR(signed_volume(r.V, r.F), want.volume, 1e-9 * (1 + want.volume));
+            EXPECT_NEAR(surface_area(r.V, r.F), want.area, 1e-9 * (1 + want.area));
+            EXPECT_TRUE(is_closed(r.F));
+            expect_births_hold(r, ops);
+            const Result uncut = run(ops, type, uncut_options);
+            EXPECT_EQ(r.F.rows(), uncut.F.rows());
+            EXPECT_EQ(uncut_counts.culled_triangles + uncut_counts.culled_pairs, 0u);
+            if (type == ex::BooleanType::Union) {
+                EXPECT_EQ(counts.culled_triangles > 0, c.triangles);
+                EXPECT_EQ(counts.culled_pairs > 0, c.pairs);
+            } else if (type == ex::BooleanType::Intersect || type == ex::BooleanType::Xor) {
+                // Every piece may be kept, whatever lies around it.
+                EXPECT_EQ(counts.culled_triangles + counts.culled_pairs + counts.cull_queries, 0u);
+            }
+        }
+    }
+}
+
 // The oracle and the checks above can tell the operations apart: without this a Boolean
 // that returned its first operand could pass the cases where all results coincide.
 TEST(MeshBoolean, ControlOracleSeparatesTheOperations) {

@@ -299,6 +299,8 @@ TEST(MeshBoolean, PatchesTakeWindingNumbersFromTheirNeighbours) {
             SCOPED_TRACE(std::to_string(n) + " cubes / " + type_name(type));
             ex::WorkCounts each_counts, linked_counts;
             ex::BooleanOptions each_options, linked_options;
+            // The links alone: the cull queries patches that may span a crossing it left uncut.
+            each_options.cull = linked_options.cull = false;
             each_options.patch_links = false;
             each_options.work_counts = &each_counts;
             linked_options.work_counts = &linked_counts;
@@ -312,6 +314,64 @@ TEST(MeshBoolean, PatchesTakeWindingNumbersFromTheirNeighbours) {
             EXPECT_LE(linked_counts.winding_queries, static_cast<size_t>(n));
             // Control: one query per patch is many more.
             EXPECT_GT(each_counts.winding_queries, static_cast<size_t>(4 * n));
+        }
+    }
+}
+
+// A block of nx by ny by nz turned unit cubes half a unit apart: each overlaps its neighbours in
+// every direction, and most of what two of them have in common lies inside a third.
+std::vector<Operand> turned_cube_block(int nx, int ny, int nz) {
+    std::vector<Operand> ops;
+    int c = 0;
+    for (int i = 0; i < nx; ++i)
+        for (int j = 0; j < ny; ++j)
+            for (int k = 0; k < nz; ++k, ++c)
+                ops.push_back(turned_cube(Eigen::Vector3d(0.5 * i + 0.03 * (c % 3), 0.5 * j + 0.02 * (c % 5), 0.5 * k),
+                                          0.3 + 0.11 * c, Eigen::Vector3d(1, 0.3 * (c % 5), 2 - 0.2 * (c % 4))));
+    return ops;
+}
+
+// Bars of 8, 32 and 64 turned cubes (two by two across, growing in length): under a union and a
+// difference, what two cubes have in common inside a third is not cut out, so the work per cube
+// (pairs tested, constructions, winding queries of the classification and of the cull) stays
+// bounded as the bar grows, and the result is the one cutting everything gives.
+TEST(MeshBoolean, WorkPerCubeStaysBoundedWhereCubesCrowd) {
+    const int sizes[3][3] = {{2, 2, 2}, {8, 2, 2}, {16, 2, 2}};
+    for (ex::BooleanType type : {ex::BooleanType::Union, ex::BooleanType::Minus}) {
+        double per_cube[3][3];
+        for (int i = 0; i < 3; ++i) {
+            const int n = sizes[i][0] * sizes[i][1] * sizes[i][2];
+            SCOPED_TRACE(std::to_string(n) + " cubes / " + type_name(type));
+            const std::vector<Operand> ops = turned_cube_block(sizes[i][0], sizes[i][1], sizes[i][2]);
+            ex::WorkCounts counts, uncut_counts;
+            ex::BooleanOptions options, uncut_options;
+            options.work_counts = &counts;
+            uncut_options.work_counts = &uncut_counts;
+            uncut_options.cull = false;
+            const Result r = run(ops, type, options);
+            ASSERT_GT(r.F.rows(), 0);
+            EXPECT_TRUE(is_closed(r.F));
+            expect_births_hold(r, ops);
+            per_cube[i][0] = double(counts.pair_tests) / n;
+            per_cube[i][1] = double(counts.constructions) / n;
+            per_cube[i][2] = double(counts.winding_queries + counts.cull_queries) / n;
+            if (i == 0) continue;
+            // The same result as cutting everything, with a fraction of the constructions.
+            const Result uncut = run(ops, type, uncut_options);
+            EXPECT_EQ(r.F.rows(), uncut.F.rows());
+            EXPECT_NEAR(signed_volume(r.V, r.F), signed_volume(uncut.V, uncut.F), 1e-9);
+            EXPECT_NEAR(surface_area(r.V, r.F), surface_area(uncut.V, uncut.F), 1e-9);
+            EXPECT_GT(counts.culled_pairs, 0u);
+            EXPECT_EQ(uncut_counts.culled_pairs + uncut_counts.culled_triangles + uncut_counts.cull_queries, 0u);
+            EXPECT_LT(2 * counts.constructions, uncut_counts.constructions);
+        }
+        for (int w = 0; w < 3; ++w) {
+            SCOPED_TRACE(std::string(type_name(type)) + ", count " + std::to_string(w));
+            EXPECT_GT(per_cube[0][w], 0);
+            // The shortest bar is all ends, where cubes have fewer neighbours; from 32 cubes on
+            // the work per cube stays the same.
+            EXPECT_LE(per_cube[1][w], 3.0 * per_cube[0][w]);
+            EXPECT_LE(per_cube[2][w], 1.25 * per_cube[1][w]);
         }
     }
 }

@@ -96,6 +96,13 @@ struct WorkCounts {
     std::size_t exact_made_again = 0;
     std::size_t filter_uses = 0;
     std::size_t filter_failures = 0;
+    // Input triangles left uncut because they lie wholly inside an operand whose inside the
+    // rules drop every other surface from (a union's operands), pairs of triangles not cut by
+    // each other because what they have in common lies inside such an operand, and the
+    // winding-number queries that found them.
+    std::size_t culled_triangles = 0;
+    std::size_t culled_pairs = 0;
+    std::size_t cull_queries = 0;
 };
 
 // Options of one mesh_boolean call. The defaults are what the product uses; tests change them
@@ -109,6 +116,11 @@ struct BooleanOptions {
     // winding numbers from each other, so that each group of them costs one winding query.
     // Tests turn it off to compare with one query per patch.
     bool patch_links = true;
+    // Under a union or a difference, pieces that lie inside an operand whose inside drops them
+    // whatever the others are not cut out: a triangle wholly inside one is left out, and two
+    // triangles meeting only inside one do not cut each other. Tests turn it off to compare with
+    // cutting everything.
+    bool cull = true;
     // When given, receives the work done by the call (all zero when it took an early exit).
     WorkCounts* work_counts = nullptr;
 };
