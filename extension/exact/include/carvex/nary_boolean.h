@@ -88,6 +88,10 @@ struct WorkCounts {
     // go once the classification no longer needs them).
     std::size_t exact_points = 0;
     std::size_t exact_points_assembled = 0;
+    // Triangles whose cuts were listed for the cut triangulation. A triangle cut along its own
+    // sides alone (where it meets an identical triangle or a neighbour of one) stays whole and is
+    // not listed.
+    std::size_t cut_triangles = 0;
 };
 
 // Options of one mesh_boolean call. The defaults are what the product uses; tests change them
