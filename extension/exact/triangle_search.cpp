@@ -357,12 +357,20 @@ TriangleSearch::TriangleSearch(Context& cx, const Prepared& in, const std::vecto
     for (size_t h = 0; h < hubs_.size(); ++h) {
         Hub& hub = hubs_[h];
         hub.box = {HUGE_VALF, HUGE_VALF, HUGE_VALF, -HUGE_VALF, -HUGE_VALF, -HUGE_VALF};
+        hub.tri_box.reserve(hub.tri.size());
         for (int r : hub.tri) {
             const std::array<float, 6> b = box_of(in.tris[static_cast<size_t>(r)]);
+            hub.tri_box.push_back(b);
             for (size_t k = 0; k < 3; ++k) {
                 hub.box[k] = std::min(hub.box[k], b[k]);
                 hub.box[k + 3] = std::max(hub.box[k + 3], b[k + 3]);
             }
+        }
+        if (group_) {
+            const int g = (*group_)[static_cast<size_t>(hub.tri.front())];
+            const bool one = std::all_of(hub.tri.begin(), hub.tri.end(),
+                                         [&](int r) { return (*group_)[static_cast<size_t>(r)] == g; });
+            hub.group = one ? g : -1;
         }
         code_[in.tris.size() + h] = -1 - static_cast<int>(h);
         boxes_.push_back(make_box(hub.box, &code_[in.tris.size() + h]));
@@ -523,12 +531,14 @@ void TriangleSearch::test_hub(int h, int r, const PairLists& lists) const {
     const Hub& hub = hubs_[static_cast<size_t>(h)];
     const InputTriangle& t = in_.tris[static_cast<size_t>(r)];
     if (t.op == hub.op && (t.v[0] == hub.v || t.v[1] == hub.v || t.v[2] == hub.v)) return;
+    // Pairs of one group are not looked at: a fan all in r's group has none for r.
+    if (hub.group >= 0 && (*group_)[static_cast<size_t>(r)] == hub.group) return;
     const std::array<float, 6> tb = box_of(t);
     const int m = static_cast<int>(hub.tri.size());
     auto visit = [&](int i) {
         const int s = hub.tri[static_cast<size_t>(i)];
         if (hub_of(s) != h) return;  // stands in its other hub's search
-        const std::array<float, 6> sb = box_of(in_.tris[static_cast<size_t>(s)]);
+        const std::array<float, 6>& sb = hub.tri_box[static_cast<size_t>(i)];
         for (size_t k = 0; k < 3; ++k)
             if (sb[k] > tb[k + 3] || tb[k] > sb[k + 3]) return;
         test(s, r, lists);

@@ -31,6 +31,8 @@ struct Hub {
     std::array<float, 6> box{};
     int axis = -1;              // for a fan in a plane across an axis (see find_level_hubs)
     bool closed = true;         // the wedges go once around the vertex
+    std::vector<std::array<float, 6>> tri_box;  // the box of each of tri (made by the search)
+    int group = -1;             // the group all of tri are in (see TriangleSearch), or -1
 };
 
 constexpr int kHubTriangles = 24;
