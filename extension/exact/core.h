@@ -71,7 +71,7 @@ struct Counters {
     std::atomic<size_t> rounded_slivers{0}, mended_slivers{0}, sliver_flips{0}, crossings_written{0};
     std::atomic<size_t> patches{0}, winding_entries{0};
     std::atomic<size_t> exact_points{0}, exact_points_assembled{0};
-    std::atomic<size_t> cut_triangles{0};
+    std::atomic<size_t> cut_triangles{0}, search_boxes{0};
 
     WorkCounts counts() const {
         WorkCounts w;
@@ -89,6 +89,7 @@ struct Counters {
         w.exact_points = exact_points.load();
         w.exact_points_assembled = exact_points_assembled.load();
         w.cut_triangles = cut_triangles.load();
+        w.search_boxes = search_boxes.load();
         return w;
     }
 };

@@ -164,7 +164,8 @@ TEST(MeshBoolean, WorkGrowsInProportionToTheInput) {
 // A triangle that meets an identical one (an operand on its own copy) is cut along its own
 // sides alone and stays whole: nothing is constructed and no triangle goes to the cut
 // triangulation. With a box through both copies only the triangles the box reaches go there,
-// as many per copy as with one copy alone.
+// as many per copy as with one copy alone, and the search for pairs takes one box for a
+// triangle and its copy.
 TEST(MeshBoolean, AnIdenticalCopyLeavesItsTrianglesWhole) {
     const Operand grid = grid_box_mesh(4);
     const Operand box = box_mesh({{0.3, 0.2, -0.5}, {0.7, 1.5, 0.5}});
@@ -191,6 +192,8 @@ TEST(MeshBoolean, AnIdenticalCopyLeavesItsTrianglesWhole) {
         EXPECT_GT(one.cut_triangles, 0u);
         EXPECT_LT(one.cut_triangles, static_cast<size_t>(grid.F.rows()));
         EXPECT_LE(two.cut_triangles, 2 * one.cut_triangles);
+        EXPECT_GT(one.search_boxes, 0u);
+        EXPECT_EQ(two.search_boxes, one.search_boxes);
     }
 }
 

@@ -92,6 +92,10 @@ struct WorkCounts {
     // sides alone (where it meets an identical triangle or a neighbour of one) stays whole and is
     // not listed.
     std::size_t cut_triangles = 0;
+    // Boxes in the search for pairs of input triangles that may meet: one per triangle, one per
+    // vertex with many triangles (taken as one box), and one for all triangles with the same
+    // corners (an operand and its copies).
+    std::size_t search_boxes = 0;
 };
 
 // Options of one mesh_boolean call. The defaults are what the product uses; tests change them
