@@ -185,6 +185,7 @@ struct WindingQuery {
 
     const ET* c(ET) const {
         if (!have_exact) {
+            store->tally(0, 1);
             for (int axis = 0; axis < 3; ++axis)
                 ce[axis] = (exact_of(*store, face[0], axis) + exact_of(*store, face[1], axis) +
                             exact_of(*store, face[2], axis)) / 3;
@@ -387,6 +388,7 @@ WindingQuery make_query(const Prepared& in, const std::array<int, 3>& face, int 
     q.k2 = (q.k + 2) % 3;
     q.store = &in.store;
     q.face = face;
+    in.store.tally(1, 0);
     for (int axis = 0; axis < 3; ++axis)
         q.ci[axis] = (interval_of(in.store, face[0], axis) + interval_of(in.store, face[1], axis) +
                       interval_of(in.store, face[2], axis)) / IT(3);
@@ -500,6 +502,7 @@ int side_of_plane(const VertexStore& store, const D3& a, const D3& b, const D3& 
             r += normal_component<IF>(a, b, d, axis) * (IF(p.inf(), p.sup()) - IF(a[static_cast<size_t>(axis)]));
         }
         const CGAL::Uncertain<CGAL::Sign> sign = CGAL::sign(r);
+        store.tally(1, CGAL::is_certain(sign) ? 0 : 1);
         if (CGAL::is_certain(sign)) return static_cast<int>(CGAL::get_certain(sign));
     }
     ET r(0);

@@ -6,6 +6,7 @@
 #include <CGAL/Interval_nt.h>
 #include <CGAL/gmpxx.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 #include <unordered_map>
@@ -70,7 +72,8 @@ struct Counters {
     std::atomic<size_t> pair_tests{0}, neighbour_tests{0}, constructions{0}, winding_queries{0}, rounding_neighbour_tests{0};
     std::atomic<size_t> rounded_slivers{0}, mended_slivers{0}, sliver_flips{0}, crossings_written{0};
     std::atomic<size_t> patches{0}, winding_entries{0};
-    std::atomic<size_t> exact_points{0}, exact_points_assembled{0};
+    std::atomic<size_t> exact_points{0}, exact_points_assembled{0}, exact_points_held{0}, exact_made_again{0};
+    std::atomic<size_t> filter_uses{0}, filter_failures{0};
     std::atomic<size_t> cut_triangles{0}, search_boxes{0};
 
     WorkCounts counts() const {
@@ -88,6 +91,10 @@ struct Counters {
         w.winding_entries = winding_entries.load();
         w.exact_points = exact_points.load();
         w.exact_points_assembled = exact_points_assembled.load();
+        w.exact_points_held = exact_points_held.load();
+        w.exact_made_again = exact_made_again.load();
+        w.filter_uses = filter_uses.load();
+        w.filter_failures = filter_failures.load();
         w.cut_triangles = cut_triangles.load();
         w.search_boxes = search_boxes.load();
         return w;
@@ -145,20 +152,87 @@ void run_interleaved(const Context& cx, size_t n, const Work& work) {
 // The double nearest to the exact value e (ties to even); *exact tells whether it is e itself.
 double round_exact(const ET& e, bool* exact = nullptr);
 
-// A constructed point: its exact coordinates, each one's nearest double, and which of those are
-// the exact value itself (bit k for coordinate k).
+// How a constructed point was made, from input points and input triangles (rows), so that its
+// exact value can be made again when it is asked for instead of being held from construction
+// on. Held: no such record (the store holds the exact value, entry a of its list).
+struct Recipe {
+    enum Kind : unsigned char {
+        Held,
+        EdgePlane,     // edge (a, b) of input points crossing the plane of triangle row c
+        ThreePlanes,   // the common point of the planes of triangle rows a < b < c
+        SideCrossing,  // side (a, b) of input points crossing line (c, d) in one plane, seen
+                       // along axis `axis`
+    };
+    unsigned char kind = Held;
+    signed char axis = 0;
+    int a = -1, b = -1, c = -1, d = -1;
+
+    bool operator==(const Recipe& o) const {
+        return kind == o.kind && axis == o.axis && a == o.a && b == o.b && c == o.c && d == o.d;
+    }
+    static Recipe edge_plane(int a, int b, int row) {
+        Recipe r;
+        r.kind = EdgePlane;
+        r.a = std::min(a, b);
+        r.b = std::max(a, b);
+        r.c = row;
+        return r;
+    }
+    static Recipe three_planes(int r0, int r1, int r2) {
+        int r[3] = {r0, r1, r2};
+        if (r[0] > r[1]) std::swap(r[0], r[1]);
+        if (r[1] > r[2]) std::swap(r[1], r[2]);
+        if (r[0] > r[1]) std::swap(r[0], r[1]);
+        Recipe x;
+        x.kind = ThreePlanes;
+        x.a = r[0];
+        x.b = r[1];
+        x.c = r[2];
+        return x;
+    }
+    static Recipe side_crossing(int u, int w, int q0, int q1, int axis) {
+        Recipe r;
+        r.kind = SideCrossing;
+        r.axis = static_cast<signed char>(axis);
+        r.a = std::min(u, w);
+        r.b = std::max(u, w);
+        r.c = std::min(q0, q1);
+        r.d = std::max(q0, q1);
+        return r;
+    }
+};
+
+// The exact constructions behind the recipes (constructions.cpp), made in integers.
+// The point where segment ab crosses the plane through p0, p1, p2 (a and b strictly on either
+// side).
+E3 edge_plane_point(const D3& a, const D3& b, const D3& p0, const D3& p1, const D3& p2);
+// The common point of the planes of three triangles (corners c[0..8], three per triangle);
+// false when the planes do not meet in one point.
+bool three_planes_point(const D3* const c[9], E3& out);
+// Where side uw crosses the line through q0 and q1, all in one plane, seen along axis k (where
+// the lines are not parallel).
+E3 side_crossing_point(const D3& u, const D3& w, const D3& q0, const D3& q1, int k);
+
+// A constructed point: each coordinate's nearest double, which of those are the exact value
+// itself (bit k for coordinate k), how it was made, and its exact value while the maker has it
+// (the store keeps it only for points without a recipe).
 struct Made {
-    E3 e;
+    std::unique_ptr<E3> e;
     D3 rounded;
     unsigned exact_bits = 0;
+    Recipe how;
 
     Made() = default;
-    explicit Made(E3&& x) : e(std::move(x)) {
+    explicit Made(E3&& x, const Recipe& r = Recipe()) : e(new E3(std::move(x))), how(r) {
         for (int k = 0; k < 3; ++k) {
             bool exact = false;
-            rounded[static_cast<size_t>(k)] = round_exact(e[static_cast<size_t>(k)], &exact);
+            rounded[static_cast<size_t>(k)] = round_exact((*e)[static_cast<size_t>(k)], &exact);
             if (exact) exact_bits |= 1u << k;
         }
+    }
+    // Lets go of the exact value where the recipe makes it again.
+    void drop_exact() {
+        if (how.kind != Recipe::Held) e.reset();
     }
 };
 
@@ -175,44 +249,73 @@ struct D3Hash {
     }
 };
 
+struct InputTriangle;
+
 // Every distinct exact point gets one id. Input points are doubles already; constructed
-// points keep their exact value (plain rationals) and are keyed by their correctly rounded
-// coordinates.
+// points are keyed by their correctly rounded coordinates and keep how they were made: their
+// exact value is made again from that record when a predicate on intervals cannot decide (a
+// few recent ones are cached per thread). Only points without a record hold their exact value.
+// Read from both threads once filled; counts of the filter's work are added from both.
 class VertexStore {
 public:
+    VertexStore();
+    VertexStore(const VertexStore&) = delete;
+    VertexStore& operator=(const VertexStore&) = delete;
+
     // Sets all input points at once (before any constructed point): equal points get one
     // id, ids follow the sorted order of the points. Answers the id of each given point.
     std::vector<int> set_inputs(std::vector<D3> pts);
+    // The input triangles the recipes refer to by row (kept by the caller, set before any
+    // constructed point).
+    void set_triangles(const std::vector<InputTriangle>* tris) { tris_ = tris; }
 
     // Answers the id of the constructed point m: an input point's when m is that point exactly,
     // else the id of the equal point added before, else a new one.
     int add_constructed(Made&& m);
+    // Called once no point is added any more: lets go of what only adding points needs (the
+    // chains of equal rounded points) and of the room kept for more points.
+    void seal() {
+        sealed_ = true;
+        std::vector<int>().swap(head_);
+        std::vector<int>().swap(next_);
+        heads_ = 0;
+        coords_.shrink_to_fit();
+        how_.shrink_to_fit();
+        exact_bits_.shrink_to_fit();
+        first_alike_.shrink_to_fit();
+    }
 
     const D3& coords(int id) const { return coords_[static_cast<size_t>(id)]; }
-    // Coordinate axis of point id exactly: null when it is the double coords(id)[axis]. Only
-    // until release_exact.
-    const ET* exact(int id, int axis) const {
-        if (id < inputs_) return nullptr;
-        const size_t i = static_cast<size_t>(id - inputs_);
-        if (exact_bits_[i] & (1u << axis)) return nullptr;
-        if (released_) throw std::logic_error("exact value asked for after it was let go");
-        return &exact_[i][static_cast<size_t>(axis)];
+    // Whether coordinate axis of point id is the double coords(id)[axis] itself.
+    bool is_double(int id, int axis) const {
+        return id < inputs_ || (exact_bits_[static_cast<size_t>(id - inputs_)] & (1u << axis)) != 0;
     }
-    // Lets go of the exact values of the constructed points (the doubles nearest to them stay):
-    // called once no later step compares or constructs with them.
+    // Coordinate axis of point id exactly (made again from its recipe when not a double). Only
+    // until release_exact.
+    ET exact_value(int id, int axis) const;
+    // Lets go of the exact values held (the doubles nearest to them stay): called once no later
+    // step compares or constructs with them.
     void release_exact() {
-        std::vector<E3>().swap(exact_);
+        std::vector<E3>().swap(held_);
         released_ = true;
     }
-    // Constructed points whose exact value is held (some coordinate is not its nearest double).
-    size_t exact_held() const { return released_ ? 0 : exact_held_; }
-    ET exact_value(int id, int axis) const {
-        const ET* e = exact(id, axis);
-        return e ? *e : ET(coords_[static_cast<size_t>(id)][static_cast<size_t>(axis)]);
+    // Constructed points off the doubles (some coordinate is not its nearest double).
+    size_t exact_points() const { return exact_points_; }
+    // Of them, those whose exact value the store holds (no recipe), until release_exact.
+    size_t exact_held() const { return released_ ? 0 : held_count_; }
+    // Exact values made again from a recipe, and uses and failures of the filters on intervals
+    // of constructed points (added by the readers through tally).
+    size_t exact_made_again() const { return made_again_.load(); }
+    size_t filter_uses() const { return filter_uses_.load(); }
+    size_t filter_failures() const { return filter_failures_.load(); }
+    void tally(size_t uses, size_t failures) const {
+        if (uses) filter_uses_.fetch_add(uses, std::memory_order_relaxed);
+        if (failures) filter_failures_.fetch_add(failures, std::memory_order_relaxed);
     }
+
     IT interval(int id, int axis) const {
         const double d = coords_[static_cast<size_t>(id)][static_cast<size_t>(axis)];
-        if (!exact(id, axis)) return IT(d);
+        if (is_double(id, axis)) return IT(d);
         // d is the nearest double: the exact value lies between its neighbours.
         return IT(std::nextafter(d, -HUGE_VAL), std::nextafter(d, HUGE_VAL));
     }
@@ -220,12 +323,14 @@ public:
     int compare(int a, int b, int axis) const {
         if (a == b) return 0;
         const double x = coords(a)[static_cast<size_t>(axis)], y = coords(b)[static_cast<size_t>(axis)];
+        const bool da = is_double(a, axis), db = is_double(b, axis);
         // Rounding keeps order: different nearest doubles tell it.
-        if (x != y) return x < y ? -1 : 1;
-        const ET* ea = exact(a, axis);
-        const ET* eb = exact(b, axis);
-        if (!ea && !eb) return 0;
-        const int c = ea && eb ? cmp(*ea, *eb) : (ea ? cmp(*ea, ET(x)) : cmp(ET(x), *eb));
+        if (x != y || (da && db)) {
+            if (!da || !db) tally(1, 0);
+            return x < y ? -1 : (x > y ? 1 : 0);
+        }
+        tally(1, 1);
+        const int c = cmp(exact_value(a, axis), exact_value(b, axis));
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
     // The first point (lowest id) whose rounded coordinates are those of point id.
@@ -238,15 +343,33 @@ public:
 
 private:
     static D3 normalised(const D3& c) { return D3{c[0] + 0.0, c[1] + 0.0, c[2] + 0.0}; }
+    // The exact value of constructed point id: held, or made from its recipe.
+    void make_exact(int id, E3& out) const;
+    void make_exact(const Recipe& how, E3& out) const;
+    // The exact value of constructed point id through this thread's cache.
+    const E3& cached_exact(int id) const;
+
+    std::uint64_t serial_;    // tells this store's entries of the per-thread cache apart
     std::vector<D3> coords_;  // input points (sorted) first, then constructed points
     int inputs_ = 0;
-    std::vector<E3> exact_;   // exact values of the constructed points
-    size_t exact_held_ = 0;   // of them, those with a coordinate off its nearest double
-    bool released_ = false;   // exact_ let go (release_exact)
+    const std::vector<InputTriangle>* tris_ = nullptr;
+    std::vector<Recipe> how_;  // per constructed point
+    std::vector<E3> held_;     // exact values of the constructed points without a recipe
+    size_t exact_points_ = 0;  // constructed points off the doubles
+    size_t held_count_ = 0;    // of them, held in held_
+    bool released_ = false;    // held_ let go (release_exact)
+    bool sealed_ = false;      // no more points (seal)
+    mutable std::atomic<size_t> made_again_{0}, filter_uses_{0}, filter_failures_{0};
     std::vector<unsigned char> exact_bits_;  // per constructed point, see Made
     std::vector<int> next_;   // chains of constructed points with equal rounded coordinates
     std::vector<int> first_alike_;  // per constructed point, see first_alike
-    std::unordered_map<D3, int, D3Hash> head_;
+    // The latest constructed point of each chain, by its rounded coordinates: open addressing
+    // (-1 empty) over a table at most half full.
+    std::vector<int> head_;
+    size_t heads_ = 0;
+    // The slot of head_ holding the chain of rounded coordinates key, or the empty one where it
+    // would go.
+    int& head_slot(const D3& key);
 };
 
 struct InputTriangle {
@@ -256,6 +379,7 @@ struct InputTriangle {
 };
 
 struct Prepared {
+    Prepared() { store.set_triangles(&tris); }
     VertexStore store;
     std::vector<InputTriangle> tris;  // indexed by global row
     std::vector<std::array<double, 6>> op_box;

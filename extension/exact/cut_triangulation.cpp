@@ -11,6 +11,10 @@
 #include <deque>
 #include <stdexcept>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "epick.h"
 #include "stages.h"
 
@@ -23,14 +27,43 @@ struct VInfo {
     int id = INT_MIN;  // INT_MIN: a crossing of constraints, made by the triangulation
 };
 
+// Filter work on this thread, handed to the store's counts after each triangle.
+struct Tally {
+    size_t uses = 0, failures = 0;
+};
+thread_local Tally tally;
+
+// The exact plane coordinates (axes k1, k2) of the store points of one cut triangulation, made
+// when a predicate first needs them and let go with the triangulation.
+class LocalExact {
+public:
+    explicit LocalExact(const VertexStore& store) : store_(store) {}
+    void set_axes(int k1, int k2) {
+        k1_ = k1;
+        k2_ = k2;
+    }
+    const ET& get(int id, int axis) const {
+        auto it = values_.find(id);
+        if (it == values_.end())
+            it = values_.emplace(id, std::array<ET, 2>{store_.exact_value(id, k1_), store_.exact_value(id, k2_)}).first;
+        return it->second[static_cast<size_t>(axis)];
+    }
+
+private:
+    const VertexStore& store_;
+    int k1_ = 1, k2_ = 2;
+    mutable std::unordered_map<int, std::array<ET, 2>> values_;
+};
+
 // A point of a cut triangulation, in the plane of its triangle: its coordinates as intervals
-// (single values where they are doubles) and, where they are not, their exact values. The
-// exact values are plain rationals owned by the vertex store or the triangulation's own list:
-// the predicates below read them directly.
+// (single values where they are doubles) and, where they are not, their exact values: plain
+// rationals owned by the triangulation's own lists, or made on demand for store points (lazy).
 struct CutPoint {
     IF x{0}, y{0};
-    const ET* ex = nullptr;  // null: x is the double x.inf()
+    const ET* ex = nullptr;  // null: x is the double x.inf(), or lazy's
     const ET* ey = nullptr;
+    const LocalExact* lazy = nullptr;  // for store point id off the doubles
+    int id = -1;
 };
 
 struct CutSegment {
@@ -41,11 +74,16 @@ struct CutTriangle {
     CutPoint p[3];
 };
 
-// One coordinate of a cut point as a rational, made only where it is a double.
+// One coordinate of a cut point (x for axis 0, y for 1) as a rational, made here only where it
+// is a double.
 class ExactCoord {
 public:
-    ExactCoord(const ET* e, const IF& approx) : v_(e) {
-        if (!v_) {
+    ExactCoord(const CutPoint& p, int axis) : v_(axis == 0 ? p.ex : p.ey) {
+        if (v_) return;
+        const IF& approx = axis == 0 ? p.x : p.y;
+        if (p.lazy && !approx.is_point()) {
+            v_ = &p.lazy->get(p.id, axis);
+        } else {
             own_ = approx.inf();
             v_ = &own_;
         }
@@ -64,12 +102,14 @@ private:
 struct PlaneOrientation {
     typedef CGAL::Orientation result_type;
     CGAL::Orientation operator()(const CutPoint& p, const CutPoint& q, const CutPoint& r) const {
+        ++tally.uses;
         {
             CGAL::Protect_FPU_rounding<true> guard;
             const CGAL::Uncertain<CGAL::Orientation> o = CGAL::orientationC2(p.x, p.y, q.x, q.y, r.x, r.y);
             if (CGAL::is_certain(o)) return CGAL::get_certain(o);
         }
-        const ExactCoord px(p.ex, p.x), py(p.ey, p.y), qx(q.ex, q.x), qy(q.ey, q.y), rx(r.ex, r.x), ry(r.ey, r.y);
+        ++tally.failures;
+        const ExactCoord px(p, 0), py(p, 1), qx(q, 0), qy(q, 1), rx(r, 0), ry(r, 1);
         // qx - px = A / B, ry - py = C / D, qy - py = E / F, rx - px = G / H (B, D, F, H > 0)
         auto diff = [](const mpq_class& x, const mpq_class& y, mpz_class& num, mpz_class& den) {
             num = x.get_num() * y.get_den() - y.get_num() * x.get_den();
@@ -92,11 +132,12 @@ template <int Axis>
 struct CompareCoord {
     typedef CGAL::Comparison_result result_type;
     static const IF& approx(const CutPoint& p) { return Axis == 0 ? p.x : p.y; }
-    static const ET* exact(const CutPoint& p) { return Axis == 0 ? p.ex : p.ey; }
     CGAL::Comparison_result operator()(const CutPoint& p, const CutPoint& q) const {
+        ++tally.uses;
         const CGAL::Uncertain<CGAL::Comparison_result> c = CGAL::compare(approx(p), approx(q));
         if (CGAL::is_certain(c)) return CGAL::get_certain(c);
-        const int e = cmp(*ExactCoord(exact(p), approx(p)), *ExactCoord(exact(q), approx(q)));
+        ++tally.failures;
+        const int e = cmp(*ExactCoord(p, Axis), *ExactCoord(q, Axis));
         return e < 0 ? CGAL::SMALLER : (e > 0 ? CGAL::LARGER : CGAL::EQUAL);
     }
 };
@@ -139,8 +180,8 @@ struct CutTraits {
         std::deque<std::array<ET, 2>>* made;
         typedef boost::optional<boost::variant<CutPoint, CutSegment>> result_type;
         result_type operator()(const CutSegment& s1, const CutSegment& s2) const {
-            const ExactCoord ax(s1.s.ex, s1.s.x), ay(s1.s.ey, s1.s.y), bx(s1.t.ex, s1.t.x), by(s1.t.ey, s1.t.y);
-            const ExactCoord cx(s2.s.ex, s2.s.x), cy(s2.s.ey, s2.s.y), dx(s2.t.ex, s2.t.x), dy(s2.t.ey, s2.t.y);
+            const ExactCoord ax(s1.s, 0), ay(s1.s, 1), bx(s1.t, 0), by(s1.t, 1);
+            const ExactCoord cx(s2.s, 0), cy(s2.s, 1), dx(s2.t, 0), dy(s2.t, 1);
             const ET ux = *bx - *ax, uy = *by - *ay, vx = *dx - *cx, vy = *dy - *cy;
             const ET den = ux * vy - uy * vx;
             if (CGAL::sign(den) == CGAL::ZERO) return result_type();
@@ -220,6 +261,8 @@ public:
           a_(in.store.coords(tri_.v[0])),
           b_(in.store.coords(tri_.v[1])),
           c_(in.store.coords(tri_.v[2])),
+          row_(t),
+          local_(in.store),
           ct_(traits_keeping(made_)) {}
 
     void run(const std::vector<Cut>& items, CutTriangulation& out) {
@@ -232,6 +275,10 @@ public:
         out.lifted = std::move(cross_);
         lift_new_vertices(out);
         read_back(out);
+        // The points made from three planes make their exact values again when asked.
+        for (Made& m : out.lifted) m.drop_exact();
+        in_.store.tally(tally.uses, tally.failures);
+        tally = Tally();
     }
 
 private:
@@ -268,6 +315,7 @@ private:
         k1_ = (k + 1) % 3;
         k2_ = (k + 2) % 3;
         flip_ = nk < 0;
+        local_.set_axes(k1_, k2_);
     }
 
     // Store point id in the plane of the projection.
@@ -276,8 +324,10 @@ private:
         const IT x = in_.store.interval(id, k1_), y = in_.store.interval(id, k2_);
         p.x = IF(x.inf(), x.sup());
         p.y = IF(y.inf(), y.sup());
-        p.ex = in_.store.exact(id, k1_);
-        p.ey = in_.store.exact(id, k2_);
+        if (!in_.store.is_double(id, k1_) || !in_.store.is_double(id, k2_)) {
+            p.lazy = &local_;
+            p.id = id;
+        }
         return p;
     }
 
@@ -316,10 +366,10 @@ private:
                     &a_, &b_, &c_,
                     &in_.store.coords(u.v[0]), &in_.store.coords(u.v[1]), &in_.store.coords(u.v[2]),
                     &in_.store.coords(v.v[0]), &in_.store.coords(v.v[1]), &in_.store.coords(v.v[2])};
-                Made p;
+                E3 e;
                 counters_.constructions.fetch_add(1, std::memory_order_relaxed);
-                if (!three_planes_meet(corners, p)) continue;
-                const int m = crossing_index(std::move(p));
+                if (!three_planes_point(corners, e)) continue;
+                const int m = crossing_index(Made(std::move(e), Recipe::three_planes(row_, si.other, sj.other)));
                 si.split.push_back(m);
                 sj.split.push_back(m);
             }
@@ -343,7 +393,8 @@ private:
     // The index of crossing p in cross_, which holds each point once.
     int crossing_index(Made&& p) {
         for (size_t m = 0; m < cross_.size(); ++m)
-            if (cross_[m].rounded == p.rounded && cross_[m].e == p.e) return static_cast<int>(m);
+            if (cross_[m].rounded == p.rounded && (cross_[m].how == p.how || *cross_[m].e == *p.e))
+                return static_cast<int>(m);
         cross_.push_back(std::move(p));
         return static_cast<int>(cross_.size()) - 1;
     }
@@ -359,7 +410,7 @@ private:
                     exact = nullptr;
                 } else {
                     approx = IF(std::nextafter(d, -HUGE_VAL), std::nextafter(d, HUGE_VAL));
-                    exact = &m.e[static_cast<size_t>(axis)];
+                    exact = &(*m.e)[static_cast<size_t>(axis)];
                 }
             };
             coord(k1_, p.x, p.ex);
@@ -443,7 +494,7 @@ private:
             ET n[3];
             for (int axis = 0; axis < 3; ++axis) n[axis] = normal_component<ET>(a_, b_, c_, axis);
             const ET d = n[0] * ET(a_[0]) + n[1] * ET(a_[1]) + n[2] * ET(a_[2]);
-            const ET u = *ExactCoord(v->point().ex, v->point().x), w = *ExactCoord(v->point().ey, v->point().y);
+            const ET u = *ExactCoord(v->point(), 0), w = *ExactCoord(v->point(), 1);
             E3 xyz;
             xyz[static_cast<size_t>(k_)] = (d - n[k1_] * u - n[k2_] * w) / n[k_];
             xyz[static_cast<size_t>(k1_)] = u;
@@ -472,6 +523,8 @@ private:
     const InputTriangle& tri_;
     Counters& counters_;
     const D3 &a_, &b_, &c_;  // the corners
+    const int row_;          // the triangle's row
+    LocalExact local_;       // exact values of its store points, made when first needed
     int k_ = 0, k1_ = 1, k2_ = 2;  // the axis looked along, and the plane's axes
     bool flip_ = false;
     std::vector<Seg> segs_;
@@ -505,8 +558,13 @@ void triangulate_cut_triangles(Context& cx, Prepared& in, const CutMap& cuts, Co
             triangulate_cut_triangle(in, cut_rows[i], cuts.at(cut_rows[i]), cx.counters, done[i]);
     };
     run_interleaved(cx, cut_rows.size(), work);
-    out.face.reserve(in.tris.size() + cuts.size() * 8);
-    out.birth.reserve(out.face.capacity());
+    // Room for exactly the faces written: the uncut triangles and the pieces of the cut ones.
+    size_t faces = 0;
+    for (const InputTriangle& tri : in.tris) faces += tri.active ? 1 : 0;
+    faces -= std::min(faces, done.size());  // the cut ones, all active
+    for (const CutTriangulation& ct : done) faces += ct.face.size();
+    out.face.reserve(faces);
+    out.birth.reserve(faces);
     size_t next_cut = 0;
     std::vector<int> ids;
     for (size_t t = 0; t < in.tris.size(); ++t) {
@@ -528,6 +586,12 @@ void triangulate_cut_triangles(Context& cx, Prepared& in, const CutMap& cuts, Co
         for (const auto& e : ct.constrained) out.cut_edges.insert(edge_key(id_of(e.first), id_of(e.second)));
         ct = CutTriangulation();  // the store shares the points it kept
     }
+    in.store.seal();  // no point is added from here on
+#if defined(__GLIBC__)
+    // The triangulations freed many small blocks, on both threads: the pages left free in
+    // between are handed back rather than kept resident for the rest of the call.
+    malloc_trim(0);
+#endif
 }
 
 }  // namespace detail

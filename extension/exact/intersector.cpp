@@ -38,145 +38,47 @@ struct CrossingKeyHash {
     }
 };
 
-// A GMP integer that frees itself; kept in per-thread scratch so that its limbs are allocated
-// once, and passed straight to the mpz functions.
-struct Mpz {
-    mpz_t v;
-    Mpz() { mpz_init(v); }
-    ~Mpz() { mpz_clear(v); }
-    Mpz(const Mpz&) = delete;
-    Mpz& operator=(const Mpz&) = delete;
-    operator mpz_ptr() const { return const_cast<mpz_ptr>(v); }
+// The crossings made so far, by their making: open addressing over a table at most three
+// quarters full (one block, handed back whole when let go).
+class CrossingTable {
+public:
+    // The id of the crossing key, or a slot to set to it (-1 while unset).
+    int& at(const CrossingKey& key) {
+        if (4 * (used_ + 1) > 3 * slots_.size()) grow();
+        Slot& s = slots_[find(key)];
+        if (s.id < 0) {
+            s.key = key;
+            ++used_;
+        }
+        return s.id;
+    }
+    void clear() {
+        std::vector<Slot>().swap(slots_);
+        used_ = 0;
+    }
+
+private:
+    struct Slot {
+        CrossingKey key{-1, -1, -1};
+        int id = -1;
+    };
+    size_t find(const CrossingKey& key) const {
+        const size_t mask = slots_.size() - 1;  // a power of two
+        size_t i = CrossingKeyHash()(key) & mask;
+        while (slots_[i].id >= 0 && !(slots_[i].key == key)) i = (i + 1) & mask;
+        return i;
+    }
+    void grow() {
+        std::vector<Slot> old(std::max<size_t>(1024, 2 * slots_.size()));
+        old.swap(slots_);
+        for (const Slot& s : old)
+            if (s.id >= 0) slots_[find(s.key)] = s;
+    }
+    std::vector<Slot> slots_;
+    size_t used_ = 0;
 };
 
-// Every nonzero double is an integer multiple of 2^(e - 53) for its exponent e: writes the
-// coordinates of the n points as integers in units of the smallest such power among them and
-// answers that power's exponent (INT_MAX when every coordinate is zero).
-int to_common_unit(const D3* const* pts, int n, Mpz (*z)[3]) {
-    int emin = INT_MAX;
-    for (int i = 0; i < n; ++i)
-        for (double d : *pts[i])
-            if (d != 0) {
-                int e;
-                std::frexp(d, &e);
-                emin = std::min(emin, e - 53);
-            }
-    if (emin == INT_MAX) return emin;
-    for (int i = 0; i < n; ++i)
-        for (int k = 0; k < 3; ++k) {
-            const double d = (*pts[i])[static_cast<size_t>(k)];
-            if (d == 0) {
-                mpz_set_ui(z[i][k], 0);
-                continue;
-            }
-            int e;
-            mpz_set_d(z[i][k], std::ldexp(std::frexp(d, &e), 53));  // an integer below 2^53
-            mpz_mul_2exp(z[i][k], z[i][k], static_cast<mp_bitcnt_t>(e - 53 - emin));
-        }
-    return emin;
-}
-
-// Back from units of 2^emin: q, whose numerator and denominator are set, is reduced and scaled.
-void from_common_unit(mpq_ptr q, int emin) {
-    mpq_canonicalize(q);
-    if (emin > 0)
-        mpq_mul_2exp(q, q, static_cast<mp_bitcnt_t>(emin));
-    else if (emin < 0)
-        mpq_div_2exp(q, q, static_cast<mp_bitcnt_t>(-emin));
-}
-
-// The point where segment ab crosses the plane through p0, p1, p2 (a and b strictly on either
-// side), with its exact value made directly in integers: every double is an integer multiple
-// of the smallest unit among them, so the crossing is a quotient of two integer polynomials.
-// This is much cheaper than evaluating the same construction through the lazy kernel.
-Made edge_crosses_plane(const D3& a, const D3& b, const D3& p0, const D3& p1, const D3& p2) {
-    // Integers of this thread, kept from call to call.
-    struct Scratch {
-        Mpz z[5][3], u[3], v[3], n[3], da, db, den, t;
-    };
-    thread_local Scratch w;
-    const D3* pts[5] = {&a, &b, &p0, &p1, &p2};
-    int emin = to_common_unit(pts, 5, w.z);
-    if (emin == INT_MAX) emin = 0;
-    for (int k = 0; k < 3; ++k) {
-        mpz_sub(w.u[k], w.z[3][k], w.z[2][k]);
-        mpz_sub(w.v[k], w.z[4][k], w.z[2][k]);
-    }
-    for (int k = 0; k < 3; ++k) {
-        mpz_mul(w.n[k], w.u[(k + 1) % 3], w.v[(k + 2) % 3]);
-        mpz_submul(w.n[k], w.u[(k + 2) % 3], w.v[(k + 1) % 3]);
-    }
-    mpz_set_ui(w.da, 0);
-    mpz_set_ui(w.db, 0);
-    for (int k = 0; k < 3; ++k) {
-        mpz_sub(w.t, w.z[0][k], w.z[2][k]);
-        mpz_addmul(w.da, w.n[k], w.t);
-        mpz_sub(w.t, w.z[1][k], w.z[2][k]);
-        mpz_addmul(w.db, w.n[k], w.t);
-    }
-    mpz_sub(w.den, w.da, w.db);
-    E3 c;
-    for (int k = 0; k < 3; ++k) {
-        mpq_ptr q = c[static_cast<size_t>(k)].get_mpq_t();
-        mpz_mul(mpq_numref(q), w.z[1][k], w.da);
-        mpz_submul(mpq_numref(q), w.z[0][k], w.db);
-        mpz_set(mpq_denref(q), w.den);
-        from_common_unit(q, emin);
-    }
-    return Made(std::move(c));
-}
-
 }  // namespace
-
-// The common point of the planes of three triangles (corners c[0..8], three per triangle),
-// made exactly in integers as in edge_crosses_plane. False when the planes do not meet in
-// one point.
-bool three_planes_meet(const D3* const c[9], Made& out) {
-    // Integers of this thread, kept from call to call.
-    struct Scratch {
-        Mpz z[9][3], u[3], v[3], n[3][3], d[3], cr[3][3], den;
-    };
-    thread_local Scratch w;
-    const int emin = to_common_unit(c, 9, w.z);
-    if (emin == INT_MAX) return false;
-    for (int t = 0; t < 3; ++t) {
-        for (int k = 0; k < 3; ++k) {
-            mpz_sub(w.u[k], w.z[3 * t + 1][k], w.z[3 * t][k]);
-            mpz_sub(w.v[k], w.z[3 * t + 2][k], w.z[3 * t][k]);
-        }
-        for (int k = 0; k < 3; ++k) {
-            mpz_mul(w.n[t][k], w.u[(k + 1) % 3], w.v[(k + 2) % 3]);
-            mpz_submul(w.n[t][k], w.u[(k + 2) % 3], w.v[(k + 1) % 3]);
-        }
-        mpz_mul(w.d[t], w.n[t][0], w.z[3 * t][0]);
-        mpz_addmul(w.d[t], w.n[t][1], w.z[3 * t][1]);
-        mpz_addmul(w.d[t], w.n[t][2], w.z[3 * t][2]);
-    }
-    // x = (d0 (n1 x n2) + d1 (n2 x n0) + d2 (n0 x n1)) / (n0 . (n1 x n2))
-    for (int t = 0; t < 3; ++t) {
-        const Mpz* a = w.n[(t + 1) % 3];
-        const Mpz* b = w.n[(t + 2) % 3];
-        for (int k = 0; k < 3; ++k) {
-            mpz_mul(w.cr[t][k], a[(k + 1) % 3], b[(k + 2) % 3]);
-            mpz_submul(w.cr[t][k], a[(k + 2) % 3], b[(k + 1) % 3]);
-        }
-    }
-    mpz_mul(w.den, w.n[0][0], w.cr[0][0]);
-    mpz_addmul(w.den, w.n[0][1], w.cr[0][1]);
-    mpz_addmul(w.den, w.n[0][2], w.cr[0][2]);
-    if (mpz_sgn(w.den.v) == 0) return false;
-    E3 f;
-    for (int k = 0; k < 3; ++k) {
-        mpq_ptr q = f[static_cast<size_t>(k)].get_mpq_t();
-        mpz_mul(mpq_numref(q), w.d[0], w.cr[0][k]);
-        mpz_addmul(mpq_numref(q), w.d[1], w.cr[1][k]);
-        mpz_addmul(mpq_numref(q), w.d[2], w.cr[2][k]);
-        mpz_set(mpq_denref(q), w.den);
-        from_common_unit(q, emin);
-    }
-    out = Made(std::move(f));
-    return true;
-}
 
 namespace {
 
@@ -200,7 +102,7 @@ public:
         if (!shared_corners(ta, tb) && !generic(ta, tb) && !coplanar(ta, tb) && !touching(ta, tb)) general(ta, tb);
     }
 
-    void forget() { std::unordered_map<CrossingKey, Crossing, CrossingKeyHash>().swap(cache_); }
+    void forget() { cache_.clear(); }
 
     // Room for the side cuts of this many pairs (about one record each).
     void expect_pairs(size_t n) { side_.reserve(n); }
@@ -277,17 +179,17 @@ private:
 
     // The point where edge (a, b) (store ids of input points) crosses the plane of triangle t,
     // which separates a and b strictly.
-    const Crossing& crossing(int a, int b, int t) {
+    Crossing crossing(int a, int b, int t) {
         if (a > b) std::swap(a, b);
-        const CrossingKey key{a, b, t};
-        auto it = cache_.find(key);
-        if (it != cache_.end()) return it->second;
+        int& known = cache_.at(CrossingKey{a, b, t});
+        if (known >= 0) return Crossing{known};
         const InputTriangle& tri = in_.tris[static_cast<size_t>(t)];
         counters_.constructions.fetch_add(1, std::memory_order_relaxed);
-        Made p = edge_crosses_plane(in_.store.coords(a), in_.store.coords(b), in_.store.coords(tri.v[0]),
-                                    in_.store.coords(tri.v[1]), in_.store.coords(tri.v[2]));
-        const Crossing c{in_.store.add_constructed(std::move(p))};
-        return cache_.emplace(key, c).first->second;
+        Made p(edge_plane_point(in_.store.coords(a), in_.store.coords(b), in_.store.coords(tri.v[0]),
+                                in_.store.coords(tri.v[1]), in_.store.coords(tri.v[2])),
+               Recipe::edge_plane(a, b, t));
+        known = in_.store.add_constructed(std::move(p));
+        return Crossing{known};
     }
 
     // Triangles with corners in common (an operand and its copy, operands sharing exact
@@ -344,10 +246,12 @@ private:
         const InputTriangle& TA = in_.tris[static_cast<size_t>(ta)];
         const InputTriangle& TB = in_.tris[static_cast<size_t>(tb)];
         const int ia = lone(oa), ib = lone(ob);
-        const Crossing* chord_a[2] = {&crossing(TA.v[ia], TA.v[(ia + 1) % 3], tb),
-                                      &crossing(TA.v[ia], TA.v[(ia + 2) % 3], tb)};
-        const Crossing* chord_b[2] = {&crossing(TB.v[ib], TB.v[(ib + 1) % 3], ta),
-                                      &crossing(TB.v[ib], TB.v[(ib + 2) % 3], ta)};
+        const Crossing made_a[2] = {crossing(TA.v[ia], TA.v[(ia + 1) % 3], tb),
+                                    crossing(TA.v[ia], TA.v[(ia + 2) % 3], tb)};
+        const Crossing made_b[2] = {crossing(TB.v[ib], TB.v[(ib + 1) % 3], ta),
+                                    crossing(TB.v[ib], TB.v[(ib + 2) % 3], ta)};
+        const Crossing* chord_a[2] = {&made_a[0], &made_a[1]};
+        const Crossing* chord_b[2] = {&made_b[0], &made_b[1]};
         // Order the four points along the common line, by the coordinate where it moves most.
         const int k = common_line_axis(A, B);
         if (k < 0) return false;
@@ -391,15 +295,15 @@ private:
         const Ki::Point_2 a[3] = {flat(A[0], k), flat(A[1], k), flat(A[2], k)};
         const Ki::Point_2 b[3] = {flat(B[0], k), flat(B[1], k), flat(B[2], k)};
         if (CGAL::orientation(b[0], b[1], b[2]) == CGAL::COLLINEAR) return false;
-        clip_sides(ta, tb, TA, a, TB, b);
-        clip_sides(ta, tb, TB, b, TA, a);
+        clip_sides(ta, tb, TA, a, TB, b, k);
+        clip_sides(ta, tb, TB, b, TA, a, k);
         return true;
     }
 
     // Cuts into ta and tb the part of each side of P (ids p, projected points pp) that lies in
-    // the triangle Q (ids q, projected qq).
+    // the triangle Q (ids q, projected qq), both seen along axis k.
     void clip_sides(int ta, int tb, const InputTriangle& P, const Ki::Point_2* pp, const InputTriangle& Q,
-                    const Ki::Point_2* qq) {
+                    const Ki::Point_2* qq, int k) {
         const CGAL::Orientation turn = CGAL::orientation(qq[0], qq[1], qq[2]);
         auto inside = [&](const Ki::Point_2& x) {
             for (int i = 0; i < 3; ++i)
@@ -428,16 +332,12 @@ private:
                 const CGAL::Orientation s0 = CGAL::orientation(q0, q1, pu);
                 const CGAL::Orientation s1 = CGAL::orientation(q0, q1, pw);
                 if (s0 == CGAL::COLLINEAR || s1 == CGAL::COLLINEAR || s0 == s1) continue;
-                // u + t (w - u) on the line through q0, q1: t = cross(q0 - u, q1 - q0) / cross(w - u, q1 - q0)
                 counters_.constructions.fetch_add(1, std::memory_order_relaxed);
-                const EK::Point_3 eu = exact_input(u), ew = exact_input(w);
-                const EK::Point_2 fu(pu.x(), pu.y()), fw(pw.x(), pw.y()), f0(q0.x(), q0.y()), f1(q1.x(), q1.y());
-                const ET den = (fw.x() - fu.x()) * (f1.y() - f0.y()) - (fw.y() - fu.y()) * (f1.x() - f0.x());
-                const ET num = (f0.x() - fu.x()) * (f1.y() - f0.y()) - (f0.y() - fu.y()) * (f1.x() - f0.x());
-                const ET t = num / den;
-                const EK::Point_3 x(eu.x() + t * (ew.x() - eu.x()), eu.y() + t * (ew.y() - eu.y()),
-                                    eu.z() + t * (ew.z() - eu.z()));
-                const int id = in_.store.add_constructed(Made(E3{x.x(), x.y(), x.z()}));
+                const int q0id = Q.v[i], q1id = Q.v[(i + 1) % 3];
+                E3 e = side_crossing_point(in_.store.coords(u), in_.store.coords(w), in_.store.coords(q0id),
+                                           in_.store.coords(q1id), k);
+                const EK::Point_3 x(e[0], e[1], e[2]);
+                const int id = in_.store.add_constructed(Made(std::move(e), Recipe::side_crossing(u, w, q0id, q1id, k)));
                 found.emplace_back(id, x);
             }
             if (found.empty()) continue;
@@ -581,7 +481,7 @@ private:
     Prepared& in_;
     CutMap& cuts_;
     Counters& counters_;
-    std::unordered_map<CrossingKey, Crossing, CrossingKeyHash> cache_;
+    CrossingTable cache_;
     std::vector<SideCut> side_;  // in the order they came
     std::vector<Held> held_;     // in the order of their records
 };

@@ -75,10 +75,12 @@ void print_work(const WorkCounts& work) {
     std::fprintf(stderr,
                  "exact work: pair tests %zu, neighbour tests %zu, constructions %zu, winding queries %zu; "
                  "rounding: %zu faces turned over or flat (%zu mended), %zu sides swapped, %zu crossing pairs, "
-                 "%zu neighbour tests; exact points %zu (%zu held into assembly)\n",
+                 "%zu neighbour tests; exact points %zu (%zu held, %zu held into assembly), %zu exact values made "
+                 "again, filter failures %zu of %zu\n",
                  work.pair_tests, work.neighbour_tests, work.constructions, work.winding_queries,
                  work.rounded_slivers, work.mended_slivers, work.sliver_flips, work.crossings_written,
-                 work.rounding_neighbour_tests, work.exact_points, work.exact_points_assembled);
+                 work.rounding_neighbour_tests, work.exact_points, work.exact_points_held,
+                 work.exact_points_assembled, work.exact_made_again, work.filter_failures, work.filter_uses);
 }
 
 }  // namespace
@@ -103,7 +105,11 @@ void run_boolean(const std::vector<VertexMatrix>& V, const std::vector<FaceMatri
     clock.stage("classify");
     // Assembly works on the nearest doubles alone.
     std::vector<EdgeCrossing>().swap(crossings);
-    cx.counters.exact_points = in.store.exact_held();
+    cx.counters.exact_points = in.store.exact_points();
+    cx.counters.exact_points_held = in.store.exact_held();
+    cx.counters.exact_made_again = in.store.exact_made_again();
+    cx.counters.filter_uses = in.store.filter_uses();
+    cx.counters.filter_failures = in.store.filter_failures();
     in.store.release_exact();
     cx.counters.exact_points_assembled = in.store.exact_held();
     assemble(cx, in, cf, label, decision, VC, FC, J, notices);

@@ -90,41 +90,6 @@ std::vector<int> VertexStore::set_inputs(std::vector<D3> pts) {
     return id;
 }
 
-int VertexStore::add_constructed(Made&& m) {
-    const D3 key = normalised(m.rounded);
-    const auto in_end = coords_.begin() + inputs_;
-    const auto at = std::lower_bound(coords_.begin(), in_end, key);
-    const bool on_input = at != in_end && *at == key;
-    // The rounded coordinates are the point itself only when all three are exact.
-    if (on_input && m.exact_bits == 7u) return static_cast<int>(at - coords_.begin());
-    auto it = head_.find(key);
-    if (it != head_.end()) {
-        for (int id = it->second; id >= 0; id = next_[static_cast<size_t>(id - inputs_)])
-            if (exact_[static_cast<size_t>(id - inputs_)] == m.e) return id;
-    }
-    // The first point with these coordinates: an input point, or the first constructed one.
-    const int input_alike = on_input ? static_cast<int>(at - coords_.begin()) : -1;
-    const int id = static_cast<int>(coords_.size());
-    coords_.push_back(key);
-    exact_.push_back(std::move(m.e));
-    exact_bits_.push_back(static_cast<unsigned char>(m.exact_bits));
-    if (m.exact_bits != 7u) ++exact_held_;
-    if (input_alike >= 0)
-        first_alike_.push_back(input_alike);
-    else if (it != head_.end())
-        first_alike_.push_back(first_alike_[static_cast<size_t>(it->second - inputs_)]);
-    else
-        first_alike_.push_back(id);
-    if (it == head_.end()) {
-        next_.push_back(-1);
-        head_.emplace(key, id);
-    } else {
-        next_.push_back(it->second);
-        it->second = id;
-    }
-    return id;
-}
-
 // ---------------------------------------------------------------------------------------
 // Prepare
 

@@ -46,11 +46,6 @@ typedef std::unordered_map<int, std::vector<Cut>> CutMap;
 // triangulated with its cuts. Stage times go to clock.
 void conform(Context& cx, Prepared& in, Conformed& out, StageClock& clock);
 
-// The common point of the planes of three triangles (corners c[0..8], three per triangle),
-// made exactly in integers as the intersector makes crossings of an edge and a plane. False
-// when the planes do not meet in one point.
-bool three_planes_meet(const D3* const c[9], Made& out);
-
 // Triangulates all cut triangles (on two threads when there are many), then gives the new
 // points their ids and writes the faces, in the order of the birth rows.
 void triangulate_cut_triangles(Context& cx, Prepared& in, const CutMap& cuts, Conformed& out);

@@ -476,14 +476,17 @@ TEST(MeshBoolean, WindingNumbersKeptPerPatchDoNotGrowWithTheOperands) {
     EXPECT_LE(per_patch[1], 3.0);  // a patch lies inside at most a couple of the other cubes
 }
 
-// The same row of turned cubes: the exact values the call makes and holds per operand stay the
-// same from 8 cubes to 64 (each cube meets only its next few), and none of them is still held
-// when the result is assembled from the rounded points.
+// The same row of turned cubes: the exact values the call makes per operand stay the same from
+// 8 cubes to 64 (each cube meets only its next few); constructed points keep how they were made
+// rather than their exact value, which is made again only where a filter on intervals cannot
+// decide, so few exact values are held at any time and those made again per operand do not grow
+// either; none is held when the result is assembled from the rounded points.
 TEST(MeshBoolean, ExactValuesHeldPerOperandDoNotGrowWithTheOperands) {
-    double per_operand[2];
-    size_t made[2];
-    for (int i = 0; i < 2; ++i) {
-        const int n = 8 << (3 * i);
+    const int sizes[3] = {8, 32, 64};
+    double per_operand[3], again_per_operand[3], failures_per_operand[3];
+    size_t made[3];
+    for (int i = 0; i < 3; ++i) {
+        const int n = sizes[i];
         SCOPED_TRACE(std::to_string(n) + " cubes");
         const std::vector<Operand> ops = turned_cube_row(n);
         ex::WorkCounts counts;
@@ -493,13 +496,26 @@ TEST(MeshBoolean, ExactValuesHeldPerOperandDoNotGrowWithTheOperands) {
         EXPECT_TRUE(is_closed(r.F));
         made[i] = counts.exact_points;
         per_operand[i] = double(counts.exact_points) / n;
+        again_per_operand[i] = double(counts.exact_made_again) / n;
+        failures_per_operand[i] = double(counts.filter_failures) / n;
         EXPECT_LE(counts.exact_points, counts.constructions);
+        // Crossings of edges and planes, of three planes and of sides in one plane keep their
+        // making: none of the turned cubes' points holds its exact value.
+        EXPECT_EQ(counts.exact_points_held, 0u);
         EXPECT_EQ(counts.exact_points_assembled, 0u);
+        // The filters decide most predicates; each failure makes at most a few exact values.
+        EXPECT_GT(counts.filter_uses, 0u);
+        EXPECT_LE(counts.filter_failures, counts.filter_uses / 4);
+        EXPECT_LE(counts.exact_made_again, 3 * counts.filter_failures + counts.exact_points);
     }
     EXPECT_GT(made[0], 0u);            // control: the cubes cross where no double lies
-    EXPECT_GT(made[1], 6 * made[0]);   // control: eight times the cubes, about eight times the points
-    // The two cubes at the ends of a row meet fewer others, a larger share of the short row.
-    EXPECT_LE(per_operand[1], 1.5 * per_operand[0]);
+    EXPECT_GT(made[2], 6 * made[0]);   // control: eight times the cubes, about eight times the points
+    // The two cubes at the ends of a row meet fewer others, a larger share of the short row:
+    // from 8 cubes on, the points per operand; from 32 on (where the ends weigh little), the
+    // filter's failures and the exact values made again.
+    for (int i = 1; i < 3; ++i) EXPECT_LE(per_operand[i], 1.5 * per_operand[0]) << sizes[i] << " cubes";
+    EXPECT_LE(again_per_operand[2], 1.25 * again_per_operand[1]);
+    EXPECT_LE(failures_per_operand[2], 1.25 * failures_per_operand[1]);
 }
 
 }  // namespace

@@ -83,11 +83,19 @@ struct WorkCounts {
     // Pairs of written faces around a shared vertex that the check of the rounded result tests
     // exactly.
     std::size_t rounding_neighbour_tests = 0;
-    // Constructed points whose exact value the call made and held (a coordinate off its nearest
-    // double), and of them those still held when the result is assembled (exact values are let
-    // go once the classification no longer needs them).
+    // Constructed points whose exact value the call made (a coordinate off its nearest double),
+    // of them those whose exact value was held (points that keep no record of how they were
+    // made; the others make it again when asked), and those still held when the result is
+    // assembled (exact values are let go once the classification no longer needs them).
     std::size_t exact_points = 0;
+    std::size_t exact_points_held = 0;
     std::size_t exact_points_assembled = 0;
+    // Exact values of constructed points made again from how they were made, and the uses of
+    // the filters on intervals of constructed points with the number of them that could not
+    // decide (and went to exact values).
+    std::size_t exact_made_again = 0;
+    std::size_t filter_uses = 0;
+    std::size_t filter_failures = 0;
     // Triangles whose cuts were listed for the cut triangulation. A triangle cut along its own
     // sides alone (where it meets an identical triangle or a neighbour of one) stays whole and is
     // not listed.
