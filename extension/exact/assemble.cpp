@@ -56,15 +56,16 @@ void face_boxes(const std::vector<D3>& rows, const std::vector<std::array<int, 3
 // in a few steps however many cells the box spans.
 class NearCells {
 public:
-    explicit NearCells(const std::vector<FaceBox>& near) : span_(near.front().bbox()) {
+    // cells: per side of the grid.
+    NearCells(const std::vector<FaceBox>& near, int cells) : cells_(cells), n_(cells + 1), span_(near.front().bbox()) {
         for (const FaceBox& b : near) span_ += b.bbox();
         for (int k = 0; k < 3; ++k) {
             lo_[k] = span_.min(k);
             const double extent = span_.max(k) - span_.min(k);
-            scale_[k] = extent > 0 ? kCells / extent : 0;
+            scale_[k] = extent > 0 ? cells_ / extent : 0;
         }
         // Each near block adds one to its cells: differences at its corners, then running sums.
-        std::vector<int> cover(static_cast<size_t>(kN) * kN * kN, 0);
+        used_.assign(static_cast<size_t>(n_) * n_ * n_, 0);
         for (const FaceBox& b : near) {
             int c0[3], c1[3];
             block(b, c0, c1);
@@ -75,16 +76,26 @@ public:
                     q[k] = high ? c1[k] + 1 : c0[k];
                     if (high) sign = -sign;
                 }
-                cover[at(q[0], q[1], q[2])] += sign;
+                used_[at(q[0], q[1], q[2])] += sign;
             }
         }
-        running_sums(cover);
-        // Marked cells counted over all cells before each corner (one cell along on every axis).
-        used_.assign(static_cast<size_t>(kN) * kN * kN, 0);
-        for (int x = 0; x < kCells; ++x)
-            for (int y = 0; y < kCells; ++y)
-                for (int z = 0; z < kCells; ++z) used_[at(x + 1, y + 1, z + 1)] = cover[at(x, y, z)] > 0;
-        running_sums(used_);
+        running_sums();
+        // Marked cells counted over all cells before each corner (one cell along on every axis):
+        // in place, from the last cell back, each cover count read before its slot is written.
+        for (int x = cells_ - 1; x >= 0; --x)
+            for (int y = cells_ - 1; y >= 0; --y)
+                for (int z = cells_ - 1; z >= 0; --z) used_[at(x + 1, y + 1, z + 1)] = used_[at(x, y, z)] > 0;
+        for (int i = 0; i < n_; ++i)
+            for (int j = 0; j < n_; ++j) used_[at(0, i, j)] = used_[at(i, 0, j)] = used_[at(i, j, 0)] = 0;
+        running_sums();
+    }
+
+    // Cells per side for a check of this many triangles: the grid costs about as much as a
+    // few steps per triangle, up to 64 cells a side.
+    static int cells_for(size_t triangles) {
+        int c = 8;
+        while (c < 64 && static_cast<double>(c + 9) * (c + 9) * (c + 9) <= 16.0 * static_cast<double>(triangles)) c += 8;
+        return c;
     }
 
     // Whether box b touches a marked cell.
@@ -101,15 +112,13 @@ public:
     }
 
 private:
-    static constexpr int kCells = 64;      // per side
-    static constexpr int kN = kCells + 1;  // sums have one more row on every axis
-
-    static size_t at(int x, int y, int z) {
-        return (static_cast<size_t>(x) * kN + static_cast<size_t>(y)) * kN + static_cast<size_t>(z);
+    size_t at(int x, int y, int z) const {
+        return (static_cast<size_t>(x) * static_cast<size_t>(n_) + static_cast<size_t>(y)) * static_cast<size_t>(n_) +
+               static_cast<size_t>(z);
     }
     int cell(int k, double x) const {
         const double c = std::floor((x - lo_[k]) * scale_[k]);
-        return c < 0 ? 0 : (c >= kCells ? kCells - 1 : static_cast<int>(c));
+        return c < 0 ? 0 : (c >= cells_ ? cells_ - 1 : static_cast<int>(c));
     }
     void block(const FaceBox& b, int* c0, int* c1) const {
         for (int k = 0; k < 3; ++k) {
@@ -117,18 +126,21 @@ private:
             c1[k] = cell(k, b.max_coord(k));
         }
     }
-    static void running_sums(std::vector<int>& t) {
-        for (int x = 0; x < kN; ++x)
-            for (int y = 0; y < kN; ++y)
-                for (int z = 1; z < kN; ++z) t[at(x, y, z)] += t[at(x, y, z - 1)];
-        for (int x = 0; x < kN; ++x)
-            for (int y = 1; y < kN; ++y)
-                for (int z = 0; z < kN; ++z) t[at(x, y, z)] += t[at(x, y - 1, z)];
-        for (int x = 1; x < kN; ++x)
-            for (int y = 0; y < kN; ++y)
-                for (int z = 0; z < kN; ++z) t[at(x, y, z)] += t[at(x - 1, y, z)];
+    void running_sums() {
+        std::vector<int>& t = used_;
+        for (int x = 0; x < n_; ++x)
+            for (int y = 0; y < n_; ++y)
+                for (int z = 1; z < n_; ++z) t[at(x, y, z)] += t[at(x, y, z - 1)];
+        for (int x = 0; x < n_; ++x)
+            for (int y = 1; y < n_; ++y)
+                for (int z = 0; z < n_; ++z) t[at(x, y, z)] += t[at(x, y - 1, z)];
+        for (int x = 1; x < n_; ++x)
+            for (int y = 0; y < n_; ++y)
+                for (int z = 0; z < n_; ++z) t[at(x, y, z)] += t[at(x - 1, y, z)];
     }
 
+    int cells_;  // per side
+    int n_;      // sums have one more row on every axis
     CGAL::Bbox_3 span_;
     double lo_[3], scale_[3];
     std::vector<int> used_;
@@ -137,7 +149,7 @@ private:
 // Only triangles near those with rounded corners can meet them: the boxes of all that touch
 // the cells of the near ones are kept.
 void keep_near(const std::vector<FaceBox>& near, std::vector<FaceBox>& all) {
-    const NearCells cells(near);
+    const NearCells cells(near, NearCells::cells_for(all.size()));
     std::vector<FaceBox> kept;
     kept.reserve(all.size());
     for (const FaceBox& b : all)

@@ -107,7 +107,10 @@ private:
 
     // The sides [first, last) of edge (v, first->other), sorted by operand.
     void visit_edge(int v, Side_it first, Side_it last, std::vector<EdgeCrossing>& crossings) {
-        const bool joins = !cf_.cut_edges.count(edge_key(v, first->other)) || only_copies_meet(v, first, last);
+        // Copies meeting alone are told first: on an operand's own copy every edge lies on
+        // another surface.
+        const bool joins = (last - first > 2 && only_copies_meet(v, first, last)) ||
+                           !cf_.cut_edges.count(edge_key(v, first->other));
         // Two faces of one operand, alone at the edge, are joined.
         for (Side_it g = first; g != last;) {
             Side_it e = g + 1;

@@ -75,6 +75,7 @@ struct Counters {
     std::atomic<size_t> exact_points{0}, exact_points_assembled{0}, exact_points_held{0}, exact_made_again{0};
     std::atomic<size_t> filter_uses{0}, filter_failures{0};
     std::atomic<size_t> culled_triangles{0}, culled_pairs{0}, cull_queries{0};
+    std::atomic<size_t> cut_triangles{0}, search_boxes{0};
 
     WorkCounts counts() const {
         WorkCounts w;
@@ -98,6 +99,8 @@ struct Counters {
         w.culled_triangles = culled_triangles.load();
         w.culled_pairs = culled_pairs.load();
         w.cull_queries = cull_queries.load();
+        w.cut_triangles = cut_triangles.load();
+        w.search_boxes = search_boxes.load();
         return w;
     }
 };

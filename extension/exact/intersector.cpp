@@ -104,9 +104,73 @@ public:
 
     void forget() { cache_.clear(); }
 
+    // Room for the side cuts of this many pairs (about one record each).
+    void expect_pairs(size_t n) { side_.reserve(n); }
+
+    // Once all pairs are done: the cuts between corners of both triangles go into the lists of
+    // the triangles that others cut as well, each where add would have put it; the triangles
+    // cut at their own corners and sides alone stay whole, and those sides go to cut_edges.
+    void settle_side_cuts(std::unordered_set<std::uint64_t>& cut_edges) {
+        struct Late {
+            int row;
+            Cut cut;
+            int before;
+        };
+        std::vector<Late> late;  // for triangles with a list
+        size_t next_held = 0;
+        for (size_t r = 0; r < side_.size(); ++r) {
+            const SideCut& sc = side_[r];
+            int before[2] = {0, 0};
+            for (; next_held < held_.size() && held_[next_held].record == r; ++next_held)
+                before[held_[next_held].which] = held_[next_held].count;
+            const bool listed[2] = {cuts_.count(sc.row[0]) > 0, cuts_.count(sc.row[1]) > 0};
+            const InputTriangle& ta = in_.tris[static_cast<size_t>(sc.row[0])];
+            for (int c = 0; c < 3; ++c) {
+                // A whole triangle twice: its three sides, in the order of the first.
+                const int a = sc.a >= 0 ? sc.a : ta.v[c], b = sc.a >= 0 ? sc.b : ta.v[(c + 1) % 3];
+                for (int i = 0; i < 2; ++i)
+                    if (listed[i]) late.push_back(Late{sc.row[i], Cut{a, b, sc.row[1 - i]}, before[i]});
+                if ((!listed[0] || !listed[1]) && a != b) cut_edges.insert(edge_key(a, b));
+                if (sc.a >= 0) break;
+            }
+        }
+        std::vector<SideCut>().swap(side_);
+        std::vector<Held>().swap(held_);
+        std::stable_sort(late.begin(), late.end(), [](const Late& x, const Late& y) { return x.row < y.row; });
+        std::vector<Cut> merged;
+        for (size_t i = 0; i < late.size();) {
+            size_t end = i + 1;
+            while (end < late.size() && late[end].row == late[i].row) ++end;
+            std::vector<Cut>& listed = cuts_[late[i].row];
+            merged.clear();
+            merged.reserve(listed.size() + (end - i));
+            size_t taken = 0;
+            for (size_t j = i; j < end; ++j) {
+                for (; taken < static_cast<size_t>(late[j].before); ++taken) merged.push_back(listed[taken]);
+                merged.push_back(late[j].cut);
+            }
+            merged.insert(merged.end(), listed.begin() + static_cast<std::ptrdiff_t>(taken), listed.end());
+            listed.swap(merged);
+            i = end;
+        }
+    }
+
 private:
     struct Crossing {
         int id;
+    };
+
+    // A cut (a, b) between corners of both triangles row[0] and row[1], or (a < 0) one
+    // triangle twice, cut along its three sides.
+    struct SideCut {
+        int row[2];
+        int a, b;
+    };
+    // For a side cut (record) that came when the list of row[which] held count cuts already.
+    struct Held {
+        size_t record;
+        int which;
+        int count;
     };
 
     Ki::Point_3 corner(int t, int c) const {
@@ -145,7 +209,7 @@ private:
                 }
         if (n == 0) return false;
         if (n == 3) {  // one triangle twice: it is all they have in common
-            for (int c = 0; c < 3; ++c) add(ta, tb, TA.v[c], TA.v[(c + 1) % 3]);
+            add_side(ta, tb, -1, -1);
             return true;
         }
         const Ki::Point_3 A[3] = {corner(ta, 0), corner(ta, 1), corner(ta, 2)};
@@ -387,22 +451,39 @@ private:
     void add(int ta, int tb, int a, int b) {
         const InputTriangle& TA = in_.tris[static_cast<size_t>(ta)];
         const InputTriangle& TB = in_.tris[static_cast<size_t>(tb)];
-        if (TA.op == TB.op) {
-            // Neighbours of one operand: their shared corners and edge are no cut.
-            auto shared = [&](int id) {
-                return (TA.v[0] == id || TA.v[1] == id || TA.v[2] == id) &&
-                       (TB.v[0] == id || TB.v[1] == id || TB.v[2] == id);
-            };
-            if (shared(a) && shared(b)) return;
+        auto shared = [&](int id) {
+            return (TA.v[0] == id || TA.v[1] == id || TA.v[2] == id) &&
+                   (TB.v[0] == id || TB.v[1] == id || TB.v[2] == id);
+        };
+        if (shared(a) && shared(b)) {
+            add_side(ta, tb, a, b);
+            return;
         }
         cuts_[ta].push_back(Cut{a, b, tb});
         cuts_[tb].push_back(Cut{a, b, ta});
+    }
+
+    // As add, for a cut (a, b) whose ends are corners of both triangles (an operand and its
+    // copy, operands sharing exact sides); a < 0: one triangle twice, cut along its three sides.
+    // A triangle cut at its own corners and sides alone stays whole, so such cuts are kept aside
+    // and listed only for triangles that other cuts reach (settle_side_cuts), with no list made
+    // for the others. Neighbours of one operand: their shared corners and edge are no cut.
+    void add_side(int ta, int tb, int a, int b) {
+        if (in_.tris[static_cast<size_t>(ta)].op == in_.tris[static_cast<size_t>(tb)].op) return;
+        const int row[2] = {ta, tb};
+        for (int i = 0; i < 2; ++i) {
+            const auto listed = cuts_.find(row[i]);
+            if (listed != cuts_.end()) held_.push_back(Held{side_.size(), i, static_cast<int>(listed->second.size())});
+        }
+        side_.push_back(SideCut{{ta, tb}, a, b});
     }
 
     Prepared& in_;
     CutMap& cuts_;
     Counters& counters_;
     CrossingTable cache_;
+    std::vector<SideCut> side_;  // in the order they came
+    std::vector<Held> held_;     // in the order of their records
 };
 
 }  // namespace
@@ -441,17 +522,21 @@ void conform(Context& cx, Prepared& in, Conformed& out, StageClock& clock, Cover
     if (covering != Covering::None) clock.stage("cull");
     CutMap cuts;
     Intersector intersector(in, cuts, cx.counters);
+    intersector.expect_pairs(across.size());
     for (const auto& pr : across) intersector.run(pr.first, pr.second);
     clock.stage("intersections");
     for (const auto& pr : own) intersector.run(pr.first, pr.second);
     clock.stage("own intersections");
     intersector.forget();  // what it remembered of edge crossings is not needed from here on
+    intersector.settle_side_cuts(out.cut_edges);
     if (dropped.empty()) {
+        cx.counters.cut_triangles = cuts.size();
         triangulate_cut_triangles(cx, in, cuts, out);
         return;
     }
     for (size_t t = 0; t < dropped.size(); ++t)
         if (dropped[t]) cuts.erase(static_cast<int>(t));
+    cx.counters.cut_triangles = cuts.size();
     triangulate_cut_triangles(cx, in, cuts, out);
     size_t kept = 0;
     for (size_t f = 0; f < out.face.size(); ++f) {

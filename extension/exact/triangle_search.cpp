@@ -335,6 +335,66 @@ struct TriangleSearch::HalfReporter {
     }
 };
 
+struct TriangleSearch::TwinReporter {
+    const TriangleSearch* search;
+    HalfReporter inner;
+    SearchBox as(const SearchBox& b, int row) const {
+        float lo[3], hi[3];
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = b.min_coord(k);
+            hi[k] = b.max_coord(k);
+        }
+        return SearchBox(lo, hi, &search->code_[static_cast<size_t>(row)]);
+    }
+    void operator()(const SearchBox& a, const SearchBox& b) const {
+        const int ca = *a.handle(), cb = *b.handle();
+        for (int x = ca; x != -1; x = ca < 0 ? -1 : search->next_twin_[static_cast<size_t>(x)])
+            for (int y = cb; y != -1; y = cb < 0 ? -1 : search->next_twin_[static_cast<size_t>(y)])
+                inner(x == ca ? a : as(a, x), y == cb ? b : as(b, y));
+    }
+};
+
+void TriangleSearch::find_twins(const VertexFans& fans) {
+    for (size_t r = 0; r < in_.tris.size(); ++r) {
+        const InputTriangle& t = in_.tris[r];
+        if (!t.active || hub_of(static_cast<int>(r)) >= 0) continue;
+        const int v = std::min(t.v[0], std::min(t.v[1], t.v[2]));
+        for (int i = fans.start[static_cast<size_t>(v)]; i < fans.start[static_cast<size_t>(v) + 1]; ++i) {
+            const int q = fans.fan[static_cast<size_t>(i)];
+            if (q >= static_cast<int>(r)) break;  // ascending
+            const InputTriangle& u = in_.tris[static_cast<size_t>(q)];
+            if (hub_of(q) >= 0) continue;
+            bool same = true;
+            for (int c = 0; c < 3 && same; ++c) same = u.v[0] == t.v[c] || u.v[1] == t.v[c] || u.v[2] == t.v[c];
+            if (!same) continue;
+            if (twin_of_.empty()) {
+                twin_of_.resize(in_.tris.size());
+                std::iota(twin_of_.begin(), twin_of_.end(), 0);
+                next_twin_.assign(in_.tris.size(), -1);
+            }
+            const int first = twin_of_[static_cast<size_t>(q)];
+            twin_of_[r] = first;
+            next_twin_[r] = next_twin_[static_cast<size_t>(first)];
+            next_twin_[static_cast<size_t>(first)] = static_cast<int>(r);
+            break;
+        }
+    }
+}
+
+void TriangleSearch::merge_twins(std::vector<SearchBox>& low, const PairLists& lists) const {
+    low.erase(std::remove_if(low.begin(), low.end(),
+                             [this](const SearchBox& b) {
+                                 const int c = *b.handle();
+                                 return c >= 0 && twin_of_[static_cast<size_t>(c)] != c;
+                             }),
+              low.end());
+    for (size_t r = 0; r < twin_of_.size(); ++r) {
+        if (twin_of_[r] != static_cast<int>(r)) continue;
+        for (int x = static_cast<int>(r); x != -1; x = next_twin_[static_cast<size_t>(x)])
+            for (int y = next_twin_[static_cast<size_t>(x)]; y != -1; y = next_twin_[static_cast<size_t>(y)]) test(x, y, lists);
+    }
+}
+
 TriangleSearch::TriangleSearch(Context& cx, const Prepared& in, const std::vector<D3>& coords,
                                const std::vector<int>* group, const std::vector<signed char>* level,
                                const VertexFans* fans)
@@ -357,24 +417,42 @@ TriangleSearch::TriangleSearch(Context& cx, const Prepared& in, const std::vecto
     for (size_t h = 0; h < hubs_.size(); ++h) {
         Hub& hub = hubs_[h];
         hub.box = {HUGE_VALF, HUGE_VALF, HUGE_VALF, -HUGE_VALF, -HUGE_VALF, -HUGE_VALF};
+        hub.tri_box.reserve(hub.tri.size());
         for (int r : hub.tri) {
             const std::array<float, 6> b = box_of(in.tris[static_cast<size_t>(r)]);
+            hub.tri_box.push_back(b);
             for (size_t k = 0; k < 3; ++k) {
                 hub.box[k] = std::min(hub.box[k], b[k]);
                 hub.box[k + 3] = std::max(hub.box[k + 3], b[k + 3]);
             }
         }
+        if (group_) {
+            const int g = (*group_)[static_cast<size_t>(hub.tri.front())];
+            const bool one = std::all_of(hub.tri.begin(), hub.tri.end(),
+                                         [&](int r) { return (*group_)[static_cast<size_t>(r)] == g; });
+            hub.group = one ? g : -1;
+        }
         code_[in.tris.size() + h] = -1 - static_cast<int>(h);
         boxes_.push_back(make_box(hub.box, &code_[in.tris.size() + h]));
     }
+    if (fans) find_twins(*fans);
 }
 
 void TriangleSearch::all_pairs(std::vector<std::pair<int, int>>& across, std::vector<std::pair<int, int>>& own) {
     std::vector<SearchBox> low = std::move(boxes_);
     boxes_.clear();
+    const bool twins = !twin_of_.empty();
+    if (twins) merge_twins(low, PairLists{&across, &own});
+    auto run = [&](std::vector<SearchBox>& b, const HalfReporter& report) {
+        if (twins)
+            search(b, TwinReporter{this, report});
+        else
+            search(b, report);
+    };
     const size_t n = low.size();
+    cx_.counters.search_boxes += n;
     if (!cx_.split_work(n / 8)) {
-        search(low, HalfReporter{this, PairLists{&across, &own}, -1, 0, true});
+        run(low, HalfReporter{this, PairLists{&across, &own}, -1, 0, true});
         return;
     }
     float lo[3] = {HUGE_VALF, HUGE_VALF, HUGE_VALF}, hi[3] = {-HUGE_VALF, -HUGE_VALF, -HUGE_VALF};
@@ -403,8 +481,8 @@ void TriangleSearch::all_pairs(std::vector<std::pair<int, int>>& across, std::ve
               low.end());
     std::vector<std::pair<int, int>> across_high, own_high;
     run_beside(
-        true, [&]() { search(low, HalfReporter{this, PairLists{&across, &own}, axis, cut, true}); },
-        [&]() { search(high, HalfReporter{this, PairLists{&across_high, &own_high}, axis, cut, false}); });
+        true, [&]() { run(low, HalfReporter{this, PairLists{&across, &own}, axis, cut, true}); },
+        [&]() { run(high, HalfReporter{this, PairLists{&across_high, &own_high}, axis, cut, false}); });
     across.insert(across.end(), across_high.begin(), across_high.end());
     own.insert(own.end(), own_high.begin(), own_high.end());
 }
@@ -421,6 +499,12 @@ std::vector<std::pair<int, int>> TriangleSearch::within() const {
 }
 
 void TriangleSearch::search(std::vector<SearchBox>& b, const HalfReporter& report) {
+    const std::ptrdiff_t cutoff =
+        std::max<std::ptrdiff_t>(10, 2 * static_cast<std::ptrdiff_t>(std::sqrt(double(b.size()))));
+    CGAL::box_self_intersection_d(b.begin(), b.end(), report, cutoff);
+}
+
+void TriangleSearch::search(std::vector<SearchBox>& b, const TwinReporter& report) {
     const std::ptrdiff_t cutoff =
         std::max<std::ptrdiff_t>(10, 2 * static_cast<std::ptrdiff_t>(std::sqrt(double(b.size()))));
     CGAL::box_self_intersection_d(b.begin(), b.end(), report, cutoff);
@@ -523,12 +607,14 @@ void TriangleSearch::test_hub(int h, int r, const PairLists& lists) const {
     const Hub& hub = hubs_[static_cast<size_t>(h)];
     const InputTriangle& t = in_.tris[static_cast<size_t>(r)];
     if (t.op == hub.op && (t.v[0] == hub.v || t.v[1] == hub.v || t.v[2] == hub.v)) return;
+    // Pairs of one group are not looked at: a fan all in r's group has none for r.
+    if (hub.group >= 0 && (*group_)[static_cast<size_t>(r)] == hub.group) return;
     const std::array<float, 6> tb = box_of(t);
     const int m = static_cast<int>(hub.tri.size());
     auto visit = [&](int i) {
         const int s = hub.tri[static_cast<size_t>(i)];
         if (hub_of(s) != h) return;  // stands in its other hub's search
-        const std::array<float, 6> sb = box_of(in_.tris[static_cast<size_t>(s)]);
+        const std::array<float, 6>& sb = hub.tri_box[static_cast<size_t>(i)];
         for (size_t k = 0; k < 3; ++k)
             if (sb[k] > tb[k + 3] || tb[k] > sb[k + 3]) return;
         test(s, r, lists);

@@ -31,6 +31,8 @@ struct Hub {
     std::array<float, 6> box{};
     int axis = -1;              // for a fan in a plane across an axis (see find_level_hubs)
     bool closed = true;         // the wedges go once around the vertex
+    std::vector<std::array<float, 6>> tri_box;  // the box of each of tri (made by the search)
+    int group = -1;             // the group all of tri are in (see TriangleSearch), or -1
 };
 
 constexpr int kHubTriangles = 24;
@@ -130,8 +132,19 @@ private:
 
     // The pairs of one half of a split search (axis < 0: no split).
     struct HalfReporter;
+    // Passes on a pair of boxes as the pairs of the triangles they stand for (see find_twins).
+    struct TwinReporter;
 
     static void search(std::vector<SearchBox>& b, const HalfReporter& report);
+    static void search(std::vector<SearchBox>& b, const TwinReporter& report);
+
+    // Triangles with the corners of an earlier one (an operand on its own copy) have its box:
+    // the search takes one box for all of them. twin_of_[r]: the lowest row with the corners of
+    // r; next_twin_[r]: the next row after r with them, or -1. Both empty when there are none.
+    void find_twins(const VertexFans& fans);
+    // The boxes of low that stand for no other row's triangle are dropped; the pairs among the
+    // triangles of each box are tested.
+    void merge_twins(std::vector<SearchBox>& low, const PairLists& lists) const;
 
     static SearchBox make_box(const std::array<float, 6>& b, const int* code) {
         float lo[3] = {b[0], b[1], b[2]}, hi[3] = {b[3], b[4], b[5]};
@@ -182,6 +195,7 @@ private:
     std::vector<Hub> hubs_;
     std::vector<int> hub_of_;  // empty when there are no hubs
     std::vector<int> code_;
+    std::vector<int> twin_of_, next_twin_;  // see find_twins
     std::vector<SearchBox> boxes_;  // the triangles not in a hub, in row order, then the hubs
 };
 

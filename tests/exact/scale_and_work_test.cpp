@@ -161,6 +161,42 @@ TEST(MeshBoolean, WorkGrowsInProportionToTheInput) {
     }
 }
 
+// A triangle that meets an identical one (an operand on its own copy) is cut along its own
+// sides alone and stays whole: nothing is constructed and no triangle goes to the cut
+// triangulation. With a box through both copies only the triangles the box reaches go there,
+// as many per copy as with one copy alone, and the search for pairs takes one box for a
+// triangle and its copy.
+TEST(MeshBoolean, AnIdenticalCopyLeavesItsTrianglesWhole) {
+    const Operand grid = grid_box_mesh(4);
+    const Operand box = box_mesh({{0.3, 0.2, -0.5}, {0.7, 1.5, 0.5}});
+    auto counts_of = [](const std::vector<Operand>& ops, double volume) {
+        ex::WorkCounts counts;
+        ex::BooleanOptions options;
+        options.work_counts = &counts;
+        const Result r = run(ops, ex::BooleanType::Union, options);
+        EXPECT_NEAR(signed_volume(r.V, r.F), volume, 1e-9);
+        EXPECT_TRUE(is_closed(r.F));
+        return counts;
+    };
+    {
+        SCOPED_TRACE("a finely cut box on its own copy");
+        const ex::WorkCounts copy = counts_of({grid, grid}, 1.0);
+        EXPECT_EQ(copy.cut_triangles, 0u);
+        EXPECT_EQ(copy.constructions, 0u);
+    }
+    {
+        SCOPED_TRACE("a box through one copy and through two");
+        const double volume = 1 + 0.4 * 1.3 * 1 - 0.4 * 0.8 * 0.5;
+        const ex::WorkCounts one = counts_of({grid, box}, volume);
+        const ex::WorkCounts two = counts_of({grid, grid, box}, volume);
+        EXPECT_GT(one.cut_triangles, 0u);
+        EXPECT_LT(one.cut_triangles, static_cast<size_t>(grid.F.rows()));
+        EXPECT_LE(two.cut_triangles, 2 * one.cut_triangles);
+        EXPECT_GT(one.search_boxes, 0u);
+        EXPECT_EQ(two.search_boxes, one.search_boxes);
+    }
+}
+
 // A cylinder of radius 0.75 from height 0 to 1.1 over a regular n-gon, its ends cut into n
 // triangles about their middles, its side into n rectangles of two triangles.
 Operand cylinder_mesh(int n) {

@@ -103,6 +103,14 @@ struct WorkCounts {
     std::size_t culled_triangles = 0;
     std::size_t culled_pairs = 0;
     std::size_t cull_queries = 0;
+    // Triangles whose cuts were listed for the cut triangulation. A triangle cut along its own
+    // sides alone (where it meets an identical triangle or a neighbour of one) stays whole and is
+    // not listed.
+    std::size_t cut_triangles = 0;
+    // Boxes in the search for pairs of input triangles that may meet: one per triangle, one per
+    // vertex with many triangles (taken as one box), and one for all triangles with the same
+    // corners (an operand and its copies).
+    std::size_t search_boxes = 0;
 };
 
 // Options of one mesh_boolean call. The defaults are what the product uses; tests change them
