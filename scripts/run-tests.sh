@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs every test:
-#  1. the full build, warnings as errors, with the test seams that the Ruby end-to-end tests drive
-#     the library through, and all registered tests (GoogleTest and the Ruby end-to-end tests);
+#  1. the extension libraries, warnings as errors, with the test seams that the Ruby end-to-end
+#     tests drive the library through, and the tests that need an uninstrumented build: the Ruby
+#     end-to-end tests (the system's ruby cannot load an instrumented library) and the exact
+#     Boolean's;
 #  2. the Win32 code cross-built with mingw-w64 and run under wine (scripts/run-windows-tests.sh);
-#  3. the parameter model, the framework, the product core, the exact Boolean, the product
-#     against the host stand-in, the natively built Windows additions (the crash upload, the
-#     crash guard's flow, the window glue), the widget library's window programs and the product's
-#     (on virtual displays, as in 1) again under AddressSanitizer and UBSan (the embedded
-#     interpreter included);
+#  3. every GoogleTest program: the parameter model, the framework, the product core, the exact
+#     Boolean, the product against the host stand-in, the natively built Windows additions (the
+#     crash upload, the crash guard's flow, the window glue), the widget library's window
+#     programs and the product's (on virtual displays) under AddressSanitizer and UBSan (the
+#     embedded interpreter included);
 #  4. the threads (the exact Boolean's two-thread paths, the usage logger's worker, the HTTP
 #     client) under ThreadSanitizer;
 #  5. the libFuzzer targets for a bounded time each, seeded from maps and projects the tests write.
@@ -27,8 +29,9 @@ stage() {
 }
 
 stage "build and test"
-scripts/build.sh -DCARVEX_WERROR=ON -DCARVEX_TEST_SEAMS=ON
-(cd build && ctest --output-on-failure -j"$jobs")
+cmake -S . -B build -G Ninja -DCARVEX_WERROR=ON -DCARVEX_TEST_SEAMS=ON >/dev/null
+cmake --build build -j"$jobs" --target plain_tests
+(cd build && ctest --output-on-failure -j"$jobs" -L '^(e2e|host|exact)$')
 
 stage "windows"
 scripts/run-windows-tests.sh
