@@ -411,11 +411,15 @@ inline std::uint64_t edge_key(int a, int b) {
 }
 
 // Sign of an expression evaluated first on intervals, then exactly when the interval
-// cannot decide.
+// cannot decide. The intervals share one change of rounding mode (the exact evaluation runs
+// under the caller's mode).
 template <class Expr>
 int exact_sign(const Expr& expr) {
-    const CGAL::Uncertain<CGAL::Sign> s = CGAL::sign(expr(IT()));
-    if (CGAL::is_certain(s)) return static_cast<int>(CGAL::get_certain(s));
+    {
+        CGAL::Protect_FPU_rounding<true> guard;
+        const CGAL::Uncertain<CGAL::Sign> s = CGAL::sign(expr(IF()));
+        if (CGAL::is_certain(s)) return static_cast<int>(CGAL::get_certain(s));
+    }
     return static_cast<int>(CGAL::sign(expr(ET())));
 }
 
