@@ -33,6 +33,23 @@ struct Tally {
 };
 thread_local Tally tally;
 
+// Set while this thread holds the rounding mode upward over a call into a triangulation: its
+// orientations then take their intervals without changing the mode on every call (a change of
+// mode costs more than the few products of the test). The triangulation does no arithmetic on
+// doubles of its own; the exact values it asks for are made in integers and rationals.
+thread_local bool upward_held = false;
+
+class HoldUpward {
+public:
+    HoldUpward() { upward_held = true; }
+    ~HoldUpward() { upward_held = false; }
+    HoldUpward(const HoldUpward&) = delete;
+    HoldUpward& operator=(const HoldUpward&) = delete;
+
+private:
+    CGAL::Protect_FPU_rounding<true> guard_;
+};
+
 // The exact plane coordinates (axes k1, k2) of the store points of one cut triangulation, made
 // when a predicate first needs them and let go with the triangulation.
 class LocalExact {
@@ -103,7 +120,10 @@ struct PlaneOrientation {
     typedef CGAL::Orientation result_type;
     CGAL::Orientation operator()(const CutPoint& p, const CutPoint& q, const CutPoint& r) const {
         ++tally.uses;
-        {
+        if (upward_held) {
+            const CGAL::Uncertain<CGAL::Orientation> o = CGAL::orientationC2(p.x, p.y, q.x, q.y, r.x, r.y);
+            if (CGAL::is_certain(o)) return CGAL::get_certain(o);
+        } else {
             CGAL::Protect_FPU_rounding<true> guard;
             const CGAL::Uncertain<CGAL::Orientation> o = CGAL::orientationC2(p.x, p.y, q.x, q.y, r.x, r.y);
             if (CGAL::is_certain(o)) return CGAL::get_certain(o);
@@ -422,7 +442,12 @@ private:
     CT::Vertex_handle insert(int id) {
         auto it = handle_.find(id);
         if (it != handle_.end()) return it->second;
-        CT::Vertex_handle vh = ct_.insert(point2(id));
+        const CutPoint p = point2(id);
+        CT::Vertex_handle vh;
+        {
+            const HoldUpward upward;
+            vh = ct_.insert(p);
+        }
         if (vh->info().id == VInfo().id) {
             vh->info().id = id;
         } else if (vh->info().id != id) {
@@ -441,7 +466,11 @@ private:
         }
         for (size_t m = 0; m < cross_.size(); ++m) {
             // A crossing may coincide with a point inserted already: it then stands for that vertex.
-            CT::Vertex_handle vh = ct_.insert(cross2_[m]);
+            CT::Vertex_handle vh;
+            {
+                const HoldUpward upward;
+                vh = ct_.insert(cross2_[m]);
+            }
             if (vh->info().id == VInfo().id) vh->info().id = -1 - static_cast<int>(m);
             handle_.emplace(-1 - static_cast<int>(m), vh);
         }
@@ -450,9 +479,14 @@ private:
     // Each segment, as a chain through the crossings that split it.
     void insert_constraints() {
         std::vector<int> chain;
+        auto constrain = [this](int a, int b) {
+            const CT::Vertex_handle va = handle_[a], vb = handle_[b];
+            const HoldUpward upward;
+            ct_.insert_constraint(va, vb);
+        };
         for (Seg& sg : segs_) {
             if (sg.split.empty()) {
-                ct_.insert_constraint(handle_[sg.a], handle_[sg.b]);
+                constrain(sg.a, sg.b);
                 continue;
             }
             order_splits(sg);
@@ -460,8 +494,7 @@ private:
             chain.push_back(sg.a);
             for (int m : sg.split) chain.push_back(-1 - m);
             chain.push_back(sg.b);
-            for (size_t m = 0; m + 1 < chain.size(); ++m)
-                ct_.insert_constraint(handle_[chain[m]], handle_[chain[m + 1]]);
+            for (size_t m = 0; m + 1 < chain.size(); ++m) constrain(chain[m], chain[m + 1]);
         }
     }
 
