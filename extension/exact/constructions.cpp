@@ -148,16 +148,39 @@ bool three_planes_point(const D3* const c[9], E3& f) {
 }
 
 
+// Made in integers as edge_plane_point: u + t (w - u) on the line through q0, q1, in the
+// plane of the other two axes, t = cross(q0 - u, q1 - q0) / cross(w - u, q1 - q0).
 E3 side_crossing_point(const D3& u, const D3& w, const D3& q0, const D3& q1, int k) {
-    // u + t (w - u) on the line through q0, q1, in the plane of the other two axes:
-    // t = cross(q0 - u, q1 - q0) / cross(w - u, q1 - q0)
+    // Integers of this thread, kept from call to call.
+    struct Scratch {
+        Mpz z[4][3], du, dv, dq0, dq1, e0, e1, num, den;
+    };
+    thread_local Scratch s;
+    const D3* pts[4] = {&u, &w, &q0, &q1};
+    int emin = to_common_unit(pts, 4, s.z);
+    if (emin == INT_MAX) emin = 0;
     const size_t i = static_cast<size_t>((k + 1) % 3), j = static_cast<size_t>((k + 2) % 3);
-    const ET ux(u[i]), uy(u[j]), wx(w[i]), wy(w[j]), ax(q0[i]), ay(q0[j]), bx(q1[i]), by(q1[j]);
-    const ET den = (wx - ux) * (by - ay) - (wy - uy) * (bx - ax);
-    const ET num = (ax - ux) * (by - ay) - (ay - uy) * (bx - ax);
-    const ET t = num / den;
+    mpz_sub(s.du, s.z[1][i], s.z[0][i]);   // wx - ux
+    mpz_sub(s.dv, s.z[1][j], s.z[0][j]);   // wy - uy
+    mpz_sub(s.dq0, s.z[3][i], s.z[2][i]);  // bx - ax
+    mpz_sub(s.dq1, s.z[3][j], s.z[2][j]);  // by - ay
+    mpz_sub(s.e0, s.z[2][i], s.z[0][i]);   // ax - ux
+    mpz_sub(s.e1, s.z[2][j], s.z[0][j]);   // ay - uy
+    mpz_mul(s.den, s.du, s.dq1);
+    mpz_submul(s.den, s.dv, s.dq0);
+    if (mpz_sgn(s.den.v) == 0) throw std::logic_error("mesh_boolean: two sides that do not cross");
+    mpz_mul(s.num, s.e0, s.dq1);
+    mpz_submul(s.num, s.e1, s.dq0);
     E3 x;
-    for (size_t c = 0; c < 3; ++c) x[c] = ET(u[c]) + t * (ET(w[c]) - ET(u[c]));
+    for (size_t c = 0; c < 3; ++c) {
+        mpq_ptr q = x[c].get_mpq_t();
+        // (u den + num (w - u)) / den
+        mpz_sub(s.e0, s.z[1][c], s.z[0][c]);
+        mpz_mul(mpq_numref(q), s.z[0][c], s.den);
+        mpz_addmul(mpq_numref(q), s.num, s.e0);
+        mpz_set(mpq_denref(q), s.den);
+        from_common_unit(q, emin);
+    }
     return x;
 }
 

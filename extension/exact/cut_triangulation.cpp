@@ -112,6 +112,16 @@ private:
     ET own_;
 };
 
+// One coordinate of a cut point as a rational, as ExactCoord, a double written into own.
+const ET& exact_coord(const CutPoint& p, int axis, ET& own) {
+    const ET* v = axis == 0 ? p.ex : p.ey;
+    if (v) return *v;
+    const IF& approx = axis == 0 ? p.x : p.y;
+    if (p.lazy && !approx.is_point()) return p.lazy->get(p.id, axis);
+    own = approx.inf();
+    return own;
+}
+
 // Orientation of three points of the plane: intervals first; when they cannot tell (points
 // on a line, which is common here: cut points on triangle edges, split points of one cut),
 // the sign comes from integer products of the numerators and denominators of the exact
@@ -129,20 +139,32 @@ struct PlaneOrientation {
             if (CGAL::is_certain(o)) return CGAL::get_certain(o);
         }
         ++tally.failures;
-        const ExactCoord px(p, 0), py(p, 1), qx(q, 0), qy(q, 1), rx(r, 0), ry(r, 1);
-        // qx - px = A / B, ry - py = C / D, qy - py = E / F, rx - px = G / H (B, D, F, H > 0)
-        auto diff = [](const mpq_class& x, const mpq_class& y, mpz_class& num, mpz_class& den) {
-            num = x.get_num() * y.get_den() - y.get_num() * x.get_den();
-            den = x.get_den() * y.get_den();
+        // Integers of this thread, kept from call to call: their limbs are allocated once.
+        struct Scratch {
+            ET own[6];
+            mpz_class A, B, C, D, E, F, G, H, lhs, rhs;
         };
-        mpz_class A, B, C, D, E, F, G, H;
-        diff(*qx, *px, A, B);
-        diff(*ry, *py, C, D);
-        diff(*qy, *py, E, F);
-        diff(*rx, *px, G, H);
-        const mpz_class lhs = A * C * F * H;
-        const mpz_class rhs = E * G * B * D;
-        const int c = cmp(lhs, rhs);
+        thread_local Scratch w;
+        const ET &px = exact_coord(p, 0, w.own[0]), &py = exact_coord(p, 1, w.own[1]);
+        const ET &qx = exact_coord(q, 0, w.own[2]), &qy = exact_coord(q, 1, w.own[3]);
+        const ET &rx = exact_coord(r, 0, w.own[4]), &ry = exact_coord(r, 1, w.own[5]);
+        // qx - px = A / B, ry - py = C / D, qy - py = E / F, rx - px = G / H (B, D, F, H > 0)
+        auto diff = [](const ET& x, const ET& y, mpz_class& num, mpz_class& den) {
+            mpz_mul(num.get_mpz_t(), mpq_numref(x.get_mpq_t()), mpq_denref(y.get_mpq_t()));
+            mpz_submul(num.get_mpz_t(), mpq_numref(y.get_mpq_t()), mpq_denref(x.get_mpq_t()));
+            mpz_mul(den.get_mpz_t(), mpq_denref(x.get_mpq_t()), mpq_denref(y.get_mpq_t()));
+        };
+        diff(qx, px, w.A, w.B);
+        diff(ry, py, w.C, w.D);
+        diff(qy, py, w.E, w.F);
+        diff(rx, px, w.G, w.H);
+        mpz_mul(w.lhs.get_mpz_t(), w.A.get_mpz_t(), w.C.get_mpz_t());
+        mpz_mul(w.lhs.get_mpz_t(), w.lhs.get_mpz_t(), w.F.get_mpz_t());
+        mpz_mul(w.lhs.get_mpz_t(), w.lhs.get_mpz_t(), w.H.get_mpz_t());
+        mpz_mul(w.rhs.get_mpz_t(), w.E.get_mpz_t(), w.G.get_mpz_t());
+        mpz_mul(w.rhs.get_mpz_t(), w.rhs.get_mpz_t(), w.B.get_mpz_t());
+        mpz_mul(w.rhs.get_mpz_t(), w.rhs.get_mpz_t(), w.D.get_mpz_t());
+        const int c = mpz_cmp(w.lhs.get_mpz_t(), w.rhs.get_mpz_t());
         return c > 0 ? CGAL::LEFT_TURN : (c < 0 ? CGAL::RIGHT_TURN : CGAL::COLLINEAR);
     }
 };
@@ -622,8 +644,10 @@ void triangulate_cut_triangles(Context& cx, Prepared& in, const CutMap& cuts, Co
     in.store.seal();  // no point is added from here on
 #if defined(__GLIBC__)
     // The triangulations freed many small blocks, on both threads: the pages left free in
-    // between are handed back rather than kept resident for the rest of the call.
-    malloc_trim(0);
+    // between are handed back rather than kept resident for the rest of the call. A few
+    // triangulations free too little for that to pay for the pages touched again after.
+    const size_t trim_after_cut_triangles = 2048;
+    if (cut_rows.size() >= trim_after_cut_triangles) malloc_trim(0);
 #endif
 }
 
