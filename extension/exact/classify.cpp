@@ -198,6 +198,7 @@ struct WindingQuery {
         return ce;
     }
     const IT* c(IT) const { return ci; }
+    const IF* c(IF) const { return cf; }
     const ET* n(ET) const {
         if (!have_ne) {
             for (int axis = 0; axis < 3; ++axis) ne[axis] = normal_component<ET>(*corner[0], *corner[1], *corner[2], axis);
@@ -206,6 +207,15 @@ struct WindingQuery {
         return ne;
     }
     const IT* n(IT) const { return ni; }
+    const IF* n(IF) const { return nf; }
+    // The intervals of ci and ni for sums under a rounding mode set by the caller.
+    void copy_intervals() {
+        for (int axis = 0; axis < 3; ++axis) {
+            cf[axis] = IF(ci[axis].inf(), ci[axis].sup());
+            nf[axis] = IF(ni[axis].inf(), ni[axis].sup());
+        }
+    }
+    IF cf[3], nf[3];
     // The corners of the birth triangle, whose exact normal is made only when intervals cannot
     // decide.
     const D3* corner[3] = {nullptr, nullptr, nullptr};
@@ -419,6 +429,7 @@ WindingQuery make_query(const Prepared& in, const std::array<int, 3>& face, int 
     for (int axis = 0; axis < 3; ++axis)
         q.ci[axis] = (interval_of(in.store, face[0], axis) + interval_of(in.store, face[1], axis) +
                       interval_of(in.store, face[2], axis)) / IT(3);
+    q.copy_intervals();
     return q;
 }
 
@@ -773,6 +784,7 @@ int winding_at_point(const Prepared& in, int op, size_t first, size_t last, cons
     WindingQuery q = make_query(in, {0, 0, 0}, row);
     q.point = &p;
     for (int axis = 0; axis < 3; ++axis) q.ci[axis] = IT(p[static_cast<size_t>(axis)]);
+    q.copy_intervals();
     SideCount out;
     out.front.assign(static_cast<size_t>(in.operands), 0);
     out.back.assign(static_cast<size_t>(in.operands), 0);

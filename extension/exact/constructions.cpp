@@ -5,7 +5,9 @@
 #include "core.h"
 #include "stages.h"
 
+#include <cfloat>
 #include <climits>
+#include <mpfr.h>
 
 namespace carvexsketchup {
 namespace exact {
@@ -59,17 +61,14 @@ void from_common_unit(mpq_ptr q, int emin) {
         mpq_div_2exp(q, q, static_cast<mp_bitcnt_t>(-emin));
 }
 
-}  // namespace
+// The integers of edge_plane_point, kept per thread from call to call.
+struct EdgePlaneScratch {
+    Mpz z[5][3], u[3], v[3], n[3], da, db, den, t;
+};
 
-// Made directly in integers: every double is an integer multiple of the smallest unit among
-// them, so the crossing is a quotient of two integer polynomials. This is much cheaper than
-// evaluating the same construction through the lazy kernel.
-E3 edge_plane_point(const D3& a, const D3& b, const D3& p0, const D3& p1, const D3& p2) {
-    // Integers of this thread, kept from call to call.
-    struct Scratch {
-        Mpz z[5][3], u[3], v[3], n[3], da, db, den, t;
-    };
-    thread_local Scratch w;
+// Coordinate k of the crossing is (b_k da - a_k db) / den in units of 2^emin (the answer; 0
+// when every coordinate is zero).
+int edge_plane_integers(const D3& a, const D3& b, const D3& p0, const D3& p1, const D3& p2, EdgePlaneScratch& w) {
     const D3* pts[5] = {&a, &b, &p0, &p1, &p2};
     int emin = to_common_unit(pts, 5, w.z);
     if (emin == INT_MAX) emin = 0;
@@ -90,15 +89,74 @@ E3 edge_plane_point(const D3& a, const D3& b, const D3& p0, const D3& p1, const 
         mpz_addmul(w.db, w.n[k], w.t);
     }
     mpz_sub(w.den, w.da, w.db);
+    return emin;
+}
+
+void edge_plane_numerator(const EdgePlaneScratch& w, int k, mpz_ptr out) {
+    mpz_mul(out, w.z[1][k], w.da);
+    mpz_submul(out, w.z[0][k], w.db);
+}
+
+}  // namespace
+
+// Made directly in integers: every double is an integer multiple of the smallest unit among
+// them, so the crossing is a quotient of two integer polynomials. This is much cheaper than
+// evaluating the same construction through the lazy kernel.
+E3 edge_plane_point(const D3& a, const D3& b, const D3& p0, const D3& p1, const D3& p2) {
+    thread_local EdgePlaneScratch w;
+    const int emin = edge_plane_integers(a, b, p0, p1, p2, w);
     E3 c;
     for (int k = 0; k < 3; ++k) {
         mpq_ptr q = c[static_cast<size_t>(k)].get_mpq_t();
-        mpz_mul(mpq_numref(q), w.z[1][k], w.da);
-        mpz_submul(mpq_numref(q), w.z[0][k], w.db);
+        edge_plane_numerator(w, k, mpq_numref(q));
         mpz_set(mpq_denref(q), w.den);
         from_common_unit(q, emin);
     }
     return c;
+}
+
+// MPFR rounds the quotient once, correctly, at the precision of a double, whether or not it is
+// in lowest terms, and the power of two scales it exactly: the same double as round_exact of
+// the reduced value wherever that takes its fast path (a normal double); elsewhere the point
+// is made as before.
+Made edge_plane_made(const D3& a, const D3& b, const D3& p0, const D3& p1, const D3& p2, const Recipe& how) {
+    struct Scratch {
+        EdgePlaneScratch w;
+        Mpz num;
+        mpfr_t r;
+        Scratch() { mpfr_init2(r, 53); }
+        ~Scratch() { mpfr_clear(r); }
+    };
+    thread_local Scratch s;
+    const int emin = edge_plane_integers(a, b, p0, p1, p2, s.w);
+    Made m;
+    m.how = how;
+    if (mpz_sgn(s.w.den.v) != 0) {
+        if (mpz_sgn(s.w.den.v) < 0) {
+            mpz_neg(s.w.da, s.w.da);
+            mpz_neg(s.w.db, s.w.db);
+            mpz_neg(s.w.den, s.w.den);
+        }
+        int k = 0;
+        for (; k < 3; ++k) {
+            edge_plane_numerator(s.w, k, s.num);
+            double d = 0;
+            int inexact = 0;
+            if (mpz_sgn(s.num.v) != 0) {
+                mpq_t q;  // a view of the two integers, not in lowest terms
+                *mpq_numref(q) = *s.num.v;
+                *mpq_denref(q) = *s.w.den.v;
+                inexact = mpfr_set_q(s.r, q, MPFR_RNDN);
+                mpfr_mul_2si(s.r, s.r, emin, MPFR_RNDN);
+                d = mpfr_get_d(s.r, MPFR_RNDN);
+                if (!(std::abs(d) >= DBL_MIN && std::isfinite(d))) break;
+            }
+            m.rounded[static_cast<size_t>(k)] = d;
+            if (inexact == 0) m.exact_bits |= 1u << k;
+        }
+        if (k == 3) return m;
+    }
+    return Made(edge_plane_point(a, b, p0, p1, p2), how);
 }
 
 // Made in integers as edge_plane_point.
@@ -148,16 +206,39 @@ bool three_planes_point(const D3* const c[9], E3& f) {
 }
 
 
+// Made in integers as edge_plane_point: u + t (w - u) on the line through q0, q1, in the
+// plane of the other two axes, t = cross(q0 - u, q1 - q0) / cross(w - u, q1 - q0).
 E3 side_crossing_point(const D3& u, const D3& w, const D3& q0, const D3& q1, int k) {
-    // u + t (w - u) on the line through q0, q1, in the plane of the other two axes:
-    // t = cross(q0 - u, q1 - q0) / cross(w - u, q1 - q0)
+    // Integers of this thread, kept from call to call.
+    struct Scratch {
+        Mpz z[4][3], du, dv, dq0, dq1, e0, e1, num, den;
+    };
+    thread_local Scratch s;
+    const D3* pts[4] = {&u, &w, &q0, &q1};
+    int emin = to_common_unit(pts, 4, s.z);
+    if (emin == INT_MAX) emin = 0;
     const size_t i = static_cast<size_t>((k + 1) % 3), j = static_cast<size_t>((k + 2) % 3);
-    const ET ux(u[i]), uy(u[j]), wx(w[i]), wy(w[j]), ax(q0[i]), ay(q0[j]), bx(q1[i]), by(q1[j]);
-    const ET den = (wx - ux) * (by - ay) - (wy - uy) * (bx - ax);
-    const ET num = (ax - ux) * (by - ay) - (ay - uy) * (bx - ax);
-    const ET t = num / den;
+    mpz_sub(s.du, s.z[1][i], s.z[0][i]);   // wx - ux
+    mpz_sub(s.dv, s.z[1][j], s.z[0][j]);   // wy - uy
+    mpz_sub(s.dq0, s.z[3][i], s.z[2][i]);  // bx - ax
+    mpz_sub(s.dq1, s.z[3][j], s.z[2][j]);  // by - ay
+    mpz_sub(s.e0, s.z[2][i], s.z[0][i]);   // ax - ux
+    mpz_sub(s.e1, s.z[2][j], s.z[0][j]);   // ay - uy
+    mpz_mul(s.den, s.du, s.dq1);
+    mpz_submul(s.den, s.dv, s.dq0);
+    if (mpz_sgn(s.den.v) == 0) throw std::logic_error("mesh_boolean: two sides that do not cross");
+    mpz_mul(s.num, s.e0, s.dq1);
+    mpz_submul(s.num, s.e1, s.dq0);
     E3 x;
-    for (size_t c = 0; c < 3; ++c) x[c] = ET(u[c]) + t * (ET(w[c]) - ET(u[c]));
+    for (size_t c = 0; c < 3; ++c) {
+        mpq_ptr q = x[c].get_mpq_t();
+        // (u den + num (w - u)) / den
+        mpz_sub(s.e0, s.z[1][c], s.z[0][c]);
+        mpz_mul(mpq_numref(q), s.z[0][c], s.den);
+        mpz_addmul(mpq_numref(q), s.num, s.e0);
+        mpz_set(mpq_denref(q), s.den);
+        from_common_unit(q, emin);
+    }
     return x;
 }
 

@@ -240,6 +240,11 @@ struct Made {
     }
 };
 
+// The point where segment ab crosses the plane through p0, p1, p2 (as edge_plane_point), made
+// by how: only its nearest doubles, its exact value left to the recipe (the integers of the
+// crossing are rounded without being reduced to lowest terms).
+Made edge_plane_made(const D3& a, const D3& b, const D3& p0, const D3& p1, const D3& p2, const Recipe& how);
+
 struct D3Hash {
     size_t operator()(const D3& c) const {
         std::uint64_t h = 1469598103934665603ull;
@@ -411,11 +416,15 @@ inline std::uint64_t edge_key(int a, int b) {
 }
 
 // Sign of an expression evaluated first on intervals, then exactly when the interval
-// cannot decide.
+// cannot decide. The intervals share one change of rounding mode (the exact evaluation runs
+// under the caller's mode).
 template <class Expr>
 int exact_sign(const Expr& expr) {
-    const CGAL::Uncertain<CGAL::Sign> s = CGAL::sign(expr(IT()));
-    if (CGAL::is_certain(s)) return static_cast<int>(CGAL::get_certain(s));
+    {
+        CGAL::Protect_FPU_rounding<true> guard;
+        const CGAL::Uncertain<CGAL::Sign> s = CGAL::sign(expr(IF()));
+        if (CGAL::is_certain(s)) return static_cast<int>(CGAL::get_certain(s));
+    }
     return static_cast<int>(CGAL::sign(expr(ET())));
 }
 

@@ -33,6 +33,23 @@ struct Tally {
 };
 thread_local Tally tally;
 
+// Set while this thread holds the rounding mode upward over a call into a triangulation: its
+// orientations then take their intervals without changing the mode on every call (a change of
+// mode costs more than the few products of the test). The triangulation does no arithmetic on
+// doubles of its own; the exact values it asks for are made in integers and rationals.
+thread_local bool upward_held = false;
+
+class HoldUpward {
+public:
+    HoldUpward() { upward_held = true; }
+    ~HoldUpward() { upward_held = false; }
+    HoldUpward(const HoldUpward&) = delete;
+    HoldUpward& operator=(const HoldUpward&) = delete;
+
+private:
+    CGAL::Protect_FPU_rounding<true> guard_;
+};
+
 // The exact plane coordinates (axes k1, k2) of the store points of one cut triangulation, made
 // when a predicate first needs them and let go with the triangulation.
 class LocalExact {
@@ -95,6 +112,16 @@ private:
     ET own_;
 };
 
+// One coordinate of a cut point as a rational, as ExactCoord, a double written into own.
+const ET& exact_coord(const CutPoint& p, int axis, ET& own) {
+    const ET* v = axis == 0 ? p.ex : p.ey;
+    if (v) return *v;
+    const IF& approx = axis == 0 ? p.x : p.y;
+    if (p.lazy && !approx.is_point()) return p.lazy->get(p.id, axis);
+    own = approx.inf();
+    return own;
+}
+
 // Orientation of three points of the plane: intervals first; when they cannot tell (points
 // on a line, which is common here: cut points on triangle edges, split points of one cut),
 // the sign comes from integer products of the numerators and denominators of the exact
@@ -103,26 +130,41 @@ struct PlaneOrientation {
     typedef CGAL::Orientation result_type;
     CGAL::Orientation operator()(const CutPoint& p, const CutPoint& q, const CutPoint& r) const {
         ++tally.uses;
-        {
+        if (upward_held) {
+            const CGAL::Uncertain<CGAL::Orientation> o = CGAL::orientationC2(p.x, p.y, q.x, q.y, r.x, r.y);
+            if (CGAL::is_certain(o)) return CGAL::get_certain(o);
+        } else {
             CGAL::Protect_FPU_rounding<true> guard;
             const CGAL::Uncertain<CGAL::Orientation> o = CGAL::orientationC2(p.x, p.y, q.x, q.y, r.x, r.y);
             if (CGAL::is_certain(o)) return CGAL::get_certain(o);
         }
         ++tally.failures;
-        const ExactCoord px(p, 0), py(p, 1), qx(q, 0), qy(q, 1), rx(r, 0), ry(r, 1);
-        // qx - px = A / B, ry - py = C / D, qy - py = E / F, rx - px = G / H (B, D, F, H > 0)
-        auto diff = [](const mpq_class& x, const mpq_class& y, mpz_class& num, mpz_class& den) {
-            num = x.get_num() * y.get_den() - y.get_num() * x.get_den();
-            den = x.get_den() * y.get_den();
+        // Integers of this thread, kept from call to call: their limbs are allocated once.
+        struct Scratch {
+            ET own[6];
+            mpz_class A, B, C, D, E, F, G, H, lhs, rhs;
         };
-        mpz_class A, B, C, D, E, F, G, H;
-        diff(*qx, *px, A, B);
-        diff(*ry, *py, C, D);
-        diff(*qy, *py, E, F);
-        diff(*rx, *px, G, H);
-        const mpz_class lhs = A * C * F * H;
-        const mpz_class rhs = E * G * B * D;
-        const int c = cmp(lhs, rhs);
+        thread_local Scratch w;
+        const ET &px = exact_coord(p, 0, w.own[0]), &py = exact_coord(p, 1, w.own[1]);
+        const ET &qx = exact_coord(q, 0, w.own[2]), &qy = exact_coord(q, 1, w.own[3]);
+        const ET &rx = exact_coord(r, 0, w.own[4]), &ry = exact_coord(r, 1, w.own[5]);
+        // qx - px = A / B, ry - py = C / D, qy - py = E / F, rx - px = G / H (B, D, F, H > 0)
+        auto diff = [](const ET& x, const ET& y, mpz_class& num, mpz_class& den) {
+            mpz_mul(num.get_mpz_t(), mpq_numref(x.get_mpq_t()), mpq_denref(y.get_mpq_t()));
+            mpz_submul(num.get_mpz_t(), mpq_numref(y.get_mpq_t()), mpq_denref(x.get_mpq_t()));
+            mpz_mul(den.get_mpz_t(), mpq_denref(x.get_mpq_t()), mpq_denref(y.get_mpq_t()));
+        };
+        diff(qx, px, w.A, w.B);
+        diff(ry, py, w.C, w.D);
+        diff(qy, py, w.E, w.F);
+        diff(rx, px, w.G, w.H);
+        mpz_mul(w.lhs.get_mpz_t(), w.A.get_mpz_t(), w.C.get_mpz_t());
+        mpz_mul(w.lhs.get_mpz_t(), w.lhs.get_mpz_t(), w.F.get_mpz_t());
+        mpz_mul(w.lhs.get_mpz_t(), w.lhs.get_mpz_t(), w.H.get_mpz_t());
+        mpz_mul(w.rhs.get_mpz_t(), w.E.get_mpz_t(), w.G.get_mpz_t());
+        mpz_mul(w.rhs.get_mpz_t(), w.rhs.get_mpz_t(), w.B.get_mpz_t());
+        mpz_mul(w.rhs.get_mpz_t(), w.rhs.get_mpz_t(), w.D.get_mpz_t());
+        const int c = mpz_cmp(w.lhs.get_mpz_t(), w.rhs.get_mpz_t());
         return c > 0 ? CGAL::LEFT_TURN : (c < 0 ? CGAL::RIGHT_TURN : CGAL::COLLINEAR);
     }
 };
@@ -422,7 +464,12 @@ private:
     CT::Vertex_handle insert(int id) {
         auto it = handle_.find(id);
         if (it != handle_.end()) return it->second;
-        CT::Vertex_handle vh = ct_.insert(point2(id));
+        const CutPoint p = point2(id);
+        CT::Vertex_handle vh;
+        {
+            const HoldUpward upward;
+            vh = ct_.insert(p);
+        }
         if (vh->info().id == VInfo().id) {
             vh->info().id = id;
         } else if (vh->info().id != id) {
@@ -441,7 +488,11 @@ private:
         }
         for (size_t m = 0; m < cross_.size(); ++m) {
             // A crossing may coincide with a point inserted already: it then stands for that vertex.
-            CT::Vertex_handle vh = ct_.insert(cross2_[m]);
+            CT::Vertex_handle vh;
+            {
+                const HoldUpward upward;
+                vh = ct_.insert(cross2_[m]);
+            }
             if (vh->info().id == VInfo().id) vh->info().id = -1 - static_cast<int>(m);
             handle_.emplace(-1 - static_cast<int>(m), vh);
         }
@@ -450,9 +501,14 @@ private:
     // Each segment, as a chain through the crossings that split it.
     void insert_constraints() {
         std::vector<int> chain;
+        auto constrain = [this](int a, int b) {
+            const CT::Vertex_handle va = handle_[a], vb = handle_[b];
+            const HoldUpward upward;
+            ct_.insert_constraint(va, vb);
+        };
         for (Seg& sg : segs_) {
             if (sg.split.empty()) {
-                ct_.insert_constraint(handle_[sg.a], handle_[sg.b]);
+                constrain(sg.a, sg.b);
                 continue;
             }
             order_splits(sg);
@@ -460,8 +516,7 @@ private:
             chain.push_back(sg.a);
             for (int m : sg.split) chain.push_back(-1 - m);
             chain.push_back(sg.b);
-            for (size_t m = 0; m + 1 < chain.size(); ++m)
-                ct_.insert_constraint(handle_[chain[m]], handle_[chain[m + 1]]);
+            for (size_t m = 0; m + 1 < chain.size(); ++m) constrain(chain[m], chain[m + 1]);
         }
     }
 
@@ -589,8 +644,10 @@ void triangulate_cut_triangles(Context& cx, Prepared& in, const CutMap& cuts, Co
     in.store.seal();  // no point is added from here on
 #if defined(__GLIBC__)
     // The triangulations freed many small blocks, on both threads: the pages left free in
-    // between are handed back rather than kept resident for the rest of the call.
-    malloc_trim(0);
+    // between are handed back rather than kept resident for the rest of the call. A few
+    // triangulations free too little for that to pay for the pages touched again after.
+    const size_t trim_after_cut_triangles = 2048;
+    if (cut_rows.size() >= trim_after_cut_triangles) malloc_trim(0);
 #endif
 }
 

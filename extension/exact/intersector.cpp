@@ -185,10 +185,9 @@ private:
         if (known >= 0) return Crossing{known};
         const InputTriangle& tri = in_.tris[static_cast<size_t>(t)];
         counters_.constructions.fetch_add(1, std::memory_order_relaxed);
-        Made p(edge_plane_point(in_.store.coords(a), in_.store.coords(b), in_.store.coords(tri.v[0]),
-                                in_.store.coords(tri.v[1]), in_.store.coords(tri.v[2])),
-               Recipe::edge_plane(a, b, t));
-        known = in_.store.add_constructed(std::move(p));
+        known = in_.store.add_constructed(edge_plane_made(in_.store.coords(a), in_.store.coords(b),
+                                                          in_.store.coords(tri.v[0]), in_.store.coords(tri.v[1]),
+                                                          in_.store.coords(tri.v[2]), Recipe::edge_plane(a, b, t)));
         return Crossing{known};
     }
 
