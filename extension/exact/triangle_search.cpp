@@ -348,11 +348,39 @@ struct TriangleSearch::TwinReporter {
     }
     void operator()(const SearchBox& a, const SearchBox& b) const {
         const int ca = *a.handle(), cb = *b.handle();
+        if (ca >= 0 && cb >= 0 && !search->group_ && !search->level_) {
+            if (inner.axis >= 0 && (std::max(a.min_coord(inner.axis), b.min_coord(inner.axis)) < inner.cut) != inner.low)
+                return;
+            search->test_twin_rows(ca, cb, inner.lists);
+            return;
+        }
         for (int x = ca; x != -1; x = ca < 0 ? -1 : search->next_twin_[static_cast<size_t>(x)])
             for (int y = cb; y != -1; y = cb < 0 ? -1 : search->next_twin_[static_cast<size_t>(y)])
                 inner(x == ca ? a : as(a, x), y == cb ? b : as(b, y));
     }
 };
+
+void TriangleSearch::test_twin_rows(int ra, int rb, const PairLists& lists) const {
+    const InputTriangle& ta = in_.tris[static_cast<size_t>(ra)];
+    const InputTriangle& tb = in_.tris[static_cast<size_t>(rb)];
+    const bool shared = share_vertex(ta, tb);
+    int meet = -1;  // not yet known
+    for (int x = ra; x != -1; x = next_twin_[static_cast<size_t>(x)]) {
+        for (int y = rb; y != -1; y = next_twin_[static_cast<size_t>(y)]) {
+            const bool one = in_.tris[static_cast<size_t>(x)].op == in_.tris[static_cast<size_t>(y)].op;
+            if (one && shared) continue;
+            if (meet < 0) {
+                if (shared) {
+                    meet = !meet_in_one_corner_alone(coords_, ta, tb);
+                } else {
+                    cx_.counters.pair_tests.fetch_add(1, std::memory_order_relaxed);
+                    meet = CGAL::do_intersect(triangle(ta), triangle(tb));  // exact: doubles
+                }
+            }
+            if (meet) (one ? lists.own : lists.across)->emplace_back(std::min(x, y), std::max(x, y));
+        }
+    }
+}
 
 void TriangleSearch::find_twins(const VertexFans& fans) {
     for (size_t r = 0; r < in_.tris.size(); ++r) {

@@ -143,6 +143,10 @@ private:
     // the boxes are made). twin_of_[r]: the lowest row with the corners of
     // r; next_twin_[r]: the next row after r with them, or -1. Both empty when there are none.
     void find_twins(const VertexFans& fans);
+    // Rows ra and rb (the first of their twins), whose boxes meet, with every twin of each:
+    // all those pairs have the same corners, so whether they meet is settled once; recorded as
+    // test records them (no groups, no levels).
+    void test_twin_rows(int ra, int rb, const PairLists& lists) const;
     // The pairs among the triangles of each twin box are tested (the box itself is the first
     // row's: the later twins got none).
     void test_twins(const PairLists& lists) const;
