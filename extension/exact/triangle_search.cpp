@@ -348,11 +348,39 @@ struct TriangleSearch::TwinReporter {
     }
     void operator()(const SearchBox& a, const SearchBox& b) const {
         const int ca = *a.handle(), cb = *b.handle();
+        if (ca >= 0 && cb >= 0 && !search->group_ && !search->level_) {
+            if (inner.axis >= 0 && (std::max(a.min_coord(inner.axis), b.min_coord(inner.axis)) < inner.cut) != inner.low)
+                return;
+            search->test_twin_rows(ca, cb, inner.lists);
+            return;
+        }
         for (int x = ca; x != -1; x = ca < 0 ? -1 : search->next_twin_[static_cast<size_t>(x)])
             for (int y = cb; y != -1; y = cb < 0 ? -1 : search->next_twin_[static_cast<size_t>(y)])
                 inner(x == ca ? a : as(a, x), y == cb ? b : as(b, y));
     }
 };
+
+void TriangleSearch::test_twin_rows(int ra, int rb, const PairLists& lists) const {
+    const InputTriangle& ta = in_.tris[static_cast<size_t>(ra)];
+    const InputTriangle& tb = in_.tris[static_cast<size_t>(rb)];
+    const bool shared = share_vertex(ta, tb);
+    int meet = -1;  // not yet known
+    for (int x = ra; x != -1; x = next_twin_[static_cast<size_t>(x)]) {
+        for (int y = rb; y != -1; y = next_twin_[static_cast<size_t>(y)]) {
+            const bool one = in_.tris[static_cast<size_t>(x)].op == in_.tris[static_cast<size_t>(y)].op;
+            if (one && shared) continue;
+            if (meet < 0) {
+                if (shared) {
+                    meet = !meet_in_one_corner_alone(coords_, ta, tb);
+                } else {
+                    cx_.counters.pair_tests.fetch_add(1, std::memory_order_relaxed);
+                    meet = CGAL::do_intersect(triangle(ta), triangle(tb));  // exact: doubles
+                }
+            }
+            if (meet) (one ? lists.own : lists.across)->emplace_back(std::min(x, y), std::max(x, y));
+        }
+    }
+}
 
 void TriangleSearch::find_twins(const VertexFans& fans) {
     for (size_t r = 0; r < in_.tris.size(); ++r) {
@@ -381,13 +409,7 @@ void TriangleSearch::find_twins(const VertexFans& fans) {
     }
 }
 
-void TriangleSearch::merge_twins(std::vector<SearchBox>& low, const PairLists& lists) const {
-    low.erase(std::remove_if(low.begin(), low.end(),
-                             [this](const SearchBox& b) {
-                                 const int c = *b.handle();
-                                 return c >= 0 && twin_of_[static_cast<size_t>(c)] != c;
-                             }),
-              low.end());
+void TriangleSearch::test_twins(const PairLists& lists) const {
     for (size_t r = 0; r < twin_of_.size(); ++r) {
         if (twin_of_[r] != static_cast<int>(r)) continue;
         for (int x = static_cast<int>(r); x != -1; x = next_twin_[static_cast<size_t>(x)])
@@ -405,14 +427,19 @@ TriangleSearch::TriangleSearch(Context& cx, const Prepared& in, const std::vecto
         find_hubs(in, coords, vertex_fans(in, coords.size(), true), hubs_, hub_of_);
     }
     if (level_) find_level_hubs(in, coords, *level_, hubs_, hub_of_);
+    // Twins first: a triangle with the corners of an earlier one gets no box of its own.
+    if (fans) find_twins(*fans);
+    auto boxed = [this](size_t r) {
+        return in_.tris[r].active && hub_of(static_cast<int>(r)) < 0 &&
+               (twin_of_.empty() || twin_of_[r] == static_cast<int>(r));
+    };
     code_.resize(in.tris.size() + hubs_.size());
     size_t boxes = hubs_.size();
-    for (size_t r = 0; r < in.tris.size(); ++r) boxes += in.tris[r].active && hub_of(static_cast<int>(r)) < 0;
+    for (size_t r = 0; r < in.tris.size(); ++r) boxes += boxed(r);
     boxes_.reserve(boxes);
     for (size_t r = 0; r < in.tris.size(); ++r) {
         code_[r] = static_cast<int>(r);
-        const InputTriangle& t = in.tris[r];
-        if (t.active && hub_of(static_cast<int>(r)) < 0) boxes_.push_back(make_box(box_of(t), &code_[r]));
+        if (boxed(r)) boxes_.push_back(make_box(box_of(in.tris[r]), &code_[r]));
     }
     for (size_t h = 0; h < hubs_.size(); ++h) {
         Hub& hub = hubs_[h];
@@ -435,14 +462,13 @@ TriangleSearch::TriangleSearch(Context& cx, const Prepared& in, const std::vecto
         code_[in.tris.size() + h] = -1 - static_cast<int>(h);
         boxes_.push_back(make_box(hub.box, &code_[in.tris.size() + h]));
     }
-    if (fans) find_twins(*fans);
 }
 
 void TriangleSearch::all_pairs(std::vector<std::pair<int, int>>& across, std::vector<std::pair<int, int>>& own) {
     std::vector<SearchBox> low = std::move(boxes_);
     boxes_.clear();
     const bool twins = !twin_of_.empty();
-    if (twins) merge_twins(low, PairLists{&across, &own});
+    if (twins) test_twins(PairLists{&across, &own});
     auto run = [&](std::vector<SearchBox>& b, const HalfReporter& report) {
         if (twins)
             search(b, TwinReporter{this, report});

@@ -139,12 +139,17 @@ private:
     static void search(std::vector<SearchBox>& b, const TwinReporter& report);
 
     // Triangles with the corners of an earlier one (an operand on its own copy) have its box:
-    // the search takes one box for all of them. twin_of_[r]: the lowest row with the corners of
+    // the search takes one box for all of them (made for the lowest row alone, so found before
+    // the boxes are made). twin_of_[r]: the lowest row with the corners of
     // r; next_twin_[r]: the next row after r with them, or -1. Both empty when there are none.
     void find_twins(const VertexFans& fans);
-    // The boxes of low that stand for no other row's triangle are dropped; the pairs among the
-    // triangles of each box are tested.
-    void merge_twins(std::vector<SearchBox>& low, const PairLists& lists) const;
+    // Rows ra and rb (the first of their twins), whose boxes meet, with every twin of each:
+    // all those pairs have the same corners, so whether they meet is settled once; recorded as
+    // test records them (no groups, no levels).
+    void test_twin_rows(int ra, int rb, const PairLists& lists) const;
+    // The pairs among the triangles of each twin box are tested (the box itself is the first
+    // row's: the later twins got none).
+    void test_twins(const PairLists& lists) const;
 
     static SearchBox make_box(const std::array<float, 6>& b, const int* code) {
         float lo[3] = {b[0], b[1], b[2]}, hi[3] = {b[3], b[4], b[5]};
@@ -196,7 +201,7 @@ private:
     std::vector<int> hub_of_;  // empty when there are no hubs
     std::vector<int> code_;
     std::vector<int> twin_of_, next_twin_;  // see find_twins
-    std::vector<SearchBox> boxes_;  // the triangles not in a hub, in row order, then the hubs
+    std::vector<SearchBox> boxes_;  // the triangles not in a hub nor a later twin, in row order, then the hubs
 };
 
 // Pairs of triangles of one operand sharing one or two corners that may meet beyond them

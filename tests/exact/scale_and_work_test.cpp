@@ -165,7 +165,7 @@ TEST(MeshBoolean, WorkGrowsInProportionToTheInput) {
 // sides alone and stays whole: nothing is constructed and no triangle goes to the cut
 // triangulation. With a box through both copies only the triangles the box reaches go there,
 // as many per copy as with one copy alone, and the search for pairs takes one box for a
-// triangle and its copy.
+// triangle and its copy and tests it once.
 TEST(MeshBoolean, AnIdenticalCopyLeavesItsTrianglesWhole) {
     const Operand grid = grid_box_mesh(4);
     const Operand box = box_mesh({{0.3, 0.2, -0.5}, {0.7, 1.5, 0.5}});
@@ -194,6 +194,9 @@ TEST(MeshBoolean, AnIdenticalCopyLeavesItsTrianglesWhole) {
         EXPECT_LE(two.cut_triangles, 2 * one.cut_triangles);
         EXPECT_GT(one.search_boxes, 0u);
         EXPECT_EQ(two.search_boxes, one.search_boxes);
+        // Whether a triangle meets another is settled once for the triangle and its copy.
+        EXPECT_GT(one.pair_tests, 0u);
+        EXPECT_EQ(two.pair_tests, one.pair_tests);
     }
 }
 
