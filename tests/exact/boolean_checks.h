@@ -59,6 +59,22 @@ inline void expect_births_hold(const Result& r, const std::vector<Operand>& ops)
             << "vertex " << v << " repeated";
 }
 
+// Runs type over ops and checks the result against the cell oracle of boxes (the operands as
+// boxes): its volume and area, that it is closed and that its births hold. Answers the result.
+inline Result run_against_box_oracle(const std::vector<Operand>& ops, const std::vector<Box3>& boxes,
+                                     ex::BooleanType type, const ex::BooleanOptions& options = {}) {
+    ex::WindingRule rule;
+    ex::KeepRule keep;
+    ex::boolean_type_to_rules(type, rule, keep);
+    const BoxOracle want = box_oracle(boxes, rule);
+    const Result r = run(ops, type, options);
+    EXPECT_NEAR(signed_volume(r.V, r.F), want.volume, 1e-9 * (1 + want.volume));
+    EXPECT_NEAR(surface_area(r.V, r.F), want.area, 1e-9 * (1 + want.area));
+    EXPECT_TRUE(is_closed(r.F));
+    expect_births_hold(r, ops);
+    return r;
+}
+
 inline const ex::BooleanType kAllTypes[] = {ex::BooleanType::Union, ex::BooleanType::Intersect,
                                             ex::BooleanType::Minus, ex::BooleanType::Xor};
 

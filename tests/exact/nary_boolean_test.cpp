@@ -46,15 +46,7 @@ TEST(MeshBoolean, BoxConfigurationsMatchTheCellOracle) {
         const std::vector<Operand> ops = boxes_to_operands(bc.boxes);
         for (ex::BooleanType type : kAllTypes) {
             SCOPED_TRACE(std::string(bc.name) + " / " + type_name(type));
-            ex::WindingRule rule;
-            ex::KeepRule keep;
-            ex::boolean_type_to_rules(type, rule, keep);
-            const BoxOracle want = box_oracle(bc.boxes, rule);
-            const Result r = run(ops, type);
-            EXPECT_NEAR(signed_volume(r.V, r.F), want.volume, 1e-9 * (1 + want.volume));
-            EXPECT_NEAR(surface_area(r.V, r.F), want.area, 1e-9 * (1 + want.area));
-            EXPECT_TRUE(is_closed(r.F));
-            expect_births_hold(r, ops);
+            run_against_box_oracle(ops, bc.boxes, type);
         }
     }
 }
@@ -89,20 +81,12 @@ TEST(MeshBoolean, PiecesInsideACoveringOperandAreLeftUncutExactly) {
         const std::vector<Operand> ops = boxes_to_operands(c.boxes.boxes);
         for (ex::BooleanType type : kAllTypes) {
             SCOPED_TRACE(std::string(c.boxes.name) + " / " + type_name(type));
-            ex::WindingRule rule;
-            ex::KeepRule keep;
-            ex::boolean_type_to_rules(type, rule, keep);
-            const BoxOracle want = box_oracle(c.boxes.boxes, rule);
             ex::WorkCounts counts, uncut_counts;
             ex::BooleanOptions options, uncut_options;
             options.work_counts = &counts;
             uncut_options.work_counts = &uncut_counts;
             uncut_options.cull = false;
-            const Result r = run(ops, type, options);
-            EXPECT_NEAR(signed_volume(r.V, r.F), want.volume, 1e-9 * (1 + want.volume));
-            EXPECT_NEAR(surface_area(r.V, r.F), want.area, 1e-9 * (1 + want.area));
-            EXPECT_TRUE(is_closed(r.F));
-            expect_births_hold(r, ops);
+            const Result r = run_against_box_oracle(ops, c.boxes.boxes, type, options);
             const Result uncut = run(ops, type, uncut_options);
             EXPECT_EQ(r.F.rows(), uncut.F.rows());
             EXPECT_EQ(uncut_counts.culled_triangles + uncut_counts.culled_pairs, 0u);
@@ -282,15 +266,7 @@ TEST(MeshBoolean, FoldedNeighboursCountByWindingNumber) {
         }
         for (ex::BooleanType type : kAllTypes) {
             SCOPED_TRACE(std::string(c.name) + " / " + type_name(type));
-            ex::WindingRule rule;
-            ex::KeepRule keep;
-            ex::boolean_type_to_rules(type, rule, keep);
-            const BoxOracle want = box_oracle(oracle_boxes, rule);
-            const Result r = run(ops, type);
-            EXPECT_NEAR(signed_volume(r.V, r.F), want.volume, 1e-9 * (1 + want.volume));
-            EXPECT_NEAR(surface_area(r.V, r.F), want.area, 1e-9 * (1 + want.area));
-            EXPECT_TRUE(is_closed(r.F));
-            expect_births_hold(r, ops);
+            run_against_box_oracle(ops, oracle_boxes, type);
         }
     }
     // Control: the folded fan's triangles do overlap (more area than the box it bounds).

@@ -110,15 +110,7 @@ TEST(MeshBoolean, CopiesOfOneSurfaceMatchTheCellOracle) {
         }
         for (ex::BooleanType type : kAllTypes) {
             SCOPED_TRACE(std::string(c.name) + " / " + type_name(type));
-            ex::WindingRule rule;
-            ex::KeepRule keep;
-            ex::boolean_type_to_rules(type, rule, keep);
-            const BoxOracle want = box_oracle(boxes, rule);
-            const Result r = run(ops, type);
-            EXPECT_NEAR(signed_volume(r.V, r.F), want.volume, 1e-9 * (1 + want.volume));
-            EXPECT_NEAR(surface_area(r.V, r.F), want.area, 1e-9 * (1 + want.area));
-            EXPECT_TRUE(is_closed(r.F));
-            expect_births_hold(r, ops);
+            run_against_box_oracle(ops, boxes, type);
         }
     }
 }
