@@ -2,20 +2,36 @@
 #
 # When the outermost operation starts, the model's top-level entities are written down as model
 # file records (geometry, names, materials, attributes); when it is committed they are written
-# down again, and the pair becomes one undo step named after the operation. Host.undo puts back
-# the entities as they were before the step, Host.redo as they were after it; abort_operation
-# puts back the state before the operation and makes no step. Restored entities are new objects
-# made from the records; the model's entities observers hear onElementRemoved for each entity
-# taken away and onElementAdded for each one put back, as the host tells them. Layers,
-# materials and component definitions are not part of a step.
+# down again, and the pair becomes one undo step named after the operation, which ends the redo
+# list. Host.undo puts back the entities as they were before the step, Host.redo as they were
+# after it; abort_operation puts back the state before the operation and makes no step. Restored
+# entities are new objects made from the records; the model's entities observers hear
+# onElementRemoved for each entity taken away and onElementAdded for each one put back, as the
+# host tells them. Layers, materials and component definitions are not part of a step.
+#
+# As the host does: an operation that changed nothing makes no step (and leaves the redo list);
+# the stand-in takes an operation to have changed nothing when the model's top-level entities and
+# the groups' contents are the same objects with the same records after it as before (a value
+# stored again unchanged counts as nothing);
+# a transparent operation (start_operation's fourth argument) joins the step before it, which
+# then holds both (one Undo takes back both, under the earlier step's name), and so does the
+# operation after one started with next_transparent (the third). Joining needs a step to join:
+# with none, the operation is a step of its own.
 
 module Host
   module UndoSteps
+    # A step: [name, records before, records after, whether the next operation joins it].
     def undo_steps = (@undo_steps ||= [])
     def redo_steps = (@redo_steps ||= [])
 
+    # start_operation(name, disable_ui = false, next_transparent = false, transparent = false)
     def start_operation(name, *rest)
-      @operation_before = host_entity_records if open_operations.empty?
+      if open_operations.empty?
+        @operation_before = host_entity_records
+        @operation_objects = host_entity_objects
+        @operation_joins = rest[2] ? true : false
+        @operation_joined_by_next = rest[1] ? true : false
+      end
       super
     end
 
@@ -23,9 +39,19 @@ module Host
       outermost = open_operations.size == 1
       done = super
       if done && outermost
-        undo_steps << [operations.last.first, @operation_before, host_entity_records]
-        redo_steps.clear
-        @operation_before = nil
+        after = host_entity_records
+        previous = undo_steps.last
+        if after == @operation_before && host_entity_objects == @operation_objects
+          # nothing changed: no step
+        elsif previous && (@operation_joins || previous[3])
+          previous[2] = after
+          previous[3] = @operation_joined_by_next
+          redo_steps.clear
+        else
+          undo_steps << [operations.last.first, @operation_before, after, @operation_joined_by_next]
+          redo_steps.clear
+        end
+        @operation_before = @operation_objects = nil
       end
       done
     end
@@ -41,6 +67,16 @@ module Host
     end
 
     def host_entity_records = Host.quietly { ModelFile::Writer.new(self).entities(entities) }
+
+    # The object ids of the top-level entities and, group by group, of what they hold.
+    def host_entity_objects
+      Host.quietly do
+        walk = lambda do |collection|
+          collection.map { |e| e.is_a?(Sketchup::Group) ? [e.object_id, walk.call(e.host_definition.entities)] : e.object_id }
+        end
+        walk.call(entities)
+      end
+    end
 
     # Replaces the top-level entities by the recorded ones, telling the entities observers.
     def host_restore_entities(records)

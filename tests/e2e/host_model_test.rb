@@ -465,6 +465,48 @@ class HostModelTest < Minitest::Test
     assert_equal [['Boolean operation', true], ['Boolean operation', true]], Host.calls_to(@model, :start_operation)
   end
 
+  # As the host: an operation that changed nothing makes no undo step and leaves the redo list;
+  # a transparent one (the fourth argument), or the one after a next_transparent one (the third),
+  # joins the step before, and one Undo takes back both.
+  def test_operations_that_change_nothing_make_no_step_and_transparent_ones_join_the_step_before
+    entities = @model.entities
+    step = lambda do |name, *flags, &change|
+      @model.start_operation(name, true, *flags)
+      change&.call
+      @model.commit_operation
+      [@model.undo_steps.map(&:first), @model.redo_steps.size]
+    end
+    names = -> { entities.map(&:name) }
+    log = []
+    log << step.call('Draw') { entities.add_group.name = 'g' }
+    log << step.call('Nothing')
+    log << step.call('Name', false, true) { entities.first.name = 'h' }
+    log << [Host.undo(@model), names.call]
+    log << step.call('Nothing after the undo')
+    log << [Host.redo(@model), names.call]
+    log << step.call('First', true) { entities.add_group.name = 'i' }
+    log << step.call('Second') { entities.to_a.last.name = 'j' }
+    log << [Host.undo(@model), names.call]
+    # Content written again as it was is a change: new faces in place of the old ones.
+    group = entities.first
+    group.entities.add_face([0, 0, 0], [1, 0, 0], [0, 1, 0])
+    log << step.call('Refill') do
+      group.entities.clear!
+      group.entities.add_face([0, 0, 0], [1, 0, 0], [0, 1, 0])
+    end
+    assert_equal [[['Draw'], 0], [['Draw'], 0], [['Draw'], 0],
+                  ['Draw', []], [[], 1], ['Draw', ['h']],
+                  [%w[Draw First], 0], [%w[Draw First], 0], ['First', ['h']],
+                  [%w[Draw Refill], 0]], log
+
+    # With no step before it, a transparent operation is a step of its own.
+    model = Host.new_model
+    model.start_operation('Alone', true, false, true)
+    model.entities.add_group
+    model.commit_operation
+    assert_equal ['Alone'], model.undo_steps.map(&:first)
+  end
+
   def test_the_fingerprint_of_a_model_changes_with_it
     # A control for the save and open scenario: the fingerprint notices small changes.
     group = @model.entities.add_group
