@@ -110,17 +110,24 @@ SketchUpExtensionModel* Extension::active_model() {
     return extension ? extension->active_model() : nullptr;
 }
 
+// "run" and "picked" keep the model's object while they run in it (model_in_use).
 VALUE Extension::run(VALUE self) {
     return iface::guarded_entry("run", iface::host_false, [self] {
         auto* model = dynamic_cast<ExtensionModel*>(active_model());
-        return model ? model->run(self) : iface::host_false;
+        if (!model)
+            return iface::host_false;
+        const model_in_use inUse(*model->extension());
+        return model->run(self);
     });
 }
 
 VALUE Extension::picked(VALUE self, VALUE entity) {
     return iface::guarded_entry("picked", iface::host_false, [self, entity] {
         auto* model = dynamic_cast<ExtensionModel*>(active_model());
-        return model ? model->picked(self, entity) : iface::host_false;
+        if (!model)
+            return iface::host_false;
+        const model_in_use inUse(*model->extension());
+        return model->picked(self, entity);
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -23,6 +24,7 @@ using namespace boost::placeholders;
 namespace carvexsketchup {
 
 const char* const ExtensionModel::bindingKey = "TreeDataIDs";
+const char* const ExtensionModel::digestKey = "ResultDigest";
 
 namespace {
 
@@ -30,6 +32,39 @@ VALUE str(const std::string& text) { return iface::str_new(text); }
 
 // The dictionary of the tags on solids and result groups, named by the product's identity.
 VALUE entityDictionary() { return str(identity::entity_dictionary_name); }
+
+// What writing the result puts into its group (its name, triangles, corners, texture coordinates
+// and materials), as 16 hexadecimal digits of a 64-bit FNV-1a hash. Stored on the group with what
+// was written, it tells a group that already holds the result, such as one an undo put back.
+std::string resultDigest(const SolverData& result) {
+    std::uint64_t hash = 14695981039346656037ull;
+    const auto add = [&hash](const void* data, std::size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < size; ++i) {
+            hash ^= bytes[i];
+            hash *= 1099511628211ull;
+        }
+    };
+    const auto addVector = [&add](const auto& values) {
+        const std::uint64_t count = values.size();
+        add(&count, sizeof count);
+        if (!values.empty())
+            add(values.data(), values.size() * sizeof values[0]);
+    };
+    const std::string& name = result.getName();
+    addVector(name);
+    if (const ConstMeshPtr mesh = result.getMesh()) {
+        addVector(mesh->positions);
+        addVector(mesh->frontUVs);
+        addVector(mesh->backUVs);
+        addVector(mesh->triangles);
+        addVector(mesh->frontMaterials);
+        addVector(mesh->backMaterials);
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
 
 }  // namespace
 
@@ -463,17 +498,58 @@ bool ExtensionModel::progressCallback(float fraction) {
 }
 
 bool ExtensionModel::solve(bool full) {
+    update(full, false);
+    return true;
+}
+
+void ExtensionModel::update(bool full, bool automatic) {
+    if (m_updating) {
+        m_updateAsked = true;
+        m_updateAskedFull = m_updateAskedFull || full;
+        m_updateAskedByUser = m_updateAskedByUser || !automatic;
+        return;
+    }
+    struct Running {
+        ExtensionModel& model;
+        explicit Running(ExtensionModel& m) : model(m) { model.m_updating = true; }
+        ~Running() {
+            model.m_updating = model.m_updateAsked = model.m_updateAskedFull =
+                model.m_updateAskedByUser = false;
+        }
+    } running(*this);
+    runUpdate(full, automatic);
+    while (m_updateAsked) {
+        full = m_updateAskedFull;
+        automatic = !m_updateAskedByUser;
+        m_updateAsked = m_updateAskedFull = m_updateAskedByUser = false;
+        if (m_extension->drop_pending() || (!full && !m_solver->isDirty()))
+            break;
+        runUpdate(full, automatic);
+    }
+}
+
+void ExtensionModel::runUpdate(bool full, bool automatic) {
     ElementMap elements;
     m_elementTreeData.clear();
     getModelTreeData(elements, m_elementTreeData);
     m_boundSinceScan.clear();  // the scan holds them now
     if (elements.empty()) {
         m_solver->makeDirty(false);
-        return true;
+        return;
     }
     if (full)
         m_solver->invalidate();
-    iface::call(m_model, "start_operation", {str("Boolean operation"), iface::host_true});
+    // An input that changes while the update runs (a host call inside it reached an observer or
+    // a pick) may have been read before the change: the evaluation leaves the solver clean, so
+    // nothing would be done again.
+    const unsigned long long changes = m_solver->changeCount();
+    // The automatic update joins the previous undo step (the change it follows): the host's
+    // transparent operation.
+    if (automatic)
+        iface::call(m_model, "start_operation",
+                    {str("Boolean operation"), iface::host_true, iface::host_false, iface::host_true});
+    else
+        iface::call(m_model, "start_operation", {str("Boolean operation"), iface::host_true});
     try {
         setStatusText("Carvex: extracting scene information");
         const std::vector<SolverDataPtr> results = m_solver->solve(m_projectData->getTrees(), elements);
@@ -492,15 +568,29 @@ bool ExtensionModel::solve(bool full) {
             // A result goes only into its node's group; without one, into a new group. A result
             // written before is written again when its group is gone or is another entity than
             // the one it was written into: an undo puts a group back as it was before, as a new
-            // entity that no longer holds this result.
+            // entity that no longer holds this result. Unless the group holds what the result
+            // would write (its digest says so): one that an undo or redo put back together with
+            // the operands it was computed from is left as it is, for writing it again would
+            // make a new undo step and end the redo list.
             VALUE group = writtenGroup(result->getGenerationID());
             const auto kept = m_generatedGroups.find(result);
-            const bool current =
+            bool current =
                 m_generatedData.count(result) && !iface::is_nil(group) &&
                 kept != m_generatedGroups.end() &&
                 kept->second == iface::to_int64(iface::call(group, "entityID"));
-            if (!current)
-                m_solverDataGenerator->generate(result, 35.0, group);
+            if (!current) {
+                VALUE digest = str(resultDigest(*result));
+                const iface::gc_root digestKept(&digest);
+                current = !iface::is_nil(group) &&
+                          iface::is_true(iface::call(
+                              iface::call(group, "get_attribute", {entityDictionary(), str(digestKey)}),
+                              "==", {digest}));
+                if (!current) {
+                    m_solverDataGenerator->generate(result, 35.0, group);
+                    if (!iface::is_nil(group))
+                        iface::call(group, "set_attribute", {entityDictionary(), str(digestKey), digest});
+                }
+            }
             written.insert(result);
             if (!iface::is_nil(group)) {
                 const long long groupID = iface::to_int64(iface::call(group, "entityID"));
@@ -516,14 +606,20 @@ bool ExtensionModel::solve(bool full) {
         setStatusText("Carvex: done");
         iface::call(m_model, "commit_operation");
     } catch (const std::exception& e) {
+        // (Not what the abort puts back: that is the state the update started from.)
+        const bool changed = m_solver->changeCount() != changes;
         iface::call(m_model, "abort_operation");
         // Reported once: the solver stays clean until an input changes.
         m_solver->makeDirty(false);
+        if (changed)
+            m_solver->invalidate();
         const std::string text = std::string("Carvex: update failed: ") + e.what();
         m_extension->log(text);
         setStatusText(text);
+        return;
     }
-    return true;
+    if (m_solver->changeCount() != changes)
+        m_solver->invalidate();
 }
 
 VALUE ExtensionModel::writtenGroup(int generationID) const {
@@ -538,7 +634,7 @@ VALUE ExtensionModel::writtenGroup(int generationID) const {
 
 void ExtensionModel::on_timer() {
     if (m_solver->isDirty() && windowShown() && autoUpdate())
-        solve(false);
+        update(false, true);
 }
 
 // ---- Stored project ----

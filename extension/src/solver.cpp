@@ -174,6 +174,7 @@ void Solver::invalidate() {
     m_results.clear();
     m_failures.clear();
     m_dirty = true;
+    ++m_changes;
 }
 
 void Solver::invalidate(TreeDataPtr node) {
@@ -183,6 +184,7 @@ void Solver::invalidate(TreeDataPtr node) {
         m_failures.erase(n);
     }
     m_dirty = true;
+    ++m_changes;
 }
 
 }  // namespace carvexsketchup

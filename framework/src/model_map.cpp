@@ -16,6 +16,8 @@ SketchUpExtensionModel* SketchUpExtension::find_active_model() const {
 }
 
 SketchUpExtensionModel* SketchUpExtension::active_model() {
+    if (drop_pending())
+        return nullptr;
     if (SketchUpExtensionModel* model = find_active_model())
         return model;
     return switch_to_active_model();
@@ -25,6 +27,11 @@ SketchUpExtensionModel* SketchUpExtension::switch_to_active_model() {
     const std::string key = getActiveModelGUID();
     if (key.empty())
         return nullptr;
+    // An object still in use is dropped once its use has ended; the next call makes the new one.
+    if (m_models_in_use > 0) {
+        drop_models(true);
+        return nullptr;
+    }
 
     // Another model became active: the objects of the others write their blobs into their own
     // models first, so that nothing of them is lost, and are dropped. A blob that cannot be
@@ -36,7 +43,7 @@ SketchUpExtensionModel* SketchUpExtension::switch_to_active_model() {
             log(std::string("the blob of a model left behind was not written: ") + e.what());
         }
     }
-    cleanup_models();
+    drop_models_now();
 
     std::filesystem::current_path(std::filesystem::u8path(m_extension_folder));
 
@@ -44,12 +51,72 @@ SketchUpExtensionModel* SketchUpExtension::switch_to_active_model() {
     if (!model)
         return nullptr;
     m_models[key] = model;
-    model->onInit();
-    model->read_file();
-    return model.get();
+    {
+        // The object may call into the host already: a drop asked for meanwhile waits for it.
+        const model_in_use in_use(*this);
+        model->onInit();
+        model->read_file();
+    }
+    return m_models.count(key) ? model.get() : nullptr;
 }
 
-void SketchUpExtension::cleanup_models() {
+void SketchUpExtension::cleanup_models() { drop_models(false); }
+
+void SketchUpExtension::drop_models(bool write_blobs) {
+    if (m_models_in_use > 0) {
+        m_drop_pending = true;
+        m_drop_writes_blobs = m_drop_writes_blobs || write_blobs;
+        return;
+    }
+    if (write_blobs)
+        write_all_files();
+    drop_models_now();
+}
+
+SketchUpExtension::model_in_use::model_in_use(SketchUpExtension& extension)
+    : m_extension(extension) {
+    ++m_extension.m_models_in_use;
+}
+
+SketchUpExtension::model_in_use::~model_in_use() { m_extension.end_model_use(); }
+
+void SketchUpExtension::end_model_uses_to(int uses) {
+    while (m_models_in_use > uses && m_models_in_use > 0)
+        end_model_use();
+}
+
+void SketchUpExtension::end_model_use() {
+    if (--m_models_in_use > 0 || !drop_pending())
+        return;
+    const bool write_blobs = m_drop_writes_blobs;
+    m_drop_pending = m_drop_writes_blobs = false;
+    // Runs as the last use unwinds, maybe with a failure on its way to the host: what fails
+    // here is logged and goes no further.
+    try {
+        if (m_shutdown_pending) {
+            m_shutdown_pending = false;
+            dll_cleanup();  // drops the objects too
+            return;
+        }
+        if (write_blobs) {
+            for (auto& entry : m_models) {
+                try {
+                    entry.second->write_file();
+                } catch (const std::exception& e) {
+                    log(std::string("the blob of a model left behind was not written: ") +
+                        e.what());
+                }
+            }
+        }
+        drop_models_now();
+    } catch (const std::exception& e) {
+        log(std::string("dropping the model objects after their use failed: ") + e.what());
+    } catch (...) {
+        log("dropping the model objects after their use failed");
+    }
+}
+
+void SketchUpExtension::drop_models_now() {
     std::string failures;
     for (auto& entry : m_models) {
         try {

@@ -35,16 +35,15 @@ VALUE tool_call(extension_t& extension, const VALUE* a,
     SketchUpToolInstance* instance = extension.tool_instance_by_tool(a[0]);
     if (!instance)
         return host_false;
+    const extension_t::model_in_use in_use(extension);
     return (instance->*call)(a[1]);
 }
 
 // "newModel" and "openModel": where the platform says so, the objects first write their blobs
-// into their own models; then they are dropped, and the next callback makes the object of the
-// new active model.
+// into their own models; then they are dropped (once no call runs in them any more), and the
+// next callback makes the object of the new active model.
 VALUE drop_models(extension_t& extension) {
-    if (platform().writes_blobs_on_new_model())
-        extension.write_all_files();
-    extension.cleanup_models();
+    extension.drop_models(platform().writes_blobs_on_new_model());
     return host_true;
 }
 
@@ -54,6 +53,7 @@ VALUE on_timer(extension_t& extension) {
     model_t* model = extension.active_model();
     if (!model)
         return host_false;
+    const extension_t::model_in_use in_use(extension);
     model->onTimer();
     extension.on_timer();
     return host_true;
@@ -222,6 +222,7 @@ VALUE run(const host_event& event, const VALUE* arguments) {
     model_t* model = extension->active_model();
     if (!model)
         return event.fallback;
+    const extension_t::model_in_use in_use(*extension);
     event.hook(*model, arguments);
     return host_true;
 }
@@ -241,6 +242,8 @@ public:
     fault_repair(const char* function, const VALUE* arguments)
         : m_open_before(open_operations().size()) {
         extension_t* extension = extension_t::instance();
+        if (extension)
+            m_uses_before = extension->model_uses();
         if (std::strcmp(function, "preSaveModel") != 0 || !extension ||
             !extension->running())
             return;
@@ -261,6 +264,8 @@ public:
     // Runs after the unwinding; reports and swallows what fails here.
     void repair() {
         abort_operations(m_open_before);
+        if (extension_t* extension = extension_t::instance())
+            extension->end_model_uses_to(m_uses_before);
         if (!m_blob)
             return;
         try {
@@ -293,6 +298,7 @@ private:
     };
 
     std::size_t m_open_before;
+    int m_uses_before = 0;  // uses of the per-model objects under way before the entry
     std::unique_ptr<stored_blob> m_blob;  // only for "preSaveModel"
 };
 

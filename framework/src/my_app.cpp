@@ -1,6 +1,7 @@
 #include "framework/my_app.h"
 
 #include <exception>
+#include <optional>
 #include <string>
 
 #include <wx/evtloop.h>
@@ -8,6 +9,7 @@
 
 #include "framework/host_interface.h"
 #include "framework/platform.h"
+#include "framework/sketchup_extension.h"
 
 wxIMPLEMENT_APP_NO_MAIN(MyApp);
 
@@ -74,13 +76,21 @@ void MyApp::HandleEvent(wxEvtHandler* handler, wxEventFunction func, wxEvent& ev
 // Every handler of the extension's windows runs under the platform's crash guard, whether a pass
 // of the pump or the host's own loop dispatched the event: after a fault the undo operations the
 // handler opened are aborted, the crash report runs and event processing goes on.
+// The windows belong to the per-model object: it stays while the handler runs.
 void MyApp::CallEventHandler(wxEvtHandler* handler, wxEventFunctor& functor,
                              wxEvent& event) const {
     const std::size_t open_before = iface::open_operations().size();
+    SketchUpExtension* extension = SketchUpExtension::instance();
+    std::optional<SketchUpExtension::model_in_use> in_use;
+    if (extension)
+        in_use.emplace(*extension);
+    const int uses = extension ? extension->model_uses() : 0;
     if (iface::platform().run_guarded(
             [&] { wxAppConsoleBase::CallEventHandler(handler, functor, event); }))
         return;
     iface::abort_operations(open_before);
+    if (extension)
+        extension->end_model_uses_to(uses);
     iface::platform().after_fault();
 }
 

@@ -206,6 +206,12 @@ void SketchUpExtension::register_api_client(const std::string& client_name) {
 void SketchUpExtension::dll_cleanup() {
     if (m_shut_down)
         return;
+    // Asked for from inside a call that still runs in a per-model object: the shutdown follows
+    // when that call has returned.
+    if (m_models_in_use > 0) {
+        m_shutdown_pending = true;
+        return;
+    }
     m_shut_down = true;
     iface::eval(stop_timer_ruby_text(m_module_name));
     cleanup();

@@ -31,6 +31,21 @@ class WindowUpdateTest < E2E::Test
     # The width of each result group's content, rounded.
     def widths(model) = results(model).map { |g| g.bounds.width.round(6) }
     def operations(model) = model.operations.select { |name, _| name == 'Boolean operation' }
+    # Runs the block once, from inside the next call of the method on an object of the class
+    # (on `target` only, when given), as a host event or another extension's observer would.
+    def once_inside(owner, name, target: nil, &block)
+      owner.prepend(Module.new do
+        define_method(name) do |*args, &given|
+          if block && (target.nil? || equal?(target))
+            inside, block = block, nil
+            inside.call
+          end
+          super(*args, &given)
+        end
+      end)
+    end
+    # ... from inside the next Entities#fill_from_mesh: while a result is written.
+    def while_writing(&block) = once_inside(Sketchup::Entities, :fill_from_mesh, &block)
   RUBY
 
   def run_window(script, **options) = run_checked(PRELUDE + script, **options)
@@ -140,6 +155,145 @@ class WindowUpdateTest < E2E::Test
     assert_equal ['Operand #3', [3.0]], notes['after_solid_back']
     assert_equal [[3.0], [2.0], ['Boolean operation', [3.0]], [2.0]], notes['nested'],
                  'after an undo the result is written again'
+  end
+
+  # The host makes a new model from inside a call that runs in the model's object (an update of
+  # the window's Update tool or of the timer, a pick): the call ends as it would have, and the
+  # object is dropped once it has returned.
+  def test_a_new_model_made_inside_an_update_or_a_pick_drops_the_object_afterwards
+    result = run_window(<<~RUBY)
+      # The framework's observers on the model and its parts: seven while the model has an object.
+      ours = lambda do |model|
+        [model, model.active_view, model.shadow_info, model.rendering_options, model.materials,
+         model.layers, model.tools].sum { |o| o.observers.count { |x| x.class.name.to_s.start_with?('CarvexLite::') } }
+      end
+      made = nil
+      cases = {
+        'timer' => lambda do |model|
+          while_writing { made = Host.new_model }
+          M.onTimer
+        end,
+        'update_tool' => lambda do |model|
+          W.click_tool(AUTO_UPDATE) if W.tools.assoc(AUTO_UPDATE)[2]
+          while_writing { made = Host.new_model }
+          W.click_tool(UPDATE)
+        end,
+        'pick' => lambda do |model|
+          W.select([2])
+          W.click_tool(MODIFY) # operand 2 waits for a pick
+          c = solid(model, [5, 0, 0], [6, 1, 1], [])
+          once_inside(Sketchup::Group, :set_attribute) { made = Host.new_model }
+          [M.picked(c), c.get_attribute('CarvexSketchup', 'TreeDataIDs')]
+        end
+      }
+      cases.each do |name, run|
+        model = Host.new_model
+        solid(model, [0, 0, 0], [2, 2, 2], [2])
+        solid(model, [1, 1, 1], [3, 3, 3], [3])
+        M.run
+        made = nil
+        answer = run.call(model)
+        Host.note(name, [answer, !made.nil?, Host.active_model.equal?(made), widths(model),
+                         operations(model), model.open_operations, ours.call(model)])
+        Host.note("\#{name}_next", [M.onTimer, ours.call(made)])
+      end
+    RUBY
+    notes = result.notes
+    assert_equal [true, true, true, [3.0], [['Boolean operation', 'commit']], [], 0], notes['timer']
+    assert_equal [true, true, true, [3.0], [['Boolean operation', 'commit']], [], 0], notes['update_tool']
+    assert_equal [[true, [2]], true, true, [], [], [], 0], notes['pick']
+    %w[timer update_tool pick].each do |name|
+      assert_equal [true, 7], notes["#{name}_next"], "#{name}: the new model gets its object"
+    end
+    refute_match(/failed/, result.log_file)
+  end
+
+  # An update asked for while one runs (the Update tool pressed, the timer firing, from inside a
+  # host call of the update) runs after it, and only when an input changed meanwhile; an input
+  # that changed while the trees were evaluated is taken up by the next update.
+  def test_an_update_asked_for_during_an_update_runs_after_it
+    result = run_window(<<~RUBY)
+      cases = {
+        'nothing_changed' => -> { W.click_tool(UPDATE); M.onTimer },
+        'moved_meanwhile' => lambda do
+          Host.move(bound(Host.active_model, 3), Geom::Transformation.translation([1, 0, 0]))
+          W.click_tool(UPDATE)
+          M.onTimer
+        end
+      }
+      cases.each do |name, inside|
+        model = Host.new_model
+        solid(model, [0, 0, 0], [2, 2, 2], [2])
+        solid(model, [1, 1, 1], [3, 3, 3], [3])
+        M.run
+        while_writing(&inside)
+        M.onTimer
+        Host.note(name, [results(model).size, widths(model), operations(model).size])
+      end
+
+      # Operand 2 moves while operand 3 is read: the update that reads it then leaves the
+      # result out of date, and the next tick writes it again.
+      model = Host.new_model
+      a = solid(model, [0, 0, 0], [2, 2, 2], [2])
+      b = solid(model, [1, 1, 1], [3, 3, 3], [3])
+      M.run
+      once_inside(Sketchup::Group, :bounds, target: b) do
+        Host.move(a, Geom::Transformation.translation([-0.5, 0, 0]))
+      end
+      M.onTimer
+      first = widths(model)
+      M.onTimer
+      Host.note('moved_while_read', [first, widths(model), operations(model).size])
+    RUBY
+    notes = result.notes
+    assert_equal [1, [3.0], 1], notes['nothing_changed'], 'one group, one update'
+    assert_equal [1, [4.0], 2], notes['moved_meanwhile'], 'the second update follows the first'
+    assert_equal [[3.0], [3.5], 2], notes['moved_while_read']
+  end
+
+  # With the automatic update on, the update after a change joins the change's undo step: one
+  # Undo takes back both, the result stays with the operands put back, and Redo brings both
+  # back; nothing the result follows is written again, so the redo list stays. The Update tool's
+  # update is a step of its own.
+  def test_undo_and_redo_of_changes_under_the_automatic_update
+    result = run_window(<<~RUBY)
+      model = Host.new_model
+      solid(model, [0, 0, 0], [2, 2, 2], [2])
+      solid(model, [1, 1, 1], [3, 3, 3], [3])
+      M.run
+      Host.run_loop(seconds: 0.3)
+      state = lambda do
+        Host.run_loop(seconds: 0.3)
+        [bound(model, 3).bounds.min.x.round(6), widths(model), model.undo_steps.map(&:first),
+         model.redo_steps.size]
+      end
+      Host.move(bound(model, 3), Geom::Transformation.translation([1, 0, 0]), step: 'Move')
+      Host.note('moved', state.call)
+      Host.move(bound(model, 3), Geom::Transformation.translation([2, 0, 0]), step: 'Move')
+      Host.note('moved_again', state.call)
+      steps = []
+      %i[undo undo redo undo redo redo].each do |action|
+        steps << [Host.public_send(action, model), *state.call]
+      end
+      Host.note('steps', steps)
+
+      # With the toggle off, the Update tool's update after a move is an undo step of its own.
+      W.click_tool(AUTO_UPDATE)
+      Host.move(bound(model, 3), Geom::Transformation.translation([1, 0, 0]), step: 'Move')
+      W.click_tool(UPDATE)
+      Host.note('by_hand', [Host.undo(model), *state.call])
+    RUBY
+    notes = result.notes
+    assert_equal [2.0, [4.0], ['Boolean operation', 'Move'], 0], notes['moved']
+    assert_equal [3.0, [5.0], ['Boolean operation', 'Move', 'Move'], 0], notes['moved_again']
+    first = ['Boolean operation']
+    assert_equal [['Move', 2.0, [4.0], first + ['Move'], 1],
+                  ['Move', 1.0, [3.0], first, 2],
+                  ['Move', 2.0, [4.0], first + ['Move'], 1],
+                  ['Move', 1.0, [3.0], first, 2],
+                  ['Move', 2.0, [4.0], first + ['Move'], 1],
+                  ['Move', 3.0, [5.0], first + %w[Move Move], 0]], notes['steps']
+    assert_equal ['Boolean operation', 2.0, [5.0], first + %w[Move Move Move], 1], notes['by_hand']
   end
 
   def test_automatic_update_after_a_move_and_failing_updates_reported_once

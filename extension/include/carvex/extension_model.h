@@ -55,7 +55,8 @@ public:
     void modifiedCallback(TreeDataPtr node, bool removed);
     // Evaluates every tree and writes the results within one undo operation "Boolean
     // operation". A failure aborts that operation, writes nothing and is reported once; the
-    // update is not tried again until an input changes. Always true.
+    // update is not tried again until an input changes. Always true. The update the user asks
+    // for; see `update`.
     bool solve(bool full);
     bool progressCallback(float fraction);
 
@@ -77,7 +78,18 @@ public:
     bool windowShown() const;
     bool autoUpdate() const;
 
+    // Key of the digest of what a result group holds, beside its "GenerationID".
+    static const char* const digestKey;  // "ResultDigest"
+
 private:
+    // One update at a time: an update asked for while one runs (a host call inside it reached
+    // the window's Update or the timer) runs after it, when an input changed meanwhile or it is
+    // a full one, and not when the object is being dropped. An automatic update (the timer's,
+    // after a change) joins the host's previous undo step, so that one Undo takes back a change
+    // together with the update that followed it; the update the user asks for is a step of its
+    // own.
+    void update(bool full, bool automatic);
+    void runUpdate(bool full, bool automatic);
     void setStatusText(const std::string& text) const;
     void updateControls();
     VALUE entitiesObserver() const;
@@ -142,6 +154,11 @@ private:
     std::map<int, long long> m_resultGroups;
     // The node ids of those groups that left the model, once per group.
     std::multiset<int> m_removedResults;
+    // Set while an update runs, and what was asked for meanwhile.
+    bool m_updating = false;
+    bool m_updateAsked = false;
+    bool m_updateAskedFull = false;
+    bool m_updateAskedByUser = false;
 };
 
 }  // namespace carvexsketchup

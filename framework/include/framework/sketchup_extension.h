@@ -134,7 +134,10 @@ public:
     // The shutdown, run by "quit". A second call does nothing.
     void dll_cleanup();
     // Calls `cleanup` on every per-model object and drops them all, with their tool instances.
+    // While an object is in use (`model_in_use`) the drop waits until the last use has ended.
     void cleanup_models();
+    // As `cleanup_models`, with `write_file` on every object first when `write_blobs` is set.
+    void drop_models(bool write_blobs);
     // `write_file` on every per-model object, in key order.
     void write_all_files();
     // Writes the settings file.
@@ -145,8 +148,34 @@ public:
     // The object of the host's active model, created when needed; null without an active model:
     // `find_active_model`, else `switch_to_active_model`. A model it does not know yet first makes
     // it drop the existing objects, each writing its blob into its own model while that model is
-    // still valid.
+    // still valid. Null too while a drop waits for an object in use: no new object is made
+    // before the old ones are gone.
     SketchUpExtensionModel* active_model();
+
+    // Keeps the per-model objects for the length of a call that uses one: a module function's
+    // hook, the timer step, a tool callback, "run" and "picked", a handler of the product's
+    // windows. The host may make, open or activate another model, or quit, from inside any host
+    // call such a call makes (another extension's observer, a host event); the drop of the
+    // objects (and the shutdown) that this asks for waits until the last use has ended, so no
+    // object is destroyed under a call that still runs in it. Made after the object was found.
+    class model_in_use {
+    public:
+        explicit model_in_use(SketchUpExtension& extension);
+        ~model_in_use();
+        model_in_use(const model_in_use&) = delete;
+        model_in_use& operator=(const model_in_use&) = delete;
+
+    private:
+        SketchUpExtension& m_extension;
+    };
+    // True while a drop of the per-model objects (or the shutdown) waits for their use to end:
+    // they are on their way out, and whatever they would start now is left undone.
+    bool drop_pending() const { return m_drop_pending || m_shutdown_pending; }
+    // The uses under way. A fault skips the ends of the uses it cuts short: the repair after it
+    // ends them with `end_model_uses_to` (the count before the guarded call), which carries out
+    // what waits when none is left.
+    int model_uses() const { return m_models_in_use; }
+    void end_model_uses_to(int uses);
 
     // ---- Class table and transformations ----
 
@@ -239,6 +268,10 @@ protected:
 private:
     // The texts of "init": host version, platform word, extension version, edition letter.
     std::string init_event_params(bool pro) const;
+    // `cleanup_models` without waiting.
+    void drop_models_now();
+    // The end of a use: the last one carries out the drop or the shutdown asked for meanwhile.
+    void end_model_use();
 
     // ---- State ----
 
@@ -277,6 +310,12 @@ private:
 
     bool m_started;
     bool m_shut_down;
+
+    // Uses of the per-model objects under way (`model_in_use`), and what waits for their end.
+    int m_models_in_use = 0;
+    bool m_drop_pending = false;
+    bool m_drop_writes_blobs = false;
+    bool m_shutdown_pending = false;
 };
 
 // Escapes a URL for the browser: each character that may not stand in its part of the URL
