@@ -5,7 +5,8 @@
 // it needs and receives through them every callback the host delivers while that model is
 // active. The extension keeps at most one such object, the one of the host's active model; it
 // is made by `SketchUpExtension::active_model` through the product's `create_model` and dropped
-// when the active model changes, when the host makes or opens a model, and at quit.
+// when the active model changes, when the host makes or opens a model, and at quit; never while
+// a call still runs in it (`SketchUpExtension::model_in_use`).
 //
 // Construction attaches seven observers to the model and its parts (model, view, shadow info,
 // rendering options, materials, layers, tools); they are removed again when the object is
