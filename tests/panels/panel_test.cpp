@@ -292,6 +292,10 @@ TEST_F(PanelTest, RebuildOfANotebookPageKeepsEveryOtherTypeChoiceWorking) {
     pump();
     EXPECT_EQ(*held<std::wstring>(m_panel->rootMap(), "kind"), L"k");
     EXPECT_EQ(m_notified, 3);
+    m_panel->GetParent()->SetSize(wxSize(500, 400));
+    m_panel->GetParent()->Layout();
+    pump();
+    EXPECT_TRUE(saveScreenshot(m_panel->GetParent(), "panel-two-page-type-choices.png"));
     // Each page kept the alternative chosen on it.
     EXPECT_EQ(*held<std::string>(*held<any_map>(m_panel->rootMap(), "shape"), ci::kDescriptorName),
               "box");
