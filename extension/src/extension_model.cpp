@@ -693,17 +693,18 @@ void ExtensionModel::set_file_data(const std::vector<unsigned char>& data) {
     m_treeDataManager->clear();
     forgetUnreadTrees();
     bool unread = false;
+    std::vector<TreeDataPtr> readBefore;
     if (!data.empty()) {
         try {
             iface::blob_istream in(data);
-            m_projectData->load(in, m_treeDataManager);
+            m_projectData->load(in, m_treeDataManager, &readBefore);
         } catch (const std::exception& e) {
             m_extension->log(std::string("The stored project cannot be read: ") + e.what() +
                              "; it is stored again as it is until the project is changed");
             unread = true;
         }
     }
-    startFromModel(unread);
+    startFromModel(unread, readBefore);
     // The unread bytes are stored again in place of the default project made for them.
     if (unread)
         m_unreadProject = data;
@@ -718,7 +719,8 @@ void ExtensionModel::on_file_data_unreadable() {
     startFromModel(true);
 }
 
-void ExtensionModel::startFromModel(bool storedTreesUnread) {
+void ExtensionModel::startFromModel(bool storedTreesUnread,
+                                    const std::vector<TreeDataPtr>& readBefore) {
     // Trees deleted before the model was saved may have left their result groups, and their
     // operands' ids may still lie on solids (those of stored trees that cannot be read too):
     // new nodes start past all of them.
@@ -731,6 +733,27 @@ void ExtensionModel::startFromModel(bool storedTreesUnread) {
                          std::to_string(TreeDataManager::max_reserved_id) +
                          ", beyond which no new element could be made (the largest is " +
                          std::to_string(ignored.largest) + ")");
+    // Trees read whole before the stored project's damage are kept, under new ids past theirs
+    // too: the damaged project's ids may not be trusted, so the kept trees neither bind the
+    // solids that carry its ids nor write into its result groups.
+    for (const TreeDataPtr& tree : readBefore) {
+        std::vector<TreeDataPtr> nodes{tree};
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            const TreeDataPtr node = nodes[i];
+            if (node->getID() >= 0)
+                m_treeDataManager->reserveID(node->getID());
+            nodes.insert(nodes.end(), node->getChildren().begin(), node->getChildren().end());
+        }
+    }
+    size_t kept = 0;
+    for (const TreeDataPtr& tree : readBefore)
+        if (m_treeDataManager->adoptTree(tree)) {
+            m_projectData->addTree(tree);
+            ++kept;
+        }
+    if (kept)
+        m_extension->log(std::to_string(kept) + (kept == 1 ? " tree" : " trees") +
+                         " read before the damage kept with new ids, bound to no solid");
     if (m_projectData->isEmpty())
         m_projectData->makeDefault(m_treeDataManager);
     m_storedTreesUnread = storedTreesUnread;

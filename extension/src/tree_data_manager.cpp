@@ -109,6 +109,23 @@ TreeDataPtr TreeDataManager::loadTreeData(std::istream& in) {
     return root;
 }
 
+bool TreeDataManager::adoptTree(TreeDataPtr root) {
+    if (!root)
+        return false;
+    std::vector<TreeDataPtr> nodes{root};
+    for (size_t i = 0; i < nodes.size(); ++i)
+        for (const TreeDataPtr& child : nodes[i]->getChildren())
+            nodes.push_back(child);
+    // INT_MAX is never handed out.
+    if (static_cast<long long>(m_nextID) + static_cast<long long>(nodes.size()) >= INT_MAX)
+        return false;
+    for (const TreeDataPtr& node : nodes) {
+        node->m_id = getNextID();
+        m_treeData[node->m_id] = node;
+    }
+    return true;
+}
+
 TreeDataPtr TreeDataManager::readRecord(std::istream& in, int depth) {
     if (depth > max_load_depth)
         throw project_data_error("trees nest deeper than " + std::to_string(max_load_depth) +
@@ -207,7 +224,8 @@ void ProjectData::makeDefault(boost::shared_ptr<TreeDataManager> manager) {
         m_trees.push_back(tree);
 }
 
-bool ProjectData::load(std::istream& in, boost::shared_ptr<TreeDataManager> manager) {
+bool ProjectData::load(std::istream& in, boost::shared_ptr<TreeDataManager> manager,
+                       std::vector<TreeDataPtr>* readBefore) {
     if (!manager)
         throw std::invalid_argument("loading a project needs a node registry");
     // Everything is read into copies and taken over only when the whole project was read.
@@ -217,8 +235,14 @@ bool ProjectData::load(std::istream& in, boost::shared_ptr<TreeDataManager> mana
     detail::readInt32(in, "the project version");
     const std::int32_t count = detail::readInt32(in, "the tree count");
     detail::checkRecordCount(in, count, "tree records");
-    for (std::int32_t i = 0; i < count; ++i)
-        trees.push_back(scratch.readRecord(in, 1));
+    try {
+        for (std::int32_t i = 0; i < count; ++i)
+            trees.push_back(scratch.readRecord(in, 1));
+    } catch (...) {
+        if (readBefore)
+            *readBefore = trees;
+        throw;
+    }
 
     *manager = std::move(scratch);
     m_trees.swap(trees);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <random>
 #include <sstream>
+#include <string>
 #include <system_error>
 
 #include "framework/serialization.h"
@@ -81,8 +82,24 @@ int create_temporary(const calls_t& calls, const std::string& path, std::string&
 
 enum class read_outcome { read, cannot_read, damaged };
 
-// Reads the whole open file and the map in it into `map`; `problem` says what went wrong.
+// Reads the whole open file and the map in it into `map`; `problem` says what went wrong. A file
+// larger than settings can need is damaged and is not read at all (a sparse file may claim
+// gigabytes); the read itself stops past the bound in case the file grows meanwhile. The map's
+// form must fill the file: bytes after it (a file of zeros reads as a count of 0 followed by
+// zeros) mean the file is not what this program wrote.
 read_outcome read_settings(int fd, const std::string& path, any_map& map, std::string& problem) {
+    file_status status;
+    if (status_of(fd, &status) != 0) {
+        problem = "cannot read " + path + ": " + system_message(errno);
+        return read_outcome::cannot_read;
+    }
+    const auto too_large = [&](unsigned long long size) {
+        problem = "the file holds " + std::to_string(size) + " bytes, more than the " +
+                  std::to_string(settings_file_max_size) + " that settings can need";
+        return read_outcome::damaged;
+    };
+    if (status.st_size > 0 && static_cast<unsigned long long>(status.st_size) > settings_file_max_size)
+        return too_large(static_cast<unsigned long long>(status.st_size));
     std::string bytes;
     char chunk[65536];
     for (;;) {
@@ -96,12 +113,19 @@ read_outcome read_settings(int fd, const std::string& path, any_map& map, std::s
         if (n == 0)
             break;
         bytes.append(chunk, static_cast<std::size_t>(n));
+        if (bytes.size() > settings_file_max_size)
+            return too_large(bytes.size());
     }
     std::istringstream in(bytes, std::ios::binary);
     try {
         read(in, map);
     } catch (const std::exception& e) {
         problem = e.what();
+        return read_outcome::damaged;
+    }
+    if (in.peek() != std::char_traits<char>::eof()) {
+        const auto used = static_cast<std::size_t>(in.tellg());
+        problem = std::to_string(bytes.size() - used) + " bytes follow the settings";
         return read_outcome::damaged;
     }
     return read_outcome::read;

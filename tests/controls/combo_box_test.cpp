@@ -65,7 +65,9 @@ bool withPopup(OrvaneComboBox* combo, std::function<void()> open, std::function<
 
 }  // namespace
 
-TEST(ComboBox, SelectionIndexFollowsItsItem) {
+// The selection is an index that only SetSelection changes: Delete, Clear and SetString leave it
+// and the field's text as they are.
+TEST(ComboBox, SelectionIndexChangesOnlyThroughSetSelection) {
     controls_test::HostFrame frame;
     OrvaneComboBox* combo =
         new OrvaneComboBox(frame.get(), wxID_ANY, wxDefaultPosition, wxDefaultSize, letters(4));
@@ -78,24 +80,25 @@ TEST(ComboBox, SelectionIndexFollowsItsItem) {
         std::function<void()> act;
         int selection;
         const char* field;
+        const char* stringSelection;
         unsigned count;
     } steps[] = {
-        {"select c", [&] { combo->SetSelection(2); }, 2, "item c", 4},
-        {"delete before", [&] { combo->Delete(0); }, 1, "item c", 3},
-        {"delete after", [&] { combo->Delete(2); }, 1, "item c", 2},
-        {"delete out of range", [&] { combo->Delete(7); }, 1, "item c", 2},
-        {"rename selected", [&] { combo->SetString(1, "renamed"); }, 1, "renamed", 2},
-        {"rename other", [&] { combo->SetString(0, "first"); }, 1, "renamed", 2},
-        {"delete selected", [&] { combo->Delete(1); }, -1, "", 1},
-        {"select out of range", [&] { combo->SetSelection(5); }, 5, "", 1},
-        {"select first", [&] { combo->SetSelection(0); }, 0, "first", 1},
-        {"clear", [&] { combo->Clear(); }, -1, "", 0},
+        {"select c", [&] { combo->SetSelection(2); }, 2, "item c", "item c", 4},
+        {"delete before", [&] { combo->Delete(0); }, 2, "item c", "item c", 3},
+        {"delete out of range", [&] { combo->Delete(7); }, 2, "item c", "item c", 3},
+        {"rename selected", [&] { combo->SetString(2, "renamed"); }, 2, "item c", "item c", 3},
+        {"select renamed", [&] { combo->SetSelection(2); }, 2, "renamed", "renamed", 3},
+        {"delete selected", [&] { combo->Delete(2); }, 2, "renamed", "", 2},
+        {"select out of range", [&] { combo->SetSelection(5); }, 5, "", "", 2},
+        {"select first", [&] { combo->SetSelection(0); }, 0, "item b", "item b", 2},
+        {"clear", [&] { combo->Clear(); }, 0, "item b", "", 0},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
         s.act();
         EXPECT_EQ(s.selection, combo->GetSelection());
         EXPECT_EQ(s.field, combo->getTextCtrl()->GetValue());
+        EXPECT_EQ(s.stringSelection, combo->GetStringSelection());
         EXPECT_EQ(s.count, combo->GetCount());
     }
     EXPECT_TRUE(combo->IsEmpty());

@@ -108,8 +108,7 @@ class ReopenIdsTest < E2E::Test
   # A stored project with a tree count that no project can hold.
   UNREADABLE = <<~RUBY
     require 'zlib'
-    def store_unreadable_project(model)
-      project = [1, 0x7fffffff].pack('l<l<')
+    def store_unreadable_project(model, project = [1, 0x7fffffff].pack('l<l<'))
       stream = Zlib::Deflate.deflate(project)
       words = (0..stream.bytesize / 3).map do |i|
         b = stream.byteslice(i * 3, 3).to_s.bytes + [0, 0, 0]
@@ -210,6 +209,54 @@ class ReopenIdsTest < E2E::Test
       assert replaced, "#{damage}: after a pick the project is stored in their place"
     end
     assert_equal 2, result.log_file.scan(text).size
+  end
+
+  # A stored project damaged part way: the tree read whole before the damage is kept under new
+  # ids, so it binds none of the solids that carry the damaged project's ids and writes into none
+  # of its result groups; the stored project is stored again as it was until the user moves on.
+  def test_trees_read_before_the_damage_are_kept_under_new_ids
+    result = run_ext(UNREADABLE + <<~RUBY)
+      def record(kind, id, children = []) = [1, kind, id, 0, children.size].pack('l<*') + children.join
+      model = Host.new_model
+      a = solid(model, [0, 0, 0], [2, 2, 2], 'A')
+      b = solid(model, [1, 1, 1], [3, 3, 3], 'B')
+      a.set_attribute('CarvexSketchup', 'TreeDataIDs', [2])
+      b.set_attribute('CarvexSketchup', 'TreeDataIDs', [3])
+      mine = model.entities.add_group
+      box(mine.entities, [0, 0, 0], [1, 1, 2])
+      mine.set_attribute('CarvexSketchup', 'GenerationID', 0)
+      # Tree 0 with one operation over three operands, then a record of an unknown kind.
+      tree = record(0, 0, [record(1, 1, [record(2, 2), record(2, 3), record(2, 4)])])
+      store_unreadable_project(model, [1, 2].pack('l<l<') + tree + [1, 9, 7].pack('l<*') + ("\\0" * 64))
+      stored = model.attribute_dictionary('Carvex').to_h
+      before = results(model)
+      Host.status_texts.clear
+      M.run
+      Host.note('texts', Host.status_texts.dup)
+      Host.note('items', W.items.map { |id, _, _, children| [id, item_ids(children)] })
+      click(UPDATE)
+      Host.run_loop(seconds: 0.3)
+      Host.note('bindings', [a, b].map { |e| e.get_attribute('CarvexSketchup', 'TreeDataIDs') })
+      Host.note('untouched', results(model) == before)
+      Host.note('updates', model.operations.count { |name, _| name == 'Boolean operation' })
+      model.save(File.join(Dir.home, 'kept.json'))
+      Host.note('kept', model.attribute_dictionary('Carvex').to_h == stored)
+      pick(item_ids(W.items)[2], a)
+      model.save(File.join(Dir.home, 'changed.json'))
+      Host.note('replaced', model.attribute_dictionary('Carvex').to_h != stored)
+    RUBY
+    items = result.notes['items']
+    assert_equal 1, items.size, 'the tree read before the damage, and no default tree'
+    ids = [items[0][0]] + items[0][1]
+    assert_equal 5, ids.size, 'the tree keeps its operation and three operands'
+    assert_operator ids.min, :>, 4, 'its nodes take new ids past every id in the model and in the tree'
+    assert_equal [[2], [3]], result.notes['bindings'], 'the damaged project\'s ids stay on the solids'
+    assert result.notes['untouched'], 'no result group is written into'
+    assert_equal 0, result.notes['updates'], 'nothing is bound until the user picks'
+    assert_includes result.notes['texts'], 'Carvex: the stored trees could not be read and are kept'
+    assert result.notes['kept'], 'the stored project is stored again as it was'
+    assert result.notes['replaced'], 'after a pick the project is stored in its place'
+    assert_match(/^1 tree read before the damage kept with new ids/, result.log_file)
   end
 
   # Ids on groups and instances that would leave the registry no id to hand out are no ids it

@@ -100,10 +100,20 @@ TEST_F(SettingsFile, AnUnreadableFileIsIgnoredAndMovedAsideWhenReplaced) {
     // One entry "a" with the invalid type tag 99, and one cut short.
     const std::string unknown_tag("\x01\0\0\0\x01\0\0\0a\x63\0\0\0\0\0\0\0", 17);
     const std::string truncated("\x02\0\0\0\x01\0\0\0a\x02\0\0\0\x01\0\0\0", 17);
+    // A file of zeros reads as a count of 0 followed by bytes that belong to no settings; so
+    // does a good map with bytes after it.
+    const std::string zeros(64, '\0');
+    const std::string trailing("\x01\0\0\0\x01\0\0\0a\x02\0\0\0\x01\0\0\0junk", 21);
+    // A good map whose one text is larger than settings can need.
+    std::string large("\x01\0\0\0\x01\0\0\0a\x01\0\0\0", 13);
+    const std::size_t text = iface::settings_file_max_size;
+    for (int shift = 0; shift < 32; shift += 8)
+        large += static_cast<char>((text >> shift) & 0xff);
+    large += std::string(text, 'x');
     const std::string aside = m_file + iface::settings_unreadable_suffix;
     any_map good;
     good["auto_update"] = false;
-    for (const std::string& damaged : {unknown_tag, truncated}) {
+    for (const std::string& damaged : {unknown_tag, truncated, zeros, trailing, large}) {
         write_bytes(damaged);
         any_map map;
         map["before"] = true;
@@ -123,7 +133,35 @@ TEST_F(SettingsFile, AnUnreadableFileIsIgnoredAndMovedAsideWhenReplaced) {
         EXPECT_EQ(boost::any_cast<bool>(read.at("auto_update")), false);
     }
 
-    // Control: a readable file is replaced and nothing is moved aside.
+    // A sparse file of 3 GB is refused without being read, and moved aside whole.
+    fs::remove(aside);
+    fs::remove(m_file);
+    {
+        std::ofstream(m_file, std::ios::binary) << std::string(4, '\0');
+    }
+    fs::resize_file(m_file, 3ull << 30);
+    any_map map;
+    std::string problem;
+    EXPECT_FALSE(iface::load_settings_file(m_file, map, &problem));
+    EXPECT_NE(problem.find("3221225472 bytes, more than"), std::string::npos) << problem;
+    std::string moved_sparse;
+    ASSERT_TRUE(iface::save_settings_file(m_file, good, {}, nullptr, &moved_sparse));
+    EXPECT_EQ(fs::file_size(aside), 3ull << 30) << moved_sparse;
+    std::ostringstream good_form(std::ios::binary);
+    iface::write(good_form, good);
+    EXPECT_EQ(bytes(), good_form.str());
+
+    // Control: a readable file is replaced and nothing is moved aside; so is the empty map's
+    // own form, four zero bytes, and an empty file.
+    for (const std::string& readable : {std::string(4, '\0'), std::string()}) {
+        write_bytes(readable);
+        any_map read;
+        read["before"] = true;
+        EXPECT_TRUE(iface::load_settings_file(m_file, read));
+        std::string moved;
+        ASSERT_TRUE(iface::save_settings_file(m_file, good, {}, nullptr, &moved));
+        EXPECT_TRUE(moved.empty()) << moved;
+    }
     fs::remove(aside);
     std::string moved;
     ASSERT_TRUE(iface::save_settings_file(m_file, good, {}, nullptr, &moved));

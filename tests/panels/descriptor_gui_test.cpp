@@ -193,6 +193,16 @@ TEST_F(GuiTest, StringEditorCommitsChangedTextOnly) {
     // Untouched text: the value keeps its narrow form even when asked to report.
     s->changed();
     EXPECT_EQ(boost::any_cast<std::string>(s->get()), "Gr\xc3\xbc\xc3\x9f" "e");
+    // So do bytes the control cannot show (no UTF-8): the field is empty, and an untouched
+    // field must not replace them by its empty text.
+    const std::string bytes("ok\xff\xfe");
+    s->set(bytes);
+    EXPECT_EQ(s->getTextCtrl()->GetValue(), wxString());
+    s->changed();
+    EXPECT_EQ(boost::any_cast<std::string>(s->get()), bytes);
+    s->set(std::string("Gr\xc3\xbc\xc3\x9f" "e"));
+    m_reported.clear();
+    s->changed();
 
     // Enter and focus loss report only a text that differs from the last one.
     pressEnter(s->getTextCtrl());

@@ -113,9 +113,22 @@ TEST_F(PanelTest, TypeChoiceSwitchesTheAlternative) {
     EXPECT_EQ(*held<std::string>(m_panel->rootMap(), "title"), "t");
 }
 
-TEST_F(PanelTest, TypeChoiceSelectsTheActiveAlternativeByItsValue) {
+TEST_F(PanelTest, TypeChoiceSelectsTheActiveAlternativeByItsPosition) {
+    // Two alternatives of one type keyword: the second one's default fits the value, and its
+    // item is shown although both items hold the value "string".
+    any_map narrow = descriptor("string", "v", L"V", std::string("n"));
+    narrow["type_name"] = std::wstring(L"Narrow");
+    any_map wide = descriptor("string", "v", L"V", std::wstring(L"w"));
+    wide["type_name"] = std::wstring(L"Wide");
+    m_panel->setDescriptors({narrow, wide}, {{"v", std::wstring(L"x")}});
+    ASSERT_EQ(typeChoices().size(), 1u);
+    EXPECT_EQ(typeChoices()[0]->GetStringSelection(), "Wide");
+    m_panel->setDescriptors({narrow, wide}, {{"v", std::string("x")}});
+    ASSERT_EQ(typeChoices().size(), 1u);
+    EXPECT_EQ(typeChoices()[0]->GetStringSelection(), "Narrow");
+
     // The first alternative has no name and so no item: positions in the group and in the
-    // choice differ.
+    // choice differ, and the items after it are counted from the first one that has an item.
     const std::vector<any_map> sub = {descriptor("string", "s", L"S")};
     const std::vector<any_map> list = {mapDescriptor("m", L"M", "", sub, "in_place"),
                                        mapDescriptor("m", L"M", "b", sub, "in_place"),
@@ -125,6 +138,12 @@ TEST_F(PanelTest, TypeChoiceSelectsTheActiveAlternativeByItsValue) {
     ASSERT_EQ(choices.size(), 1u);
     EXPECT_EQ(choices[0]->GetCount(), 2u);
     EXPECT_EQ(choices[0]->GetSelection(), 1);
+    // The alternative without an item is active: no item is selected.
+    m_panel->setDescriptors(list, {{"m", nested("")}});
+    ASSERT_EQ(typeChoices().size(), 1u);
+    EXPECT_EQ(typeChoices()[0]->GetSelection(), -1);
+    m_panel->setDescriptors(list, {{"m", nested("c")}});
+    choices = typeChoices();
     // All alternatives are maps: the choice spans the first four columns.
     EXPECT_EQ(grid()->GetItemPosition(choices[0]), wxGBPosition(0, 0));
     EXPECT_EQ(grid()->GetItemSpan(choices[0]), wxGBSpan(1, 4));
@@ -230,6 +249,58 @@ TEST_F(PanelTest, RebuildInTheGridKeepsTypeChoicesOfNotebookPagesWorking) {
     ASSERT_NE(shape, nullptr);
     EXPECT_EQ(*held<std::string>(*shape, ci::kDescriptorName), "box");
     EXPECT_EQ(pageChoice->GetSelection(), 0);
+}
+
+TEST_F(PanelTest, RebuildOfANotebookPageKeepsEveryOtherTypeChoiceWorking) {
+    // Three groups of alternatives: one in the grid, two on notebook pages. Switching a page's
+    // choice rebuilds that page only; every choice of the panel still answers afterwards.
+    const std::vector<any_map> sub = {descriptor("string", "s", L"S")};
+    const std::vector<any_map> list = {descriptor("string", "kind", L"Kind", std::wstring(L"k")),
+                                       descriptor("bool", "kind", L"Kind", true),
+                                       mapDescriptor("shape", L"Shape", "box", sub),
+                                       mapDescriptor("shape", L"Shape", "ball", sub),
+                                       mapDescriptor("tool", L"Tool", "saw", sub),
+                                       mapDescriptor("tool", L"Tool", "drill", sub)};
+    m_panel->setDescriptors(
+        list, {{"kind", true}, {"shape", nested("ball")}, {"tool", nested("drill")}});
+    ASSERT_EQ(m_panel->getTypeChoices().size(), 3u);
+    // The choice of a group, found by the bind of the editor the panel pairs it with.
+    auto choiceOf = [this](const std::string& bind) -> wxChoice* {
+        for (const auto& entry : m_panel->getTypeChoices())
+            if (ci::textOf(entry.second.first->getDescriptor(), "bind") == bind)
+                return dynamic_cast<wxChoice*>(entry.second.second);
+        return nullptr;
+    };
+    wxChoice* shapeChoice = choiceOf("shape");
+    ASSERT_NE(shapeChoice, nullptr);
+    choose(shapeChoice, 0);
+    pump();
+    EXPECT_EQ(*held<std::string>(*held<any_map>(m_panel->rootMap(), "shape"), ci::kDescriptorName),
+              "box");
+    ASSERT_EQ(m_panel->getTypeChoices().size(), 3u);
+
+    // The other page's choice and the grid's still answer, each with its own editor.
+    wxChoice* toolChoice = choiceOf("tool");
+    ASSERT_NE(toolChoice, nullptr);
+    choose(toolChoice, 0);
+    pump();
+    EXPECT_EQ(*held<std::string>(*held<any_map>(m_panel->rootMap(), "tool"), ci::kDescriptorName),
+              "saw");
+    wxChoice* kindChoice = choiceOf("kind");
+    ASSERT_NE(kindChoice, nullptr);
+    choose(kindChoice, 0);
+    pump();
+    EXPECT_EQ(*held<std::wstring>(m_panel->rootMap(), "kind"), L"k");
+    EXPECT_EQ(m_notified, 3);
+    m_panel->GetParent()->SetSize(wxSize(500, 400));
+    m_panel->GetParent()->Layout();
+    pump();
+    EXPECT_TRUE(saveScreenshot(m_panel->GetParent(), "panel-two-page-type-choices.png"));
+    // Each page kept the alternative chosen on it.
+    EXPECT_EQ(*held<std::string>(*held<any_map>(m_panel->rootMap(), "shape"), ci::kDescriptorName),
+              "box");
+    EXPECT_EQ(*held<std::string>(*held<any_map>(m_panel->rootMap(), "tool"), ci::kDescriptorName),
+              "saw");
 }
 
 TEST_F(PanelTest, ValuesThatNoLongerFitRebuildTheControls) {

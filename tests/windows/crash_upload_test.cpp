@@ -345,7 +345,9 @@ TEST_F(CrashUpload, HostileServerEndsTheUploadWithinItsBoundsAndTheReportIsStill
     }
 }
 
-TEST_F(CrashUpload, MissingOrEmptyDumpIsNeitherStoredNorReported) {
+// A crash whose dump could not be written is still reported: the page learns of the crash, and
+// no empty file stands for the dump on the server.
+TEST_F(CrashUpload, MissingOrEmptyDumpIsNotStoredButTheCrashIsReported) {
     const std::string empty;
     for (const bool exists : {false, true}) {
         SCOPED_TRACE(exists ? "empty dump" : "missing dump");
@@ -361,7 +363,9 @@ TEST_F(CrashUpload, MissingOrEmptyDumpIsNeitherStoredNorReported) {
                   (std::vector<int>{0, 10, 20, 30, 40, 45, 50, 90, 95, 100}));
         EXPECT_EQ(result, wxID_OK);
         EXPECT_FALSE(fs::exists(m_root / "ftp" / "CarvexLiteSketchUp" / name));
-        EXPECT_TRUE(http.records().empty()) << "reported: " << http.records()[0];
+        const auto records = http.wait_for_records(1);
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].rfind("GET /crash_report.php?df=" + name + "&", 0), 0u) << records[0];
     }
 }
 

@@ -141,8 +141,9 @@ void upload_crash_report(ProgressDlg* dialog, const std::string& file_name,
         dialog->CallAfter([dialog, value] { dialog->setProgress(value); });
     };
     try {
-        // The dump is sent from the file a chunk at a time. A missing or empty dump is not sent:
-        // an empty file on the server is no report.
+        // The dump is sent from the file a chunk at a time. A missing or empty dump is not sent
+        // (an empty file on the server is no dump), but the report page is still told of the
+        // crash, as it is when the upload fails.
         std::ifstream dump(std::filesystem::u8path(full_path), std::ios::binary);
         std::error_code size_error;
         const std::uint64_t size =
@@ -190,7 +191,7 @@ void upload_crash_report(ProgressDlg* dialog, const std::string& file_name,
             // but the report page is still told.
             wxLogTrace("ftp", "upload ended: %s", wxString::FromAscii(e.what()));
         }
-        if (have_dump) send_report(file_name);
+        send_report(file_name);
     } catch (...) {
         // Whatever failed, the dialog still closes.
     }

@@ -108,7 +108,7 @@ private:
     // past the model's, the default project stands in for an empty one, the model is scanned
     // and the window rebuilt. Stored trees that could not be read are kept, and the status
     // text says so.
-    void startFromModel(bool storedTreesUnread);
+    void startFromModel(bool storedTreesUnread, const std::vector<TreeDataPtr>& readBefore = {});
     // The user changed the project or a binding: the stored trees that could not be read are
     // given up, and the next save stores the project in their place.
     void stopKeepingUnreadTrees();

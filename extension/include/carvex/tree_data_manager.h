@@ -75,6 +75,11 @@ public:
     // the root. On failure it raises and registers nothing.
     TreeDataPtr loadTreeData(std::istream& in);
 
+    // Registers every node of a tree that no registry holds under a new identifier, handed out
+    // as by createTreeData. Answers false, registering nothing, when too few identifiers are
+    // left.
+    bool adoptTree(TreeDataPtr root);
+
     TreeDataPtr getTreeDataByID(int id) const;
 
     // Detaches `child` from `parent`; the registry keeps it. False when it is not a child.
@@ -118,8 +123,10 @@ public:
 
     // Replaces the roots by the trees read and registers their nodes in `manager`, as one
     // step: every failure raises (iface::truncated_data, iface::unknown_type,
-    // project_data_error) and leaves the roots and the registry as they were.
-    bool load(std::istream& in, boost::shared_ptr<TreeDataManager> manager);
+    // project_data_error) and leaves the roots and the registry as they were. The trees read
+    // whole before a failure are then handed to `readBefore` when given, registered nowhere.
+    bool load(std::istream& in, boost::shared_ptr<TreeDataManager> manager,
+              std::vector<TreeDataPtr>* readBefore = nullptr);
 
     // Writes the project form. Nothing is written when a node's parameters cannot be
     // (iface::unknown_type passes out) or a tree nests deeper than max_load_depth, which

@@ -10,7 +10,8 @@ namespace iface {
 
 // Reads the map stored at `path`. When nothing exists there, `map` is left as it is and the
 // answer is true. When something exists but cannot be read completely (cannot be opened, is no
-// regular file, damaged, unknown type tag), `map` is left as it is, the file is left in place
+// regular file, damaged, unknown type tag, bytes after the map's form, larger than
+// `settings_file_max_size`), `map` is left as it is, the file is left in place
 // and the answer is false with the reason in `problem`. A FIFO or a device at the path is never
 // waited on.
 bool load_settings_file(const std::string& path, any_map& map, std::string* problem = nullptr);
@@ -32,6 +33,10 @@ bool save_settings_file(
     const std::string& path, const any_map& map,
     const std::function<void(const std::string& key, const std::string& reason)>& skipped = {},
     std::string* problem = nullptr, std::string* moved_aside = nullptr);
+
+// The largest settings file that is read. Settings are a few flags; a larger file is damaged,
+// never read into memory, and moved aside as above when the map is written.
+constexpr std::size_t settings_file_max_size = 1 << 20;
 
 // What is added to the settings file's name for a file that could not be read when it was
 // moved aside.

@@ -225,16 +225,11 @@ void OrvaneComboBox::Delete(unsigned int n) {
     if (n >= m_items.size())
         return;
     m_items.erase(m_items.begin() + n);
-    if (m_selection == int(n))
-        SetSelection(-1);
-    else if (m_selection > int(n))
-        --m_selection;
     updateMinSize();
 }
 
 void OrvaneComboBox::Clear() {
     m_items.clear();
-    SetSelection(-1);
     updateMinSize();
 }
 
@@ -250,8 +245,6 @@ void OrvaneComboBox::SetString(unsigned int n, const wxString& text) {
     if (n >= m_items.size())
         return;
     m_items[n].text = text;
-    if (m_selection == int(n))
-        m_textCtrl->SetValue(text);
     updateMinSize();
 }
 

@@ -247,21 +247,24 @@ void ControlsCreator::forgetPageChoices() {
     m_choicePages.clear();
 }
 
-void ControlsCreator::selectChoiceValue(ChoiceControl& choice, const any_map& descriptor) {
-    std::string value;
-    int selection = -1;
-    if (getChoiceValue(descriptor, value)) {
-        const wxString wanted = wxString::FromUTF8(value);
-        const unsigned int count = choice.getCount();
-        for (unsigned int i = 0; i < count; ++i) {
-            const wxString* s = static_cast<const wxString*>(choice.getClientData(i));
-            if (s && *s == wanted) {
-                selection = static_cast<int>(i);
-                break;
-            }
+void ControlsCreator::selectActiveChoice(ChoiceControl& choice,
+                                         const std::vector<any_map>& descriptors,
+                                         const std::vector<int>& group, int active) {
+    // The item of the active alternative is found by its position in the group, so that two
+    // alternatives of one type keyword stay apart; alternatives without an item (a map without
+    // a name) are not counted, so that the positions of the items after them stay right.
+    int selection = -1, item = 0;
+    for (int index : group) {
+        std::string value;
+        if (!getChoiceValue(descriptors[index], value))
+            continue;
+        if (index == active) {
+            selection = item;
+            break;
         }
+        ++item;
     }
-    choice.setSelection(selection);
+    choice.setSelection(selection < static_cast<int>(choice.getCount()) ? selection : -1);
 }
 
 ChoiceControl* ControlsCreator::getTypeChoiceControl(wxWindow* choice) const {
@@ -314,6 +317,17 @@ const std::map<std::string, ParamDescriptorGUIPtr>& ControlsCreator::createGUI(
             page->Layout();
             m_guis[ci::textOf(d, "bind")] = gui;
             typeChoices[keepWindow->GetId()] = std::make_pair(gui, keepWindow);
+        }
+        // The panel listens again to the choices in its table only: every other choice, which
+        // this rebuild leaves as it is, goes back in with its group's editor.
+        for (const auto& entry : m_groupChoices) {
+            if (entry.second == keepWindow || entry.first < 0 ||
+                entry.first >= static_cast<int>(active.size()))
+                continue;
+            const std::map<std::string, ParamDescriptorGUIPtr>::const_iterator kept =
+                m_guis.find(ci::textOf(descriptors[active[entry.first]], "bind"));
+            if (kept != m_guis.end())
+                typeChoices[entry.second->GetId()] = std::make_pair(kept->second, entry.second);
         }
         return m_guis;
     }
@@ -389,7 +403,7 @@ const std::map<std::string, ParamDescriptorGUIPtr>& ControlsCreator::createGUI(
             m_typeChoiceCtrls[choice] = made;
             if (page)
                 m_choicePages[choice] = page;
-            selectChoiceValue(*made, d);
+            selectActiveChoice(*made, descriptors, groups[g], active[g]);
         }
         if (choice) {
             typeChoices[choice->GetId()] = std::make_pair(gui, choice);

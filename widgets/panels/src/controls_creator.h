@@ -90,8 +90,9 @@ public:
 private:
     // Forgets the type choices that sit on notebook pages (they go with the notebook).
     void forgetPageChoices();
-    // Selects the item whose value names the active descriptor.
-    void selectChoiceValue(ChoiceControl& choice, const any_map& descriptor);
+    // Selects the item of the group's active descriptor (-1 when it has none).
+    void selectActiveChoice(ChoiceControl& choice, const std::vector<any_map>& descriptors,
+                            const std::vector<int>& group, int active);
 
     wxWindow* m_pParent;
     wxGridBagSizer* m_pSizer;

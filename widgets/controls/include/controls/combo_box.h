@@ -64,14 +64,14 @@ public:
 
     void Append(const wxString& text);
     void Append(const wxString& text, void* clientData);
-    // Removes item n; the selection follows its item (or becomes -1 with it).
+    // Removes item n. The selection is an index that only SetSelection changes: after Delete
+    // and Clear it stays as it was, and the field keeps its text.
     void Delete(unsigned int n);
-    // Removes every item; nothing stays selected.
     void Clear();
     unsigned int GetCount() const;
     bool IsEmpty() const;
     wxString GetString(unsigned int n) const;
-    // Replaces the text of item n; the field shows it when n is selected.
+    // Replaces the text of item n; the field keeps the text it shows.
     void SetString(unsigned int n, const wxString& text);
 
     void SetSelection(int n);
