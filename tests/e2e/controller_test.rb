@@ -179,9 +179,13 @@ class ControllerTest < E2E::Test
       model = Host.new_model
       a = solid(model, [0, 0, 0], [2, 2, 2], [2])
       solid(model, [1, 1, 1], [3, 3, 3], [3])
-      shape = ->(items = W.items) { items.map { |id, _, _, c| c.empty? ? id.to_s : "\#{id}(\#{shape.call(c)})" }.join(' ') }
+      shape = lambda do |items = W.items|
+        items.map { |id, _, _, c| c.empty? ? id.to_s : "\#{id}(\#{shape.call(c)})" }.join(' ')
+      end
       ids = ->(e) { e.get_attribute('CarvexSketchup', 'TreeDataIDs') }
-      result_of = ->(id) { results(model).find { |g| g.get_attribute('CarvexSketchup', 'GenerationID') == id } }
+      result_of = lambda do |id|
+        results(model).find { |g| g.get_attribute('CarvexSketchup', 'GenerationID') == id }
+      end
       widths = -> { [0, 4].map { |id| result_of.call(id)&.bounds&.width&.round(6) } }
       pick = lambda do |operand, element|
         W.select([operand])
@@ -209,7 +213,8 @@ class ControllerTest < E2E::Test
       Host.note('updated', widths.call)
     RUBY
     notes = result.notes
-    assert_equal ['0(1(2 3)) 4(5(6 7))', [3.0, 6.9], 0], notes['built'], 'a tree takes another tree\'s result'
+    assert_equal ['0(1(2 3)) 4(5(6 7))', [3.0, 6.9], 0], notes['built'],
+                 "a tree takes another tree's result"
     boxes, drags, bound = notes['refused']
     assert_equal ["Error\nError: selection is a result of a tree that uses the result of the tree being edited.",
                   *["Error\nError: after this move the tree would use its own result."] * 3], boxes
@@ -243,8 +248,9 @@ class ControllerTest < E2E::Test
       3.times { W.click_tool(1005) }
       Host.run_loop(seconds: 0.3)
       own = results(model)
-      Host.note('result', [own.size, own.first.bounds.width.round(6), own.first.entities.grep(Sketchup::Face).size,
-                           own.first.get_attribute('CarvexSketchup', 'TreeDataIDs')])
+      group = own.first
+      Host.note('result', [own.size, group.bounds.width.round(6), group.entities.grep(Sketchup::Face).size,
+                           group.get_attribute('CarvexSketchup', 'TreeDataIDs')])
       Host.note('texts', Host.status_texts.grep(/own result/))
     RUBY
     count, width, faces, ids = second.notes['result']

@@ -97,9 +97,11 @@ TEST(TreeRules, KindsAndEveryPlaceThatAsks) {
             const std::string record =
                 parentKind < 0 ? bytes::bareNode(childKind, 5)
                                : bytes::bareNode(parentKind, 5, bytes::bareNode(childKind, 6), 1);
-            const std::string data =
-                parentKind <= 0 ? bytes::project(record, 1)
-                                : bytes::project(bytes::bareNode(0, 4, bytes::bareNode(1, 3, record, 1), 1), 1);
+            // A parent that is no tree lies in tree 4 { operation 3 { ... } }.
+            const std::string inTree =
+                parentKind <= 0 ? record
+                                : bytes::bareNode(0, 4, bytes::bareNode(1, 3, record, 1), 1);
+            const std::string data = bytes::project(inTree, 1);
             auto manager2 = boost::make_shared<TreeDataManager>();
             ProjectData project;
             std::istringstream in = bytes::input(data);
@@ -155,7 +157,8 @@ TEST(TreeRules, NewNodesFromTheToolsAndDrops) {
         SCOPED_TRACE(std::to_string(c.dragged) + " onto " + std::to_string(c.target));
         TreeDataPtr parent;
         int index = -1;
-        EXPECT_EQ(rules::dropPlacement(f.n[c.dragged], f.n[c.target], parent, index), c.parent >= 0);
+        EXPECT_EQ(rules::dropPlacement(f.n[c.dragged], f.n[c.target], parent, index),
+                  c.parent >= 0);
         if (c.parent >= 0) {
             EXPECT_EQ(parent, f.n[c.parent]);
             EXPECT_EQ(index, c.index);
@@ -242,5 +245,6 @@ TEST(TreeRules, MovesKeepEveryTreeOffItsOwnResult) {
         {"an operation into its own subtree", {}, 1, 4, Verdict::kind},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(rules::mayMove(f.feeds(c.feeds), f.n[c.node], f.n[c.parent]), c.verdict) << c.what;
+        EXPECT_EQ(rules::mayMove(f.feeds(c.feeds), f.n[c.node], f.n[c.parent]), c.verdict)
+            << c.what;
 }
