@@ -79,6 +79,7 @@ ExtensionModel::ExtensionModel(SketchUpExtension* extension)
     m_mainFrame->setPickCallback(boost::bind(&ExtensionModel::pickCallback, this, _1));
     m_mainFrame->setModifiedCallback(boost::bind(&ExtensionModel::modifiedCallback, this, _1, _2));
     m_mainFrame->setUpdateCallback(boost::bind(&ExtensionModel::solve, this, _1));
+    m_mainFrame->setMoveCheck(boost::bind(&ExtensionModel::moveRefusal, this, _1, _2));
     m_solver.reset(new Solver(this, boost::bind(&ExtensionModel::progressCallback, this, _1)));
     m_solverDataGenerator.reset(new SolverDataGenerator(this));
     const VALUE observer = entitiesObserver();
@@ -113,6 +114,7 @@ void ExtensionModel::cleanup() {
     m_removedBindings.clear();
     m_resultGroups.clear();
     m_removedResults.clear();
+    m_unusedBindings.clear();
     if (m_mainFrame) {
         MainFrame* frame = m_mainFrame;
         m_mainFrame = nullptr;
@@ -120,6 +122,7 @@ void ExtensionModel::cleanup() {
         frame->setPickCallback({});
         frame->setModifiedCallback({});
         frame->setUpdateCallback({});
+        frame->setMoveCheck({});
         frame->Destroy();
     }
 }
@@ -202,6 +205,8 @@ void ExtensionModel::getModelTreeData(VALUE entity, ElementMap& elements,
     if (isInstance || isGroup) {
         const int entityID = iface::to_int32(iface::call(entity, "entityID"));
         for (const TreeDataPtr& node : getTreeDataByElement(entity)) {
+            if (m_scanLeavesOut && m_scanLeavesOut->count({entityID, node->getID()}))
+                continue;  // would make a tree use its own result
             elements[node] = entity;
             bindings[entityID].insert(node);
         }
@@ -264,8 +269,10 @@ void ExtensionModel::invalidateSolver(VALUE entity, std::set<VALUE>& visited) {
     }
     if (is_of_class(entity, SketchUpExtension::ComponentInstance) ||
         is_of_class(entity, SketchUpExtension::Group)) {
+        const int entityID = iface::to_int32(iface::call(entity, "entityID"));
         for (const TreeDataPtr& node : getTreeDataByElement(entity))
-            m_solver->invalidate(node);
+            if (!m_unusedBindings.count({entityID, node->getID()}))  // not used: changes nothing
+                m_solver->invalidate(node);
     }
     if (is_kind_of_class(entity, SketchUpExtension::Entity))
         invalidateSolver(iface::call(entity, "parent"), visited);
@@ -326,12 +333,24 @@ VALUE ExtensionModel::picked(VALUE, VALUE entity) {
     }
     if (!m_pickTreeData)
         return iface::host_false;
-    // The tree's own result would take in its result with every update.
-    if (isResultOfTree(entity, m_pickTreeData)) {
-        iface::host_windows_disabled disabled;
-        iface::show_message_box("Error: selection is a result of the tree being edited.", "Error",
-                                wxOK | wxCENTRE);
-        return iface::host_false;
+    // A tree that took in its own result, directly or through other trees, would grow with
+    // every update.
+    if (const TreeDataPtr source = resultNodeOf(entity)) {
+        ElementMap elements;
+        BindingMap bindings;
+        BindingSet leftOut;
+        scanUsableBindings(elements, bindings, leftOut);
+        const rules::Verdict verdict = rules::mayFeed(feedsOf(elements), m_pickTreeData, source);
+        if (verdict != rules::Verdict::allowed) {
+            iface::host_windows_disabled disabled;
+            iface::show_message_box(
+                verdict == rules::Verdict::ownResult
+                    ? "Error: selection is a result of the tree being edited."
+                    : "Error: selection is a result of a tree that uses the result of the tree "
+                      "being edited.",
+                "Error", wxOK | wxCENTRE);
+            return iface::host_false;
+        }
     }
     TreeDataPtr node = m_pickTreeData;
     stopKeepingUnreadTrees();
@@ -353,19 +372,83 @@ VALUE ExtensionModel::picked(VALUE, VALUE entity) {
     return iface::host_true;
 }
 
-bool ExtensionModel::isResultOfTree(VALUE element, const TreeDataPtr& operand) const {
+TreeDataPtr ExtensionModel::resultNodeOf(VALUE element) const {
     int generationID = 0;
     if (!m_solverDataGenerator->generationOf(element, generationID))
-        return false;
-    TreeDataPtr result = m_treeDataManager->getTreeDataByID(generationID);
-    if (!result)
-        return false;
-    TreeDataPtr tree = operand;
-    while (TreeDataPtr parent = tree->getParent())
-        tree = parent;
-    while (TreeDataPtr parent = result->getParent())
-        result = parent;
-    return result == tree;
+        return TreeDataPtr();
+    return m_treeDataManager->getTreeDataByID(generationID);
+}
+
+std::vector<rules::Feed> ExtensionModel::feedsOf(const ElementMap& elements) const {
+    std::vector<rules::Feed> feeds;
+    for (const auto& entry : elements)
+        if (const TreeDataPtr source = resultNodeOf(entry.second))
+            feeds.push_back({entry.first, source});
+    return feeds;
+}
+
+void ExtensionModel::scanUsableBindings(ElementMap& elements, BindingMap& bindings,
+                                        BindingSet& leftOut) {
+    leftOut.clear();
+    struct Restore {
+        const BindingSet*& scan;
+        ~Restore() { scan = nullptr; }
+    } restore{m_scanLeavesOut};
+    m_scanLeavesOut = &leftOut;
+    // Each round leaves out at least one more binding, and an operand whose binding is left
+    // out takes the next element bound to it: the rounds end.
+    for (;;) {
+        elements.clear();
+        getModelTreeData(elements, bindings);
+        const std::vector<rules::Feed> unusable = rules::unusableFeeds(feedsOf(elements));
+        if (unusable.empty())
+            return;
+        for (const rules::Feed& feed : unusable) {
+            const VALUE element = elements[feed.operand];
+            leftOut[{iface::to_int32(iface::call(element, "entityID")), feed.operand->getID()}] =
+                feed.source->getName();
+        }
+    }
+}
+
+void ExtensionModel::scanForEvaluation(ElementMap& elements, BindingMap& bindings) {
+    BindingSet leftOut;
+    scanUsableBindings(elements, bindings, leftOut);
+    BindingSet news;
+    for (const auto& binding : leftOut)
+        if (!m_unusedBindings.count(binding.first))
+            news.insert(binding);
+    m_unusedBindings.swap(leftOut);
+    if (news.empty())
+        return;
+    std::string text = "Carvex: a tree would use its own result; the binding is not used:";
+    const char* separator = " ";
+    for (const auto& binding : news) {
+        text += separator;
+        separator = ", ";
+        text += "operand #" + std::to_string(binding.first.second) + " bound to the result of " +
+                binding.second;
+    }
+    m_extension->log(text);
+    setStatusText(text);
+}
+
+std::string ExtensionModel::moveRefusal(TreeDataPtr node, TreeDataPtr newParent) {
+    ElementMap elements;
+    BindingMap bindings;
+    BindingSet leftOut;
+    scanUsableBindings(elements, bindings, leftOut);
+    switch (rules::mayMove(feedsOf(elements), node, newParent)) {
+        case rules::Verdict::allowed:
+            return std::string();
+        case rules::Verdict::ownResult:
+            return "Error: after this move the tree would use its own result.";
+        case rules::Verdict::otherTrees:
+            return "Error: after this move a tree would use its own result through other trees.";
+        case rules::Verdict::kind:
+            break;
+    }
+    return "Error: an element of this kind cannot be moved there.";
 }
 
 // ---- Changes ----
@@ -531,7 +614,7 @@ void ExtensionModel::update(bool full, bool automatic) {
 void ExtensionModel::runUpdate(bool full, bool automatic) {
     ElementMap elements;
     m_elementTreeData.clear();
-    getModelTreeData(elements, m_elementTreeData);
+    scanForEvaluation(elements, m_elementTreeData);
     m_boundSinceScan.clear();  // the scan holds them now
     if (elements.empty()) {
         m_solver->makeDirty(false);
@@ -759,7 +842,7 @@ void ExtensionModel::startFromModel(bool storedTreesUnread,
     m_storedTreesUnread = storedTreesUnread;
     ElementMap elements;
     m_elementTreeData.clear();
-    getModelTreeData(elements, m_elementTreeData);
+    scanForEvaluation(elements, m_elementTreeData);
     for (const auto& entry : m_treeDataManager->getTreeDataMap()) {
         if (entry.second->getType() == TREE_DATA_OPERAND && !elements.count(entry.second))
             entry.second->setName("");

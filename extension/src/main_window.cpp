@@ -9,6 +9,7 @@
 
 #include <ci/param.h>
 
+#include "carvex/tree_rules.h"
 #include "framework/platform.h"
 #include "framework/sketchup_extension.h"
 #include "framework/ui_seams.h"
@@ -138,6 +139,7 @@ MainFrame::~MainFrame() {
     // Nothing may call back into the controller while the windows go.
     m_treeCtrl->setPickCallback(TreeCtrl::PickCallback());
     m_treeCtrl->setModifiedCallback(TreeCtrl::ModifiedCallback());
+    m_treeCtrl->setMoveCheck(TreeCtrl::MoveCheck());
     m_updateCallback.clear();
     m_modifiedCallback.clear();
     m_treeDataManager.reset();
@@ -192,6 +194,8 @@ void MainFrame::setModifiedCallback(TreeCtrl::ModifiedCallback callback) {
 
 void MainFrame::setUpdateCallback(UpdateCallback callback) { m_updateCallback = callback; }
 
+void MainFrame::setMoveCheck(TreeCtrl::MoveCheck check) { m_treeCtrl->setMoveCheck(check); }
+
 void MainFrame::updateControls() {
     ReportingPaused paused(m_treeCtrl, m_modifiedCallback);
     m_treeCtrl->clear();
@@ -220,10 +224,13 @@ TreeDataPtr MainFrame::addTreeData(TreeDataType type, TreeDataPtr parent) {
 void MainFrame::OnClose(wxCloseEvent&) { Hide(); }
 
 TreeDataPtr MainFrame::addTreeDataForTool(TreeDataType type, TreeDataPtr parent) {
+    // The tools make only nodes that take part in a result: the rule that enables them.
     const TreeDataManager::Refusal refusal =
-        m_treeDataManager ? m_treeDataManager->refusal(type, parent)
-                          : TreeDataManager::Refusal::none;
-    const TreeDataPtr node = addTreeData(type, parent);
+        !rules::mayAppendNew(parent, type) ? TreeDataManager::Refusal::kind
+        : m_treeDataManager                ? m_treeDataManager->refusal(type, parent)
+                                           : TreeDataManager::Refusal::none;
+    const TreeDataPtr node =
+        refusal == TreeDataManager::Refusal::kind ? TreeDataPtr() : addTreeData(type, parent);
     if (!node) {
         iface::host_windows_disabled disabled;
         iface::show_message_box(refusalText(refusal).utf8_string(), _("Error").utf8_string(),
@@ -249,9 +256,7 @@ void MainFrame::OnNewOperation(wxCommandEvent& event) {
 
 void MainFrame::OnNewOperationUpdateUI(wxUpdateUIEvent& event) {
     const TreeDataPtr selection = m_treeCtrl->getSelectionTreeData();
-    event.Enable(selection &&
-                 (selection->getType() == TREE_DATA_OPERATION ||
-                  (selection->getType() == TREE_DATA_TREE && selection->getChildren().empty())));
+    event.Enable(selection && rules::mayAppendNew(selection, TREE_DATA_OPERATION));
 }
 
 void MainFrame::OnNewOperand(wxCommandEvent& event) {
@@ -262,7 +267,7 @@ void MainFrame::OnNewOperand(wxCommandEvent& event) {
 
 void MainFrame::OnNewOperandUpdateUI(wxUpdateUIEvent& event) {
     const TreeDataPtr selection = m_treeCtrl->getSelectionTreeData();
-    event.Enable(selection && selection->getType() == TREE_DATA_OPERATION);
+    event.Enable(selection && rules::mayAppendNew(selection, TREE_DATA_OPERAND));
 }
 
 void MainFrame::OnRemove(wxCommandEvent& event) {

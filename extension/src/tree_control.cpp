@@ -8,6 +8,7 @@
 
 #include <ci/param.h>
 
+#include "carvex/tree_rules.h"
 #include "framework/platform.h"
 #include "framework/sketchup_extension.h"
 #include "framework/ui_seams.h"
@@ -97,6 +98,7 @@ TreeCtrl::~TreeCtrl() {
     m_pickCallback.clear();
     m_modifiedCallback.clear();
     m_dialogRunner = nullptr;
+    m_moveCheck.clear();
     m_treeDataManager.reset();
     // The items (and the nodes they hold) go before the image list they draw from.
     DeleteAllItems();
@@ -118,6 +120,8 @@ void TreeCtrl::setPickCallback(PickCallback callback) { m_pickCallback = callbac
 void TreeCtrl::setModifiedCallback(ModifiedCallback callback) { m_modifiedCallback = callback; }
 
 void TreeCtrl::setDialogRunner(DialogRunner runner) { m_dialogRunner = runner; }
+
+void TreeCtrl::setMoveCheck(MoveCheck check) { m_moveCheck = check; }
 
 void TreeCtrl::reportModified(TreeDataPtr node, bool removed) {
     if (m_modifiedCallback)
@@ -233,8 +237,7 @@ void TreeCtrl::OnEndLabelEdit(wxTreeEvent& event) {
 // ---- Drag and drop ----
 
 void TreeCtrl::OnBeginDrag(wxTreeEvent& event) {
-    const TreeDataPtr node = getTreeData(event.GetItem());
-    if (!node || (node->getType() != TREE_DATA_OPERATION && node->getType() != TREE_DATA_OPERAND))
+    if (!rules::mayDrag(getTreeData(event.GetItem())))
         return;
     m_draggedItem = event.GetItem();
     event.Allow();
@@ -248,28 +251,18 @@ void TreeCtrl::OnEndDrag(wxTreeEvent& event) {
         return;
     const TreeDataPtr node = getTreeData(draggedItem);
     const TreeDataPtr targetNode = getTreeData(target);
-    if (!node || !targetNode || node == targetNode)
+    TreeDataPtr newParent;
+    int position = 0;
+    if (!rules::dropPlacement(node, targetNode, newParent, position))
         return;
-    for (TreeDataPtr up = targetNode->getParent(); up; up = up->getParent()) {
-        if (up == node)
+    if (m_moveCheck) {
+        const std::string refused = m_moveCheck(node, newParent);
+        if (!refused.empty()) {
+            iface::host_windows_disabled disabled;
+            iface::show_message_box(refused, _("Error").utf8_string(), wxOK | wxCENTRE);
             return;
+        }
     }
-
-    const TreeDataType dragged = node->getType();
-    const TreeDataType on = targetNode->getType();
-    bool firstChild = false;
-    if (on == TREE_DATA_TREE && dragged == TREE_DATA_OPERATION)
-        firstChild = true;
-    else if (on == TREE_DATA_OPERATION &&
-             (dragged == TREE_DATA_OPERATION || dragged == TREE_DATA_OPERAND))
-        firstChild = true;
-    else if (on == TREE_DATA_OPERAND &&
-             (dragged == TREE_DATA_OPERATION || dragged == TREE_DATA_OPERAND))
-        firstChild = false;
-    else
-        return;
-    if (!firstChild && !targetNode->getParent())
-        return;
 
     const TreeDataPtr oldParent = getTreeData(GetItemParent(draggedItem));
     const int oldIndex = m_treeDataManager->getChildIndex(node);
@@ -281,8 +274,9 @@ void TreeCtrl::OnEndDrag(wxTreeEvent& event) {
     if (stale.IsOk())
         Delete(stale);
 
-    TreeDataPtr newParent = firstChild ? targetNode : targetNode->getParent();
-    const int position = firstChild ? 0 : m_treeDataManager->getChildIndex(targetNode) + 1;
+    // Right after the target: where the target stands now that the node left its place.
+    if (newParent != targetNode)
+        position = m_treeDataManager->getChildIndex(targetNode) + 1;
     if (!m_treeDataManager->insertChild(newParent, node, position)) {
         // Refused (the subtree would nest too deep there): the node goes back where it was.
         newParent = oldParent;

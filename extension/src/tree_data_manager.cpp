@@ -4,6 +4,7 @@
 #include <sstream>
 #include <utility>
 
+#include "carvex/tree_rules.h"
 #include "node_bytes.h"
 
 namespace carvexsketchup {
@@ -49,20 +50,7 @@ void TreeDataManager::clear() {
 }
 
 TreeDataManager::Refusal TreeDataManager::refusal(TreeDataType type, TreeDataPtr parent) const {
-    bool allowed = false;
-    switch (type) {
-        case TREE_DATA_TREE:
-            allowed = !parent;
-            break;
-        case TREE_DATA_OPERATION:
-            allowed = parent && (parent->getType() == TREE_DATA_TREE ||
-                                 parent->getType() == TREE_DATA_OPERATION);
-            break;
-        case TREE_DATA_OPERAND:
-            allowed = parent && parent->getType() == TREE_DATA_OPERATION;
-            break;
-    }
-    if (!allowed)
+    if (!rules::mayHold(parent, type))
         return Refusal::kind;
     // A node below the deepest level a read accepts would make the saved project unreadable.
     if (parent && levelOf(parent) >= max_load_depth)
@@ -145,6 +133,9 @@ TreeDataPtr TreeDataManager::readRecord(std::istream& in, int depth) {
     detail::checkRecordCount(in, count, "child records");
     for (std::int32_t i = 0; i < count; ++i) {
         TreeDataPtr child = readRecord(in, depth + 1);
+        // This system writes no other shape: data that holds one is damaged.
+        if (!rules::mayHold(node, child->getType()))
+            throw project_data_error("a node holds a node of a kind it cannot hold");
         child->m_parent = node;
         node->m_children.push_back(child);
     }
@@ -164,6 +155,8 @@ bool TreeDataManager::removeChild(TreeDataPtr parent, TreeDataPtr child) const {
 
 bool TreeDataManager::insertChild(TreeDataPtr parent, TreeDataPtr child, int index) const {
     if (!parent || !child || child->getParent() || index < -1)
+        return false;
+    if (!rules::mayHold(parent, child->getType()))
         return false;
     // A node put below itself would make the tree a cycle.
     for (TreeDataPtr p = parent; p; p = p->getParent())
@@ -236,8 +229,13 @@ bool ProjectData::load(std::istream& in, boost::shared_ptr<TreeDataManager> mana
     const std::int32_t count = detail::readInt32(in, "the tree count");
     detail::checkRecordCount(in, count, "tree records");
     try {
-        for (std::int32_t i = 0; i < count; ++i)
+        for (std::int32_t i = 0; i < count; ++i) {
             trees.push_back(scratch.readRecord(in, 1));
+            if (!rules::mayHold(TreeDataPtr(), trees.back()->getType())) {
+                trees.pop_back();
+                throw project_data_error("a top-level record is not a tree");
+            }
+        }
     } catch (...) {
         if (readBefore)
             *readBefore = trees;

@@ -171,6 +171,97 @@ class ControllerTest < E2E::Test
     assert_equal [[operands[0]], [2, operands[1]], [3.0, 6.9], 1], picked
   end
 
+  # Tree 0 = A + B; tree 4 takes tree 0's result and A. Neither a pick nor a drag may then make a
+  # tree take in its own result, directly or through the other tree: each update would grow it.
+  def test_no_pick_or_drag_makes_a_tree_take_in_its_own_result
+    result = run_ext(<<~RUBY)
+      W = M::WindowTest
+      model = Host.new_model
+      a = solid(model, [0, 0, 0], [2, 2, 2], [2])
+      solid(model, [1, 1, 1], [3, 3, 3], [3])
+      shape = lambda do |items = W.items|
+        items.map { |id, _, _, c| c.empty? ? id.to_s : "\#{id}(\#{shape.call(c)})" }.join(' ')
+      end
+      ids = ->(e) { e.get_attribute('CarvexSketchup', 'TreeDataIDs') }
+      result_of = lambda do |id|
+        results(model).find { |g| g.get_attribute('CarvexSketchup', 'GenerationID') == id }
+      end
+      widths = -> { [0, 4].map { |id| result_of.call(id)&.bounds&.width&.round(6) } }
+      pick = lambda do |operand, element|
+        W.select([operand])
+        W.click_tool(1004)
+        Host.place_for_pick(element, 50, 50)
+        Host.click(50, 50)
+      end
+      M.run
+      W.click_tool(1005)
+      W.select([])
+      W.click_tool(1000)
+      W.select([4]); W.click_tool(1001)
+      W.select([5]); W.click_tool(1002); W.click_tool(1002)
+      pick.call(6, result_of.call(0))
+      pick.call(7, a)
+      W.click_tool(1005)
+      Host.note('built', [shape.call, widths.call, Host.messageboxes.size])
+      # Tree 0 over tree 4's result: tree 4 takes tree 0's, so each takes in its own.
+      pick.call(3, result_of.call(4))
+      # Operand 6, bound to tree 0's result, into tree 0: onto its operation, after one of its
+      # operands; and the operation that holds it, onto tree 0.
+      drags = [[6, 1], [6, 2], [5, 0]].map { |from, to| W.drag(from, to) && shape.call }
+      Host.note('refused', [Host.messageboxes.map(&:first), drags, ids.call(result_of.call(4))])
+      3.times { W.click_tool(1005) }
+      Host.note('updated', widths.call)
+    RUBY
+    notes = result.notes
+    assert_equal ['0(1(2 3)) 4(5(6 7))', [3.0, 6.9], 0], notes['built'],
+                 "a tree takes another tree's result"
+    boxes, drags, bound = notes['refused']
+    assert_equal ["Error\nError: selection is a result of a tree that uses the result of the tree being edited.",
+                  *["Error\nError: after this move the tree would use its own result."] * 3], boxes
+    assert_equal ['0(1(2 3)) 4(5(6 7))'] * 3, drags, 'nothing moved'
+    assert_nil bound, "tree 4's result group is bound to nothing"
+    assert_equal [3.0, 6.9], notes['updated'], 'no result grows'
+  end
+
+  # A saved model whose result group is bound to an operand of its own tree (beside the solid
+  # that operand stands for): reopened, the tree keeps the user's solid and says why it leaves
+  # the binding unused; updates do not grow the result.
+  def test_a_stored_binding_of_a_tree_to_its_own_result_is_not_used
+    first = run_ext(<<~RUBY)
+      model = Host.new_model
+      solid(model, [0, 0, 0], [2, 2, 2], [2])
+      solid(model, [1, 1, 1], [3, 3, 3], [3])
+      M.run
+      Host.run_loop(seconds: 0.4)
+      own = results(model).first
+      Host.note('faces', own.entities.grep(Sketchup::Face).size)
+      own.set_attribute('CarvexSketchup', 'TreeDataIDs', [3])
+      model.save(File.join(Dir.home, 'model.json'))
+    RUBY
+    saved = first.file('model.json')
+    refute_nil saved
+    second = run_ext(<<~RUBY, home_files: { 'model.json' => saved })
+      W = M::WindowTest
+      model = Host.open_model(File.join(Dir.home, 'model.json'))
+      M.run
+      Host.run_loop(seconds: 0.4)
+      3.times { W.click_tool(1005) }
+      Host.run_loop(seconds: 0.3)
+      own = results(model)
+      group = own.first
+      Host.note('result', [own.size, group.bounds.width.round(6), group.entities.grep(Sketchup::Face).size,
+                           group.get_attribute('CarvexSketchup', 'TreeDataIDs')])
+      Host.note('texts', Host.status_texts.grep(/own result/))
+    RUBY
+    count, width, faces, ids = second.notes['result']
+    assert_equal [1, 3.0, first.notes['faces'], [3]], [count, width, faces, ids],
+                 'A and B united as before, the stored attribute left as it was'
+    message = 'Carvex: a tree would use its own result; the binding is not used: ' \
+              'operand #3 bound to the result of Tree - 0'
+    assert_equal [message], second.notes['texts'], 'said once'
+    assert_includes second.log_file, message
+  end
+
   def test_picks_bind_rebind_and_share_solids
     result = run_ext(<<~RUBY)
       W = M::WindowTest

@@ -12,6 +12,7 @@
 #include "carvex/solver.h"
 #include "carvex/tree_data.h"
 #include "carvex/tree_data_manager.h"
+#include "carvex/tree_rules.h"
 #include "framework/host_value.h"
 #include "framework/sketchup_extension_model.h"
 
@@ -124,8 +125,20 @@ private:
     // The group that the node's result was last written into, when it is still a top-level group
     // with the node's tag; nil otherwise.
     VALUE writtenGroup(int generationID) const;
-    // Whether the element is the result group of a node of the operand's tree.
-    bool isResultOfTree(VALUE element, const TreeDataPtr& operand) const;
+    // The node whose result group the element is, if any.
+    TreeDataPtr resultNodeOf(VALUE element) const;
+    // Which operands take which nodes' results through the scanned bindings.
+    std::vector<rules::Feed> feedsOf(const ElementMap& elements) const;
+    // A scan of the model's bindings, less those that would make a tree use its own result
+    // (rules::unusableFeeds): an operand bound to such a result group and to a solid keeps
+    // the solid. The bindings left out, as (entity id, node id) with the name of the node
+    // whose result the element is, go into `leftOut`.
+    typedef std::map<std::pair<int, int>, std::string> BindingSet;
+    void scanUsableBindings(ElementMap& elements, BindingMap& bindings, BindingSet& leftOut);
+    // The same, and the user is told (status text and log) of bindings newly left out.
+    void scanForEvaluation(ElementMap& elements, BindingMap& bindings);
+    // Asked by the tree control before a dropped node moves: the refusal, or empty.
+    std::string moveRefusal(TreeDataPtr node, TreeDataPtr newParent);
 
     MainFrame* m_mainFrame = nullptr;
     boost::shared_ptr<TreeDataManager> m_treeDataManager;
@@ -137,6 +150,10 @@ private:
     // The entity id of the group each result in m_generatedData was written into.
     std::map<SolverDataPtr, long long> m_generatedGroups;
     BindingMap m_elementTreeData;
+    // Bindings that the last scan for an evaluation left out, as (entity id, node id); and
+    // while a scan runs, those it is to leave out (null otherwise).
+    BindingSet m_unusedBindings;
+    const BindingSet* m_scanLeavesOut = nullptr;
     // Set while the stored trees cannot be read (the blob, or the project in it): the bindings
     // of their nodes are left on the solids and the stored data is kept until the user changes
     // the project, which until then is the one whose bytes are m_projectInPlaceOfUnread.

@@ -43,6 +43,8 @@ public:
     void setPickCallback(TreeCtrl::PickCallback callback);
     void setModifiedCallback(TreeCtrl::ModifiedCallback callback);
     void setUpdateCallback(UpdateCallback callback);
+    // Handed to the tree control, which asks it before a dropped node moves.
+    void setMoveCheck(TreeCtrl::MoveCheck check);
 
     // Rebuilds the tree control from the project data, reporting nothing meanwhile.
     void updateControls();

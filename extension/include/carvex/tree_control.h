@@ -49,6 +49,9 @@ public:
     // Runs the edit dialog modally and answers its button id; replaceable so that a test can
     // answer the dialog.
     typedef std::function<int(OrvaneWidgets::OrvaneParamsDlg&)> DialogRunner;
+    // Asked before a dropped node moves under its new parent: the text that refuses the move
+    // (shown to the user), or empty when it may go.
+    typedef boost::function<std::string(TreeDataPtr node, TreeDataPtr newParent)> MoveCheck;
 
     TreeCtrl(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
              const wxSize& size = wxDefaultSize, long style = wxTR_HAS_BUTTONS,
@@ -64,6 +67,8 @@ public:
     void setModifiedCallback(ModifiedCallback callback);
     // An empty runner restores the modal run.
     void setDialogRunner(DialogRunner runner);
+    // An empty check lets every move go that the kind rules allow.
+    void setMoveCheck(MoveCheck check);
 
     // Adds the node's item with all its descendants': a tree at the end of the top level, any
     // other node under the focused item.
@@ -101,6 +106,7 @@ private:
     PickCallback m_pickCallback;
     ModifiedCallback m_modifiedCallback;
     DialogRunner m_dialogRunner;
+    MoveCheck m_moveCheck;
 };
 
 }  // namespace carvexsketchup

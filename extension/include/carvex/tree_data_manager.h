@@ -9,8 +9,10 @@
 //
 // The bytes come from model files that users share, so reading trusts nothing: data that
 // ends early, a count that cannot fit in the bytes left, a node kind outside the three kinds,
-// nesting deeper than max_load_depth or an identifier that leaves no room for a next one
-// makes the read fail with an exception; the registry and the project are then unchanged.
+// a node under a node that may not hold it or a top-level record that is no tree
+// (carvex/tree_rules.h), nesting deeper than max_load_depth or an identifier that leaves no
+// room for a next one makes the read fail with an exception; the registry and the project
+// are then unchanged.
 #include <climits>
 #include <istream>
 #include <map>
@@ -57,8 +59,9 @@ public:
     };
     Refusal refusal(TreeDataType type, TreeDataPtr parent) const;
 
-    // Creates and registers a node: an operand under an operation, an operation under a tree
-    // or an operation (appended as the parent's last child), a tree without parent. Empty,
+    // Creates and registers a node where the kind rules (carvex/tree_rules.h) let it: an
+    // operand under an operation, an operation under a tree or an operation (appended as the
+    // parent's last child), a tree without parent. Empty,
     // with nothing changed, when `refusal` names a reason.
     TreeDataPtr createTreeData(TreeDataType type, TreeDataPtr parent);
 
@@ -87,8 +90,9 @@ public:
 
     // Attaches a detached node before position `index` (-1, or past the end: appended).
     // False, nothing changed, for an empty parent or child, a child that still has a parent,
-    // an index below -1, a child that is the parent or one of its ancestors, or when the
-    // child's subtree would reach below level max_load_depth.
+    // a parent that may not hold the child's kind, an index below -1, a child that is the
+    // parent or one of its ancestors, or when the child's subtree would reach below level
+    // max_load_depth.
     bool insertChild(TreeDataPtr parent, TreeDataPtr child, int index) const;
 
     // The node's position among its parent's children; -1 without parent.
