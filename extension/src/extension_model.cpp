@@ -485,6 +485,9 @@ bool ExtensionModel::solve(bool full) {
             throw std::runtime_error(message);
         }
         setStatusText("Carvex: generating output geometry");
+        // The user is told which shown results are empty: their groups stay, emptied, with
+        // their tags and names, for a later result to fill again.
+        std::vector<std::string> emptyResults;
         std::set<SolverDataPtr> written;
         std::map<SolverDataPtr, long long> groups;
         std::map<int, long long> resultGroups;
@@ -501,6 +504,8 @@ bool ExtensionModel::solve(bool full) {
                 kept->second == iface::to_int64(iface::call(group, "entityID"));
             if (!current)
                 m_solverDataGenerator->generate(result, 35.0, group);
+            if (!result->getMesh() || result->getMesh()->isEmpty())
+                emptyResults.push_back("\"" + result->getName() + "\"");
             written.insert(result);
             if (!iface::is_nil(group)) {
                 const long long groupID = iface::to_int64(iface::call(group, "entityID"));
@@ -513,7 +518,15 @@ bool ExtensionModel::solve(bool full) {
         m_generatedGroups.swap(groups);
         for (const auto& entry : resultGroups)
             m_resultGroups[entry.first] = entry.second;
-        setStatusText("Carvex: done");
+        if (emptyResults.empty()) {
+            setStatusText("Carvex: done");
+        } else {
+            std::string names = emptyResults.front();
+            for (std::size_t i = 1; i < emptyResults.size(); ++i)
+                names += ", " + emptyResults[i];
+            setStatusText("Carvex: done; the result" + std::string(emptyResults.size() > 1 ? "s of " : " of ") + names +
+                          (emptyResults.size() > 1 ? " are empty" : " is empty"));
+        }
         iface::call(m_model, "commit_operation");
     } catch (const std::exception& e) {
         iface::call(m_model, "abort_operation");
