@@ -46,7 +46,7 @@ ConstMeshPtr computeMesh(const TreeData& node, const std::vector<SolverDataPtr>&
     }
 }
 
-bool isPlaceholder(const TreeData& node, const std::vector<SolverDataPtr>& childResults, VALUE element) {
+bool bindsNothing(const TreeData& node, const std::vector<SolverDataPtr>& childResults, VALUE element) {
     switch (node.getType()) {
     case TREE_DATA_OPERAND:
         return element == iface::host_nil;
@@ -87,7 +87,7 @@ SolverData::SolverData(TreeDataPtr node, const std::vector<SolverDataPtr>& child
     m_generationID = node->getID();
     m_name = node->getName();
     m_label = labelOf(*node);
-    m_placeholder = isPlaceholder(*node, childResults, element);
+    m_placeholder = bindsNothing(*node, childResults, element);
 }
 
 SolverData::SolverData(ConstMeshPtr mesh, int generationID, const std::string& name)

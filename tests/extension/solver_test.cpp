@@ -487,11 +487,11 @@ TEST_F(SolverTest, AFailingOperandIsNamedAsTheTreeShowsIt) {
 // for it, and its ancestors wait for it.
 TEST_F(SolverTest, AnUnknownOperationFailsTheNode) {
     setParam(p.I, "operation", std::string("intersect"));
-    solve();
+    const std::vector<SolverDataPtr> shown = solve();
     ASSERT_EQ(solver.getNewFailures().size(), 1u);
     EXPECT_EQ(solver.getNewFailures()[0].node, p.I);
     EXPECT_EQ(solver.getNewFailures()[0].message, "unknown operation \"intersect\"");
-    EXPECT_TRUE(solver.hasFailed(p.U));
+    EXPECT_EQ(ids(shown), (std::vector<int>{p.T2->getID()}));
     for (const std::string& call : fakes.take()) EXPECT_EQ(call.find("intersect"), std::string::npos) << call;
 
     // A record read without the key fails the same way rather than combining nothing.
