@@ -241,13 +241,15 @@ class WindowUpdateTest < E2E::Test
       W.click_tool(UPDATE)
       Host.note('apart', [operations(model).last, Host.status_texts.last, describe.call])
 
-      Host.move(bound(model, 3), Geom::Transformation.translation([-5, 0, 0]))
+      Host.move(bound(model, 3), Geom::Transformation.new)
       W.click_tool(UPDATE)
       Host.note('together', [Host.status_texts.last, describe.call])
 
       # The second operand's solid loses its top: the tree shows it as "Operand #3", the second
       # operand of the operation.
-      bound(model, 3).entities.grep(Sketchup::Face).find { |f| f.normal.z > 0.5 }.erase!
+      b = bound(model, 3)
+      b.entities.grep(Sketchup::Face).find { |f| f.normal.z > 0.5 }.erase!
+      Host.move(b, Geom::Transformation.new)
       Host.status_texts.clear
       W.click_tool(UPDATE)
       Host.note('open', Host.status_texts.grep(/failed/))
