@@ -98,8 +98,8 @@ private:
 
 // Operand meshes to the Boolean's matrices, one vertex and one face matrix per mesh, welding the
 // vertices of each mesh on its own (never across meshes) with tolerance 1e-8. Triangles that
-// welding collapses stay in the face matrix. Throws std::invalid_argument for a null mesh, a mesh
-// that breaks its invariants or a position that is not finite.
+// welding collapses stay in the face matrix. Throws OperandError (an std::invalid_argument) for a
+// null mesh, a mesh that breaks its invariants or a position that is not finite.
 void toExactMesh(MeshList meshes, ExactMesh& out);
 
 // The Boolean's result record back to a mesh: positions and bounds from the result vertices, each

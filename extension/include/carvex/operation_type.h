@@ -4,6 +4,7 @@
 // The node keeps its operation as text under "operation" (the values of its choice, which the
 // project data stores as they are); the text is read into this value once, where the node's
 // parameters are read (TreeData::getOperation), and everything after that uses the value.
+#include <cstddef>
 #include <string>
 
 namespace carvexsketchup {
