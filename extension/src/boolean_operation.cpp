@@ -39,11 +39,11 @@ long long gridCoordinate(double value, double cellSize) {
 
 void checkOperand(const MeshPtr& mesh, std::size_t k) {
     if (!mesh)
-        throw std::invalid_argument("boolean operation: operand " + std::to_string(k) + " is null");
+        throw OperandError(k, "is null");
     try {
         mesh->validate();
     } catch (const std::invalid_argument& e) {
-        throw std::invalid_argument("boolean operation: operand " + std::to_string(k) + ": " + e.what());
+        throw OperandError(k, std::string("is not a valid mesh: ") + e.what());
     }
 }
 
@@ -52,6 +52,10 @@ Point vertexOf(const std::vector<double>& array, std::size_t vertex) {
 }
 
 }  // namespace
+
+OperandError::OperandError(std::size_t operand, const std::string& fault)
+    : std::invalid_argument("boolean operation: operand " + std::to_string(operand + 1) + " " + fault),
+      m_operand(operand), m_fault(fault) {}
 
 bool point_compare_t::same(const Point& a, const Point& b) const {
     return within(a.x(), b.x(), tolerance) && within(a.y(), b.y(), tolerance) &&
@@ -123,8 +127,7 @@ void toExactMesh(MeshList meshes, ExactMesh& out) {
         const Mesh& mesh = *meshes[k];
         for (double coordinate : mesh.positions) {
             if (!std::isfinite(coordinate))
-                throw std::invalid_argument("boolean operation: operand " + std::to_string(k) +
-                                            " has a vertex position that is not a finite number");
+                throw OperandError(k, "has a vertex position that is not a finite number");
         }
 
         // A fresh grid per operand: vertices of different operands are never welded.
@@ -302,28 +305,67 @@ void setBooleanNoticeSink(std::function<void(const std::string&)> sink) {
     noticeSink() = sink ? std::move(sink) : [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
 }
 
-MeshPtr booleanOperation(const std::string& name, const MeshList& meshes, std::vector<std::string>* notices) {
-    // Null and empty operands are dropped here, for every caller; positions[i] is the place of
-    // kept operand i in the list given, by which the user knows it.
-    MeshList kept;
-    std::vector<std::size_t> positions;
-    for (std::size_t k = 0; k < meshes.size(); ++k) {
-        if (meshes[k] && !meshes[k]->isEmpty()) {
-            kept.push_back(meshes[k]);
-            positions.push_back(k);
-        }
+namespace {
+
+exact::BooleanType exactType(OperationType operation) {
+    switch (operation) {
+        case OperationType::Union: return exact::BooleanType::Union;
+        case OperationType::Intersection: return exact::BooleanType::Intersect;
+        case OperationType::Difference: return exact::BooleanType::Minus;
+        case OperationType::SymmetricDifference: return exact::BooleanType::Xor;
     }
+    throw std::invalid_argument("boolean operation: unknown operation");
+}
+
+// The operands that the exact Boolean has to combine, by their places in the list given: null
+// entries take no part, and the empty solid is taken by what it means to the operation. False
+// when the result is empty whatever the others hold.
+bool operandsToCombine(OperationType operation, const MeshList& meshes, std::vector<std::size_t>& positions) {
+    positions.clear();
+    bool first = true;
+    for (std::size_t k = 0; k < meshes.size(); ++k) {
+        if (!meshes[k])
+            continue;
+        const bool empty = meshes[k]->isEmpty();
+        if (empty && (operation == OperationType::Intersection ||
+                      (operation == OperationType::Difference && first)))
+            return false;
+        first = false;
+        if (!empty)
+            positions.push_back(k);
+    }
+    return true;
+}
+
+}  // namespace
+
+MeshPtr booleanOperation(const std::string& name, const MeshList& meshes, std::vector<std::string>* notices) {
+    OperationType operation = OperationType::Union;
+    if (!parseOperationType(name, operation))
+        throw std::invalid_argument("boolean operation: unknown operation \"" + name + "\"");
+    return booleanOperation(operation, meshes, notices);
+}
+
+MeshPtr booleanOperation(OperationType operation, const MeshList& meshes, std::vector<std::string>* notices) {
+    // positions[i] is the place of kept operand i in the list given, by which the caller knows it.
+    std::vector<std::size_t> positions;
+    if (!operandsToCombine(operation, meshes, positions))
+        return std::make_shared<Mesh>();
+    MeshList kept;
+    for (std::size_t k : positions)
+        kept.push_back(meshes[k]);
     if (kept.size() == 1)
         return kept.front();
     if (kept.empty())
         return std::make_shared<Mesh>();
-
-    exact::BooleanType type;
-    if (!exact::string_to_boolean_type(name, type))
-        return std::make_shared<Mesh>();
+    const exact::BooleanType type = exactType(operation);
 
     ExactMesh input;
-    toExactMesh(kept, input);
+    try {
+        toExactMesh(kept, input);
+    } catch (const OperandError& e) {
+        throw OperandError(positions[e.operand()], e.fault());
+    }
 
     exact::WindingRule winding;
     exact::KeepRule keep;
@@ -342,7 +384,7 @@ MeshPtr booleanOperation(const std::string& name, const MeshList& meshes, std::v
     } catch (const exact::not_solid& e) {
         if (e.operand() < 0 || std::size_t(e.operand()) >= positions.size())
             throw;
-        throw std::invalid_argument("boolean operation: " + childName(e.operand()) + " is not solid: " + e.detail());
+        throw OperandError(positions[std::size_t(e.operand())], "is not solid: " + e.detail());
     }
     for (const exact::Notice& n : said) {
         const std::string line = "boolean operation: " +

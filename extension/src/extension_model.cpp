@@ -644,6 +644,9 @@ void ExtensionModel::runUpdate(bool full, bool automatic) {
             throw std::runtime_error(message);
         }
         setStatusText("Carvex: generating output geometry");
+        // The user is told which shown results are empty: their groups stay, emptied, with
+        // their tags and names, for a later result to fill again.
+        std::vector<std::string> emptyResults;
         std::set<SolverDataPtr> written;
         std::map<SolverDataPtr, long long> groups;
         std::map<int, long long> resultGroups;
@@ -674,6 +677,8 @@ void ExtensionModel::runUpdate(bool full, bool automatic) {
                         iface::call(group, "set_attribute", {entityDictionary(), str(digestKey), digest});
                 }
             }
+            if (!result->getMesh() || result->getMesh()->isEmpty())
+                emptyResults.push_back("\"" + result->getName() + "\"");
             written.insert(result);
             if (!iface::is_nil(group)) {
                 const long long groupID = iface::to_int64(iface::call(group, "entityID"));
@@ -686,7 +691,15 @@ void ExtensionModel::runUpdate(bool full, bool automatic) {
         m_generatedGroups.swap(groups);
         for (const auto& entry : resultGroups)
             m_resultGroups[entry.first] = entry.second;
-        setStatusText("Carvex: done");
+        if (emptyResults.empty()) {
+            setStatusText("Carvex: done");
+        } else {
+            std::string names = emptyResults.front();
+            for (std::size_t i = 1; i < emptyResults.size(); ++i)
+                names += ", " + emptyResults[i];
+            setStatusText("Carvex: done; the result" + std::string(emptyResults.size() > 1 ? "s of " : " of ") + names +
+                          (emptyResults.size() > 1 ? " are empty" : " is empty"));
+        }
         iface::call(m_model, "commit_operation");
     } catch (const std::exception& e) {
         // (Not what the abort puts back: that is the state the update started from.)

@@ -20,28 +20,58 @@ ConstMeshPtr computeMesh(const TreeData& node, const std::vector<SolverDataPtr>&
     case TREE_DATA_TREE:
         // The first active child's mesh object itself.
         return childResults.empty() ? ConstMeshPtr() : childResults.front()->getMesh();
-    case TREE_DATA_OPERATION:
+    case TREE_DATA_OPERATION: {
+        const OperationType operation = node.getOperation();
         if (childResults.size() >= 2) {
-            std::string operation;
-            if (!ci::get_param("operation", node.getParams(), operation)) operation.clear();
+            // A placeholder stays out of the Boolean; an empty result is the empty solid.
             ConstMeshList meshes;
             meshes.reserve(childResults.size());
-            for (const SolverDataPtr& child : childResults) meshes.push_back(child->getMesh());
-            return functions.boolean(operation, meshes);
+            for (const SolverDataPtr& child : childResults)
+                meshes.push_back(child->isPlaceholder() ? ConstMeshPtr() : child->getMesh());
+            try {
+                return functions.boolean(operation, meshes);
+            } catch (const OperandError& e) {
+                // Named as the tree shows the child, not by its place in the list.
+                if (e.operand() >= childResults.size()) throw;
+                throw std::runtime_error("boolean operation: " + childResults[e.operand()]->getLabel() + " " +
+                                         e.fault());
+            }
         }
         // Fewer than two operands: treated like an operand. Operations are never bound, so this
         // is an empty mesh, not the single operand.
         return functions.extract(element);
+    }
     default:
         return functions.extract(element);
     }
+}
+
+bool bindsNothing(const TreeData& node, const std::vector<SolverDataPtr>& childResults, VALUE element) {
+    switch (node.getType()) {
+    case TREE_DATA_OPERAND:
+        return element == iface::host_nil;
+    case TREE_DATA_OPERATION:
+        return !childResults.empty() &&
+               std::all_of(childResults.begin(), childResults.end(),
+                           [](const SolverDataPtr& child) { return child->isPlaceholder(); });
+    default:
+        return false;
+    }
+}
+
+std::string labelOf(const TreeData& node) {
+    const std::string& name = node.getName();
+    std::string given;
+    if (node.getType() == TREE_DATA_OPERAND && ci::get_param("name", node.getParams(), given) && !given.empty())
+        return name;
+    return "\"" + name + "\" (node " + std::to_string(node.getID()) + ")";
 }
 
 }  // namespace
 
 // The exact Boolean reads its operands and never changes them (it hands back one of them
 // unchanged when it is the only one left); only its list type is not const.
-MeshPtr SolverFunctions::exactBoolean(const std::string& operation, const ConstMeshList& meshes) {
+MeshPtr SolverFunctions::exactBoolean(OperationType operation, const ConstMeshList& meshes) {
     MeshList operands;
     operands.reserve(meshes.size());
     for (const ConstMeshPtr& mesh : meshes) operands.push_back(std::const_pointer_cast<Mesh>(mesh));
@@ -56,10 +86,12 @@ SolverData::SolverData(TreeDataPtr node, const std::vector<SolverDataPtr>& child
     m_mesh = computeMesh(*node, childResults, functions, element);
     m_generationID = node->getID();
     m_name = node->getName();
+    m_label = labelOf(*node);
+    m_placeholder = bindsNothing(*node, childResults, element);
 }
 
 SolverData::SolverData(ConstMeshPtr mesh, int generationID, const std::string& name)
-    : m_mesh(std::move(mesh)), m_generationID(generationID), m_name(name) {}
+    : m_mesh(std::move(mesh)), m_generationID(generationID), m_name(name), m_label(name) {}
 
 // ---------------------------------------------------------------------------------------------
 

@@ -1,5 +1,6 @@
 #include "carvex/tree_data.h"
 
+#include <stdexcept>
 #include <utility>
 
 #include <wx/string.h>
@@ -133,6 +134,16 @@ bool TreeData::active() const {
     bool v = false;
     ci::get_param<bool>("active", m_params, v);
     return v;
+}
+
+OperationType TreeData::getOperation() const {
+    std::string text;
+    if (!ci::get_param("operation", m_params, text))
+        throw std::invalid_argument("the operation is not set");
+    OperationType type = OperationType::Union;
+    if (!parseOperationType(text, type))
+        throw std::invalid_argument("unknown operation \"" + text + "\"");
+    return type;
 }
 
 bool TreeData::show() const {

@@ -367,4 +367,57 @@ class WindowUpdateTest < E2E::Test
     assert_equal [['Boolean operation', 'abort'], 2], notes['again']
     assert_equal 3, result.log_file.scan('Carvex: update failed').size, result.log_file
   end
+  # An intersection whose operands come apart is empty: the status text says so, and the tree's
+  # group is emptied in place, keeping its tag and name, so that the next result fills it again.
+  # A failing operand is named as the tree shows it.
+  def test_an_empty_result_is_reported_and_empties_its_group_and_a_failure_names_the_operand
+    result = run_window(<<~RUBY)
+      model = Host.new_model
+      solid(model, [0, 0, 0], [2, 2, 2], [2])
+      solid(model, [1, 1, 1], [3, 3, 3], [3])
+      M.run
+      W.click_tool(AUTO_UPDATE)          # off
+      W.click_tool(UPDATE)
+      group = results(model).first
+      describe = lambda do
+        results(model).map do |g|
+          [g.equal?(group), g.get_attribute('CarvexSketchup', 'GenerationID'), g.name, g.entities.count.zero?,
+           g.bounds.width.round(6)]
+        end
+      end
+      Host.note('union', [Host.status_texts.last, describe.call])
+
+      W.answer_edit({ 'operation' => 'intersection' })
+      W.select([1])
+      W.click_tool(MODIFY)
+      Host.move(bound(model, 3), Geom::Transformation.translation([5, 0, 0]))
+      Host.status_texts.clear
+      W.click_tool(UPDATE)
+      Host.note('apart', [operations(model).last, Host.status_texts.last, describe.call])
+
+      Host.move(bound(model, 3), Geom::Transformation.new)
+      W.click_tool(UPDATE)
+      Host.note('together', [Host.status_texts.last, describe.call])
+
+      # The second operand's solid loses its top: the tree shows it as "Operand #3", the second
+      # operand of the operation.
+      b = bound(model, 3)
+      b.entities.grep(Sketchup::Face).find { |f| f.normal.z > 0.5 }.erase!
+      Host.move(b, Geom::Transformation.new)
+      Host.status_texts.clear
+      W.click_tool(UPDATE)
+      Host.note('open', Host.status_texts.grep(/failed/))
+    RUBY
+    notes = result.notes
+    assert_equal ['Carvex: done', [[true, 0, 'Tree - 0', false, 3.0]]], notes['union']
+    operation, text, groups = notes['apart']
+    assert_equal ['Boolean operation', 'commit'], operation
+    assert_equal 'Carvex: done; the result of "Tree - 0" is empty', text
+    assert_equal [[true, 0, 'Tree - 0', true, 0.0]], groups, 'the same group, emptied, tag and name kept'
+    assert_equal ['Carvex: done', [[true, 0, 'Tree - 0', false, 1.0]]], notes['together'],
+                 'the next result fills the same group'
+    failed = notes['open']
+    assert_equal 1, failed.size, failed.inspect
+    assert_match(/\ACarvex: update failed: intersection: boolean operation: Operand #3 is not solid: /, failed[0])
+  end
 end

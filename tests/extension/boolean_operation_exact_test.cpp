@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "extension/empty_solid_oracle.h"
 #include "support/mesh_measures.h"
 
 using namespace carvexsketchup;
@@ -206,4 +207,49 @@ TEST(BooleanOperationExact, AnInwardOperandIsTakenReversedAndSaidSo) {
     EXPECT_NEAR(carvex_test::signedVolume(*result), 15, 1e-9);
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_NE(notices[0].find("operand 3: its faces all point inwards"), std::string::npos) << notices[0];
+}
+
+// An empty mesh is the empty solid, wherever it stands among the operands: A ∩ ∅ = ∅, ∅ − A = ∅,
+// A ∪ ∅ = A, A △ ∅ = A, also among several operands. A null entry (an operand not picked yet)
+// takes no part: with it first, a difference starts at the next operand.
+TEST(BooleanOperationExact, AnEmptyOperandIsTheEmptySolid) {
+    using carvex_test::BoxOrEmpty;
+    const BoxOrEmpty A{false, boxA.min, boxA.max}, B{false, boxB.min, boxB.max}, E = carvex_test::kEmptySolid;
+    const BoxOrEmpty C{false, {1, 1, -1}, {3, 3, 1}};
+    // Each shape: the operands in order; 'n' is a null entry.
+    const std::vector<std::pair<std::string, std::vector<BoxOrEmpty>>> shapes = {
+        {"A E", {A, E}}, {"E A", {E, A}}, {"A E B", {A, E, B}}, {"E A B", {E, A, B}},
+        {"A B E C", {A, B, E, C}}, {"n E A", {E, A}}, {"n A E", {A, E}},
+    };
+    for (OperationType operation : carvex_test::kAllOperations) {
+        for (const auto& shape : shapes) {
+            SCOPED_TRACE(std::string(operationTypeName(operation)) + " over " + shape.first);
+            MeshList meshes;
+            if (shape.first[0] == 'n')
+                meshes.push_back(nullptr);
+            for (const BoxOrEmpty& o : shape.second) {
+                if (o.empty) {
+                    meshes.push_back(std::make_shared<Mesh>());
+                    continue;
+                }
+                Box box = boxA;
+                box.min = o.lo;
+                box.max = o.hi;
+                meshes.push_back(boxMesh(box));
+            }
+            const carvex_test::BoxOracle want = carvex_test::emptySolidOracle(operation, shape.second);
+            const MeshPtr result = booleanOperation(operation, meshes);
+            ASSERT_TRUE(result);
+            if (want.volume == 0) {
+                EXPECT_TRUE(result->isEmpty()) << result->triangleCount() << " triangles";
+                continue;
+            }
+            ASSERT_NO_THROW(result->validate());
+            EXPECT_NEAR(carvex_test::signedVolume(*result), want.volume, 1e-9);
+            double area = 0;
+            for (const auto& part : carvex_test::areaByFrontMaterial(*result))
+                area += part.second;
+            EXPECT_NEAR(area, want.area, 1e-9);
+        }
+    }
 }

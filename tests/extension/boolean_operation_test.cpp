@@ -322,9 +322,9 @@ TEST(BooleanOperation, ASingleKeptOperandIsReturnedAsItIs) {
     const Case cases[] = {
         {"intersection", {a}},
         {"difference", {a}},
-        {"difference", {empty, a}},
+        {"difference", {MeshPtr(), a}},
         {"union", {MeshPtr(), a, verticesOnly}},
-        {"no such operation", {a}},
+        {"symmetric difference", {empty, a}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -332,7 +332,7 @@ TEST(BooleanOperation, ASingleKeptOperandIsReturnedAsItIs) {
     }
 }
 
-TEST(BooleanOperation, NoKeptOperandOrAnUnknownNameGivesANewEmptyMesh) {
+TEST(BooleanOperation, NoKeptOperandOrAnEmptySolidThatEmptiesTheResultGivesANewEmptyMesh) {
     MeshPtr a = uvTriangle(0, fixnum(1), nil);
     MeshPtr b = uvTriangle(1, fixnum(2), nil);
     MeshPtr empty = std::make_shared<Mesh>();
@@ -344,8 +344,9 @@ TEST(BooleanOperation, NoKeptOperandOrAnUnknownNameGivesANewEmptyMesh) {
         {"union", {}},
         {"union", {empty, std::make_shared<Mesh>()}},
         {"union", {MeshPtr()}},
-        {"no such operation", {a, b}},
-        {"", {a, b}},
+        {"intersection", {a, empty}},
+        {"difference", {empty, a, b}},
+        {"difference", {MeshPtr(), empty, a}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -357,4 +358,25 @@ TEST(BooleanOperation, NoKeptOperandOrAnUnknownNameGivesANewEmptyMesh) {
         for (const MeshPtr& m : c.meshes)
             EXPECT_NE(result, m);
     }
+}
+
+// Only the four operations are known (without regard to case); any other text is an error that
+// names it, not an empty result.
+TEST(BooleanOperation, AnUnknownOperationNameIsAnError) {
+    MeshPtr a = uvTriangle(0, fixnum(1), nil);
+    MeshPtr b = uvTriangle(1, fixnum(2), nil);
+    for (const char* name : {"unite", "", "union "}) {
+        SCOPED_TRACE(name);
+        try {
+            booleanOperation(name, {a, b});
+            ADD_FAILURE() << "an unknown name gave a mesh";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_NE(std::string(e.what()).find("unknown operation \"" + std::string(name) + "\""),
+                      std::string::npos)
+                << e.what();
+        }
+    }
+    OperationType type = OperationType::Union;
+    EXPECT_TRUE(parseOperationType("Symmetric Difference", type));
+    EXPECT_EQ(type, OperationType::SymmetricDifference);
 }

@@ -14,9 +14,11 @@
 
 #include <ci/param.h>
 
+#include "carvex/boolean_operation.h"
 #include "carvex/solver.h"
 #include "carvex/tree_data.h"
 #include "carvex/tree_data_manager.h"
+#include "extension/empty_solid_oracle.h"
 #include "support/box_mesh.h"
 #include "support/mesh_measures.h"
 
@@ -59,7 +61,8 @@ struct Fakes {
             if (failingElements.count(element)) throw std::runtime_error("element unreadable");
             return element == nil ? std::make_shared<Mesh>() : markedMesh(element);
         };
-        f.boolean = [this](const std::string& operation, const ConstMeshList& meshes) -> MeshPtr {
+        f.boolean = [this](OperationType type, const ConstMeshList& meshes) -> MeshPtr {
+            const std::string operation = operationTypeName(type);
             std::string call = operation + "(";
             for (std::size_t i = 0; i < meshes.size(); ++i) call += (i ? "," : "") + tag(meshes[i]);
             calls.push_back(call + ")");
@@ -170,7 +173,7 @@ TEST_F(SolverTest, BooleanReceivesTheChildrenMeshObjects) {
     std::vector<ConstMeshList> operands;
     SolverFunctions f = fakes.functions();
     SolverFunctions spy = f;
-    spy.boolean = [&](const std::string& op, const ConstMeshList& meshes) {
+    spy.boolean = [&](OperationType op, const ConstMeshList& meshes) {
         operands.push_back(meshes);
         return f.boolean(op, meshes);
     };
@@ -308,9 +311,13 @@ TEST_F(SolverTest, InactiveUnboundAndShortOperations) {
         {"operation without active child is empty", {&Project::C, &Project::D}, {},
          {"extract:1", "extract:2", "extract:nil", "union(1,2,empty)"},
          {&Project::U, &Project::T}, "*"},
-        {"unbound operand gives an empty mesh", {}, {&Project::A},
+        {"unbound operand takes no part", {}, {&Project::A},
          {"extract:nil", "extract:2", "extract:3", "extract:4", "intersection(3,4)",
-          "union(empty,2,*)"},
+          "union(null,2,*)"},
+         {&Project::U, &Project::T}, "*"},
+        {"operation over placeholders only takes no part", {}, {&Project::C, &Project::D},
+         {"extract:1", "extract:2", "extract:nil", "extract:nil", "intersection(null,null)",
+          "union(1,2,null)"},
          {&Project::U, &Project::T}, "*"},
         {"tree without active child has no mesh", {&Project::U}, {}, {}, {&Project::T}, "null"},
         {"inactive tree", {&Project::T}, {}, {}, {}, ""},
@@ -453,6 +460,51 @@ TEST_F(SolverTest, FailureThatPersistsIsReportedAgainAfterAChange) {
     EXPECT_FALSE(solver.hasFailed(p.V));
 }
 
+// A failure that lies with one operand names it as the tree shows it, not by its place among the
+// operands handed to the Boolean (which leaves inactive children out).
+TEST_F(SolverTest, AFailingOperandIsNamedAsTheTreeShowsIt) {
+    setParam(p.A, "active", false);
+    p.B->setName("Peg");
+    for (std::size_t operand : {std::size_t(0), std::size_t(1)}) {
+        SolverFunctions f = fakes.functions();
+        f.boolean = [operand](OperationType type, const ConstMeshList&) -> MeshPtr {
+            if (type == OperationType::Union) throw OperandError(operand, "is not solid: an open edge");
+            return markedMesh(firstBooleanMarker);
+        };
+        Solver s(nullptr, [](float) { return true; }, f);
+        s.solve({p.T}, p.elements);
+        ASSERT_EQ(s.getNewFailures().size(), 1u);
+        EXPECT_EQ(s.getNewFailures()[0].node, p.U);
+        const std::string expected =
+            operand == 0 ? "boolean operation: Peg is not solid: an open edge"
+                         : "boolean operation: \"intersection\" (node " + std::to_string(p.I->getID()) +
+                               ") is not solid: an open edge";
+        EXPECT_EQ(s.getNewFailures()[0].message, expected);
+    }
+}
+
+// An operation whose stored text names no operation fails with that text; nothing is combined
+// for it, and its ancestors wait for it.
+TEST_F(SolverTest, AnUnknownOperationFailsTheNode) {
+    setParam(p.I, "operation", std::string("intersect"));
+    const std::vector<SolverDataPtr> shown = solve();
+    ASSERT_EQ(solver.getNewFailures().size(), 1u);
+    EXPECT_EQ(solver.getNewFailures()[0].node, p.I);
+    EXPECT_EQ(solver.getNewFailures()[0].message, "unknown operation \"intersect\"");
+    EXPECT_EQ(ids(shown), (std::vector<int>{p.T2->getID()}));
+    for (const std::string& call : fakes.take()) EXPECT_EQ(call.find("intersect"), std::string::npos) << call;
+
+    // A record read without the key fails the same way rather than combining nothing.
+    any_map params = p.V->getParams();
+    params.erase("operation");
+    p.V->setParams(params);
+    solver.invalidate();
+    solve();
+    ASSERT_EQ(solver.getNewFailures().size(), 2u);
+    EXPECT_EQ(solver.getNewFailures()[1].node, p.V);
+    EXPECT_EQ(solver.getNewFailures()[1].message, "the operation is not set");
+}
+
 // ---------------------------------------------------------------------------------------------
 // Through the real exact Boolean.
 
@@ -494,6 +546,65 @@ TEST(SolverExactBoolean, OverlappingBoxes) {
         ASSERT_TRUE(shown[0]->getMesh());
         EXPECT_NEAR(carvex_test::signedVolume(*shown[0]->getMesh()), c.second, 1e-9);
         EXPECT_TRUE(solver.getNewFailures().empty());
+    }
+}
+
+// The result of a child operation that is empty, and an operand whose solid is empty, are the
+// empty solid in every operation of their parent (checked against the box oracle); only an
+// operand not picked yet stays out.
+TEST(SolverExactBoolean, EmptyChildrenAreTheEmptySolid) {
+    using carvex_test::BoxOrEmpty;
+    // Children of the operation under test: C and D boxes, I an intersection of two boxes apart,
+    // E an operand bound to a solid without faces, P an operand not picked.
+    const BoxOrEmpty C{false, {0, 0, 0}, {2, 2, 2}}, D{false, {1, 1, 1}, {3, 3, 3}}, E = carvex_test::kEmptySolid;
+    const std::vector<std::pair<std::string, std::vector<BoxOrEmpty>>> shapes = {
+        {"CI", {C, E}}, {"IC", {E, C}}, {"CE", {C, E}}, {"EC", {E, C}}, {"CDI", {C, D, E}},
+        {"ICD", {E, C, D}}, {"CP", {C}}, {"PC", {C}}, {"PIC", {E, C}},
+    };
+    for (OperationType operation : carvex_test::kAllOperations) {
+        for (const auto& shape : shapes) {
+            SCOPED_TRACE(std::string(operationTypeName(operation)) + " over " + shape.first);
+            TreeDataManager manager;
+            TreeDataPtr tree = manager.createTreeData(TREE_DATA_TREE, TreeDataPtr());
+            TreeDataPtr op = manager.createTreeData(TREE_DATA_OPERATION, tree);
+            setParam(op, "operation", std::string(operationTypeName(operation)));
+            Solver::ElementMap elements;
+            for (char child : shape.first) {
+                if (child == 'I') {
+                    TreeDataPtr inner = manager.createTreeData(TREE_DATA_OPERATION, op);
+                    setParam(inner, "operation", std::string("intersection"));
+                    elements[manager.createTreeData(TREE_DATA_OPERAND, inner)] = 3;
+                    elements[manager.createTreeData(TREE_DATA_OPERAND, inner)] = 4;
+                    continue;
+                }
+                TreeDataPtr operand = manager.createTreeData(TREE_DATA_OPERAND, op);
+                if (child != 'P') elements[operand] = child == 'C' ? 1 : child == 'D' ? 2 : 5;
+            }
+            SolverFunctions f;
+            f.boolean = &SolverFunctions::exactBoolean;
+            f.extract = [](VALUE e) {
+                switch (e) {
+                case 1: return box(0, 0, 0, 2);
+                case 2: return box(1, 1, 1, 2);
+                case 3: return box(10, 10, 10, 1);
+                case 4: return box(20, 20, 20, 1);
+                default: return std::make_shared<Mesh>();
+                }
+            };
+            Solver solver(nullptr, [](float) { return true; }, f);
+            std::vector<SolverDataPtr> shown = solver.solve({tree}, elements);
+
+            ASSERT_TRUE(solver.getNewFailures().empty()) << solver.getNewFailures()[0].message;
+            ASSERT_EQ(shown.size(), 1u);
+            ASSERT_TRUE(shown[0]->getMesh());
+            const carvex_test::BoxOracle want = carvex_test::emptySolidOracle(operation, shape.second);
+            const Mesh& result = *shown[0]->getMesh();
+            if (want.volume == 0) {
+                EXPECT_TRUE(result.isEmpty()) << result.triangleCount() << " triangles";
+            } else {
+                EXPECT_NEAR(carvex_test::signedVolume(result), want.volume, 1e-9);
+            }
+        }
     }
 }
 

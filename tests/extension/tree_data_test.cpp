@@ -308,3 +308,36 @@ TEST(TreeData, SavePassesOnValuesWithoutByteForm) {
     std::ostringstream out;
     EXPECT_THROW(tree.save(out), iface::unknown_type);
 }
+
+// Each value of the operation choice is read as its operation, and is stored as the same text
+// it was before: the record keeps the choice value, and reading it back gives the same operation.
+TEST(TreeData, TheOperationChoiceValuesAreTheOperationsAndAreStoredAsText) {
+    const std::vector<std::pair<std::string, OperationType>> values = {
+        {"union", OperationType::Union},
+        {"intersection", OperationType::Intersection},
+        {"difference", OperationType::Difference},
+        {"symmetric difference", OperationType::SymmetricDifference},
+    };
+    const std::vector<std::pair<std::string, std::string>>* choices = nullptr;
+    for (const any_map& d : TreeData(TREE_DATA_OPERATION, 0).getDescriptors())
+        if (const auto* c = held<std::vector<std::pair<std::string, std::string>>>(d, "choices")) choices = c;
+    ASSERT_NE(choices, nullptr);
+    ASSERT_EQ(choices->size(), values.size());
+    EXPECT_EQ(TreeData(TREE_DATA_OPERATION, 0).getOperation(), OperationType::Union);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        SCOPED_TRACE(values[i].first);
+        EXPECT_EQ((*choices)[i].second, values[i].first);
+        EXPECT_EQ(operationTypeName(values[i].second), values[i].first);
+        TreeData node(TREE_DATA_OPERATION, 3);
+        any_map params = node.getParams();
+        ci::set_param("operation", params, values[i].first);
+        node.setParams(params);
+        std::stringstream bytes;
+        node.save(bytes);
+        TreeData loaded;
+        ASSERT_TRUE(loaded.load(bytes));
+        ASSERT_NE(held<std::string>(loaded.getParams(), "operation"), nullptr);
+        EXPECT_EQ(*held<std::string>(loaded.getParams(), "operation"), values[i].first);
+        EXPECT_EQ(loaded.getOperation(), values[i].second);
+    }
+}

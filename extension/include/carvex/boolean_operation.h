@@ -2,7 +2,9 @@
 // One operation node of a Boolean tree: the exact n-ary Boolean over the operand meshes, with the
 // result's faces keeping the materials and texture coordinates of the operand faces they were cut
 // from.
+#include <cstddef>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -10,6 +12,7 @@
 
 #include "carvex/mesh.h"
 #include "carvex/nary_boolean.h"
+#include "carvex/operation_type.h"
 #include "ci/math/vec.h"
 
 namespace carvexsketchup {
@@ -78,10 +81,25 @@ private:
 // The welding step: the index in points of a point the same as p, or p appended as a new point.
 unsigned addVertex(const Point& p, PointGrid& grid, std::vector<Point>& points);
 
+// A failure that lies with one operand: operand() is its index in the list handed to the call
+// (counting from 0), fault() what is wrong with it ("is not solid: ..."). what() names the
+// operand by its place, counting from 1 ("boolean operation: operand 3 is not solid: ..."); a
+// caller that knows the operand by another name puts that name in its place.
+class OperandError : public std::invalid_argument {
+public:
+    OperandError(std::size_t operand, const std::string& fault);
+    std::size_t operand() const { return m_operand; }
+    const std::string& fault() const { return m_fault; }
+
+private:
+    std::size_t m_operand;
+    std::string m_fault;
+};
+
 // Operand meshes to the Boolean's matrices, one vertex and one face matrix per mesh, welding the
 // vertices of each mesh on its own (never across meshes) with tolerance 1e-8. Triangles that
-// welding collapses stay in the face matrix. Throws std::invalid_argument for a null mesh, a mesh
-// that breaks its invariants or a position that is not finite.
+// welding collapses stay in the face matrix. Throws OperandError (an std::invalid_argument) for a
+// null mesh, a mesh that breaks its invariants or a position that is not finite.
 void toExactMesh(MeshList meshes, ExactMesh& out);
 
 // The Boolean's result record back to a mesh: positions and bounds from the result vertices, each
@@ -92,14 +110,19 @@ void toExactMesh(MeshList meshes, ExactMesh& out);
 // std::invalid_argument.
 void fromExactMesh(const ExactMesh& result, const MeshList& operands, const MeshPtr& mesh);
 
-// Combines the meshes, in order, with the operation named (without regard to case) "union",
-// "intersection", "difference" or "symmetric difference". Null and empty meshes are dropped; a
-// single remaining mesh is returned as it is (the same object); none, or an unknown name, gives a
-// new empty mesh. Never returns null. Failures of the exact Boolean pass as exceptions; an operand
-// that is not solid is named by its position among the meshes given (counting from 1, null and
-// empty ones included). What the Boolean did on its own (an operand whose faces all point inwards
-// taken reversed, what rounding lost) is appended to notices, one line each, or handed to the
-// notice sink when notices is null.
+// Combines the operand meshes, in order, with the operation. A null entry takes no part (an
+// operand the user has not picked yet). An empty mesh is the empty solid: a union or a symmetric
+// difference goes on without it, an intersection with it is empty, and so is a difference whose
+// first operand it is (later ones subtract nothing). A single remaining mesh is returned as it is
+// (the same object); none gives a new empty mesh. Never returns null. Failures of the exact
+// Boolean pass as exceptions; one that lies with an operand is an OperandError naming its index
+// in `meshes`. What the Boolean did on its own (an operand whose faces all point inwards taken
+// reversed, what rounding lost) is appended to notices, one line each, or handed to the notice
+// sink when notices is null.
+MeshPtr booleanOperation(OperationType operation, const MeshList& meshes,
+                         std::vector<std::string>* notices = nullptr);
+// The same with the operation by its stored text (parseOperationType); a text that names no
+// operation throws std::invalid_argument.
 MeshPtr booleanOperation(const std::string& name, const MeshList& meshes,
                          std::vector<std::string>* notices = nullptr);
 

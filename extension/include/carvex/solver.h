@@ -23,6 +23,7 @@
 
 #include "carvex/mesh.h"
 #include "carvex/mesh_extractor.h"
+#include "carvex/operation_type.h"
 #include "carvex/tree_data.h"
 #include "framework/host_value.h"
 
@@ -37,13 +38,14 @@ typedef std::vector<ConstMeshPtr> ConstMeshList;
 struct SolverFunctions {
     // The faces of a bound element as a new mesh; a new empty mesh for nil.
     boost::function<MeshPtr(VALUE element)> extract;
-    // The named Boolean over the meshes in order; never null.
-    boost::function<MeshPtr(const std::string& operation, const ConstMeshList& meshes)> boolean;
+    // The Boolean over the meshes in order (a null entry takes no part, an empty mesh is the empty
+    // solid); never null. A failure that lies with one operand is an OperandError.
+    boost::function<MeshPtr(OperationType operation, const ConstMeshList& meshes)> boolean;
 
     // The real calls for the model: its mesh extractor and the exact Boolean.
     static SolverFunctions defaults(SketchUpExtensionModel* model);
     // The exact Boolean over result meshes; it never changes its operands.
-    static MeshPtr exactBoolean(const std::string& operation, const ConstMeshList& meshes);
+    static MeshPtr exactBoolean(OperationType operation, const ConstMeshList& meshes);
 };
 
 class SolverData;
@@ -56,8 +58,11 @@ public:
     // Computes the node's result from the results of its active children (in child order) and
     // the element bound to the node (nil when unbound):
     //  - tree: the first child result's mesh, shared; no mesh without a child result;
-    //  - operation with two or more child results: the Boolean named by "operation";
+    //  - operation with two or more child results: the Boolean named by "operation", in which
+    //    placeholders take no part and every other empty result is the empty solid;
     //  - operation with fewer, and operand: the mesh extracted from the element (empty for nil).
+    // An operation whose "operation" names no operation fails (std::invalid_argument), and so
+    // does the Boolean; a failure that lies with one child names it by its label.
     SolverData(TreeDataPtr node, const std::vector<SolverDataPtr>& childResults,
                const SolverFunctions& functions, VALUE element);
     // The same with the real extraction and Boolean of the model.
@@ -71,11 +76,20 @@ public:
     ConstMeshPtr getMesh() const { return m_mesh; }
     int getGenerationID() const { return m_generationID; }
     const std::string& getName() const { return m_name; }
+    // The node as the tree shows it, for messages: an operand's name ("Operand #4"), or the
+    // shown text with the node's id where that text alone does not tell the node
+    // ("\"union\" (node 5)", a placeholder's hint with its id).
+    const std::string& getLabel() const { return m_label; }
+    // Nothing is bound below the node: an unbound operand, or an operation whose child results
+    // are all placeholders. A placeholder takes no part in its parent's Boolean.
+    bool isPlaceholder() const { return m_placeholder; }
 
 private:
     ConstMeshPtr m_mesh;
     int m_generationID = -1;
     std::string m_name;
+    std::string m_label;
+    bool m_placeholder = false;
 };
 
 // A node whose result could not be computed, and why.

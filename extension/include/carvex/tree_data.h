@@ -21,6 +21,8 @@
 
 #include <ci/any_map.h>
 
+#include "carvex/operation_type.h"
+
 namespace carvexsketchup {
 
 enum TreeDataType : std::int32_t {
@@ -63,6 +65,9 @@ public:
 
     // "active" and "show" as truth values; false when missing.
     bool active() const;
+    // An operation's Boolean operation, read from its "operation" text. Throws
+    // std::invalid_argument, naming the text, when the text is missing or names no operation.
+    OperationType getOperation() const;
     bool show() const;
 
     // Sets "name" of a tree or an operand; does nothing for an operation.
