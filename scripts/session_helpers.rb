@@ -9,16 +9,22 @@
 # the toolbar's tool ids, `click`, `add` a node with a tool, `pick` an operand in the view and
 # `edit` a node in its "Edit Element" dialog. A step that does not come out raises.
 
-def box(entities, lo, hi, inward: false)
-  x0, y0, z0 = lo
-  x1, y1, z1 = hi
-  [[[x0, y0, z0], [x0, y1, z0], [x1, y1, z0], [x1, y0, z0]],
-   [[x0, y0, z1], [x1, y0, z1], [x1, y1, z1], [x0, y1, z1]],
-   [[x0, y0, z0], [x1, y0, z0], [x1, y0, z1], [x0, y0, z1]],
-   [[x0, y1, z0], [x0, y1, z1], [x1, y1, z1], [x1, y1, z0]],
-   [[x0, y0, z0], [x0, y0, z1], [x0, y1, z1], [x0, y1, z0]],
-   [[x1, y0, z0], [x1, y1, z0], [x1, y1, z1], [x1, y0, z1]]].map { |p| entities.add_face(inward ? p.reverse : p) }
+# The solids' faces, also for the sessions that call them as `Solids.box`.
+module Solids
+  module_function
+
+  def box(entities, lo, hi, inward: false)
+    x0, y0, z0 = lo
+    x1, y1, z1 = hi
+    [[[x0, y0, z0], [x0, y1, z0], [x1, y1, z0], [x1, y0, z0]],
+     [[x0, y0, z1], [x1, y0, z1], [x1, y1, z1], [x0, y1, z1]],
+     [[x0, y0, z0], [x1, y0, z0], [x1, y0, z1], [x0, y0, z1]],
+     [[x0, y1, z0], [x0, y1, z1], [x1, y1, z1], [x1, y1, z0]],
+     [[x0, y0, z0], [x0, y0, z1], [x0, y1, z1], [x0, y1, z0]],
+     [[x1, y0, z0], [x1, y1, z0], [x1, y1, z1], [x1, y0, z1]]].map { |p| entities.add_face(inward ? p.reverse : p) }
+  end
 end
+include Solids
 
 def solid(model, lo, hi, ids = nil)
   group = model.entities.add_group
