@@ -20,10 +20,10 @@
 
 require_relative 'model_measures'
 require_relative 'model_picture'
+require_relative 'session_helpers'
 
 M = CarvexLite
 W = M::WindowTest
-TREE, OPERATION, OPERAND, REMOVE, MODIFY, UPDATE, AUTO_UPDATE = (1000..1006).to_a
 OUT = ENV.fetch('MAIN_JOB_OUT')
 MODEL_FILE = File.join(OUT, 'model.json')
 PRISM = File.expand_path('../resources/meshes/prism.obj', __dir__)
@@ -39,39 +39,6 @@ def check(ok, what)
   exit 1
 end
 
-def click(tool)
-  check(W.click_tool(tool), "the tool #{tool} is enabled")
-end
-
-def item_ids(items) = items.flat_map { |id, _, _, children| [id] + item_ids(children) }
-
-# Adds a node with the tool under the selected node (none for a tree); answers its id.
-def add(tool, parent = nil)
-  W.select(parent ? [parent] : [])
-  before = item_ids(W.items)
-  click(tool)
-  (item_ids(W.items) - before).first
-end
-
-# Edit Element on the node, answered with `values` through the dialog's controls.
-def edit(node, values)
-  W.answer_edit(values)
-  W.select([node])
-  click(MODIFY)
-  title, _, button, problem = W.last_edit
-  check(button == 5100 && problem.empty?, "the dialog ended with OK (#{W.last_edit.inspect})")
-  title
-end
-
-# Edit on an operand starts the pick tool; the click lands on `element` in the view (nil: on
-# empty space).
-def pick(operand, element, x, y)
-  W.select([operand])
-  click(MODIFY)
-  Host.place_for_pick(element, x, y) if element
-  Host.click(x, y)
-end
-
 # Draws the model's solids and result groups from the oblique viewpoint of ModelPicture into a PNG
 # file in OUT.
 def picture(model, name)
@@ -79,15 +46,6 @@ def picture(model, name)
   picture.write(File.join(OUT, name))
   say "picture of the model, operands on the left and results beside them -> #{name} " \
       "(#{picture.width} x #{picture.height})"
-end
-
-def box(entities, lo, hi)
-  x0, y0, z0 = lo
-  x1, y1, z1 = hi
-  [[[x0, y0, z0], [x0, y1, z0], [x1, y1, z0], [x1, y0, z0]], [[x0, y0, z1], [x1, y0, z1], [x1, y1, z1], [x0, y1, z1]],
-   [[x0, y0, z0], [x1, y0, z0], [x1, y0, z1], [x0, y0, z1]], [[x0, y1, z0], [x0, y1, z1], [x1, y1, z1], [x1, y1, z0]],
-   [[x0, y0, z0], [x0, y0, z1], [x0, y1, z1], [x0, y1, z0]], [[x1, y0, z0], [x1, y1, z0], [x1, y1, z1], [x1, y0, z1]]]
-    .each { |p| entities.add_face(p) }
 end
 
 def results(model)

@@ -24,6 +24,7 @@
 #include "panels/params_dlg.h"
 #include "panels/params_panel.h"
 #include "panels/string_descriptor_gui.h"
+#include "support/toolkit_window.h"
 
 namespace carvexsketchup {
 
@@ -384,17 +385,7 @@ VALUE shown(VALUE) {
 VALUE paint(VALUE) {
     return iface::entry("WindowTest.paint", iface::host_nil, [] {
         MainFrame* window = frame();
-        window->Raise();
-        for (int i = 0; i < 50 && !window->IsShownOnScreen(); ++i) {
-            wxTheApp->Yield(true);
-            wxMilliSleep(10);
-        }
-        window->Refresh();
-        for (int i = 0; i < 20; ++i) {
-            wxTheApp->Yield(true);
-            window->Update();
-            wxMilliSleep(20);
-        }
+        carvex_test::raiseAndPaint(window);
         const wxRect rect = window->GetScreenRect();
         return iface::int_array_new({rect.x, rect.y, rect.width, rect.height});
     });

@@ -16,31 +16,17 @@
 #include <wx/time.h>
 #include <wx/utils.h>
 
+#include "support/toolkit_window.h"
+
 namespace controls_test {
 
-inline void pump() {
-    for (int i = 0; i < 5; ++i) {
-        wxTheApp->ProcessPendingEvents();
-        wxTheApp->Yield(true);
-    }
-}
+using carvex_test::pump;
 
-// A shown top-level frame for the controls of one test; destroyed with the fixture.
-class HostFrame {
+// A shown top-level frame for the controls of one test, at (20, 20) unless told otherwise.
+class HostFrame : public carvex_test::HostFrame {
 public:
     explicit HostFrame(const wxSize& size = wxSize(500, 400), const wxPoint& pos = wxPoint(20, 20))
-        : m_frame(new wxFrame(nullptr, -1, "controls test", pos, size)) {
-        m_frame->Show();
-        pump();
-    }
-    ~HostFrame() {
-        m_frame->Destroy();
-        pump();
-    }
-    wxFrame* get() const { return m_frame; }
-
-private:
-    wxFrame* m_frame;
+        : carvex_test::HostFrame("controls test", size, pos) {}
 };
 
 // A mouse event of `type` at (x, y) in `window`'s client coordinates, handled by the window as

@@ -12,30 +12,11 @@ class ReopenIdsTest < E2E::Test
   PRELUDE = E2E::BOX + <<~RUBY
     M = CarvexLite
     W = M::WindowTest
-    TREE, OPERATION, OPERAND, REMOVE, MODIFY, UPDATE = 1000, 1001, 1002, 1003, 1004, 1005
     def solid(model, lo, hi, name)
       group = model.entities.add_group
       box(group.entities, lo, hi)
       group.name = name
       group
-    end
-    def item_ids(items) = items.flat_map { |id, _, _, children| [id] + item_ids(children) }
-    def click(tool)
-      raise "tool \#{tool} is disabled" unless W.click_tool(tool)
-    end
-    # Adds a node under the selected one with the tool; answers the new node's id.
-    def add(tool, parent = nil)
-      W.select(parent ? [parent] : [])
-      before = item_ids(W.items)
-      click(tool)
-      (item_ids(W.items) - before).first
-    end
-    # The operand picks `element` in the view.
-    def pick(operand, element)
-      W.select([operand])
-      click(MODIFY)
-      Host.place_for_pick(element, 50, 50)
-      Host.click(50, 50)
     end
     # A tree of one operation over the two solids, built with the toolbar; answers its ids.
     def build_tree(a, b)

@@ -35,20 +35,9 @@ module E2E
   LAUNCHER = File.join(ROOT, 'host', 'run.rb')
   HTTP_SERVER = File.join(ROOT, 'tests', 'support', 'http_server.py')
   DEFAULT_TIMEOUT = 60
-  # Scenario code: `box(entities, lo, hi)` adds the six outward faces of the axis-aligned box
-  # from corner lo to corner hi to `entities` (inward faces with `inward: true`).
-  BOX = <<~'RUBY'
-  def box(entities, lo, hi, inward: false)
-    x0, y0, z0 = lo
-    x1, y1, z1 = hi
-    [[[x0, y0, z0], [x0, y1, z0], [x1, y1, z0], [x1, y0, z0]],
-     [[x0, y0, z1], [x1, y0, z1], [x1, y1, z1], [x0, y1, z1]],
-     [[x0, y0, z0], [x1, y0, z0], [x1, y0, z1], [x0, y0, z1]],
-     [[x0, y1, z0], [x0, y1, z1], [x1, y1, z1], [x1, y1, z0]],
-     [[x0, y0, z0], [x0, y0, z1], [x0, y1, z1], [x0, y1, z0]],
-     [[x1, y0, z0], [x1, y1, z0], [x1, y1, z1], [x1, y0, z1]]].map { |p| entities.add_face(inward ? p.reverse : p) }
-  end
-  RUBY
+  # Scenario code: the helpers the host sessions share (scripts/session_helpers.rb): `box`, `solid`,
+  # and the main window's tools, `add`, `pick` and `edit` through its test seam.
+  BOX = "require #{File.join(ROOT, 'scripts', 'session_helpers.rb').inspect}\n"
 
   def self.extension_path
     path = ENV.fetch('CARVEX_EXTENSION', '')

@@ -15,13 +15,6 @@ class WindowTreeTest < E2E::Test
   SCRIPT = E2E::BOX + <<~'RUBY'
     M = CarvexLite
     W = M::WindowTest
-    TREE, OPERATION, OPERAND, REMOVE, MODIFY = 1000, 1001, 1002, 1003, 1004
-    def solid(model, lo, hi, ids)
-      group = model.entities.add_group
-      box(group.entities, lo, hi)
-      group.set_attribute('CarvexSketchup', 'TreeDataIDs', ids)
-      group
-    end
     def result(model, id)
       model.entities.find { |e| e.is_a?(Sketchup::Group) && e.get_attribute('CarvexSketchup', 'GenerationID') == id }
     end

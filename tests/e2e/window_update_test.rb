@@ -13,15 +13,6 @@ class WindowUpdateTest < E2E::Test
   PRELUDE = E2E::BOX + <<~RUBY
     M = CarvexLite
     W = M::WindowTest
-    MODIFY = 1004
-    UPDATE = 1005
-    AUTO_UPDATE = 1006
-    def solid(model, lo, hi, ids)
-      group = model.entities.add_group
-      box(group.entities, lo, hi)
-      group.set_attribute('CarvexSketchup', 'TreeDataIDs', ids)
-      group
-    end
     def bound(model, id)
       model.entities.find { |e| e.get_attribute('CarvexSketchup', 'TreeDataIDs') == [id] }
     end

@@ -19,6 +19,7 @@
 
 #include "framework/host_interface.h"
 #include "framework/my_app.h"
+#include "support/private_display.h"
 
 // Under the leak checker: what the system's GUI libraries keep for the life of the process once
 // the toolkit is up is theirs, not ours.
@@ -37,53 +38,8 @@ extern "C" __attribute__((visibility("default"), used)) const char* __lsan_defau
 
 namespace {
 
-// A private X server for this process, started on first use.
-class private_display {
-public:
-    static bool ensure() {
-        static private_display display;
-        return display.m_ok;
-    }
-
-private:
-    private_display() {
-        const char* current = std::getenv("DISPLAY");
-        if (current && *current) {
-            m_ok = true;
-            return;
-        }
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        m_pid = fork();
-        if (m_pid == 0) {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-                   "640x480x24", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        char c;
-        while (m_pid > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (number.empty())
-            return;
-        setenv("DISPLAY", (":" + number).c_str(), 1);
-        m_ok = true;
-    }
-    ~private_display() {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-
-    pid_t m_pid = -1;
-    bool m_ok = false;
-};
+using carvex_test::abort_on_assert;
+using carvex_test::private_display;
 
 // What reached the handlers; the idle handler asks for more idle time `more_requests` times.
 struct probe {
@@ -91,16 +47,6 @@ struct probe {
     int more_requests = 0;
     std::vector<std::string> trace;
 };
-
-// A wxWidgets assertion ends the test process instead of opening a dialog.
-void abort_on_assert(const wxString& file, int line, const wxString& func, const wxString& cond,
-                     const wxString& msg) {
-    std::fprintf(stderr, "wxWidgets assertion failed: %s (%s) in %s at %s:%d\n",
-                 static_cast<const char*>(cond.utf8_str()), static_cast<const char*>(msg.utf8_str()),
-                 static_cast<const char*>(func.utf8_str()), static_cast<const char*>(file.utf8_str()),
-                 line);
-    std::abort();
-}
 
 class Pump : public ::testing::Test {
 protected:

@@ -35,16 +35,7 @@ end
 
 module HostTest
   # The six faces of the box from lo to hi, fronts outwards.
-  def self.box(entities, lo, hi)
-    x0, y0, z0 = lo
-    x1, y1, z1 = hi
-    [[[x0, y0, z0], [x0, y1, z0], [x1, y1, z0], [x1, y0, z0]],
-     [[x0, y0, z1], [x1, y0, z1], [x1, y1, z1], [x0, y1, z1]],
-     [[x0, y0, z0], [x1, y0, z0], [x1, y0, z1], [x0, y0, z1]],
-     [[x0, y1, z0], [x0, y1, z1], [x1, y1, z1], [x1, y1, z0]],
-     [[x0, y0, z0], [x0, y0, z1], [x0, y1, z1], [x0, y1, z0]],
-     [[x1, y0, z0], [x1, y1, z0], [x1, y1, z1], [x1, y0, z1]]].map { |points| entities.add_face(points) }
-  end
+  def self.box(entities, lo, hi) = Solids.box(entities, lo, hi)
 
   def self.box_group(entities, lo, hi, transformation = nil)
     group = entities.add_group
@@ -79,6 +70,7 @@ protected:
             return;
         if (!start_ruby_with_stand_in("test_integration"))
             return;
+        iface::eval("require '" + source_root() + "/scripts/session_helpers.rb'");
         iface::eval(host_test_ruby);
         s_extension = new BareExtension();  // lives as long as the process
         s_extension->fill_class_table();

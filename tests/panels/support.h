@@ -25,6 +25,8 @@
 #include <ci/any_map.h>
 #include <controls/graphic_layout.h>
 
+#include "support/toolkit_window.h"
+
 namespace panels_test {
 
 // The dark theme of the themed screenshots: the colours a panel's controls take from a layout.
@@ -55,28 +57,12 @@ inline any_map descriptor(const std::string& type, const std::string& bind, cons
     return d;
 }
 
-// Handles what is queued for the toolkit.
-inline void pump() {
-    for (int i = 0; i < 5; ++i) {
-        wxTheApp->ProcessPendingEvents();
-        wxTheApp->Yield(true);
-    }
-}
+using carvex_test::pump;
 
 // A shown top-level frame that tests put panels into; destroyed with the fixture.
-class HostFrame {
+class HostFrame : public carvex_test::HostFrame {
 public:
-    HostFrame() : m_frame(new wxFrame(nullptr, -1, "panels test", wxDefaultPosition, wxSize(500, 400))) {
-        m_frame->Show();
-    }
-    ~HostFrame() {
-        m_frame->Destroy();
-        pump();
-    }
-    wxFrame* get() const { return m_frame; }
-
-private:
-    wxFrame* m_frame;
+    HostFrame() : carvex_test::HostFrame("panels test") {}
 };
 
 // What a user's input sends: the control changes and reports as it would from the keyboard
@@ -172,17 +158,7 @@ inline wxMouseEvent mouse(wxEventType type, wxWindow* window, int x, int y) {
 inline bool saveScreenshot(wxWindow* window, const std::string& path) {
     // The window is mapped and painted asynchronously; until then the screen still shows
     // whatever was there before.
-    window->Raise();
-    for (int i = 0; i < 50 && !window->IsShownOnScreen(); ++i) {
-        wxTheApp->Yield(true);
-        wxMilliSleep(10);
-    }
-    window->Refresh();
-    for (int i = 0; i < 20; ++i) {
-        wxTheApp->Yield(true);
-        window->Update();
-        wxMilliSleep(20);
-    }
+    carvex_test::raiseAndPaint(window);
     const wxRect rect = window->GetScreenRect();
     if (rect.width <= 0 || rect.height <= 0)
         return false;

@@ -185,18 +185,7 @@ void define_probe() {
 }
 
 product_identity probe_identity() {
-    namespace identity = carvexsketchup::identity;
-    product_identity id;
-    id.product_name = identity::product_name;
-    id.product_version = identity::product_version;
-    id.module_name = identity::module_name;
-    id.dictionary_name = identity::dictionary_name;
-    id.version = {identity::version[0], identity::version[1], identity::version[2]};
-    id.log_page = identity::log_page;
-    id.help_page = identity::help_page;
-    id.forums_page = identity::forums_page;
-    id.crash_report_page = identity::crash_report_page;
-    return id;
+    return carvexsketchup::identity::record<product_identity>();
 }
 
 class ProbeExtension : public SketchUpExtension {

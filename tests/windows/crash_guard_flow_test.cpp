@@ -32,7 +32,7 @@
 #include "support/embedded_ruby.h"
 #include "support/test_server.h"
 #include "windows/crash_report.h"
-#include "windows/toolkit.h"
+#include "support/private_display.h"
 
 namespace {
 
@@ -142,8 +142,8 @@ protected:
     static void SetUpTestSuite() {
         if (s_ready)
             return;
-        wxSetAssertHandler(windows_test::abort_on_assert);
-        if (!windows_test::private_display::ensure())
+        wxSetAssertHandler(carvex_test::abort_on_assert);
+        if (!carvex_test::private_display::ensure())
             return;
         g_folder = fs::temp_directory_path() / ("carvex-crash-flow-" + std::to_string(getpid()));
         fs::remove_all(g_folder);

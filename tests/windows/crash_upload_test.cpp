@@ -38,7 +38,7 @@
 #include "framework/machine_id.h"
 #include "support/test_server.h"
 #include "windows/crash_upload.h"
-#include "windows/toolkit.h"
+#include "support/private_display.h"
 
 extern char** environ;
 
@@ -46,8 +46,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using windows_test::abort_on_assert;
-using windows_test::private_display;
+using carvex_test::abort_on_assert;
+using carvex_test::private_display;
 
 // Every log line wxWidgets writes, its traces included.
 class recording_log : public wxLog {

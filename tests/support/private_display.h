@@ -1,6 +1,7 @@
 #pragma once
-// What the window tests of the Windows additions share: a display for wxWidgets (a private Xvfb
-// when the process has none) and a wxWidgets assertion that fails the test by aborting.
+// What the test programs that start the toolkit on their own share: a display for wxWidgets (a
+// private Xvfb server for the process when it has none) and a wxWidgets assertion that fails the
+// test by aborting instead of opening a dialog.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -13,8 +14,9 @@
 #include <wx/debug.h>
 #include <wx/string.h>
 
-namespace windows_test {
+namespace carvex_test {
 
+// A private X server for this process, started on first use; none when DISPLAY is already set.
 class private_display {
 public:
     static bool ensure() {
@@ -60,8 +62,9 @@ private:
     bool m_ok = false;
 };
 
+// A wxWidgets assertion ends the test process instead of opening a dialog.
 inline void abort_on_assert(const wxString& file, int line, const wxString& func, const wxString& cond,
-                     const wxString& msg) {
+                            const wxString& msg) {
     std::fprintf(stderr, "wxWidgets assertion failed: %s (%s) in %s at %s:%d\n",
                  static_cast<const char*>(cond.utf8_str()), static_cast<const char*>(msg.utf8_str()),
                  static_cast<const char*>(func.utf8_str()), static_cast<const char*>(file.utf8_str()),
@@ -69,4 +72,4 @@ inline void abort_on_assert(const wxString& file, int line, const wxString& func
     std::abort();
 }
 
-}  // namespace windows_test
+}  // namespace carvex_test
