@@ -69,6 +69,9 @@ a = solid(model, [0, 0, 0], [2, 2, 2], [2])
 solid(model, [1, 1, 1], [3, 3, 3], [3])
 groups = Integer(ENV.fetch('BENCH_GROUPS', '2000'))
 groups.times { |i| box(model.entities.add_group.entities, [i * 2, 10, 0], [i * 2 + 1, 11, 1]) }
+M.run
+M.onTimer
+M.run
 copies = Integer(ENV.fetch('BENCH_COPIES', '10'))
 took = seconds { copies.times { |i| Host.copy(a, Geom::Transformation.translation([0, -3 * (i + 1), 0])) } }
 printf("copy of a bound solid among %d groups: %.4f s per copy\n", groups, took / copies)
