@@ -111,6 +111,8 @@ void ExtensionModel::cleanup() {
     m_generatedData.clear();
     m_generatedGroups.clear();
     m_boundSinceScan.clear();
+    m_boundElements.clear();
+    m_boundElementsHeld = iface::host_nil;
     m_removedBindings.clear();
     m_resultGroups.clear();
     m_removedResults.clear();
@@ -196,40 +198,92 @@ std::vector<TreeDataPtr> ExtensionModel::getTreeDataByElement(VALUE element) con
 
 void ExtensionModel::getModelTreeData(VALUE entity, ElementMap& elements,
                                       BindingMap& bindings) const {
-    const bool isModel = is_of_class(entity, SketchUpExtension::Model);
-    const bool isInstance = is_of_class(entity, SketchUpExtension::ComponentInstance);
-    const bool isGroup = is_of_class(entity, SketchUpExtension::Group);
-    const bool isDefinition = is_of_class(entity, SketchUpExtension::ComponentDefinition);
-    if (!isModel && !isInstance && !isGroup && !isDefinition)
-        return;
-    if (isInstance || isGroup) {
-        const int entityID = iface::to_int32(iface::call(entity, "entityID"));
-        for (const TreeDataPtr& node : getTreeDataByElement(entity)) {
+    // Depth first, each collection in its order, with a stack of its own: nesting may be deeper
+    // than the machine stack allows calls. A definition binds the same elements under every
+    // instance that places it, so its content is read once however many instances there are.
+    struct Level {
+        VALUE entities;
+        long count;
+        long next;
+    };
+    std::vector<Level> levels;
+    // The collections on the stack, where the garbage collector sees them.
+    VALUE opened = iface::array_new({});
+    const iface::gc_root openedKept(&opened);
+    std::set<VALUE> visitedDefinitions;
+    const unsigned major = m_extension->host_version()[0];
+    auto open = [&](VALUE entities) {
+        iface::call(opened, "push", {entities});
+        const long count = static_cast<long>(iface::to_int64(iface::call(entities, "count")));
+        levels.push_back({entities, count, 0});
+    };
+    auto openDefinition = [&](VALUE definition) {
+        if (visitedDefinitions.insert(definition).second)
+            open(iface::call(definition, "entities"));
+    };
+    // An element: its bindings, then its content. An instance's content is its definition's; a
+    // group's too from host version 15 on, before which the group's own entities hold it.
+    auto visitElement = [&](VALUE element, bool isInstance) {
+        const int entityID = iface::to_int32(iface::call(element, "entityID"));
+        for (const TreeDataPtr& node : getTreeDataByElement(element)) {
             if (m_scanLeavesOut && m_scanLeavesOut->count({entityID, node->getID()}))
                 continue;  // would make a tree use its own result
-            elements[node] = entity;
+            elements[node] = element;
             bindings[entityID].insert(node);
         }
-    }
-    // An instance's content is its definition's; a group's too from host version 15 on, before
-    // which the group's own entities hold it.
-    if (isInstance || (isGroup && m_extension->host_version()[0] > 14)) {
-        getModelTreeData(iface::call(entity, "definition"), elements, bindings);
-        return;
-    }
-    const VALUE entities = iface::call(entity, "entities");
-    const long count = static_cast<long>(iface::to_int64(iface::call(entities, "count")));
-    for (long i = 0; i < count; ++i) {
-        const VALUE child = iface::call(entities, "at", {iface::int_new(i)});
-        if (is_of_class(child, SketchUpExtension::ComponentInstance) ||
-            is_of_class(child, SketchUpExtension::Group))
-            getModelTreeData(child, elements, bindings);
+        if (isInstance || major > 14)
+            openDefinition(iface::call(element, "definition"));
+        else
+            open(iface::call(element, "entities"));
+    };
+    const bool isInstance = is_of_class(entity, SketchUpExtension::ComponentInstance);
+    if (isInstance || is_of_class(entity, SketchUpExtension::Group))
+        visitElement(entity, isInstance);
+    else if (is_of_class(entity, SketchUpExtension::ComponentDefinition))
+        openDefinition(entity);
+    else if (is_of_class(entity, SketchUpExtension::Model))
+        open(iface::call(entity, "entities"));
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.next >= level.count) {
+            levels.pop_back();
+            continue;
+        }
+        const VALUE child = iface::call(level.entities, "at", {iface::int_new(level.next++)});
+        const bool childIsInstance = is_of_class(child, SketchUpExtension::ComponentInstance);
+        if (childIsInstance || is_of_class(child, SketchUpExtension::Group))
+            visitElement(child, childIsInstance);  // may grow `levels`: `level` is not used after
     }
 }
 
 void ExtensionModel::getModelTreeData(ElementMap& elements, BindingMap& bindings) const {
     bindings.clear();
     getModelTreeData(m_model, elements, bindings);
+}
+
+void ExtensionModel::scanModel(ElementMap& elements) {
+    m_elementTreeData.clear();
+    scanForEvaluation(elements, m_elementTreeData);
+    m_boundElements.clear();
+    m_boundElementsHeld = iface::host_nil;
+    // Every bound element tells of changes inside it, whether the model held a stored project
+    // or not: the results made from it are dropped when it changes.
+    std::set<VALUE> observed;
+    for (const auto& entry : elements) {
+        if (!observed.insert(entry.second).second)
+            continue;
+        rememberBoundElement(entry.second);
+        addEntitiesObserver(entry.second);
+    }
+}
+
+void ExtensionModel::rememberBoundElement(VALUE element) {
+    const int entityID = iface::to_int32(iface::call(element, "entityID"));
+    if (!m_boundElements.emplace(entityID, element).second)
+        return;
+    if (iface::is_nil(m_boundElementsHeld))
+        m_boundElementsHeld = iface::array_new({});
+    iface::call(m_boundElementsHeld, "push", {element});
 }
 
 VALUE ExtensionModel::getElementByTreeData(TreeDataPtr node) const {
@@ -258,24 +312,32 @@ void ExtensionModel::removeTreeDataFromModel(VALUE element, int id) const {
 }
 
 void ExtensionModel::invalidateSolver(VALUE entity, std::set<VALUE>& visited) {
-    if (!visited.insert(entity).second)
-        return;
-    if (is_of_class(entity, SketchUpExtension::ComponentDefinition)) {
-        const VALUE instances = iface::call(entity, "instances");
-        const long count = iface::array_length(instances);
-        for (long i = 0; i < count; ++i)
-            invalidateSolver(iface::array_at(instances, i), visited);
-        return;
+    // Up through the parents and out to every instance of each definition on the way, with a
+    // stack of its own: the nesting may be deeper than the machine stack allows calls. The
+    // entities met are all held by the model (or were handed in by the caller).
+    std::vector<VALUE> pending{entity};
+    while (!pending.empty()) {
+        const VALUE current = pending.back();
+        pending.pop_back();
+        if (!visited.insert(current).second)
+            continue;
+        if (is_of_class(current, SketchUpExtension::ComponentDefinition)) {
+            const VALUE instances = iface::call(current, "instances");
+            // In reverse, so that they are visited in their order.
+            for (long i = iface::array_length(instances); i-- > 0;)
+                pending.push_back(iface::array_at(instances, i));
+            continue;
+        }
+        if (is_of_class(current, SketchUpExtension::ComponentInstance) ||
+            is_of_class(current, SketchUpExtension::Group)) {
+            const int entityID = iface::to_int32(iface::call(current, "entityID"));
+            for (const TreeDataPtr& node : getTreeDataByElement(current))
+                if (!m_unusedBindings.count({entityID, node->getID()}))  // not used: changes nothing
+                    m_solver->invalidate(node);
+        }
+        if (is_kind_of_class(current, SketchUpExtension::Entity))
+            pending.push_back(iface::call(current, "parent"));
     }
-    if (is_of_class(entity, SketchUpExtension::ComponentInstance) ||
-        is_of_class(entity, SketchUpExtension::Group)) {
-        const int entityID = iface::to_int32(iface::call(entity, "entityID"));
-        for (const TreeDataPtr& node : getTreeDataByElement(entity))
-            if (!m_unusedBindings.count({entityID, node->getID()}))  // not used: changes nothing
-                m_solver->invalidate(node);
-    }
-    if (is_kind_of_class(entity, SketchUpExtension::Entity))
-        invalidateSolver(iface::call(entity, "parent"), visited);
 }
 
 bool ExtensionModel::updateTreeData(VALUE element) {
@@ -366,6 +428,7 @@ VALUE ExtensionModel::picked(VALUE, VALUE entity) {
     addEntitiesObserver(entity);
     iface::call(entity, "set_attribute", {entityDictionary(), str(bindingKey), stored});
     m_boundSinceScan[iface::to_int32(iface::call(entity, "entityID"))].insert(node->getID());
+    rememberBoundElement(entity);
     if (updateTreeData(entity))
         updateControls();
     m_solver->makeDirty(true);
@@ -488,14 +551,13 @@ bool ExtensionModel::keepsBinding(VALUE element) {
         ids.insert(node->getID());
     if (ids.empty())
         return true;  // binds no node of this model
-    ElementMap elements;
-    BindingMap bindings;
-    getModelTreeData(elements, bindings);
+    // A copy: another element still carries one of the ids. Only elements that this model
+    // bound can: those of the last scan, and those bound or come back since.
     const int ownID = iface::to_int32(iface::call(element, "entityID"));
-    for (const auto& binding : bindings) {
-        if (binding.first == ownID)
+    for (const auto& known : m_boundElements) {
+        if (known.first == ownID || !iface::is_true(iface::call(known.second, "valid?")))
             continue;
-        for (const TreeDataPtr& node : binding.second)
+        for (const TreeDataPtr& node : getTreeDataByElement(known.second))
             if (ids.count(node->getID()))
                 return false;  // a copy
     }
@@ -508,6 +570,7 @@ bool ExtensionModel::keepsBinding(VALUE element) {
     }
     m_removedBindings.swap(removed);
     m_boundSinceScan[ownID] = ids;
+    rememberBoundElement(element);
     return true;
 }
 
@@ -613,8 +676,7 @@ void ExtensionModel::update(bool full, bool automatic) {
 
 void ExtensionModel::runUpdate(bool full, bool automatic) {
     ElementMap elements;
-    m_elementTreeData.clear();
-    scanForEvaluation(elements, m_elementTreeData);
+    scanModel(elements);
     m_boundSinceScan.clear();  // the scan holds them now
     if (elements.empty()) {
         m_solver->makeDirty(false);
@@ -755,32 +817,46 @@ void eachID(VALUE value, Use use) {
 
 void ExtensionModel::reserveModelIDs(VALUE entities, std::set<VALUE>& visitedDefinitions,
                                      IgnoredIDs& ignored) {
-    const long count = static_cast<long>(iface::to_int64(iface::call(entities, "count")));
-    for (long i = 0; i < count; ++i) {
-        const VALUE child = iface::call(entities, "at", {iface::int_new(i)});
-        const bool isInstance = is_of_class(child, SketchUpExtension::ComponentInstance);
-        const bool isGroup = is_of_class(child, SketchUpExtension::Group);
-        if (!isInstance && !isGroup)
-            continue;
-        for (const char* key : {bindingKey, SolverDataGenerator::generationKey}) {
-            eachID(iface::call(child, "get_attribute", {entityDictionary(), str(key)}),
-                   [this, &ignored](long long id) {
-                       // An id that would leave the registry no id to hand out is no id it
-                       // ever gave: it does not stop the creation of nodes.
-                       if (id > TreeDataManager::max_reserved_id ||
-                           !m_treeDataManager->reserveID(static_cast<int>(id))) {
-                           ++ignored.count;
-                           ignored.largest = std::max(ignored.largest, id);
-                       }
-                   });
+    // Every collection once, with a stack of its own (the nesting may be deep): the order in
+    // which the ids are reserved does not matter.
+    std::vector<VALUE> pending{entities};
+    VALUE held = iface::array_new({});  // the collections waiting, seen by the garbage collector
+    const iface::gc_root heldKept(&held);
+    while (!pending.empty()) {
+        const VALUE collection = pending.back();
+        pending.pop_back();
+        const long count = static_cast<long>(iface::to_int64(iface::call(collection, "count")));
+        for (long i = 0; i < count; ++i) {
+            const VALUE child = iface::call(collection, "at", {iface::int_new(i)});
+            const bool isInstance = is_of_class(child, SketchUpExtension::ComponentInstance);
+            const bool isGroup = is_of_class(child, SketchUpExtension::Group);
+            if (!isInstance && !isGroup)
+                continue;
+            for (const char* key : {bindingKey, SolverDataGenerator::generationKey}) {
+                eachID(iface::call(child, "get_attribute", {entityDictionary(), str(key)}),
+                       [this, &ignored](long long id) {
+                           // An id that would leave the registry no id to hand out is no id it
+                           // ever gave: it does not stop the creation of nodes.
+                           if (id > TreeDataManager::max_reserved_id ||
+                               !m_treeDataManager->reserveID(static_cast<int>(id))) {
+                               ++ignored.count;
+                               ignored.largest = std::max(ignored.largest, id);
+                           }
+                       });
+            }
+            VALUE content = iface::host_nil;
+            if (isGroup && m_extension->host_version()[0] <= 14) {
+                content = iface::call(child, "entities");
+            } else {
+                const VALUE definition = iface::call(child, "definition");
+                if (visitedDefinitions.insert(definition).second)
+                    content = iface::call(definition, "entities");
+            }
+            if (!iface::is_nil(content)) {
+                iface::call(held, "push", {content});
+                pending.push_back(content);
+            }
         }
-        if (isGroup && m_extension->host_version()[0] <= 14) {
-            reserveModelIDs(iface::call(child, "entities"), visitedDefinitions, ignored);
-            continue;
-        }
-        const VALUE definition = iface::call(child, "definition");
-        if (visitedDefinitions.insert(definition).second)
-            reserveModelIDs(iface::call(definition, "entities"), visitedDefinitions, ignored);
     }
 }
 
@@ -854,16 +930,11 @@ void ExtensionModel::startFromModel(bool storedTreesUnread,
         m_projectData->makeDefault(m_treeDataManager);
     m_storedTreesUnread = storedTreesUnread;
     ElementMap elements;
-    m_elementTreeData.clear();
-    scanForEvaluation(elements, m_elementTreeData);
+    scanModel(elements);
     for (const auto& entry : m_treeDataManager->getTreeDataMap()) {
         if (entry.second->getType() == TREE_DATA_OPERAND && !elements.count(entry.second))
             entry.second->setName("");
     }
-    std::set<VALUE> observed;
-    for (const auto& entry : elements)
-        if (observed.insert(entry.second).second)
-            addEntitiesObserver(entry.second);
     updateControls();
     if (storedTreesUnread) {
         std::ostringstream out;

@@ -122,46 +122,67 @@ Matrix MeshExtractor::parentToModel(VALUE element) const {
 void MeshExtractor::extract(VALUE element, VALUE material, const Matrix& transformation,
                             Mesh& mesh) const {
     const SketchUpExtension& host = *m_model->extension();
-    const bool instance = host.is_kind_of_class(element, SketchUpExtension::ComponentInstance);
-    const bool group = !instance && host.is_kind_of_class(element, SketchUpExtension::Group);
-    const bool definition =
-        !instance && !group && host.is_kind_of_class(element, SketchUpExtension::ComponentDefinition);
-    const bool model = !instance && !group && !definition &&
-                       host.is_kind_of_class(element, SketchUpExtension::Model);
-    if (!instance && !group && !definition && !model)
-        return;
-
-    Matrix placed = transformation;
-    if (instance || group) {
-        Matrix local;
-        extractTransformation(iface::call(element, "transformation"), local);
-        placed = local * transformation;
-        VALUE own = iface::call(element, "material");
-        if (!iface::is_nil(own))
-            material = own;
-    }
-
-    // Hosts up to 14 give a group no definition: its entities are read directly.
-    if (instance || (group && host.host_version()[0] > 14)) {
-        extract(iface::call(element, "definition"), material, placed, mesh);
-        return;
-    }
-
-    // Made at the first face read: a placement without faces of its own needs no inverse.
-    std::optional<Matrix> normals;
-    VALUE entities = iface::call(element, "entities");
-    const long long count = iface::to_int64(iface::call(entities, "count"));
-    for (long long i = 0; i < count; ++i) {
-        VALUE entity = iface::call(entities, "at", {iface::int_new(i)});
+    // One collection being read, with what its content inherits. Depth first, each collection
+    // in its order, with a stack of its own: nesting may be deeper than the machine stack allows
+    // calls.
+    struct Level {
+        VALUE entities;
+        long long count;
+        long long next;
+        VALUE material;
+        Matrix placed;
+        // Made at the first face read: a placement without faces of its own needs no inverse.
+        std::optional<Matrix> normals;
+    };
+    std::vector<Level> levels;
+    // The collections on the stack, where the garbage collector sees them.
+    VALUE held = iface::array_new({});
+    const iface::gc_root heldKept(&held);
+    auto enter = [&](VALUE element, VALUE material, const Matrix& transformation) {
+        const bool instance = host.is_kind_of_class(element, SketchUpExtension::ComponentInstance);
+        const bool group = !instance && host.is_kind_of_class(element, SketchUpExtension::Group);
+        const bool definition = !instance && !group &&
+                                host.is_kind_of_class(element, SketchUpExtension::ComponentDefinition);
+        const bool model = !instance && !group && !definition &&
+                           host.is_kind_of_class(element, SketchUpExtension::Model);
+        if (!instance && !group && !definition && !model)
+            return;
+        Matrix placed = transformation;
+        if (instance || group) {
+            Matrix local;
+            extractTransformation(iface::call(element, "transformation"), local);
+            placed = local * transformation;
+            VALUE own = iface::call(element, "material");
+            if (!iface::is_nil(own))
+                material = own;
+        }
+        // An instance's content is its definition's, placed as the instance; hosts up to 14 give
+        // a group no definition: its entities are read directly.
+        if (instance || (group && host.host_version()[0] > 14))
+            element = iface::call(element, "definition");
+        VALUE entities = iface::call(element, "entities");
+        iface::call(held, "push", {entities});
+        const long long count = iface::to_int64(iface::call(entities, "count"));
+        levels.push_back({entities, count, 0, material, placed, std::nullopt});
+    };
+    enter(element, material, transformation);
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.next >= level.count) {
+            levels.pop_back();
+            continue;
+        }
+        VALUE entity = iface::call(level.entities, "at", {iface::int_new(level.next++)});
         if (host.is_kind_of_class(entity, SketchUpExtension::Face)) {
             if (iface::call(entity, "visible?") != iface::host_false) {
-                if (!normals)
-                    normals = normalTransformation(placed);
-                extractMesh(entity, material, placed, *normals, mesh);
+                if (!level.normals)
+                    level.normals = normalTransformation(level.placed);
+                extractMesh(entity, level.material, level.placed, *level.normals, mesh);
             }
         } else if (host.is_kind_of_class(entity, SketchUpExtension::ComponentInstance) ||
                    host.is_kind_of_class(entity, SketchUpExtension::Group)) {
-            extract(entity, material, placed, mesh);
+            const Matrix placed = level.placed;  // `enter` may move the stack
+            enter(entity, level.material, placed);
         }
     }
 }

@@ -13,6 +13,7 @@
 #include "carvex/tree_data.h"
 #include "carvex/tree_data_manager.h"
 #include "carvex/tree_rules.h"
+#include "framework/host_interface.h"
 #include "framework/host_value.h"
 #include "framework/sketchup_extension_model.h"
 
@@ -116,6 +117,11 @@ private:
     // Forgets the stored trees that could not be read, and that they could not be.
     void forgetUnreadTrees();
 
+    // Scans the model into `elements` and m_elementTreeData, remembers the bound elements and
+    // attaches the entities observer to each of them.
+    void scanModel(ElementMap& elements);
+    // Adds an element that carries bindings to m_boundElements.
+    void rememberBoundElement(VALUE element);
     // Elements this model bound and result groups it wrote, so that one that comes back into the
     // model (an undone deletion, a cut and paste) is told from a copy or a paste from another
     // model, whose binding or tag the model does not take.
@@ -164,6 +170,12 @@ private:
     std::string m_projectInPlaceOfUnread;
     // Bindings made since the last scan (picks, elements that came back): entity id to node ids.
     std::map<int, std::set<int>> m_boundSinceScan;
+    // The elements that carried bindings at the last scan, and those bound or come back since,
+    // by entity id: the only ones another element's ids can be copied from. Held against the
+    // garbage collector by the Ruby array m_boundElementsHeld.
+    std::map<int, VALUE> m_boundElements;
+    VALUE m_boundElementsHeld = iface::host_nil;
+    iface::gc_root m_boundElementsKept{&m_boundElementsHeld};
     // The node ids of bound elements that left the model, once per element.
     std::multiset<int> m_removedBindings;
     // By node id, the entity id of the group its results go into: the group the model held when
