@@ -690,12 +690,16 @@ void ExtensionModel::runUpdate(bool full, bool automatic) {
     const unsigned long long changes = m_solver->changeCount();
     // The automatic update joins the previous undo step (the change it follows): the host's
     // transparent operation.
-    if (automatic)
-        iface::call(m_model, "start_operation",
-                    {str("Boolean operation"), iface::host_true, iface::host_false, iface::host_true});
-    else
-        iface::call(m_model, "start_operation", {str("Boolean operation"), iface::host_true});
+    // A host that cannot even open the operation (a model nested too deep for it, say) fails
+    // the update as visibly as any later step.
+    bool started = false;
     try {
+        if (automatic)
+            iface::call(m_model, "start_operation",
+                        {str("Boolean operation"), iface::host_true, iface::host_false, iface::host_true});
+        else
+            iface::call(m_model, "start_operation", {str("Boolean operation"), iface::host_true});
+        started = true;
         setStatusText("Carvex: extracting scene information");
         const std::vector<SolverDataPtr> results = m_solver->solve(m_projectData->getTrees(), elements);
         const std::vector<SolverFailure>& failures = m_solver->getNewFailures();
@@ -766,7 +770,8 @@ void ExtensionModel::runUpdate(bool full, bool automatic) {
     } catch (const std::exception& e) {
         // (Not what the abort puts back: that is the state the update started from.)
         const bool changed = m_solver->changeCount() != changes;
-        iface::call(m_model, "abort_operation");
+        if (started)
+            iface::call(m_model, "abort_operation");
         // Reported once: the solver stays clean until an input changes.
         m_solver->makeDirty(false);
         if (changed)

@@ -135,21 +135,31 @@ class ModelScanTest < E2E::Test
 
   # The stand-in records undo steps by walking the nesting in Ruby, so its process is given the
   # stack for it; the extension's own walks need none.
+  DEEP = <<~RUBY
+    model = Host.new_model
+    outer = model.entities.add_group
+    inner = outer
+    2999.times { inner = inner.entities.add_group.tap { |g| g.transformation = Geom::Transformation.translation([0.001, 0, 0]) } }
+    box(inner.entities, [0, 0, 0], [2, 2, 2])
+    outer.set_attribute('CarvexSketchup', 'TreeDataIDs', [2])
+    solid(model, [1, 1, 1], [3, 3, 3], [3])
+    M.run
+    M.onTimer
+    Host.note('deep', [extent(model), Host.status_texts.last])
+  RUBY
+
   def test_an_operand_three_thousand_groups_deep_is_read
-    result = run_ext(<<~RUBY, env: { 'RUBY_THREAD_VM_STACK_SIZE' => (64 << 20).to_s })
-      model = Host.new_model
-      outer = model.entities.add_group
-      inner = outer
-      2999.times { inner = inner.entities.add_group.tap { |g| g.transformation = Geom::Transformation.translation([0.001, 0, 0]) } }
-      box(inner.entities, [0, 0, 0], [2, 2, 2])
-      outer.set_attribute('CarvexSketchup', 'TreeDataIDs', [2])
-      solid(model, [1, 1, 1], [3, 3, 3], [3])
-      M.run
-      M.onTimer
-      Host.note('deep', [extent(model), Host.status_texts.last])
-    RUBY
+    result = run_ext(DEEP, env: { 'RUBY_THREAD_VM_STACK_SIZE' => (64 << 20).to_s })
     (box_extent,), text = result.notes['deep']
     assert_equal 'Carvex: done', text
     assert_equal [3.999, 3, 3], box_extent, 'every level places the box'
+  end
+
+  # With its usual stack the stand-in cannot even open the undo operation over such a model:
+  # the update fails, and the user reads why in the status bar, not only in the log.
+  def test_an_update_the_host_cannot_open_is_reported_in_the_status_text
+    result = run_ext(DEEP)
+    _, text = result.notes['deep']
+    assert_match(/\ACarvex: update failed: .*stack level too deep/, text)
   end
 end
