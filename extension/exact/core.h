@@ -37,10 +37,12 @@ typedef CGAL::Interval_nt<false> IF;  // intervals under a rounding mode set by 
 typedef std::array<double, 3> D3;
 typedef std::array<ET, 3> E3;
 
-// Stage times on standard error when CARVEX_EXACT_TIMES is set (for the benchmark).
+// Stage times on standard error when on (CARVEX_EXACT_TIMES is set where the call starts; for
+// the benchmark). Made once per call and handed to the stages that time their own steps.
 class StageClock {
 public:
-    StageClock() : on_(std::getenv("CARVEX_EXACT_TIMES") != nullptr), t_(std::chrono::steady_clock::now()) {}
+    explicit StageClock(bool on) : on_(on), t_(std::chrono::steady_clock::now()) {}
+    bool on() const { return on_; }
     void stage(const char* name) {
         if (!on_) return;
         const auto now = std::chrono::steady_clock::now();
