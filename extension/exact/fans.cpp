@@ -33,18 +33,14 @@ VertexFans vertex_fans(const Prepared& in, size_t vertices, bool hubs_only) {
     return f;
 }
 
-bool fan_is_flat(const Prepared& in, const std::vector<D3>& coords, int v, const int* fan, int m,
-                 int* axis) {
-    if (m < 2) return false;
+namespace {
+
+// The sides of the wedges around v: triangle fan[i] runs from side from[i] to side to[i]
+// (the far ends of its sides at v), and sum adds up its normals. False when the fan holds
+// triangles of two operands.
+bool wedge_sides(const Prepared& in, const std::vector<D3>& coords, int v, const int* fan, int m, int* from, int* to,
+                 double (&sum)[3]) {
     const D3& pv = coords[static_cast<size_t>(v)];
-    // Scratch of this thread, grown to the largest fan seen: a vertex of any valence costs in
-    // proportion to its triangles.
-    thread_local std::vector<int> from_buf, to_buf, a_buf, b_buf;
-    for (std::vector<int>* buf : {&from_buf, &to_buf, &a_buf, &b_buf})
-        if (buf->size() < static_cast<size_t>(m)) buf->resize(static_cast<size_t>(m));
-    int* from = from_buf.data();
-    int* to = to_buf.data();
-    double sum[3] = {0, 0, 0};
     const int op = in.tris[static_cast<size_t>(fan[0])].op;
     for (int i = 0; i < m; ++i) {
         const InputTriangle& t = in.tris[static_cast<size_t>(fan[i])];
@@ -59,18 +55,38 @@ bool fan_is_flat(const Prepared& in, const std::vector<D3>& coords, int v, const
             sum[k] += (p[k1] - pv[k1]) * (q[k2] - pv[k2]) - (p[k2] - pv[k2]) * (q[k1] - pv[k1]);
         }
     }
-    // The angles must close up: every side leaving v starts one angle and ends another.
-    {
-        int* a = a_buf.data();
-        int* b = b_buf.data();
-        std::copy(from, from + m, a);
-        std::copy(to, to + m, b);
-        std::sort(a, a + m);
-        std::sort(b, b + m);
-        if (!std::equal(a, a + m, b)) return false;
-        for (int i = 1; i < m; ++i)
-            if (a[i] == a[i - 1]) return false;
-    }
+    return true;
+}
+
+// The angles close up: every side leaving v starts one angle and ends another, and no two
+// start at one side. a and b: scratch of m each.
+bool wedges_close_up(const int* from, const int* to, int m, int* a, int* b) {
+    std::copy(from, from + m, a);
+    std::copy(to, to + m, b);
+    std::sort(a, a + m);
+    std::sort(b, b + m);
+    if (!std::equal(a, a + m, b)) return false;
+    for (int i = 1; i < m; ++i)
+        if (a[i] == a[i - 1]) return false;
+    return true;
+}
+
+}  // namespace
+
+bool fan_is_flat(const Prepared& in, const std::vector<D3>& coords, int v, const int* fan, int m,
+                 int* axis) {
+    if (m < 2) return false;
+    // Scratch of this thread, grown to the largest fan seen: a vertex of any valence costs in
+    // proportion to its triangles.
+    thread_local std::vector<int> from_buf, to_buf, a_buf, b_buf;
+    for (std::vector<int>* buf : {&from_buf, &to_buf, &a_buf, &b_buf})
+        if (buf->size() < static_cast<size_t>(m)) buf->resize(static_cast<size_t>(m));
+    int* from = from_buf.data();
+    int* to = to_buf.data();
+    double sum[3] = {0, 0, 0};
+    if (!wedge_sides(in, coords, v, fan, m, from, to, sum)) return false;
+    if (!wedges_close_up(from, to, m, a_buf.data(), b_buf.data())) return false;
+    // Seen along the axis where the summed normal is largest, every wedge turns the same way.
     int k = 0;
     for (int i = 1; i < 3; ++i)
         if (std::abs(sum[i]) > std::abs(sum[k])) k = i;

@@ -2,8 +2,7 @@
 // cut into both as segments and points. Shared corners, crossings of two planes in general
 // position, triangles in one plane and triangles touching each other's plane are settled by
 // exact predicates on the input doubles, with crossings of an edge and a plane made in
-// integers; what is left goes to an exact triangle intersection. The conform stage runs the
-// triangle search, the intersector and the cut triangulation.
+// integers; what is left goes to an exact triangle intersection.
 #include <CGAL/Simple_cartesian.h>
 #include <CGAL/intersections.h>
 
@@ -13,7 +12,6 @@
 
 #include "epick.h"
 #include "stages.h"
-#include "triangle_search.h"
 
 namespace carvexsketchup {
 namespace exact {
@@ -487,39 +485,9 @@ private:
 
 }  // namespace
 
-void conform(Context& cx, Prepared& in, Conformed& out, StageClock& clock, Covering covering) {
-    // Nothing is added to the store until all pairs are known: the searches read its
-    // coordinates in place. Neighbours that fold over each other are looked for around each
-    // vertex, on a second thread on large inputs while the boxes of the search are made.
-    const std::vector<D3>& coords = in.store.all_coords();
-    std::vector<std::pair<int, int>> across, own, folds;
-    {
-        const VertexFans fans = vertex_fans(in, coords.size());
-        std::unique_ptr<TriangleSearch> search;
-        run_beside(
-            cx.split_work(in.tris.size() / 8),
-            [&]() { search.reset(new TriangleSearch(cx, in, coords, nullptr, nullptr, &fans)); },
-            [&]() { folds = neighbour_pairs(in, coords, fans, cx.counters); });
-        search->all_pairs(across, own);
-    }
-    std::sort(across.begin(), across.end());
-    own.insert(own.end(), folds.begin(), folds.end());
-    std::sort(own.begin(), own.end());
-    clock.stage("pairs");
-    // Triangles the rules drop whole are not cut: what two of them have in common is not
-    // looked for, and one of them still cuts the others it meets. Pairs that meet only inside
-    // an operand that drops them do not cut each other.
-    const std::vector<char> dropped = certainly_dropped(cx, in, across, covering);
-    if (!dropped.empty()) {
-        auto both = [&dropped](const std::pair<int, int>& pr) {
-            return dropped[static_cast<size_t>(pr.first)] && dropped[static_cast<size_t>(pr.second)];
-        };
-        across.erase(std::remove_if(across.begin(), across.end(), both), across.end());
-        own.erase(std::remove_if(own.begin(), own.end(), both), own.end());
-    }
-    cull_pairs(cx, in, across, covering, dropped, out);
-    if (covering != Covering::None) clock.stage("cull");
-    CutMap cuts;
+void intersect_pairs(Context& cx, Prepared& in, const std::vector<std::pair<int, int>>& across,
+                     const std::vector<std::pair<int, int>>& own, StageClock& clock, CutMap& cuts,
+                     std::unordered_set<std::uint64_t>& cut_edges) {
     Intersector intersector(in, cuts, cx.counters);
     intersector.expect_pairs(across.size());
     for (const auto& pr : across) intersector.run(pr.first, pr.second);
@@ -527,24 +495,7 @@ void conform(Context& cx, Prepared& in, Conformed& out, StageClock& clock, Cover
     for (const auto& pr : own) intersector.run(pr.first, pr.second);
     clock.stage("own intersections");
     intersector.forget();  // what it remembered of edge crossings is not needed from here on
-    intersector.settle_side_cuts(out.cut_edges);
-    if (dropped.empty()) {
-        cx.counters.cut_triangles = cuts.size();
-        triangulate_cut_triangles(cx, in, cuts, out);
-        return;
-    }
-    for (size_t t = 0; t < dropped.size(); ++t)
-        if (dropped[t]) cuts.erase(static_cast<int>(t));
-    cx.counters.cut_triangles = cuts.size();
-    triangulate_cut_triangles(cx, in, cuts, out);
-    size_t kept = 0;
-    for (size_t f = 0; f < out.face.size(); ++f) {
-        if (dropped[static_cast<size_t>(out.birth[f])]) continue;
-        out.face[kept] = out.face[f];
-        out.birth[kept++] = out.birth[f];
-    }
-    out.face.resize(kept);
-    out.birth.resize(kept);
+    intersector.settle_side_cuts(cut_edges);
 }
 
 }  // namespace detail

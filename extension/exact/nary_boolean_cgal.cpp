@@ -4,16 +4,17 @@
 //
 //   prepare   (prepare.cpp) - input vertices are interned by exact identity, triangles get
 //               global rows, operands whose faces all point inwards are taken reversed;
-//   conform   (intersector.cpp) - every triangle is cut by the triangles of other operands, and
+//   conform   (conform.cpp) - every triangle is cut by the triangles of other operands, and
 //               by those of its own operand that cross or fold over it (neighbours included),
 //               wherever they meet beyond shared corners: the triangle search
 //               (triangle_search.cpp, with hubs.cpp and fans.cpp) finds the pairs, the
-//               intersector what each pair has in common (its points made by
-//               constructions.cpp), and the cut triangulation (cut_triangulation.cpp) makes one
-//               constrained triangulation per cut triangle, in its own plane, with crossing
-//               constraints allowed; under a union or a difference the cull (cull.cpp)
-//               first leaves out what lies inside an operand that drops it whatever the
-//               others: two triangles meeting only there do not cut each other;
+//               intersector (intersector.cpp) what each pair has in common (its points made
+//               by constructions.cpp), and the cut triangulation (cut_triangulation.cpp, in
+//               the plane of cut_traits.h) makes one constrained triangulation per cut
+//               triangle, in its own plane, with crossing constraints allowed; under a union
+//               or a difference the cull (cull.cpp) first leaves out what lies inside an
+//               operand that drops it whatever the others: two triangles meeting only there
+//               do not cut each other;
 //   patches   (patches.cpp) - conformed faces of one operand joined across edges that lie on
 //               no other surface;
 //   classify  (classify.cpp, winding.cpp) - one exact winding-number query per group of

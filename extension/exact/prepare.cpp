@@ -93,12 +93,13 @@ std::vector<int> VertexStore::set_inputs(std::vector<D3> pts) {
 // ---------------------------------------------------------------------------------------
 // Prepare
 
-void prepare(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& F, Prepared& in) {
-    in.operands = static_cast<int>(V.size());
-    in.op_box.assign(V.size(), {HUGE_VAL, HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL, -HUGE_VAL});
-    in.op_empty.assign(V.size(), true);
-    // Input points used by some triangle, interned all at once.
-    std::vector<std::vector<int>> local(V.size());
+namespace {
+
+// The input points that some proper triangle uses, in the order first used; local[i][v]: the
+// place of vertex v of operand i among them (-1: unused).
+std::vector<D3> used_points(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& F,
+                            std::vector<std::vector<int>>& local) {
+    local.resize(V.size());
     std::vector<D3> pts;
     {
         size_t total = 0;
@@ -118,25 +119,44 @@ void prepare(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& 
             }
         }
     }
-    const std::vector<int> ids = in.store.set_inputs(std::move(pts));
+    return pts;
+}
+
+// Face r of operand op on the store's points (local: the operand's places among the used
+// points, ids: their store ids). It takes part when proper, with three corners apart and not
+// on one line.
+InputTriangle input_triangle(const VertexStore& store, const FaceMatrix& F, Eigen::Index r, int op,
+                             const std::vector<int>& local, const std::vector<int>& ids) {
+    InputTriangle t;
+    t.op = op;
+    t.active = is_proper_face(F, r);
+    for (int c = 0; c < 3; ++c) {
+        const int slot = local[static_cast<size_t>(F(r, c))];
+        t.v[c] = slot < 0 ? -1 : ids[static_cast<size_t>(slot)];
+    }
+    if (t.active) {
+        t.active = t.v[0] != t.v[1] && t.v[1] != t.v[2] && t.v[2] != t.v[0] &&
+                   !CGAL::collinear(epick_point(store.coords(t.v[0])), epick_point(store.coords(t.v[1])),
+                                    epick_point(store.coords(t.v[2])));
+    }
+    return t;
+}
+
+}  // namespace
+
+void prepare(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& F, Prepared& in) {
+    in.operands = static_cast<int>(V.size());
+    in.op_box.assign(V.size(), {HUGE_VAL, HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL, -HUGE_VAL});
+    in.op_empty.assign(V.size(), true);
+    // Input points used by some triangle, interned all at once.
+    std::vector<std::vector<int>> local;
+    const std::vector<int> ids = in.store.set_inputs(used_points(V, F, local));
     size_t rows = 0;
     for (const FaceMatrix& f : F) rows += static_cast<size_t>(f.rows());
     in.tris.reserve(rows);
     for (size_t i = 0; i < V.size(); ++i) {
         for (Eigen::Index r = 0; r < F[i].rows(); ++r) {
-            InputTriangle t;
-            t.op = static_cast<int>(i);
-            t.active = is_proper_face(F[i], r);
-            for (int c = 0; c < 3; ++c) {
-                const int slot = local[i][static_cast<size_t>(F[i](r, c))];
-                t.v[c] = slot < 0 ? -1 : ids[static_cast<size_t>(slot)];
-            }
-            if (t.active) {
-                t.active = t.v[0] != t.v[1] && t.v[1] != t.v[2] && t.v[2] != t.v[0] &&
-                           !CGAL::collinear(epick_point(in.store.coords(t.v[0])),
-                                            epick_point(in.store.coords(t.v[1])),
-                                            epick_point(in.store.coords(t.v[2])));
-            }
+            const InputTriangle t = input_triangle(in.store, F[i], r, static_cast<int>(i), local[i], ids);
             if (t.active) {
                 in.op_empty[i] = false;
                 std::array<double, 6>& b = in.op_box[i];

@@ -24,7 +24,7 @@ void prepare(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& 
 void reverse_inward_operands(Prepared& in, std::vector<Notice>& notices);
 
 // ---------------------------------------------------------------------------------------
-// Conform (intersector.cpp, with the triangle search of triangle_search.h, cull.cpp and
+// Conform (conform.cpp, running triangle_search.cpp, cull.cpp, intersector.cpp and
 // cut_triangulation.cpp)
 
 // The input cut up where the operands meet: every active triangle, or the pieces of it where
@@ -61,6 +61,12 @@ typedef std::unordered_map<int, std::vector<Cut>> CutMap;
 // certainly_dropped).
 void conform(Context& cx, Prepared& in, Conformed& out, StageClock& clock, Covering covering = Covering::None);
 
+// The pairs of rows that meet beyond shared corners, sorted: of different operands (across),
+// and of one operand (own: passing through itself, or neighbours folding over each other).
+// Exact predicates on the input doubles.
+void triangle_pairs(Context& cx, const Prepared& in, std::vector<std::pair<int, int>>& across,
+                    std::vector<std::pair<int, int>>& own);
+
 // Per row, whether the triangle lies wholly inside some covering operand other than its own,
 // meeting none of its triangles and sharing no corner with another operand, so that the rules
 // drop every piece of it whatever the other operands (empty when no operand covers). across: the
@@ -79,6 +85,15 @@ std::vector<char> certainly_dropped(Context& cx, const Prepared& in, const std::
 // winding numbers on to their neighbours. Pairs of a row in dropped are not taken.
 void cull_pairs(Context& cx, const Prepared& in, std::vector<std::pair<int, int>>& across, Covering covering,
                 const std::vector<char>& dropped, Conformed& out);
+
+// Triangulates all cut triangles (on two threads when there are many), then gives the new
+// points their ids and writes the faces, in the order of the birth rows.
+// What each pair of rows has in common, cut into both (the pairs across, then own): cuts gets
+// the cuts of every triangle that others cut beyond its own corners and sides, cut_edges the
+// sides of the triangles cut there alone. Stage times go to clock.
+void intersect_pairs(Context& cx, Prepared& in, const std::vector<std::pair<int, int>>& across,
+                     const std::vector<std::pair<int, int>>& own, StageClock& clock, CutMap& cuts,
+                     std::unordered_set<std::uint64_t>& cut_edges);
 
 // Triangulates all cut triangles (on two threads when there are many), then gives the new
 // points their ids and writes the faces, in the order of the birth rows.

@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <memory>
 #include <numeric>
 
+#include "stages.h"
 #include "triangle_search.h"
 
 namespace carvexsketchup {
@@ -361,6 +363,24 @@ bool TriangleSearch::off_level(int s, int r) const {
             return true;
     }
     return false;
+}
+
+void triangle_pairs(Context& cx, const Prepared& in, std::vector<std::pair<int, int>>& across,
+                    std::vector<std::pair<int, int>>& own) {
+    // Neighbours that fold over each other are looked for around each vertex, on a second
+    // thread on large inputs while the boxes of the search are made.
+    const std::vector<D3>& coords = in.store.all_coords();
+    std::vector<std::pair<int, int>> folds;
+    const VertexFans fans = vertex_fans(in, coords.size());
+    std::unique_ptr<TriangleSearch> search;
+    run_beside(
+        cx.split_work(in.tris.size() / 8),
+        [&]() { search.reset(new TriangleSearch(cx, in, coords, nullptr, nullptr, &fans)); },
+        [&]() { folds = neighbour_pairs(in, coords, fans, cx.counters); });
+    search->all_pairs(across, own);
+    std::sort(across.begin(), across.end());
+    own.insert(own.end(), folds.begin(), folds.end());
+    std::sort(own.begin(), own.end());
 }
 
 }  // namespace detail

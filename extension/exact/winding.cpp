@@ -72,72 +72,98 @@ struct WindingQuery {
     mutable bool have_ne = false;
 };
 
-// Adds the crossings of the perturbed rays with triangle g to the counts of its operand.
-// inside_g: the query point is known to lie inside g (g is the birth triangle of its face).
-void count_crossings(const WindingQuery& q, const D3& a, const D3& b, const D3& c, int op,
-                     int birth, bool inside_g, SideCount& out) {
-    const int k = q.k, k1 = q.k1, k2 = q.k2;
-    const int sigma = static_cast<int>(CGAL::orientation(Ki::Point_2(a[k1], a[k2]),
-                                                         Ki::Point_2(b[k1], b[k2]),
-                                                         Ki::Point_2(c[k1], c[k2])));
-    if (sigma == 0) return;  // seen edge-on, no perturbed ray crosses it
-    const D3* corner[3] = {&a, &b, &c};
+// Where the query point lies against the sides of a triangle g seen along the ray: per side,
+// its turn from the side (o0, sigma: inside; all sigma when the point is known to lie inside
+// g), and the terms of the perturbation that decide it on the side's line (od: the step along
+// the normal, oe: the smaller steps along the other axes).
+struct SideTurns {
     int o0[3], od[3], oe[3];
+};
+
+// False when the query point lies strictly outside g's view (sigma: g's turn in the view).
+bool side_turns(const WindingQuery& q, const D3* const (&corner)[3], int sigma, bool inside_g, SideTurns& t) {
+    const int k1 = q.k1, k2 = q.k2;
     for (int e = 0; e < 3; ++e) {
         const D3& p = *corner[e];
         const D3& r = *corner[(e + 1) % 3];
-        o0[e] = inside_g ? sigma : exact_sign([&](auto nt) -> decltype(nt) {
+        t.o0[e] = inside_g ? sigma : exact_sign([&](auto nt) -> decltype(nt) {
             typedef decltype(nt) NT;
             const NT* C = q.c(nt);
             return (NT(r[k1]) - NT(p[k1])) * (C[k2] - NT(p[k2])) -
                    (NT(r[k2]) - NT(p[k2])) * (C[k1] - NT(p[k1]));
         });
-        if (o0[e] != 0 && o0[e] != sigma) return;  // strictly outside the projection
-        od[e] = exact_sign([&](auto nt) -> decltype(nt) {
+        if (t.o0[e] != 0 && t.o0[e] != sigma) return false;  // strictly outside the projection
+        t.od[e] = exact_sign([&](auto nt) -> decltype(nt) {
             typedef decltype(nt) NT;
             const NT* N = q.n(nt);
             return N[k1] * (NT(p[k2]) - NT(r[k2])) + N[k2] * (NT(r[k1]) - NT(p[k1]));
         });
-        oe[e] = sign_of_difference(p[k2], r[k2]);
-        if (oe[e] == 0) oe[e] = sign_of_difference(r[k1], p[k1]);
+        t.oe[e] = sign_of_difference(p[k2], r[k2]);
+        if (t.oe[e] == 0) t.oe[e] = sign_of_difference(r[k1], p[k1]);
     }
-    // Side of g's plane: n_g . (C - a), then the perturbation terms.
+    return true;
+}
+
+// The side of g's plane the query point lies on (pv: n_g . (C - a); 0 when the point is known
+// to lie inside g), and the terms of the perturbation that decide it on the plane (pd: the
+// step along the normal, pe: the smaller steps along the other axes).
+struct PlaneSide {
+    int pv, pd, pe;
+};
+
+PlaneSide plane_side(const WindingQuery& q, const D3& a, const D3& b, const D3& c, bool inside_g) {
     auto ng = [&](auto nt, int axis) -> decltype(nt) {
         typedef decltype(nt) NT;
         const int i1 = (axis + 1) % 3, i2 = (axis + 2) % 3;
         return (NT(b[i1]) - NT(a[i1])) * (NT(c[i2]) - NT(a[i2])) -
                (NT(b[i2]) - NT(a[i2])) * (NT(c[i1]) - NT(a[i1]));
     };
-    const int pv = inside_g ? 0 : exact_sign([&](auto nt) -> decltype(nt) {
+    PlaneSide g;
+    g.pv = inside_g ? 0 : exact_sign([&](auto nt) -> decltype(nt) {
         typedef decltype(nt) NT;
         const NT* C = q.c(nt);
         return ng(nt, 0) * (C[0] - NT(a[0])) + ng(nt, 1) * (C[1] - NT(a[1])) +
                ng(nt, 2) * (C[2] - NT(a[2]));
     });
-    const int pd = exact_sign([&](auto nt) -> decltype(nt) {
+    g.pd = exact_sign([&](auto nt) -> decltype(nt) {
         typedef decltype(nt) NT;
         const NT* N = q.n(nt);
         return ng(nt, 0) * N[0] + ng(nt, 1) * N[1] + ng(nt, 2) * N[2];
     });
-    int pe = exact_sign([&](auto nt) -> decltype(nt) { return ng(nt, k1); });
-    if (pe == 0) pe = exact_sign([&](auto nt) -> decltype(nt) { return ng(nt, k2); });
+    g.pe = exact_sign([&](auto nt) -> decltype(nt) { return ng(nt, q.k1); });
+    if (g.pe == 0) g.pe = exact_sign([&](auto nt) -> decltype(nt) { return ng(nt, q.k2); });
+    return g;
+}
 
-    if (pv == 0 && o0[0] != -sigma && o0[1] != -sigma && o0[2] != -sigma) {
+// Adds the crossings of the perturbed rays with triangle g to the counts of its operand.
+// inside_g: the query point is known to lie inside g (g is the birth triangle of its face).
+void count_crossings(const WindingQuery& q, const D3& a, const D3& b, const D3& c, int op,
+                     int birth, bool inside_g, SideCount& out) {
+    const int k1 = q.k1, k2 = q.k2;
+    const int sigma = static_cast<int>(CGAL::orientation(Ki::Point_2(a[k1], a[k2]),
+                                                         Ki::Point_2(b[k1], b[k2]),
+                                                         Ki::Point_2(c[k1], c[k2])));
+    if (sigma == 0) return;  // seen edge-on, no perturbed ray crosses it
+    const D3* const corner[3] = {&a, &b, &c};
+    SideTurns t;
+    if (!side_turns(q, corner, sigma, inside_g, t)) return;
+    const PlaneSide g = plane_side(q, a, b, c, inside_g);
+    if (g.pv == 0 && t.o0[0] != -sigma && t.o0[1] != -sigma && t.o0[2] != -sigma) {
         // The query point lies on g: g is a coplanar piece of the same place.
         if (out.min_birth < 0 || birth < out.min_birth) out.min_birth = birth;
     }
+    // The ray from the point moved to the front (s = 1) and to the back (s = -1).
     for (int s = 1; s >= -1; s -= 2) {
         bool inside = true;
         for (int e = 0; e < 3 && inside; ++e) {
-            const int side = o0[e] != 0 ? o0[e] : (od[e] != 0 ? s * od[e] : oe[e]);
+            const int side = t.o0[e] != 0 ? t.o0[e] : (t.od[e] != 0 ? s * t.od[e] : t.oe[e]);
             inside = side == sigma;
         }
         if (!inside) continue;
-        const int side3 = pv != 0 ? pv : (pd != 0 ? s * pd : pe);
+        const int side3 = g.pv != 0 ? g.pv : (g.pd != 0 ? s * g.pd : g.pe);
         if (side3 == 0) throw std::logic_error("mesh_boolean: degenerate winding-number query");
         if (side3 == -sigma) (s > 0 ? out.front : out.back)[static_cast<size_t>(op)] += sigma;
     }
-    (void)k;
 }
 
 // The query from a point inside the conformed face face, born of triangle birth.
