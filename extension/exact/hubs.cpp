@@ -2,6 +2,8 @@
 // takes them as one box, and looks up the few in the angle of what meets that box. The flat
 // fans of each operand, the fans in one plane across an axis, and the look-up.
 #include <algorithm>
+#include <climits>
+#include <numeric>
 
 #include "triangle_search.h"
 
@@ -9,13 +11,99 @@ namespace carvexsketchup {
 namespace exact {
 namespace detail {
 
+namespace {
+
+// The hub of the flat fan f[0, m) of operand op around v, seen along axis: its wedges from
+// their first side to their second, counterclockwise, chained round the vertex.
+Hub flat_hub(const Prepared& in, const std::vector<D3>& coords, int v, int op, const int* f, int m, int axis) {
+    Hub h;
+    h.v = v;
+    h.op = op;
+    h.k1 = (axis + 1) % 3;
+    h.k2 = (axis + 2) % 3;
+    auto flat = [&](int id) {
+        const D3& p = coords[static_cast<size_t>(id)];
+        return Ki::Point_2(p[static_cast<size_t>(h.k1)], p[static_cast<size_t>(h.k2)]);
+    };
+    const Ki::Point_2 o = flat(h.v);
+    std::vector<std::array<int, 3>> wedge(static_cast<size_t>(m));  // from, to, row
+    for (int i = 0; i < m; ++i) {
+        const InputTriangle& t = in.tris[static_cast<size_t>(f[i])];
+        const int c = t.v[0] == h.v ? 0 : (t.v[1] == h.v ? 1 : 2);
+        int from = t.v[(c + 1) % 3], to = t.v[(c + 2) % 3];
+        if (CGAL::orientation(o, flat(from), flat(to)) == CGAL::CLOCKWISE) std::swap(from, to);
+        wedge[static_cast<size_t>(i)] = {from, to, f[i]};
+    }
+    std::sort(wedge.begin(), wedge.end());
+    int at = 0;
+    for (int i = 0; i < m; ++i) {
+        const std::array<int, 3>& w = wedge[static_cast<size_t>(at)];
+        h.spoke.push_back(w[0]);
+        h.tri.push_back(w[2]);
+        const auto next = std::lower_bound(wedge.begin(), wedge.end(), std::array<int, 3>{w[1], INT_MIN, INT_MIN});
+        at = static_cast<int>(next - wedge.begin());
+    }
+    return h;
+}
+
+// Each triangle of the hubs from first on belongs to the one with the most triangles, unless
+// an earlier hub with at least as many has it.
+void claim_triangles(const std::vector<Hub>& hubs, size_t first, std::vector<int>& hub_of) {
+    for (size_t h = first; h < hubs.size(); ++h) {
+        for (int r : hubs[h].tri) {
+            int& owner = hub_of[static_cast<size_t>(r)];
+            if (owner < 0 || hubs[static_cast<size_t>(owner)].tri.size() < hubs[h].tri.size()) owner = static_cast<int>(h);
+        }
+    }
+}
+
+// The active triangles lying in a plane across an axis around each vertex, as vertex_fans
+// lists them.
+VertexFans level_fans(const Prepared& in, size_t vertices, const std::vector<signed char>& level) {
+    VertexFans f;
+    f.start.assign(vertices + 1, 0);
+    for (size_t r = 0; r < in.tris.size(); ++r)
+        if (in.tris[r].active && level[r] >= 0)
+            for (int c = 0; c < 3; ++c) ++f.start[static_cast<size_t>(in.tris[r].v[c]) + 1];
+    std::partial_sum(f.start.begin(), f.start.end(), f.start.begin());
+    f.fan.resize(static_cast<size_t>(f.start.back()));
+    std::vector<int> fill(f.start.begin(), f.start.end() - 1);
+    for (size_t r = 0; r < in.tris.size(); ++r) {
+        const InputTriangle& t = in.tris[r];
+        if (!t.active || level[r] < 0) continue;
+        for (int c = 0; c < 3; ++c) f.fan[static_cast<size_t>(fill[static_cast<size_t>(t.v[c])]++)] = static_cast<int>(r);
+    }
+    return f;
+}
+
+// The wedges (from, to, row) of the triangles around v in the plane across axis k, and their
+// operand; false when they are of two operands.
+bool level_wedges(const Prepared& in, const VertexFans& fans, const std::vector<signed char>& level, int v, int k,
+                  std::vector<std::array<int, 3>>& wedge, int& op) {
+    wedge.clear();
+    op = -1;
+    bool one_op = true;
+    for (int i = fans.start[static_cast<size_t>(v)]; i < fans.start[static_cast<size_t>(v) + 1]; ++i) {
+        const int r = fans.fan[static_cast<size_t>(i)];
+        if (level[static_cast<size_t>(r)] != k) continue;
+        const InputTriangle& t = in.tris[static_cast<size_t>(r)];
+        if (op >= 0 && t.op != op) one_op = false;
+        op = t.op;
+        const int c = t.v[0] == v ? 0 : (t.v[1] == v ? 1 : 2);
+        wedge.push_back({t.v[(c + 1) % 3], t.v[(c + 2) % 3], r});
+    }
+    return one_op;
+}
+
+}  // namespace
+
 void find_hubs(const Prepared& in, const std::vector<D3>& coords, const VertexFans& fans,
                std::vector<Hub>& hubs, std::vector<int>& hub_of) {
     hub_of.clear();
     if (fans.fan.empty()) return;
     const std::vector<int>& start = fans.start;
     const std::vector<int>& fan = fans.fan;
-    std::vector<int> size_of;  // per hub
+    const size_t first_new = hubs.size();
     for (size_t v = 0; v + 1 < start.size(); ++v) {
         if (start[v + 1] - start[v] < kHubTriangles) continue;
         for (int first = start[v]; first < start[v + 1];) {
@@ -25,49 +113,14 @@ void find_hubs(const Prepared& in, const std::vector<D3>& coords, const VertexFa
             const int m = last - first;
             const int* f = &fan[static_cast<size_t>(first)];
             int axis = -1;
-            if (m >= kHubTriangles && fan_is_flat(in, coords, static_cast<int>(v), f, m, &axis)) {
-                Hub h;
-                h.v = static_cast<int>(v);
-                h.op = op;
-                h.k1 = (axis + 1) % 3;
-                h.k2 = (axis + 2) % 3;
-                auto flat = [&](int id) {
-                    const D3& p = coords[static_cast<size_t>(id)];
-                    return Ki::Point_2(p[static_cast<size_t>(h.k1)], p[static_cast<size_t>(h.k2)]);
-                };
-                const Ki::Point_2 o = flat(h.v);
-                // Each wedge from its first side to its second, counterclockwise; then chained.
-                std::vector<std::array<int, 3>> wedge(static_cast<size_t>(m));  // from, to, row
-                for (int i = 0; i < m; ++i) {
-                    const InputTriangle& t = in.tris[static_cast<size_t>(f[i])];
-                    const int c = t.v[0] == h.v ? 0 : (t.v[1] == h.v ? 1 : 2);
-                    int from = t.v[(c + 1) % 3], to = t.v[(c + 2) % 3];
-                    if (CGAL::orientation(o, flat(from), flat(to)) == CGAL::CLOCKWISE) std::swap(from, to);
-                    wedge[static_cast<size_t>(i)] = {from, to, f[i]};
-                }
-                std::sort(wedge.begin(), wedge.end());
-                int at = 0;
-                for (int i = 0; i < m; ++i) {
-                    const std::array<int, 3>& w = wedge[static_cast<size_t>(at)];
-                    h.spoke.push_back(w[0]);
-                    h.tri.push_back(w[2]);
-                    const auto next = std::lower_bound(wedge.begin(), wedge.end(), std::array<int, 3>{w[1], INT_MIN, INT_MIN});
-                    at = static_cast<int>(next - wedge.begin());
-                }
-                hubs.push_back(std::move(h));
-                size_of.push_back(m);
-            }
+            if (m >= kHubTriangles && fan_is_flat(in, coords, static_cast<int>(v), f, m, &axis))
+                hubs.push_back(flat_hub(in, coords, static_cast<int>(v), op, f, m, axis));
             first = last;
         }
     }
-    if (hubs.empty()) return;
+    if (hubs.size() == first_new) return;
     hub_of.assign(in.tris.size(), -1);
-    for (size_t h = 0; h < hubs.size(); ++h) {
-        for (int r : hubs[h].tri) {
-            int& owner = hub_of[static_cast<size_t>(r)];
-            if (owner < 0 || size_of[static_cast<size_t>(owner)] < size_of[h]) owner = static_cast<int>(h);
-        }
-    }
+    claim_triangles(hubs, first_new, hub_of);
 }
 
 bool order_level_fan(const std::vector<D3>& coords, int v, int k, std::vector<std::array<int, 3>>& wedge,
@@ -116,35 +169,14 @@ bool order_level_fan(const std::vector<D3>& coords, int v, int k, std::vector<st
 void find_level_hubs(const Prepared& in, const std::vector<D3>& coords, const std::vector<signed char>& level,
                      std::vector<Hub>& hubs, std::vector<int>& hub_of) {
     if (hub_of.empty()) hub_of.assign(in.tris.size(), -1);  // find_hubs found none
-    std::vector<int> start(coords.size() + 1, 0);
-    for (size_t r = 0; r < in.tris.size(); ++r)
-        if (in.tris[r].active && level[r] >= 0)
-            for (int c = 0; c < 3; ++c) ++start[static_cast<size_t>(in.tris[r].v[c]) + 1];
-    std::partial_sum(start.begin(), start.end(), start.begin());
-    std::vector<int> fan(static_cast<size_t>(start.back()));
-    std::vector<int> fill(start.begin(), start.end() - 1);
-    for (size_t r = 0; r < in.tris.size(); ++r) {
-        const InputTriangle& t = in.tris[r];
-        if (!t.active || level[r] < 0) continue;
-        for (int c = 0; c < 3; ++c) fan[static_cast<size_t>(fill[static_cast<size_t>(t.v[c])]++)] = static_cast<int>(r);
-    }
+    const VertexFans fans = level_fans(in, coords.size(), level);
     const size_t first_new = hubs.size();
     std::vector<std::array<int, 3>> wedge;  // from, to, row
-    for (size_t v = 0; v + 1 < start.size(); ++v) {
-        if (start[v + 1] - start[v] < kHubTriangles) continue;
+    for (size_t v = 0; v + 1 < fans.start.size(); ++v) {
+        if (fans.size(v) < kHubTriangles) continue;
         for (int k = 0; k < 3; ++k) {
-            wedge.clear();
             int op = -1;
-            bool one_op = true;
-            for (int i = start[v]; i < start[v + 1]; ++i) {
-                const int r = fan[static_cast<size_t>(i)];
-                if (level[static_cast<size_t>(r)] != k) continue;
-                const InputTriangle& t = in.tris[static_cast<size_t>(r)];
-                if (op >= 0 && t.op != op) one_op = false;
-                op = t.op;
-                const int c = t.v[0] == static_cast<int>(v) ? 0 : (t.v[1] == static_cast<int>(v) ? 1 : 2);
-                wedge.push_back({t.v[(c + 1) % 3], t.v[(c + 2) % 3], r});
-            }
+            const bool one_op = level_wedges(in, fans, level, static_cast<int>(v), k, wedge, op);
             const int m = static_cast<int>(wedge.size());
             if (m < kHubTriangles || !one_op) continue;
             Hub h;
@@ -167,12 +199,7 @@ void find_level_hubs(const Prepared& in, const std::vector<D3>& coords, const st
             hubs.push_back(std::move(h));
         }
     }
-    for (size_t h = first_new; h < hubs.size(); ++h) {
-        for (int r : hubs[h].tri) {
-            int& owner = hub_of[static_cast<size_t>(r)];
-            if (owner < 0 || hubs[static_cast<size_t>(owner)].tri.size() < hubs[h].tri.size()) owner = static_cast<int>(h);
-        }
-    }
+    claim_triangles(hubs, first_new, hub_of);
 }
 
 void TriangleSearch::test_hub(int h, int r, const PairLists& lists) const {

@@ -44,6 +44,41 @@ bool meet_in_one_corner_alone(const std::vector<D3>& coords, const InputTriangle
     return apart(A, B) || apart(B, A);
 }
 
+namespace {
+
+// True when the points q[0, n) (a point, the ends of a side, or the corners of a triangle) and
+// triangle a, all in one plane, are certainly apart: their boxes are, or q lies beyond a side of
+// a, or (a side) a lies strictly on one side of q's line. Exact predicates on the doubles.
+bool views_apart(const Ki::Point_2 (&a)[3], const Ki::Point_2 (&q)[3], int n) {
+    // Boxes first.
+    for (int j = 0; j < 2; ++j) {
+        double lo = q[0][j], hi = lo, slo = a[0][j], shi = slo;
+        for (int i = 1; i < n; ++i) {
+            lo = std::min(lo, q[i][j]);
+            hi = std::max(hi, q[i][j]);
+        }
+        for (int i = 1; i < 3; ++i) {
+            slo = std::min(slo, a[i][j]);
+            shi = std::max(shi, a[i][j]);
+        }
+        if (hi < slo || lo > shi) return true;
+    }
+    const CGAL::Orientation turn = CGAL::orientation(a[0], a[1], a[2]);
+    for (int i = 0; i < 3; ++i) {
+        bool beyond = true;
+        for (int j = 0; j < n && beyond; ++j) beyond = CGAL::orientation(a[i], a[(i + 1) % 3], q[j]) == -turn;
+        if (beyond) return true;
+    }
+    if (n == 2) {
+        const CGAL::Orientation o = CGAL::orientation(q[0], q[1], a[0]);
+        if (o != CGAL::COLLINEAR && CGAL::orientation(q[0], q[1], a[1]) == o && CGAL::orientation(q[0], q[1], a[2]) == o)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 // The pairs of one half of a split search (axis < 0: no split).
 struct TriangleSearch::HalfReporter {
     const TriangleSearch* search;
@@ -338,31 +373,7 @@ bool TriangleSearch::off_level(int s, int r) const {
     for (int i = 0; i < 3; ++i)
         if (through || coords_[static_cast<size_t>(tr.v[i])][static_cast<size_t>(k)] == c) q[n++] = flat(tr.v[i]);
     const Ki::Point_2 a[3] = {flat(ts.v[0]), flat(ts.v[1]), flat(ts.v[2])};
-    // Boxes first.
-    for (int j = 0; j < 2; ++j) {
-        double lo = q[0][j], hi = lo, slo = a[0][j], shi = slo;
-        for (int i = 1; i < n; ++i) {
-            lo = std::min(lo, q[i][j]);
-            hi = std::max(hi, q[i][j]);
-        }
-        for (int i = 1; i < 3; ++i) {
-            slo = std::min(slo, a[i][j]);
-            shi = std::max(shi, a[i][j]);
-        }
-        if (hi < slo || lo > shi) return true;
-    }
-    const CGAL::Orientation turn = CGAL::orientation(a[0], a[1], a[2]);
-    for (int i = 0; i < 3; ++i) {
-        bool beyond = true;
-        for (int j = 0; j < n && beyond; ++j) beyond = CGAL::orientation(a[i], a[(i + 1) % 3], q[j]) == -turn;
-        if (beyond) return true;
-    }
-    if (n == 2) {
-        const CGAL::Orientation o = CGAL::orientation(q[0], q[1], a[0]);
-        if (o != CGAL::COLLINEAR && CGAL::orientation(q[0], q[1], a[1]) == o && CGAL::orientation(q[0], q[1], a[2]) == o)
-            return true;
-    }
-    return false;
+    return views_apart(a, q, n);
 }
 
 void triangle_pairs(Context& cx, const Prepared& in, std::vector<std::pair<int, int>>& across,
