@@ -381,6 +381,13 @@ private:
     // The slot of head_ holding the chain of rounded coordinates key, or the empty one where it
     // would go.
     int& head_slot(const D3& key);
+    // Doubles head_ before it would be more than half full.
+    void make_room_for_head();
+    // The point of the chain from head that m is (-1: none).
+    int find_alike(int head, Made& m) const;
+    // Adds m with rounded coordinates key at the head of its chain (head, -1 for a new chain);
+    // input_alike: the input point with those coordinates, or -1.
+    int append(Made&& m, const D3& key, int input_alike, int& head);
 };
 
 struct InputTriangle {

@@ -151,6 +151,25 @@ void keep_near(const std::vector<FaceBox>& near, std::vector<FaceBox>& all) {
     all.swap(kept);
 }
 
+// Rows r1 and r2, of one operand and sharing the side with key edge, make a convex
+// quadrilateral in one plane.
+bool convex_quadrilateral(const Prepared& in, std::uint64_t edge, int r1, int r2) {
+    const InputTriangle& t1 = in.tris[static_cast<size_t>(r1)];
+    const InputTriangle& t2 = in.tris[static_cast<size_t>(r2)];
+    if (t1.op != t2.op) return false;
+    const int a = static_cast<int>(edge >> 32), b = static_cast<int>(edge & 0xffffffffu);
+    int c1 = -1, c2 = -1;
+    for (int c = 0; c < 3; ++c) {
+        if (t1.v[c] != a && t1.v[c] != b) c1 = t1.v[c];
+        if (t2.v[c] != a && t2.v[c] != b) c2 = t2.v[c];
+    }
+    if (c1 < 0 || c2 < 0 || c1 == c2) return false;
+    auto pt = [&in](int id) { return epick_point(in.store.coords(id)); };
+    if (CGAL::orientation(pt(a), pt(b), pt(c1), pt(c2)) != CGAL::COPLANAR) return false;
+    return CGAL::coplanar_orientation(pt(a), pt(b), pt(c1), pt(c2)) == CGAL::NEGATIVE &&
+           CGAL::coplanar_orientation(pt(c1), pt(c2), pt(a), pt(b)) == CGAL::NEGATIVE;
+}
+
 // Pieces of one input triangle that all kept their turn when rounded still tile it, without
 // overlapping: pairs of them are not looked at. The same holds for two input triangles of one
 // operand that make a convex quadrilateral in one plane (the halves of a box's side), each the
@@ -167,25 +186,11 @@ std::vector<int> tiling_groups(const Prepared& in, const std::vector<int>& prese
     auto slot = [&present](int t) {
         return static_cast<size_t>(std::lower_bound(present.begin(), present.end(), t) - present.begin());
     };
-    auto pt = [&in](int id) { return epick_point(in.store.coords(id)); };
     for (size_t i = 0; i + 1 < edges.size(); ++i) {
         if (edges[i].first != edges[i + 1].first || (i + 2 < edges.size() && edges[i + 2].first == edges[i].first) ||
             (i > 0 && edges[i - 1].first == edges[i].first))
             continue;
-        const InputTriangle& t1 = in.tris[static_cast<size_t>(edges[i].second)];
-        const InputTriangle& t2 = in.tris[static_cast<size_t>(edges[i + 1].second)];
-        if (t1.op != t2.op) continue;
-        const int a = static_cast<int>(edges[i].first >> 32), b = static_cast<int>(edges[i].first & 0xffffffffu);
-        int c1 = -1, c2 = -1;
-        for (int c = 0; c < 3; ++c) {
-            if (t1.v[c] != a && t1.v[c] != b) c1 = t1.v[c];
-            if (t2.v[c] != a && t2.v[c] != b) c2 = t2.v[c];
-        }
-        if (c1 < 0 || c2 < 0 || c1 == c2) continue;
-        if (CGAL::orientation(pt(a), pt(b), pt(c1), pt(c2)) != CGAL::COPLANAR) continue;
-        if (CGAL::coplanar_orientation(pt(a), pt(b), pt(c1), pt(c2)) != CGAL::NEGATIVE ||
-            CGAL::coplanar_orientation(pt(c1), pt(c2), pt(a), pt(b)) != CGAL::NEGATIVE)
-            continue;
+        if (!convex_quadrilateral(in, edges[i].first, edges[i].second, edges[i + 1].second)) continue;
         const size_t s1 = slot(edges[i].second), s2 = slot(edges[i + 1].second);
         ++partners[s1];
         ++partners[s2];
@@ -285,17 +290,10 @@ public:
 
     std::vector<std::pair<int, int>> find() {
         const Prepared& out = w_.mesh;
-        std::vector<int> start(coords_.size() + 1, 0);
-        for (const InputTriangle& t : out.tris)
-            for (int c = 0; c < 3; ++c) ++start[static_cast<size_t>(t.v[c]) + 1];
-        std::partial_sum(start.begin(), start.end(), start.begin());
-        std::vector<int> fan(static_cast<size_t>(start.back()));
-        std::vector<int> fill(start.begin(), start.end() - 1);
-        for (size_t r = 0; r < out.tris.size(); ++r)
-            for (int c = 0; c < 3; ++c) fan[static_cast<size_t>(fill[static_cast<size_t>(out.tris[r].v[c])]++)] = static_cast<int>(r);
-        for (size_t v = 0; v + 1 < start.size(); ++v) {
-            const int* f = &fan[static_cast<size_t>(start[v])];
-            const int m = start[v + 1] - start[v];
+        const VertexFans fans = vertex_fans(out, coords_.size());  // all of the written triangles take part
+        for (size_t v = 0; v + 1 < fans.start.size(); ++v) {
+            const int* f = fans.fan.data() + fans.start[v];
+            const int m = fans.size(v);
             if (fan_is_flat(out, coords_, static_cast<int>(v), f, m)) continue;  // they meet in v and their shared sides alone
             if (m < kWalkSorted) {
                 for (int i = 0; i < m; ++i)
