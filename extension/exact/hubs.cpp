@@ -202,6 +202,38 @@ void find_level_hubs(const Prepared& in, const std::vector<D3>& coords, const st
     claim_triangles(hubs, first_new, hub_of);
 }
 
+namespace {
+
+// The corners of triangle t whose view the hub looks up (ids[0, n)): all three, or, for a fan in
+// one plane, t's corners in that plane when the others lie on one side of it, since t meets the
+// plane there alone. False when t lies wholly on one side of that plane.
+bool corners_seen(const std::vector<D3>& coords, const Hub& hub, const InputTriangle& t, int (&ids)[3], int& n) {
+    for (int i = 0; i < 3; ++i) ids[i] = t.v[i];
+    n = 3;
+    if (hub.axis < 0) return true;
+    const size_t k = static_cast<size_t>(hub.axis);
+    const double c = coords[static_cast<size_t>(hub.v)][k];
+    int below = 0, above = 0;
+    n = 0;
+    for (int i = 0; i < 3; ++i) {
+        const double x = coords[static_cast<size_t>(t.v[i])][k];
+        if (x < c)
+            ++below;
+        else if (x > c)
+            ++above;
+        else
+            ids[n++] = t.v[i];
+    }
+    if (n == 0 && (below == 0 || above == 0)) return false;  // wholly on one side
+    if (below > 0 && above > 0) {
+        n = 3;
+        for (int i = 0; i < 3; ++i) ids[i] = t.v[i];
+    }
+    return true;
+}
+
+}  // namespace
+
 void TriangleSearch::test_hub(int h, int r, const PairLists& lists) const {
     const Hub& hub = hubs_[static_cast<size_t>(h)];
     const InputTriangle& t = in_.tris[static_cast<size_t>(r)];
@@ -218,29 +250,8 @@ void TriangleSearch::test_hub(int h, int r, const PairLists& lists) const {
             if (sb[k] > tb[k + 3] || tb[k] > sb[k + 3]) return;
         test(s, r, lists);
     };
-    // A fan in one plane: r meets the plane where the view of its corners there shows (those
-    // corners alone when the others lie on one side).
-    int ids[3] = {t.v[0], t.v[1], t.v[2]}, n = 3;
-    if (hub.axis >= 0) {
-        const size_t k = static_cast<size_t>(hub.axis);
-        const double c = coords_[static_cast<size_t>(hub.v)][k];
-        int below = 0, above = 0;
-        n = 0;
-        for (int i = 0; i < 3; ++i) {
-            const double x = coords_[static_cast<size_t>(t.v[i])][k];
-            if (x < c)
-                ++below;
-            else if (x > c)
-                ++above;
-            else
-                ids[n++] = t.v[i];
-        }
-        if (n == 0 && (below == 0 || above == 0)) return;  // wholly on one side
-        if (below > 0 && above > 0) {
-            n = 3;
-            for (int i = 0; i < 3; ++i) ids[i] = t.v[i];
-        }
-    }
+    int ids[3], n = 0;
+    if (!corners_seen(coords_, hub, t, ids, n)) return;
     int first = 0, last = m - 1;
     if (!angle_range(hub, ids, n, first, last)) {
         for (int i = 0; i < m; ++i) visit(i);

@@ -175,56 +175,60 @@ void prepare(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& 
 
 namespace {
 
-// Sign of the volume enclosed by operand op's active triangles: intervals first, exactly when
-// they cannot tell.
+// Sign of the volume enclosed by the active triangles of rows [first, last), seen from o,
+// summed in doubles with a bound on the rounding error: each term is a determinant of
+// differences, whose error is below a few units in the last place of the sum of the absolute
+// values of its products; summing n terms adds at most n more. 0 when the bound does not tell.
+int volume_sign_in_doubles(const Prepared& in, size_t first, size_t last, const D3& o) {
+    double total = 0, magnitude = 0;
+    size_t n = 0;
+    for (size_t r = first; r < last; ++r) {
+        const InputTriangle& t = in.tris[r];
+        if (!t.active) continue;
+        double d[3][3];
+        for (int c = 0; c < 3; ++c)
+            for (int k = 0; k < 3; ++k)
+                d[c][k] = in.store.coords(t.v[c])[static_cast<size_t>(k)] - o[static_cast<size_t>(k)];
+        total += d[0][0] * (d[1][1] * d[2][2] - d[1][2] * d[2][1]) -
+                 d[0][1] * (d[1][0] * d[2][2] - d[1][2] * d[2][0]) +
+                 d[0][2] * (d[1][0] * d[2][1] - d[1][1] * d[2][0]);
+        magnitude += std::abs(d[0][0]) * (std::abs(d[1][1] * d[2][2]) + std::abs(d[1][2] * d[2][1])) +
+                     std::abs(d[0][1]) * (std::abs(d[1][0] * d[2][2]) + std::abs(d[1][2] * d[2][0])) +
+                     std::abs(d[0][2]) * (std::abs(d[1][0] * d[2][1]) + std::abs(d[1][1] * d[2][0]));
+        ++n;
+    }
+    const double bound = magnitude * (static_cast<double>(n) + 16) * 0x1p-50;
+    if (std::isfinite(magnitude) && magnitude > 0x1p-900 && std::abs(total) > bound) return total > 0 ? 1 : -1;
+    return 0;
+}
+
+// Sign of the volume enclosed by the active triangles of rows [first, last), exactly.
+int volume_sign_exactly(const Prepared& in, size_t first, size_t last, const D3& o) {
+    ET total(0);
+    for (size_t r = first; r < last; ++r) {
+        const InputTriangle& t = in.tris[r];
+        if (!t.active) continue;
+        ET d[3][3];
+        for (int c = 0; c < 3; ++c)
+            for (int k = 0; k < 3; ++k)
+                d[c][k] = ET(in.store.coords(t.v[c])[static_cast<size_t>(k)]) - ET(o[static_cast<size_t>(k)]);
+        total += d[0][0] * (d[1][1] * d[2][2] - d[1][2] * d[2][1]) -
+                 d[0][1] * (d[1][0] * d[2][2] - d[1][2] * d[2][0]) +
+                 d[0][2] * (d[1][0] * d[2][1] - d[1][1] * d[2][0]);
+    }
+    return static_cast<int>(CGAL::sign(total));
+}
+
+// Sign of the volume enclosed by operand op's active triangles (rows [first, last)): in
+// doubles first, exactly when they cannot tell.
 int volume_sign(const Prepared& in, size_t first, size_t last) {
     const InputTriangle* origin = nullptr;
     for (size_t r = first; r < last && !origin; ++r)
         if (in.tris[r].active) origin = &in.tris[r];
     if (!origin) return 0;
     const D3& o = in.store.coords(origin->v[0]);
-    auto sum = [&](auto nt) -> decltype(nt) {
-        typedef decltype(nt) NT;
-        NT total(0);
-        for (size_t r = first; r < last; ++r) {
-            const InputTriangle& t = in.tris[r];
-            if (!t.active) continue;
-            NT d[3][3];
-            for (int c = 0; c < 3; ++c)
-                for (int k = 0; k < 3; ++k)
-                    d[c][k] = NT(in.store.coords(t.v[c])[static_cast<size_t>(k)]) - NT(o[static_cast<size_t>(k)]);
-            total += d[0][0] * (d[1][1] * d[2][2] - d[1][2] * d[2][1]) -
-                     d[0][1] * (d[1][0] * d[2][2] - d[1][2] * d[2][0]) +
-                     d[0][2] * (d[1][0] * d[2][1] - d[1][1] * d[2][0]);
-        }
-        return total;
-    };
-    {
-        // In doubles first, with a bound on the rounding error: each term is a determinant of
-        // differences, whose error is below a few units in the last place of the sum of the
-        // absolute values of its products; summing n terms adds at most n more.
-        double total = 0, magnitude = 0;
-        size_t n = 0;
-        for (size_t r = first; r < last; ++r) {
-            const InputTriangle& t = in.tris[r];
-            if (!t.active) continue;
-            double d[3][3];
-            for (int c = 0; c < 3; ++c)
-                for (int k = 0; k < 3; ++k)
-                    d[c][k] = in.store.coords(t.v[c])[static_cast<size_t>(k)] - o[static_cast<size_t>(k)];
-            total += d[0][0] * (d[1][1] * d[2][2] - d[1][2] * d[2][1]) -
-                     d[0][1] * (d[1][0] * d[2][2] - d[1][2] * d[2][0]) +
-                     d[0][2] * (d[1][0] * d[2][1] - d[1][1] * d[2][0]);
-            magnitude += std::abs(d[0][0]) * (std::abs(d[1][1] * d[2][2]) + std::abs(d[1][2] * d[2][1])) +
-                         std::abs(d[0][1]) * (std::abs(d[1][0] * d[2][2]) + std::abs(d[1][2] * d[2][0])) +
-                         std::abs(d[0][2]) * (std::abs(d[1][0] * d[2][1]) + std::abs(d[1][1] * d[2][0]));
-            ++n;
-        }
-        const double bound = magnitude * (static_cast<double>(n) + 16) * 0x1p-50;
-        if (std::isfinite(magnitude) && magnitude > 0x1p-900 && std::abs(total) > bound)
-            return total > 0 ? 1 : -1;
-    }
-    return static_cast<int>(CGAL::sign(sum(ET())));
+    const int sign = volume_sign_in_doubles(in, first, last, o);
+    return sign != 0 ? sign : volume_sign_exactly(in, first, last, o);
 }
 
 }  // namespace
