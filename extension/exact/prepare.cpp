@@ -175,6 +175,27 @@ void prepare(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& 
 
 namespace {
 
+// Calls visit with the differences of the corners from o of each active triangle of rows
+// [first, last), in number type NT.
+template <typename NT, typename Visit>
+void each_triangle_from(const Prepared& in, size_t first, size_t last, const D3& o, Visit&& visit) {
+    for (size_t r = first; r < last; ++r) {
+        const InputTriangle& t = in.tris[r];
+        if (!t.active) continue;
+        NT d[3][3];
+        for (int c = 0; c < 3; ++c)
+            for (int k = 0; k < 3; ++k)
+                d[c][k] = NT(in.store.coords(t.v[c])[static_cast<size_t>(k)]) - NT(o[static_cast<size_t>(k)]);
+        visit(d);
+    }
+}
+
+template <typename NT>
+NT determinant(const NT (&d)[3][3]) {
+    return d[0][0] * (d[1][1] * d[2][2] - d[1][2] * d[2][1]) - d[0][1] * (d[1][0] * d[2][2] - d[1][2] * d[2][0]) +
+           d[0][2] * (d[1][0] * d[2][1] - d[1][1] * d[2][0]);
+}
+
 // Sign of the volume enclosed by the active triangles of rows [first, last), seen from o,
 // summed in doubles with a bound on the rounding error: each term is a determinant of
 // differences, whose error is below a few units in the last place of the sum of the absolute
@@ -182,21 +203,13 @@ namespace {
 int volume_sign_in_doubles(const Prepared& in, size_t first, size_t last, const D3& o) {
     double total = 0, magnitude = 0;
     size_t n = 0;
-    for (size_t r = first; r < last; ++r) {
-        const InputTriangle& t = in.tris[r];
-        if (!t.active) continue;
-        double d[3][3];
-        for (int c = 0; c < 3; ++c)
-            for (int k = 0; k < 3; ++k)
-                d[c][k] = in.store.coords(t.v[c])[static_cast<size_t>(k)] - o[static_cast<size_t>(k)];
-        total += d[0][0] * (d[1][1] * d[2][2] - d[1][2] * d[2][1]) -
-                 d[0][1] * (d[1][0] * d[2][2] - d[1][2] * d[2][0]) +
-                 d[0][2] * (d[1][0] * d[2][1] - d[1][1] * d[2][0]);
+    each_triangle_from<double>(in, first, last, o, [&](const double (&d)[3][3]) {
+        total += determinant(d);
         magnitude += std::abs(d[0][0]) * (std::abs(d[1][1] * d[2][2]) + std::abs(d[1][2] * d[2][1])) +
                      std::abs(d[0][1]) * (std::abs(d[1][0] * d[2][2]) + std::abs(d[1][2] * d[2][0])) +
                      std::abs(d[0][2]) * (std::abs(d[1][0] * d[2][1]) + std::abs(d[1][1] * d[2][0]));
         ++n;
-    }
+    });
     const double bound = magnitude * (static_cast<double>(n) + 16) * 0x1p-50;
     if (std::isfinite(magnitude) && magnitude > 0x1p-900 && std::abs(total) > bound) return total > 0 ? 1 : -1;
     return 0;
@@ -205,17 +218,7 @@ int volume_sign_in_doubles(const Prepared& in, size_t first, size_t last, const 
 // Sign of the volume enclosed by the active triangles of rows [first, last), exactly.
 int volume_sign_exactly(const Prepared& in, size_t first, size_t last, const D3& o) {
     ET total(0);
-    for (size_t r = first; r < last; ++r) {
-        const InputTriangle& t = in.tris[r];
-        if (!t.active) continue;
-        ET d[3][3];
-        for (int c = 0; c < 3; ++c)
-            for (int k = 0; k < 3; ++k)
-                d[c][k] = ET(in.store.coords(t.v[c])[static_cast<size_t>(k)]) - ET(o[static_cast<size_t>(k)]);
-        total += d[0][0] * (d[1][1] * d[2][2] - d[1][2] * d[2][1]) -
-                 d[0][1] * (d[1][0] * d[2][2] - d[1][2] * d[2][0]) +
-                 d[0][2] * (d[1][0] * d[2][1] - d[1][1] * d[2][0]);
-    }
+    each_triangle_from<ET>(in, first, last, o, [&](const ET (&d)[3][3]) { total += determinant(d); });
     return static_cast<int>(CGAL::sign(total));
 }
 
