@@ -86,8 +86,6 @@ std::vector<char> certainly_dropped(Context& cx, const Prepared& in, const std::
 void cull_pairs(Context& cx, const Prepared& in, std::vector<std::pair<int, int>>& across, Covering covering,
                 const std::vector<char>& dropped, Conformed& out);
 
-// Triangulates all cut triangles (on two threads when there are many), then gives the new
-// points their ids and writes the faces, in the order of the birth rows.
 // What each pair of rows has in common, cut into both (the pairs across, then own): cuts gets
 // the cuts of every triangle that others cut beyond its own corners and sides, cut_edges the
 // sides of the triangles cut there alone. Stage times go to clock.
