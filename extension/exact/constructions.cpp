@@ -325,32 +325,42 @@ int VertexStore::add_constructed(Made&& m) {
     const bool on_input = at != in_end && *at == key;
     // The rounded coordinates are the point itself only when all three are exact.
     if (on_input && m.exact_bits == 7u) return static_cast<int>(at - coords_.begin());
-    if (2 * (heads_ + 1) > head_.size()) {
-        // Grows the table: each chain head again in its slot.
-        std::vector<int> old(std::max<size_t>(64, 2 * head_.size()), -1);
-        old.swap(head_);
-        for (int h : old)
-            if (h >= 0) head_slot(coords_[static_cast<size_t>(h)]) = h;
-    }
+    make_room_for_head();
     int& head = head_slot(key);
-    if (head >= 0) {
-        for (int id = head; id >= 0; id = next_[static_cast<size_t>(id - inputs_)]) {
-            const size_t i = static_cast<size_t>(id - inputs_);
-            // Points with the same rounded coordinates: the same point when made alike, or
-            // when their exact values agree.
-            if (exact_bits_[i] != m.exact_bits) continue;  // a coordinate is a double in one only
-            if (m.exact_bits == 7u || (how_[i].kind != Recipe::Held && how_[i] == m.how)) return id;
-            if (!m.e) {
-                m.e.reset(new E3);
-                make_exact(m.how, *m.e);
-            }
-            E3 other;
-            make_exact(id, other);
-            if (other == *m.e) return id;
-        }
-    }
+    const int alike = find_alike(head, m);
+    if (alike >= 0) return alike;
     // The first point with these coordinates: an input point, or the first constructed one.
-    const int input_alike = on_input ? static_cast<int>(at - coords_.begin()) : -1;
+    return append(std::move(m), key, on_input ? static_cast<int>(at - coords_.begin()) : -1, head);
+}
+
+void VertexStore::make_room_for_head() {
+    if (2 * (heads_ + 1) <= head_.size()) return;
+    // Each chain head again in its slot.
+    std::vector<int> old(std::max<size_t>(64, 2 * head_.size()), -1);
+    old.swap(head_);
+    for (int h : old)
+        if (h >= 0) head_slot(coords_[static_cast<size_t>(h)]) = h;
+}
+
+int VertexStore::find_alike(int head, Made& m) const {
+    for (int id = head; id >= 0; id = next_[static_cast<size_t>(id - inputs_)]) {
+        const size_t i = static_cast<size_t>(id - inputs_);
+        // Points with the same rounded coordinates: the same point when made alike, or when
+        // their exact values agree.
+        if (exact_bits_[i] != m.exact_bits) continue;  // a coordinate is a double in one only
+        if (m.exact_bits == 7u || (how_[i].kind != Recipe::Held && how_[i] == m.how)) return id;
+        if (!m.e) {
+            m.e.reset(new E3);
+            make_exact(m.how, *m.e);
+        }
+        E3 other;
+        make_exact(id, other);
+        if (other == *m.e) return id;
+    }
+    return -1;
+}
+
+int VertexStore::append(Made&& m, const D3& key, int input_alike, int& head) {
     const int id = static_cast<int>(coords_.size());
     coords_.push_back(key);
     if (m.exact_bits != 7u) ++exact_points_;

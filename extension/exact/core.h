@@ -37,10 +37,12 @@ typedef CGAL::Interval_nt<false> IF;  // intervals under a rounding mode set by 
 typedef std::array<double, 3> D3;
 typedef std::array<ET, 3> E3;
 
-// Stage times on standard error when CARVEX_EXACT_TIMES is set (for the benchmark).
+// Stage times on standard error when on (CARVEX_EXACT_TIMES is set where the call starts; for
+// the benchmark). Made once per call and handed to the stages that time their own steps.
 class StageClock {
 public:
-    StageClock() : on_(std::getenv("CARVEX_EXACT_TIMES") != nullptr), t_(std::chrono::steady_clock::now()) {}
+    explicit StageClock(bool on) : on_(on), t_(std::chrono::steady_clock::now()) {}
+    bool on() const { return on_; }
     void stage(const char* name) {
         if (!on_) return;
         const auto now = std::chrono::steady_clock::now();
@@ -379,6 +381,13 @@ private:
     // The slot of head_ holding the chain of rounded coordinates key, or the empty one where it
     // would go.
     int& head_slot(const D3& key);
+    // Doubles head_ before it would be more than half full.
+    void make_room_for_head();
+    // The point of the chain from head that m is (-1: none).
+    int find_alike(int head, Made& m) const;
+    // Adds m with rounded coordinates key at the head of its chain (head, -1 for a new chain);
+    // input_alike: the input point with those coordinates, or -1.
+    int append(Made&& m, const D3& key, int input_alike, int& head);
 };
 
 struct InputTriangle {

@@ -165,18 +165,17 @@ struct OperandRows {
     }
 };
 
-}  // namespace
+// Whether operand op covers what lies inside it under the rules (an empty one covers nothing).
+bool covers(const Prepared& in, Covering covering, size_t op) {
+    return !in.op_empty[op] && (covering == Covering::All || op > 0);
+}
 
-std::vector<char> certainly_dropped(Context& cx, const Prepared& in, const std::vector<std::pair<int, int>>& across,
-                                    Covering covering) {
-    std::vector<char> dropped;
-    // With two operands, such a triangle meets no triangle of the other: leaving it out saves
-    // no intersection, only the faces it gives, less than looking for it costs.
-    if (covering == Covering::None || in.operands < 3) return dropped;
-    auto covers = [&](int op) {
-        return !in.op_empty[static_cast<size_t>(op)] && (covering == Covering::All || op > 0);
-    };
-    // A triangle with a corner that another operand uses as well touches that operand.
+// ---------------------------------------------------------------------------------------
+// Triangles dropped whole
+
+// Per store point, the operand whose active triangles use it, or -2 when several do (-1: none).
+// A triangle with a corner that another operand uses as well touches that operand.
+std::vector<int> corner_owners(const Prepared& in) {
     std::vector<int> owner(static_cast<size_t>(in.store.size()), -1);
     for (const InputTriangle& t : in.tris) {
         if (!t.active) continue;
@@ -185,7 +184,11 @@ std::vector<char> certainly_dropped(Context& cx, const Prepared& in, const std::
             o = o == -1 || o == t.op ? t.op : -2;
         }
     }
-    // The operands each triangle meets.
+    return owner;
+}
+
+// The operands each row meets, as sorted pairs (row, operand).
+std::vector<std::pair<int, int>> operands_met(const Prepared& in, const std::vector<std::pair<int, int>>& across) {
     std::vector<std::pair<int, int>> meets;
     meets.reserve(across.size() * 2);
     for (const auto& pr : across) {
@@ -194,175 +197,223 @@ std::vector<char> certainly_dropped(Context& cx, const Prepared& in, const std::
     }
     std::sort(meets.begin(), meets.end());
     meets.erase(std::unique(meets.begin(), meets.end()), meets.end());
-    auto meets_operand = [&](int row, int op) { return std::binary_search(meets.begin(), meets.end(), std::make_pair(row, op)); };
-
-    const OperandRows rows(in);
-    const std::vector<size_t>&first = rows.first, &last = rows.last, &active = rows.active;
-    const std::vector<std::array<int, 3>> side = side_neighbours(in);
-
-    // Two triangles of one operand across a side, neither meeting operand B, lie on the same side
-    // of B: a winding number found for one holds for the other. Triangles are taken breadth first
-    // across their sides, so that most of them take theirs from a neighbour; the queries scan the
-    // covering operand's triangles, within a budget in proportion to the input.
-    std::vector<std::vector<std::pair<int, int>>> known(in.tris.size());  // (operand, winding number)
-    auto known_of = [&](int row, int op, int& w) {
-        for (const auto& e : known[static_cast<size_t>(row)])
-            if (e.first == op) {
-                w = e.second;
-                return true;
-            }
-        return false;
-    };
-    size_t budget = 16 * in.tris.size() + (size_t(1) << 16);
-    dropped.assign(in.tris.size(), 0);
-    std::vector<char> queued(in.tris.size(), 0);
-    std::vector<int> queue;
-    auto eligible = [&](size_t t) {
-        const InputTriangle& tri = in.tris[t];
-        if (!tri.active) return false;
-        for (int c = 0; c < 3; ++c)
-            if (owner[static_cast<size_t>(tri.v[c])] < 0 || side[t][static_cast<size_t>(c)] < 0) return false;
-        return true;
-    };
-    for (size_t seed = 0; seed < in.tris.size(); ++seed) {
-        if (queued[seed] || !eligible(seed)) continue;
-        queued[seed] = 1;
-        queue.assign(1, static_cast<int>(seed));
-        for (size_t next = 0; next < queue.size(); ++next) {
-            const size_t t = static_cast<size_t>(queue[next]);
-            const InputTriangle& tri = in.tris[t];
-            std::array<double, 6> box{HUGE_VAL, HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
-            for (int v : tri.v) {
-                const D3& p = in.store.coords(v);
-                for (int k = 0; k < 3; ++k) {
-                    box[static_cast<size_t>(k)] = std::min(box[static_cast<size_t>(k)], p[static_cast<size_t>(k)]);
-                    box[static_cast<size_t>(k + 3)] = std::max(box[static_cast<size_t>(k + 3)], p[static_cast<size_t>(k)]);
-                }
-            }
-            for (int op = 0; op < in.operands && !dropped[t]; ++op) {
-                if (op == tri.op || !covers(op)) continue;
-                const std::array<double, 6>& ob = in.op_box[static_cast<size_t>(op)];
-                bool within = true;
-                for (int k = 0; k < 3; ++k)
-                    within = within && ob[static_cast<size_t>(k)] <= box[static_cast<size_t>(k)] &&
-                             box[static_cast<size_t>(k + 3)] <= ob[static_cast<size_t>(k + 3)];
-                if (!within || meets_operand(static_cast<int>(t), op)) continue;
-                int w = INT_MIN;
-                bool found = false;
-                for (int s : side[t])
-                    if ((found = known_of(s, op, w))) break;
-                if (!found) {
-                    if (active[static_cast<size_t>(op)] > budget) continue;
-                    budget -= active[static_cast<size_t>(op)];
-                    cx.counters.cull_queries.fetch_add(1, std::memory_order_relaxed);
-                    w = winding_number(in, op, first[static_cast<size_t>(op)], last[static_cast<size_t>(op)],
-                                         in.store.coords(tri.v[0]), static_cast<int>(t));
-                }
-                if (w == INT_MIN) continue;
-                known[t].emplace_back(op, w);
-                if (w > 0) dropped[t] = 1;
-            }
-            for (int s : side[t]) {
-                if (queued[static_cast<size_t>(s)] || !eligible(static_cast<size_t>(s))) continue;
-                queued[static_cast<size_t>(s)] = 1;
-                queue.push_back(s);
-            }
-        }
-    }
-    size_t n = 0;
-    for (char d : dropped) n += d != 0;
-    cx.counters.culled_triangles += n;
-    return dropped;
+    return meets;
 }
 
-void cull_pairs(Context& cx, const Prepared& in, std::vector<std::pair<int, int>>& across, Covering covering,
-                const std::vector<char>& dropped, Conformed& result) {
-    const size_t ops = static_cast<size_t>(in.operands);
-    if (covering == Covering::None || ops < 3 || across.empty()) return;
-    // The covering operands whose box meets each row's box are listed once per row: bounded.
-    if (in.tris.size() * ops > (size_t(1) << 26)) return;
-    auto covers = [&](size_t op) { return !in.op_empty[op] && (covering == Covering::All || op > 0); };
-    const OperandRows rows(in);
-    std::vector<int> near_start(in.tris.size() + 1, 0), near;
-    for (size_t t = 0; t < in.tris.size(); ++t) {
-        if (in.tris[t].active) {
-            const Box b = box_of(in, in.tris[t]);
-            for (size_t op = 0; op < ops; ++op)
-                if (covers(op) && op != static_cast<size_t>(in.tris[t].op) && boxes_meet(b, in.op_box[op]))
-                    near.push_back(static_cast<int>(op));
+// Two triangles of one operand across a side, neither meeting operand B, lie on the same side
+// of B: a winding number found for one holds for the other. Triangles are taken breadth first
+// across their sides, so that most of them take theirs from a neighbour; the queries scan the
+// covering operand's triangles, within a budget in proportion to the input.
+class DroppedWalk {
+public:
+    DroppedWalk(Context& cx, const Prepared& in, const std::vector<std::pair<int, int>>& across, Covering covering)
+        : cx_(cx), in_(in), covering_(covering), owner_(corner_owners(in)), meets_(operands_met(in, across)),
+          rows_(in), side_(side_neighbours(in)), known_(in.tris.size()),
+          budget_(16 * in.tris.size() + (size_t(1) << 16)), dropped_(in.tris.size(), 0), queued_(in.tris.size(), 0) {}
+
+    std::vector<char> run() {
+        for (size_t seed = 0; seed < in_.tris.size(); ++seed) {
+            if (queued_[seed] || !eligible(seed)) continue;
+            queued_[seed] = 1;
+            queue_.assign(1, static_cast<int>(seed));
+            for (size_t next = 0; next < queue_.size(); ++next) {
+                const size_t t = static_cast<size_t>(queue_[next]);
+                settle(t);
+                for (int s : side_[t]) {
+                    if (queued_[static_cast<size_t>(s)] || !eligible(static_cast<size_t>(s))) continue;
+                    queued_[static_cast<size_t>(s)] = 1;
+                    queue_.push_back(s);
+                }
+            }
         }
-        near_start[t + 1] = static_cast<int>(near.size());
+        return std::move(dropped_);
     }
-    // Box tests and winding queries scan the operand's triangles, within a budget in proportion
-    // to the input (half of it for each thread).
-    const size_t budget_all = 256 * in.tris.size() + (size_t(1) << 22);
+
+private:
+    // An active triangle whose corners no other operand uses, with a neighbour across each side.
+    bool eligible(size_t t) const {
+        const InputTriangle& tri = in_.tris[t];
+        if (!tri.active) return false;
+        for (int c = 0; c < 3; ++c)
+            if (owner_[static_cast<size_t>(tri.v[c])] < 0 || side_[t][static_cast<size_t>(c)] < 0) return false;
+        return true;
+    }
+
+    // Row t against each covering operand whose box holds its box and that it does not meet,
+    // until one has it inside.
+    void settle(size_t t) {
+        const InputTriangle& tri = in_.tris[t];
+        const Box box = box_of(in_, tri);
+        for (int op = 0; op < in_.operands && !dropped_[t]; ++op) {
+            if (op == tri.op || !covers(in_, covering_, static_cast<size_t>(op))) continue;
+            if (!box_within(box, in_.op_box[static_cast<size_t>(op)]) || meets_operand(static_cast<int>(t), op)) continue;
+            const int w = winding(t, op);
+            if (w == INT_MIN) continue;
+            known_[t].emplace_back(op, w);
+            if (w > 0) dropped_[t] = 1;
+        }
+    }
+
+    bool meets_operand(int row, int op) const {
+        return std::binary_search(meets_.begin(), meets_.end(), std::make_pair(row, op));
+    }
+
+    // The winding number of operand op around row t: a neighbour's across a side, else a query
+    // while the budget lasts. INT_MIN when there is none.
+    int winding(size_t t, int op) {
+        for (int s : side_[t])
+            for (const auto& e : known_[static_cast<size_t>(s)])
+                if (e.first == op) return e.second;
+        const size_t o = static_cast<size_t>(op);
+        if (rows_.active[o] > budget_) return INT_MIN;
+        budget_ -= rows_.active[o];
+        cx_.counters.cull_queries.fetch_add(1, std::memory_order_relaxed);
+        return winding_number(in_, op, rows_.first[o], rows_.last[o], in_.store.coords(in_.tris[t].v[0]),
+                              static_cast<int>(t));
+    }
+
+    Context& cx_;
+    const Prepared& in_;
+    const Covering covering_;
+    const std::vector<int> owner_;
+    const std::vector<std::pair<int, int>> meets_;
+    const OperandRows rows_;
+    const std::vector<std::array<int, 3>> side_;
+    std::vector<std::vector<std::pair<int, int>>> known_;  // per row: (operand, winding number)
+    size_t budget_;
+    std::vector<char> dropped_, queued_;
+    std::vector<int> queue_;
+};
+
+// ---------------------------------------------------------------------------------------
+// Pairs left uncut
+
+// The covering operands other than its own whose box meets each active row's box: those of
+// row t are list[start[t] .. start[t + 1]).
+struct NearOperands {
+    std::vector<int> start, list;
+    NearOperands(const Prepared& in, Covering covering) : start(in.tris.size() + 1, 0) {
+        for (size_t t = 0; t < in.tris.size(); ++t) {
+            if (in.tris[t].active) {
+                const Box b = box_of(in, in.tris[t]);
+                for (size_t op = 0; op < static_cast<size_t>(in.operands); ++op)
+                    if (covers(in, covering, op) && op != static_cast<size_t>(in.tris[t].op) && boxes_meet(b, in.op_box[op]))
+                        list.push_back(static_cast<int>(op));
+            }
+            start[t + 1] = static_cast<int>(list.size());
+        }
+    }
+};
+
+// Which pairs of across have their common part strictly inside a covering operand other than
+// theirs (out), and a box of that common part (boxes). Each pair is looked at on its own: on
+// two threads for many pairs (every other pair each). Box tests and winding queries scan the
+// operand's triangles, within a budget in proportion to the input (half of it for each thread).
+class PairCull {
+public:
+    PairCull(Context& cx, const Prepared& in, Covering covering, const std::vector<char>& dropped,
+             const std::vector<std::pair<int, int>>& across, std::vector<char>& out, std::vector<Box>& boxes)
+        : cx_(cx), in_(in), dropped_(dropped), across_(across), rows_(in), near_(in, covering), out_(out), boxes_(boxes) {}
+
+    void run() {
+        const size_t budget = 256 * in_.tris.size() + (size_t(1) << 22);
+        const bool two = cx_.split_work(across_.size());
+        run_beside(two, [&]() { work(0, two ? 2 : 1, two ? budget / 2 : budget); }, [&]() {
+            if (two) work(1, 2, budget / 2);
+        });
+    }
+
+private:
+    // Every step-th pair from first. The operand that held the last pair of a triangle is tried
+    // first for its next.
+    void work(size_t from, size_t step, size_t budget) {
+        int last_row = -1, last_op = -1;
+        for (size_t i = from; i < across_.size(); i += step) {
+            const int t = across_[i].first, u = across_[i].second;
+            if (!dropped_.empty() && (dropped_[static_cast<size_t>(t)] || dropped_[static_cast<size_t>(u)])) continue;
+            if (t != last_row) last_row = t, last_op = -1;
+            const int op = holder(i, last_op, budget);
+            if (op < 0) continue;
+            out_[i] = 1;
+            last_op = op;
+        }
+    }
+
+    // The covering operand that holds the common part of pair i strictly inside, trying
+    // operand tried_first first, then those near the pair's first row; -1 when none does (or
+    // the budget is spent).
+    int holder(size_t i, int tried_first, size_t& budget) {
+        const int t = across_[i].first, u = across_[i].second;
+        const int c = in_.tris[static_cast<size_t>(u)].op;
+        const int* first = near_.list.data() + near_.start[static_cast<size_t>(t)];
+        const int* last = near_.list.data() + near_.start[static_cast<size_t>(t) + 1];
+        Box& box = boxes_[i];
+        bool boxed = false;
+        const int tries = static_cast<int>(last - first) + 1;
+        for (int k = 0; k < tries; ++k) {
+            const int op = k == 0 ? tried_first : first[k - 1];
+            if (op < 0 || op == c || (k > 0 && op == tried_first)) continue;
+            if (!boxed) {
+                boxed = true;
+                if (!common_box(t, u, box)) return -1;
+            }
+            if (!box_within(box, in_.op_box[static_cast<size_t>(op)])) continue;
+            const size_t cost = rows_.active[static_cast<size_t>(op)];
+            if (cost > budget) continue;
+            budget -= cost;
+            if (strictly_inside(op, box, t)) return op;
+        }
+        return -1;
+    }
+
+    // A box holding what rows t and u have in common; false when they certainly have nothing
+    // in common.
+    bool common_box(int t, int u, Box& box) const {
+        const InputTriangle& tt = in_.tris[static_cast<size_t>(t)];
+        const InputTriangle& tu = in_.tris[static_cast<size_t>(u)];
+        const D3* pt[3] = {&in_.store.coords(tt.v[0]), &in_.store.coords(tt.v[1]), &in_.store.coords(tt.v[2])};
+        const D3* pu[3] = {&in_.store.coords(tu.v[0]), &in_.store.coords(tu.v[1]), &in_.store.coords(tu.v[2])};
+        Box bt, bu;
+        if (!section_box(pt, pu, bt) || !section_box(pu, pt, bu)) return false;
+        for (size_t a = 0; a < 3; ++a) {
+            box[a] = std::max(bt[a], bu[a]);
+            box[a + 3] = std::min(bt[a + 3], bu[a + 3]);
+        }
+        return !(box[0] > box[3] || box[1] > box[4] || box[2] > box[5]);
+    }
+
     // Whether box lies strictly inside operand op: none of its triangles meets the box, and
     // its winding number at a corner is positive.
-    auto strictly_inside = [&](int op, const Box& box, int row) {
+    bool strictly_inside(int op, const Box& box, int row) const {
         const size_t o = static_cast<size_t>(op);
         const Ki::Iso_cuboid_3 cuboid(Ki::Point_3(box[0], box[1], box[2]), Ki::Point_3(box[3], box[4], box[5]));
-        for (size_t r = rows.first[o]; r < rows.last[o]; ++r) {
-            const InputTriangle& g = in.tris[r];
-            if (!g.active || !boxes_meet(box, box_of(in, g))) continue;
-            if (CGAL::do_intersect(Ki::Triangle_3(epick_point(in.store.coords(g.v[0])), epick_point(in.store.coords(g.v[1])),
-                                                  epick_point(in.store.coords(g.v[2]))),
+        for (size_t r = rows_.first[o]; r < rows_.last[o]; ++r) {
+            const InputTriangle& g = in_.tris[r];
+            if (!g.active || !boxes_meet(box, box_of(in_, g))) continue;
+            if (CGAL::do_intersect(Ki::Triangle_3(epick_point(in_.store.coords(g.v[0])), epick_point(in_.store.coords(g.v[1])),
+                                                  epick_point(in_.store.coords(g.v[2]))),
                                    cuboid))
                 return false;
         }
-        cx.counters.cull_queries.fetch_add(1, std::memory_order_relaxed);
+        cx_.counters.cull_queries.fetch_add(1, std::memory_order_relaxed);
         const D3 corner{box[0], box[1], box[2]};
-        const int w = winding_number(in, op, rows.first[o], rows.last[o], corner, row);
+        const int w = winding_number(in_, op, rows_.first[o], rows_.last[o], corner, row);
         return w != INT_MIN && w > 0;
-    };
-    // Each pair is looked at on its own: on two threads for many pairs (every other pair each).
-    std::vector<char> out(across.size(), 0);
-    std::vector<Box> boxes(across.size());
-    const bool two = cx.split_work(across.size());
-    auto work = [&](size_t from, size_t step) {
-        size_t budget = two ? budget_all / 2 : budget_all;
-        int last_row = -1, last_op = -1;
-        for (size_t i = from; i < across.size(); i += step) {
-            const int t = across[i].first, u = across[i].second;
-            if (!dropped.empty() && (dropped[static_cast<size_t>(t)] || dropped[static_cast<size_t>(u)])) continue;
-            const int c = in.tris[static_cast<size_t>(u)].op;
-            const int* first = near.data() + near_start[static_cast<size_t>(t)];
-            const int* last = near.data() + near_start[static_cast<size_t>(t) + 1];
-            Box& box = boxes[i];
-            bool boxed = false;
-            // The operand that held the last pair of this triangle is tried first.
-            if (t != last_row) last_row = t, last_op = -1;
-            const int tries = static_cast<int>(last - first) + 1;
-            for (int k = 0; k < tries; ++k) {
-                const int op = k == 0 ? last_op : first[k - 1];
-                if (op < 0 || op == c || (k > 0 && op == last_op)) continue;
-                if (!boxed) {
-                    const InputTriangle& tt = in.tris[static_cast<size_t>(t)];
-                    const InputTriangle& tu = in.tris[static_cast<size_t>(u)];
-                    const D3* pt[3] = {&in.store.coords(tt.v[0]), &in.store.coords(tt.v[1]), &in.store.coords(tt.v[2])};
-                    const D3* pu[3] = {&in.store.coords(tu.v[0]), &in.store.coords(tu.v[1]), &in.store.coords(tu.v[2])};
-                    Box bt, bu;
-                    if (!section_box(pt, pu, bt) || !section_box(pu, pt, bu)) break;
-                    for (size_t a = 0; a < 3; ++a) {
-                        box[a] = std::max(bt[a], bu[a]);
-                        box[a + 3] = std::min(bt[a + 3], bu[a + 3]);
-                    }
-                    boxed = true;
-                    if (box[0] > box[3] || box[1] > box[4] || box[2] > box[5]) break;
-                }
-                if (!box_within(box, in.op_box[static_cast<size_t>(op)])) continue;
-                const size_t cost = rows.active[static_cast<size_t>(op)];
-                if (cost > budget) continue;
-                budget -= cost;
-                if (!strictly_inside(op, box, t)) continue;
-                out[i] = 1;
-                last_op = op;
-                break;
-            }
-        }
-    };
-    run_beside(two, [&]() { work(0, two ? 2 : 1); }, [&]() {
-        if (two) work(1, 2);
-    });
+    }
+
+    Context& cx_;
+    const Prepared& in_;
+    const std::vector<char>& dropped_;
+    const std::vector<std::pair<int, int>>& across_;
+    const OperandRows rows_;
+    const NearOperands near_;
+    std::vector<char>& out_;
+    std::vector<Box>& boxes_;
+};
+
+// Takes the pairs marked in out from across, each recorded as left out for both its rows.
+void take_out(Context& cx, const Prepared& in, Covering covering, const std::vector<char>& out,
+              const std::vector<Box>& boxes, std::vector<std::pair<int, int>>& across, Conformed& result) {
     std::vector<Conformed::LeftOut> left_out;
     size_t culled = 0;
     for (size_t i = 0; i < across.size(); ++i) {
@@ -380,8 +431,34 @@ void cull_pairs(Context& cx, const Prepared& in, std::vector<std::pair<int, int>
     across.resize(kept);
     std::stable_sort(left_out.begin(), left_out.end());
     result.left_out = std::move(left_out);
-    result.covers.assign(ops, 0);
-    for (size_t op = 0; op < ops; ++op) result.covers[op] = covers(op);
+    result.covers.assign(static_cast<size_t>(in.operands), 0);
+    for (size_t op = 0; op < result.covers.size(); ++op) result.covers[op] = covers(in, covering, op);
+}
+
+}  // namespace
+
+std::vector<char> certainly_dropped(Context& cx, const Prepared& in, const std::vector<std::pair<int, int>>& across,
+                                    Covering covering) {
+    // With two operands, such a triangle meets no triangle of the other: leaving it out saves
+    // no intersection, only the faces it gives, less than looking for it costs.
+    if (covering == Covering::None || in.operands < 3) return {};
+    std::vector<char> dropped = DroppedWalk(cx, in, across, covering).run();
+    size_t n = 0;
+    for (char d : dropped) n += d != 0;
+    cx.counters.culled_triangles += n;
+    return dropped;
+}
+
+void cull_pairs(Context& cx, const Prepared& in, std::vector<std::pair<int, int>>& across, Covering covering,
+                const std::vector<char>& dropped, Conformed& result) {
+    const size_t ops = static_cast<size_t>(in.operands);
+    if (covering == Covering::None || ops < 3 || across.empty()) return;
+    // The covering operands whose box meets each row's box are listed once per row: bounded.
+    if (in.tris.size() * ops > (size_t(1) << 26)) return;
+    std::vector<char> out(across.size(), 0);
+    std::vector<Box> boxes(across.size());
+    PairCull(cx, in, covering, dropped, across, out, boxes).run();
+    take_out(cx, in, covering, out, boxes, across, result);
 }
 
 }  // namespace detail

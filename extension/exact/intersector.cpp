@@ -2,8 +2,7 @@
 // cut into both as segments and points. Shared corners, crossings of two planes in general
 // position, triangles in one plane and triangles touching each other's plane are settled by
 // exact predicates on the input doubles, with crossings of an edge and a plane made in
-// integers; what is left goes to an exact triangle intersection. The conform stage runs the
-// triangle search, the intersector and the cut triangulation.
+// integers; what is left goes to an exact triangle intersection.
 #include <CGAL/Simple_cartesian.h>
 #include <CGAL/intersections.h>
 
@@ -13,7 +12,6 @@
 
 #include "epick.h"
 #include "stages.h"
-#include "triangle_search.h"
 
 namespace carvexsketchup {
 namespace exact {
@@ -304,6 +302,18 @@ private:
     void clip_sides(int ta, int tb, const InputTriangle& P, const Ki::Point_2* pp, const InputTriangle& Q,
                     const Ki::Point_2* qq, int k) {
         const CGAL::Orientation turn = CGAL::orientation(qq[0], qq[1], qq[2]);
+        for (int e = 0; e < 3; ++e) {
+            const int u = P.v[e], w = P.v[(e + 1) % 3];
+            const std::vector<std::pair<int, EK::Point_3>> found = side_points_in(u, w, pp[e], pp[(e + 1) % 3], Q, qq, turn, k);
+            if (!found.empty()) add_span(ta, tb, u, w, found);
+        }
+    }
+
+    // The points of side (u, w) (projected pu, pw) in triangle Q (projected qq, turning turn):
+    // its ends, corners of Q on it, and proper crossings with Q's sides, made here.
+    std::vector<std::pair<int, EK::Point_3>> side_points_in(int u, int w, const Ki::Point_2& pu, const Ki::Point_2& pw,
+                                                            const InputTriangle& Q, const Ki::Point_2* qq,
+                                                            CGAL::Orientation turn, int k) {
         auto inside = [&](const Ki::Point_2& x) {
             for (int i = 0; i < 3; ++i)
                 if (CGAL::orientation(qq[i], qq[(i + 1) % 3], x) == -turn) return false;
@@ -313,48 +323,47 @@ private:
             const D3& c = in_.store.coords(id);
             return EK::Point_3(c[0], c[1], c[2]);
         };
-        for (int e = 0; e < 3; ++e) {
-            const int u = P.v[e], w = P.v[(e + 1) % 3];
-            const Ki::Point_2 &pu = pp[e], &pw = pp[(e + 1) % 3];
-            // Points of side (u, w) in Q: its ends, corners of Q on it, proper crossings.
-            std::vector<std::pair<int, EK::Point_3>> found;
-            if (inside(pu)) found.emplace_back(u, exact_input(u));
-            if (inside(pw)) found.emplace_back(w, exact_input(w));
-            for (int i = 0; i < 3; ++i) {
-                const Ki::Point_2 &q0 = qq[i], &q1 = qq[(i + 1) % 3];
-                const CGAL::Orientation o0 = CGAL::orientation(pu, pw, q0);
-                if (o0 == CGAL::COLLINEAR && q0 != pu && q0 != pw &&
-                    CGAL::collinear_are_strictly_ordered_along_line(pu, q0, pw))
-                    found.emplace_back(Q.v[i], exact_input(Q.v[i]));
-                const CGAL::Orientation o1 = CGAL::orientation(pu, pw, q1);
-                if (o0 == CGAL::COLLINEAR || o1 == CGAL::COLLINEAR || o0 == o1) continue;
-                const CGAL::Orientation s0 = CGAL::orientation(q0, q1, pu);
-                const CGAL::Orientation s1 = CGAL::orientation(q0, q1, pw);
-                if (s0 == CGAL::COLLINEAR || s1 == CGAL::COLLINEAR || s0 == s1) continue;
-                counters_.constructions.fetch_add(1, std::memory_order_relaxed);
-                const int q0id = Q.v[i], q1id = Q.v[(i + 1) % 3];
-                E3 e = side_crossing_point(in_.store.coords(u), in_.store.coords(w), in_.store.coords(q0id),
-                                           in_.store.coords(q1id), k);
-                const EK::Point_3 x(e[0], e[1], e[2]);
-                const int id = in_.store.add_constructed(Made(std::move(e), Recipe::side_crossing(u, w, q0id, q1id, k)));
-                found.emplace_back(id, x);
-            }
-            if (found.empty()) continue;
-            // The part in Q runs between the first and last of them along the side.
-            const D3 &cu = in_.store.coords(u), &cw = in_.store.coords(w);
-            int m = 0;
-            for (int c = 1; c < 3; ++c)
-                if (std::abs(cw[static_cast<size_t>(c)] - cu[static_cast<size_t>(c)]) >
-                    std::abs(cw[static_cast<size_t>(m)] - cu[static_cast<size_t>(m)]))
-                    m = c;
-            const bool rising = cu[static_cast<size_t>(m)] < cw[static_cast<size_t>(m)];
-            auto before = [m, rising](const std::pair<int, EK::Point_3>& x, const std::pair<int, EK::Point_3>& y) {
-                return rising ? x.second.cartesian(m) < y.second.cartesian(m) : x.second.cartesian(m) > y.second.cartesian(m);
-            };
-            const auto lo = std::min_element(found.begin(), found.end(), before);
-            const auto hi = std::max_element(found.begin(), found.end(), before);
-            add(ta, tb, lo->first, hi->first);
+        std::vector<std::pair<int, EK::Point_3>> found;
+        if (inside(pu)) found.emplace_back(u, exact_input(u));
+        if (inside(pw)) found.emplace_back(w, exact_input(w));
+        for (int i = 0; i < 3; ++i) {
+            const Ki::Point_2 &q0 = qq[i], &q1 = qq[(i + 1) % 3];
+            const CGAL::Orientation o0 = CGAL::orientation(pu, pw, q0);
+            if (o0 == CGAL::COLLINEAR && q0 != pu && q0 != pw &&
+                CGAL::collinear_are_strictly_ordered_along_line(pu, q0, pw))
+                found.emplace_back(Q.v[i], exact_input(Q.v[i]));
+            const CGAL::Orientation o1 = CGAL::orientation(pu, pw, q1);
+            if (o0 == CGAL::COLLINEAR || o1 == CGAL::COLLINEAR || o0 == o1) continue;
+            const CGAL::Orientation s0 = CGAL::orientation(q0, q1, pu);
+            const CGAL::Orientation s1 = CGAL::orientation(q0, q1, pw);
+            if (s0 == CGAL::COLLINEAR || s1 == CGAL::COLLINEAR || s0 == s1) continue;
+            counters_.constructions.fetch_add(1, std::memory_order_relaxed);
+            const int q0id = Q.v[i], q1id = Q.v[(i + 1) % 3];
+            E3 e = side_crossing_point(in_.store.coords(u), in_.store.coords(w), in_.store.coords(q0id),
+                                       in_.store.coords(q1id), k);
+            const EK::Point_3 x(e[0], e[1], e[2]);
+            const int id = in_.store.add_constructed(Made(std::move(e), Recipe::side_crossing(u, w, q0id, q1id, k)));
+            found.emplace_back(id, x);
         }
+        return found;
+    }
+
+    // Cuts into ta and tb the part of side (u, w) between the first and last of the points
+    // found on it.
+    void add_span(int ta, int tb, int u, int w, const std::vector<std::pair<int, EK::Point_3>>& found) {
+        const D3 &cu = in_.store.coords(u), &cw = in_.store.coords(w);
+        int m = 0;
+        for (int c = 1; c < 3; ++c)
+            if (std::abs(cw[static_cast<size_t>(c)] - cu[static_cast<size_t>(c)]) >
+                std::abs(cw[static_cast<size_t>(m)] - cu[static_cast<size_t>(m)]))
+                m = c;
+        const bool rising = cu[static_cast<size_t>(m)] < cw[static_cast<size_t>(m)];
+        auto before = [m, rising](const std::pair<int, EK::Point_3>& x, const std::pair<int, EK::Point_3>& y) {
+            return rising ? x.second.cartesian(m) < y.second.cartesian(m) : x.second.cartesian(m) > y.second.cartesian(m);
+        };
+        const auto lo = std::min_element(found.begin(), found.end(), before);
+        const auto hi = std::max_element(found.begin(), found.end(), before);
+        add(ta, tb, lo->first, hi->first);
     }
 
     // Triangles not in one plane with corners on each other's plane (stacked boxes, faces
@@ -377,23 +386,31 @@ private:
         };
         if (misses(oa) || misses(ob)) return true;
         if ((oa[0] == 0 && oa[1] == 0 && oa[2] == 0) || (ob[0] == 0 && ob[1] == 0 && ob[2] == 0)) return false;
-        // The ends of the chord of T (signs o) on the plane of triangle `other`: none when T
-        // only touches that plane from one side without a corner on it.
         std::vector<Crossing> ends_a, ends_b;
-        auto chord = [this](const InputTriangle& T, const int* o, int other, std::vector<Crossing>& ends) {
-            for (int i = 0; i < 3; ++i) {
-                const int j = (i + 1) % 3;
-                if (o[i] == 0) {
-                    ends.push_back(Crossing{T.v[i]});
-                }
-                if (o[i] * o[j] < 0) ends.push_back(crossing(T.v[i], T.v[j], other));
-            }
-        };
-        chord(TA, oa, tb, ends_a);
-        chord(TB, ob, ta, ends_b);
+        chord_ends(TA, oa, tb, ends_a);
+        chord_ends(TB, ob, ta, ends_b);
         if (ends_a.empty() || ends_b.empty()) return true;
         const int k = common_line_axis(A, B);
         if (k < 0) return false;
+        return add_overlap(ta, tb, ends_a, ends_b, k);
+    }
+
+    // The ends of the chord of T (signs o of its corners) on the plane of triangle `other`:
+    // none when T only touches that plane from one side without a corner on it.
+    void chord_ends(const InputTriangle& T, const int* o, int other, std::vector<Crossing>& ends) {
+        for (int i = 0; i < 3; ++i) {
+            const int j = (i + 1) % 3;
+            if (o[i] == 0) {
+                ends.push_back(Crossing{T.v[i]});
+            }
+            if (o[i] * o[j] < 0) ends.push_back(crossing(T.v[i], T.v[j], other));
+        }
+    }
+
+    // Cuts into ta and tb where the chords with ends ends_a and ends_b overlap on the common
+    // line, whose points are told apart along axis k. False when that axis does not tell two
+    // ends apart (left to the general path).
+    bool add_overlap(int ta, int tb, const std::vector<Crossing>& ends_a, const std::vector<Crossing>& ends_b, int k) {
         auto cmp = [this, k](const Crossing& x, const Crossing& y) { return in_.store.compare(x.id, y.id, k); };
         // Distinct points on the common line differ along k, or the axis was a poor choice.
         for (const std::vector<Crossing>* ends : {&ends_a, &ends_b})
@@ -487,39 +504,9 @@ private:
 
 }  // namespace
 
-void conform(Context& cx, Prepared& in, Conformed& out, StageClock& clock, Covering covering) {
-    // Nothing is added to the store until all pairs are known: the searches read its
-    // coordinates in place. Neighbours that fold over each other are looked for around each
-    // vertex, on a second thread on large inputs while the boxes of the search are made.
-    const std::vector<D3>& coords = in.store.all_coords();
-    std::vector<std::pair<int, int>> across, own, folds;
-    {
-        const VertexFans fans = vertex_fans(in, coords.size());
-        std::unique_ptr<TriangleSearch> search;
-        run_beside(
-            cx.split_work(in.tris.size() / 8),
-            [&]() { search.reset(new TriangleSearch(cx, in, coords, nullptr, nullptr, &fans)); },
-            [&]() { folds = neighbour_pairs(in, coords, fans, cx.counters); });
-        search->all_pairs(across, own);
-    }
-    std::sort(across.begin(), across.end());
-    own.insert(own.end(), folds.begin(), folds.end());
-    std::sort(own.begin(), own.end());
-    clock.stage("pairs");
-    // Triangles the rules drop whole are not cut: what two of them have in common is not
-    // looked for, and one of them still cuts the others it meets. Pairs that meet only inside
-    // an operand that drops them do not cut each other.
-    const std::vector<char> dropped = certainly_dropped(cx, in, across, covering);
-    if (!dropped.empty()) {
-        auto both = [&dropped](const std::pair<int, int>& pr) {
-            return dropped[static_cast<size_t>(pr.first)] && dropped[static_cast<size_t>(pr.second)];
-        };
-        across.erase(std::remove_if(across.begin(), across.end(), both), across.end());
-        own.erase(std::remove_if(own.begin(), own.end(), both), own.end());
-    }
-    cull_pairs(cx, in, across, covering, dropped, out);
-    if (covering != Covering::None) clock.stage("cull");
-    CutMap cuts;
+void intersect_pairs(Context& cx, Prepared& in, const std::vector<std::pair<int, int>>& across,
+                     const std::vector<std::pair<int, int>>& own, StageClock& clock, CutMap& cuts,
+                     std::unordered_set<std::uint64_t>& cut_edges) {
     Intersector intersector(in, cuts, cx.counters);
     intersector.expect_pairs(across.size());
     for (const auto& pr : across) intersector.run(pr.first, pr.second);
@@ -527,24 +514,7 @@ void conform(Context& cx, Prepared& in, Conformed& out, StageClock& clock, Cover
     for (const auto& pr : own) intersector.run(pr.first, pr.second);
     clock.stage("own intersections");
     intersector.forget();  // what it remembered of edge crossings is not needed from here on
-    intersector.settle_side_cuts(out.cut_edges);
-    if (dropped.empty()) {
-        cx.counters.cut_triangles = cuts.size();
-        triangulate_cut_triangles(cx, in, cuts, out);
-        return;
-    }
-    for (size_t t = 0; t < dropped.size(); ++t)
-        if (dropped[t]) cuts.erase(static_cast<int>(t));
-    cx.counters.cut_triangles = cuts.size();
-    triangulate_cut_triangles(cx, in, cuts, out);
-    size_t kept = 0;
-    for (size_t f = 0; f < out.face.size(); ++f) {
-        if (dropped[static_cast<size_t>(out.birth[f])]) continue;
-        out.face[kept] = out.face[f];
-        out.birth[kept++] = out.birth[f];
-    }
-    out.face.resize(kept);
-    out.birth.resize(kept);
+    intersector.settle_side_cuts(cut_edges);
 }
 
 }  // namespace detail

@@ -192,6 +192,83 @@ bool operands_readable(const std::vector<VertexMatrix>& V, const std::vector<Fac
     return true;
 }
 
+namespace {
+
+// Operand i's points are finite and its triangles name points it has.
+void check_references(const VertexMatrix& V, const FaceMatrix& F, int i) {
+    if (!V.allFinite()) {
+        throw not_solid(i, "it has a vertex that is not a finite point");
+    }
+    const Eigen::Index n = V.rows();
+    for (Eigen::Index r = 0; r < F.rows(); ++r) {
+        for (int c = 0; c < 3; ++c) {
+            const int v = F(r, c);
+            if (v < 0 || v >= n) {
+                std::ostringstream m;
+                m << "triangle " << r << " refers to vertex " << v << ", which does not exist";
+                throw not_solid(i, m.str());
+            }
+        }
+    }
+}
+
+// One use of an edge by a proper triangle, bucketed by the edge's smaller vertex.
+struct EdgeUse {
+    int other;
+    int forward;  // 1 for a->b with a < b, 0 for the other way
+};
+
+// The uses of the edges of the proper triangles of F: those of the edges from vertex a are
+// uses[start[a] .. start[a + 1]).
+void edge_uses(const FaceMatrix& F, Eigen::Index vertices, std::vector<int>& start, std::vector<EdgeUse>& uses) {
+    start.assign(static_cast<size_t>(vertices) + 1, 0);
+    for (Eigen::Index r = 0; r < F.rows(); ++r) {
+        if (!is_proper_face(F, r)) continue;
+        for (int c = 0; c < 3; ++c)
+            ++start[static_cast<size_t>(std::min(F(r, c), F(r, (c + 1) % 3))) + 1];
+    }
+    std::partial_sum(start.begin(), start.end(), start.begin());
+    uses.resize(static_cast<size_t>(start.back()));
+    std::vector<int> fill(start.begin(), start.end() - 1);
+    for (Eigen::Index r = 0; r < F.rows(); ++r) {
+        if (!is_proper_face(F, r)) continue;
+        for (int c = 0; c < 3; ++c) {
+            const int a = F(r, c), b = F(r, (c + 1) % 3);
+            uses[static_cast<size_t>(fill[static_cast<size_t>(std::min(a, b))]++)] = EdgeUse{std::max(a, b), a < b ? 1 : 0};
+        }
+    }
+}
+
+// Operand i is closed and consistently oriented: each edge is used as often from a to b as
+// from b to a.
+void check_closed(const VertexMatrix& V, const FaceMatrix& F, int i) {
+    std::vector<int> start;
+    std::vector<EdgeUse> uses;
+    edge_uses(F, V.rows(), start, uses);
+    for (size_t a = 0; a + 1 < start.size(); ++a) {
+        const auto first = uses.begin() + start[a], last = uses.begin() + start[a + 1];
+        std::sort(first, last, [](const EdgeUse& x, const EdgeUse& y) { return x.other < y.other; });
+        for (auto k = first; k != last;) {
+            auto e = k;
+            int forward = 0, backward = 0;
+            for (; e != last && e->other == k->other; ++e) (e->forward ? forward : backward)++;
+            if (forward != backward) {
+                std::ostringstream m;
+                m.precision(15);
+                m << "its surface is open or not consistently oriented at the edge from ("
+                  << V(static_cast<Eigen::Index>(a), 0) << ", " << V(static_cast<Eigen::Index>(a), 1) << ", "
+                  << V(static_cast<Eigen::Index>(a), 2) << ") to (" << V(k->other, 0) << ", " << V(k->other, 1)
+                  << ", " << V(k->other, 2) << ") (" << forward << " triangle(s) one way, " << backward
+                  << " the other)";
+                throw not_solid(i, m.str());
+            }
+            k = e;
+        }
+    }
+}
+
+}  // namespace
+
 void check_operands(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& F) {
     if (V.size() != F.size()) {
         std::ostringstream m;
@@ -200,63 +277,8 @@ void check_operands(const std::vector<VertexMatrix>& V, const std::vector<FaceMa
         throw not_solid(-1, m.str());
     }
     for (size_t i = 0; i < V.size(); ++i) {
-        if (!V[i].allFinite()) {
-            throw not_solid(static_cast<int>(i), "it has a vertex that is not a finite point");
-        }
-        const Eigen::Index n = V[i].rows();
-        for (Eigen::Index r = 0; r < F[i].rows(); ++r) {
-            for (int c = 0; c < 3; ++c) {
-                const int v = F[i](r, c);
-                if (v < 0 || v >= n) {
-                    std::ostringstream m;
-                    m << "triangle " << r << " refers to vertex " << v << ", which does not exist";
-                    throw not_solid(static_cast<int>(i), m.str());
-                }
-            }
-        }
-        // Edges bucketed by their smaller vertex; each must be used as often from a to b as
-        // from b to a.
-        struct Use {
-            int other;
-            int forward;  // 1 for a->b with a < b, 0 for the other way
-        };
-        std::vector<int> start(static_cast<size_t>(n) + 1, 0);
-        for (Eigen::Index r = 0; r < F[i].rows(); ++r) {
-            if (!is_proper_face(F[i], r)) continue;
-            for (int c = 0; c < 3; ++c)
-                ++start[static_cast<size_t>(std::min(F[i](r, c), F[i](r, (c + 1) % 3))) + 1];
-        }
-        std::partial_sum(start.begin(), start.end(), start.begin());
-        std::vector<Use> uses(static_cast<size_t>(start.back()));
-        std::vector<int> fill(start.begin(), start.end() - 1);
-        for (Eigen::Index r = 0; r < F[i].rows(); ++r) {
-            if (!is_proper_face(F[i], r)) continue;
-            for (int c = 0; c < 3; ++c) {
-                const int a = F[i](r, c), b = F[i](r, (c + 1) % 3);
-                uses[static_cast<size_t>(fill[static_cast<size_t>(std::min(a, b))]++)] =
-                    Use{std::max(a, b), a < b ? 1 : 0};
-            }
-        }
-        for (size_t a = 0; a + 1 < start.size(); ++a) {
-            const auto first = uses.begin() + start[a], last = uses.begin() + start[a + 1];
-            std::sort(first, last, [](const Use& x, const Use& y) { return x.other < y.other; });
-            for (auto k = first; k != last;) {
-                auto e = k;
-                int forward = 0, backward = 0;
-                for (; e != last && e->other == k->other; ++e) (e->forward ? forward : backward)++;
-                if (forward != backward) {
-                    std::ostringstream m;
-                    m.precision(15);
-                    m << "its surface is open or not consistently oriented at the edge from ("
-                      << V[i](static_cast<Eigen::Index>(a), 0) << ", " << V[i](static_cast<Eigen::Index>(a), 1)
-                      << ", " << V[i](static_cast<Eigen::Index>(a), 2) << ") to (" << V[i](k->other, 0) << ", "
-                      << V[i](k->other, 1) << ", " << V[i](k->other, 2) << ") (" << forward
-                      << " triangle(s) one way, " << backward << " the other)";
-                    throw not_solid(static_cast<int>(i), m.str());
-                }
-                k = e;
-            }
-        }
+        check_references(V[i], F[i], static_cast<int>(i));
+        check_closed(V[i], F[i], static_cast<int>(i));
     }
 }
 

@@ -4,25 +4,28 @@
 //
 //   prepare   (prepare.cpp) - input vertices are interned by exact identity, triangles get
 //               global rows, operands whose faces all point inwards are taken reversed;
-//   conform   (intersector.cpp) - every triangle is cut by the triangles of other operands, and
+//   conform   (conform.cpp) - every triangle is cut by the triangles of other operands, and
 //               by those of its own operand that cross or fold over it (neighbours included),
 //               wherever they meet beyond shared corners: the triangle search
-//               (triangle_search.cpp, fans.cpp) finds the pairs, the intersector what each pair
-//               has in common, and the cut triangulation (cut_triangulation.cpp) makes one
-//               constrained triangulation per cut triangle, in its own plane, with crossing
-//               constraints allowed; under a union or a difference the cull (cull.cpp)
-//               first leaves out what lies inside an operand that drops it whatever the
-//               others: two triangles meeting only there do not cut each other;
-//   patches   (classify.cpp) - conformed faces of one operand joined across edges that lie on
+//               (triangle_search.cpp, with hubs.cpp and fans.cpp) finds the pairs, the
+//               intersector (intersector.cpp) what each pair has in common (its points made
+//               by constructions.cpp), and the cut triangulation (cut_triangulation.cpp, in
+//               the plane of cut_traits.h) makes one constrained triangulation per cut
+//               triangle, in its own plane, with crossing constraints allowed; under a union
+//               or a difference the cull (cull.cpp) first leaves out what lies inside an
+//               operand that drops it whatever the others: two triangles meeting only there
+//               do not cut each other;
+//   patches   (patches.cpp) - conformed faces of one operand joined across edges that lie on
 //               no other surface;
-//   classify  (classify.cpp) - one exact winding-number query per group of patches linked
-//               across crossings of two operands gives the winding vector in front of and
-//               behind the faces of one patch, the others follow by plane tests; the rules
-//               decide whether and how each patch is kept;
-//   assemble  (assemble.cpp, rounding_check.cpp) - kept faces are written with their birth
-//               rows; only constructed vertices are rounded, once, to the nearest double,
-//               slivers that rounding turns over are mended, and the triangles next to rounded
-//               vertices are checked for meeting their neighbours after rounding.
+//   classify  (classify.cpp, winding.cpp) - one exact winding-number query per group of
+//               patches linked across crossings of two operands gives the winding vector in
+//               front of and behind the faces of one patch, the others follow by plane tests;
+//               the rules decide whether and how each patch is kept;
+//   assemble  (assemble.cpp) - kept faces are written with their birth rows; only constructed
+//               vertices are rounded, once, to the nearest double; slivers that rounding turns
+//               over are mended (sliver_repair.cpp), and the triangles next to rounded
+//               vertices are checked for meeting their neighbours after rounding
+//               (rounding_check.cpp).
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -92,7 +95,7 @@ void run_boolean(const std::vector<VertexMatrix>& V, const std::vector<FaceMatri
                  const WindingRule& winding, const KeepRule& keep,
                  VertexMatrix& VC, FaceMatrix& FC, BirthVector& J, std::vector<Notice>& notices,
                  const BooleanOptions& options, const std::function<void()>& check, Covering covering) {
-    StageClock clock;
+    StageClock clock(std::getenv("CARVEX_EXACT_TIMES") != nullptr);
     Context cx(options);
     Prepared in;
     read_in(cx, V, F, check, in, notices);
@@ -119,7 +122,7 @@ void run_boolean(const std::vector<VertexMatrix>& V, const std::vector<FaceMatri
     clock.stage("assemble");
     const WorkCounts work = cx.counters.counts();
     if (options.work_counts) *options.work_counts = work;
-    if (std::getenv("CARVEX_EXACT_TIMES")) print_work(work);
+    if (clock.on()) print_work(work);
 }
 
 }  // namespace detail

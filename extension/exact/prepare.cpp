@@ -93,12 +93,13 @@ std::vector<int> VertexStore::set_inputs(std::vector<D3> pts) {
 // ---------------------------------------------------------------------------------------
 // Prepare
 
-void prepare(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& F, Prepared& in) {
-    in.operands = static_cast<int>(V.size());
-    in.op_box.assign(V.size(), {HUGE_VAL, HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL, -HUGE_VAL});
-    in.op_empty.assign(V.size(), true);
-    // Input points used by some triangle, interned all at once.
-    std::vector<std::vector<int>> local(V.size());
+namespace {
+
+// The input points that some proper triangle uses, in the order first used; local[i][v]: the
+// place of vertex v of operand i among them (-1: unused).
+std::vector<D3> used_points(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& F,
+                            std::vector<std::vector<int>>& local) {
+    local.resize(V.size());
     std::vector<D3> pts;
     {
         size_t total = 0;
@@ -118,25 +119,44 @@ void prepare(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& 
             }
         }
     }
-    const std::vector<int> ids = in.store.set_inputs(std::move(pts));
+    return pts;
+}
+
+// Face r of operand op on the store's points (local: the operand's places among the used
+// points, ids: their store ids). It takes part when proper, with three corners apart and not
+// on one line.
+InputTriangle input_triangle(const VertexStore& store, const FaceMatrix& F, Eigen::Index r, int op,
+                             const std::vector<int>& local, const std::vector<int>& ids) {
+    InputTriangle t;
+    t.op = op;
+    t.active = is_proper_face(F, r);
+    for (int c = 0; c < 3; ++c) {
+        const int slot = local[static_cast<size_t>(F(r, c))];
+        t.v[c] = slot < 0 ? -1 : ids[static_cast<size_t>(slot)];
+    }
+    if (t.active) {
+        t.active = t.v[0] != t.v[1] && t.v[1] != t.v[2] && t.v[2] != t.v[0] &&
+                   !CGAL::collinear(epick_point(store.coords(t.v[0])), epick_point(store.coords(t.v[1])),
+                                    epick_point(store.coords(t.v[2])));
+    }
+    return t;
+}
+
+}  // namespace
+
+void prepare(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& F, Prepared& in) {
+    in.operands = static_cast<int>(V.size());
+    in.op_box.assign(V.size(), {HUGE_VAL, HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL, -HUGE_VAL});
+    in.op_empty.assign(V.size(), true);
+    // Input points used by some triangle, interned all at once.
+    std::vector<std::vector<int>> local;
+    const std::vector<int> ids = in.store.set_inputs(used_points(V, F, local));
     size_t rows = 0;
     for (const FaceMatrix& f : F) rows += static_cast<size_t>(f.rows());
     in.tris.reserve(rows);
     for (size_t i = 0; i < V.size(); ++i) {
         for (Eigen::Index r = 0; r < F[i].rows(); ++r) {
-            InputTriangle t;
-            t.op = static_cast<int>(i);
-            t.active = is_proper_face(F[i], r);
-            for (int c = 0; c < 3; ++c) {
-                const int slot = local[i][static_cast<size_t>(F[i](r, c))];
-                t.v[c] = slot < 0 ? -1 : ids[static_cast<size_t>(slot)];
-            }
-            if (t.active) {
-                t.active = t.v[0] != t.v[1] && t.v[1] != t.v[2] && t.v[2] != t.v[0] &&
-                           !CGAL::collinear(epick_point(in.store.coords(t.v[0])),
-                                            epick_point(in.store.coords(t.v[1])),
-                                            epick_point(in.store.coords(t.v[2])));
-            }
+            const InputTriangle t = input_triangle(in.store, F[i], r, static_cast<int>(i), local[i], ids);
             if (t.active) {
                 in.op_empty[i] = false;
                 std::array<double, 6>& b = in.op_box[i];
@@ -155,56 +175,63 @@ void prepare(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& 
 
 namespace {
 
-// Sign of the volume enclosed by operand op's active triangles: intervals first, exactly when
-// they cannot tell.
+// Calls visit with the differences of the corners from o of each active triangle of rows
+// [first, last), in number type NT.
+template <typename NT, typename Visit>
+void each_triangle_from(const Prepared& in, size_t first, size_t last, const D3& o, Visit&& visit) {
+    for (size_t r = first; r < last; ++r) {
+        const InputTriangle& t = in.tris[r];
+        if (!t.active) continue;
+        NT d[3][3];
+        for (int c = 0; c < 3; ++c)
+            for (int k = 0; k < 3; ++k)
+                d[c][k] = NT(in.store.coords(t.v[c])[static_cast<size_t>(k)]) - NT(o[static_cast<size_t>(k)]);
+        visit(d);
+    }
+}
+
+template <typename NT>
+NT determinant(const NT (&d)[3][3]) {
+    return d[0][0] * (d[1][1] * d[2][2] - d[1][2] * d[2][1]) - d[0][1] * (d[1][0] * d[2][2] - d[1][2] * d[2][0]) +
+           d[0][2] * (d[1][0] * d[2][1] - d[1][1] * d[2][0]);
+}
+
+// Sign of the volume enclosed by the active triangles of rows [first, last), seen from o,
+// summed in doubles with a bound on the rounding error: each term is a determinant of
+// differences, whose error is below a few units in the last place of the sum of the absolute
+// values of its products; summing n terms adds at most n more. 0 when the bound does not tell.
+int volume_sign_in_doubles(const Prepared& in, size_t first, size_t last, const D3& o) {
+    double total = 0, magnitude = 0;
+    size_t n = 0;
+    each_triangle_from<double>(in, first, last, o, [&](const double (&d)[3][3]) {
+        total += determinant(d);
+        magnitude += std::abs(d[0][0]) * (std::abs(d[1][1] * d[2][2]) + std::abs(d[1][2] * d[2][1])) +
+                     std::abs(d[0][1]) * (std::abs(d[1][0] * d[2][2]) + std::abs(d[1][2] * d[2][0])) +
+                     std::abs(d[0][2]) * (std::abs(d[1][0] * d[2][1]) + std::abs(d[1][1] * d[2][0]));
+        ++n;
+    });
+    const double bound = magnitude * (static_cast<double>(n) + 16) * 0x1p-50;
+    if (std::isfinite(magnitude) && magnitude > 0x1p-900 && std::abs(total) > bound) return total > 0 ? 1 : -1;
+    return 0;
+}
+
+// Sign of the volume enclosed by the active triangles of rows [first, last), exactly.
+int volume_sign_exactly(const Prepared& in, size_t first, size_t last, const D3& o) {
+    ET total(0);
+    each_triangle_from<ET>(in, first, last, o, [&](const ET (&d)[3][3]) { total += determinant(d); });
+    return static_cast<int>(CGAL::sign(total));
+}
+
+// Sign of the volume enclosed by operand op's active triangles (rows [first, last)): in
+// doubles first, exactly when they cannot tell.
 int volume_sign(const Prepared& in, size_t first, size_t last) {
     const InputTriangle* origin = nullptr;
     for (size_t r = first; r < last && !origin; ++r)
         if (in.tris[r].active) origin = &in.tris[r];
     if (!origin) return 0;
     const D3& o = in.store.coords(origin->v[0]);
-    auto sum = [&](auto nt) -> decltype(nt) {
-        typedef decltype(nt) NT;
-        NT total(0);
-        for (size_t r = first; r < last; ++r) {
-            const InputTriangle& t = in.tris[r];
-            if (!t.active) continue;
-            NT d[3][3];
-            for (int c = 0; c < 3; ++c)
-                for (int k = 0; k < 3; ++k)
-                    d[c][k] = NT(in.store.coords(t.v[c])[static_cast<size_t>(k)]) - NT(o[static_cast<size_t>(k)]);
-            total += d[0][0] * (d[1][1] * d[2][2] - d[1][2] * d[2][1]) -
-                     d[0][1] * (d[1][0] * d[2][2] - d[1][2] * d[2][0]) +
-                     d[0][2] * (d[1][0] * d[2][1] - d[1][1] * d[2][0]);
-        }
-        return total;
-    };
-    {
-        // In doubles first, with a bound on the rounding error: each term is a determinant of
-        // differences, whose error is below a few units in the last place of the sum of the
-        // absolute values of its products; summing n terms adds at most n more.
-        double total = 0, magnitude = 0;
-        size_t n = 0;
-        for (size_t r = first; r < last; ++r) {
-            const InputTriangle& t = in.tris[r];
-            if (!t.active) continue;
-            double d[3][3];
-            for (int c = 0; c < 3; ++c)
-                for (int k = 0; k < 3; ++k)
-                    d[c][k] = in.store.coords(t.v[c])[static_cast<size_t>(k)] - o[static_cast<size_t>(k)];
-            total += d[0][0] * (d[1][1] * d[2][2] - d[1][2] * d[2][1]) -
-                     d[0][1] * (d[1][0] * d[2][2] - d[1][2] * d[2][0]) +
-                     d[0][2] * (d[1][0] * d[2][1] - d[1][1] * d[2][0]);
-            magnitude += std::abs(d[0][0]) * (std::abs(d[1][1] * d[2][2]) + std::abs(d[1][2] * d[2][1])) +
-                         std::abs(d[0][1]) * (std::abs(d[1][0] * d[2][2]) + std::abs(d[1][2] * d[2][0])) +
-                         std::abs(d[0][2]) * (std::abs(d[1][0] * d[2][1]) + std::abs(d[1][1] * d[2][0]));
-            ++n;
-        }
-        const double bound = magnitude * (static_cast<double>(n) + 16) * 0x1p-50;
-        if (std::isfinite(magnitude) && magnitude > 0x1p-900 && std::abs(total) > bound)
-            return total > 0 ? 1 : -1;
-    }
-    return static_cast<int>(CGAL::sign(sum(ET())));
+    const int sign = volume_sign_in_doubles(in, first, last, o);
+    return sign != 0 ? sign : volume_sign_exactly(in, first, last, o);
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ void prepare(const std::vector<VertexMatrix>& V, const std::vector<FaceMatrix>& 
 void reverse_inward_operands(Prepared& in, std::vector<Notice>& notices);
 
 // ---------------------------------------------------------------------------------------
-// Conform (intersector.cpp, with triangle_search.cpp and cut_triangulation.cpp)
+// Conform (conform.cpp, running triangle_search.cpp, cull.cpp, intersector.cpp and
+// cut_triangulation.cpp)
 
 // The input cut up where the operands meet: every active triangle, or the pieces of it where
 // other triangles cut it, with the edges along which they cut it.
@@ -60,6 +61,12 @@ typedef std::unordered_map<int, std::vector<Cut>> CutMap;
 // certainly_dropped).
 void conform(Context& cx, Prepared& in, Conformed& out, StageClock& clock, Covering covering = Covering::None);
 
+// The pairs of rows that meet beyond shared corners, sorted: of different operands (across),
+// and of one operand (own: passing through itself, or neighbours folding over each other).
+// Exact predicates on the input doubles.
+void triangle_pairs(Context& cx, const Prepared& in, std::vector<std::pair<int, int>>& across,
+                    std::vector<std::pair<int, int>>& own);
+
 // Per row, whether the triangle lies wholly inside some covering operand other than its own,
 // meeting none of its triangles and sharing no corner with another operand, so that the rules
 // drop every piece of it whatever the other operands (empty when no operand covers). across: the
@@ -79,12 +86,19 @@ std::vector<char> certainly_dropped(Context& cx, const Prepared& in, const std::
 void cull_pairs(Context& cx, const Prepared& in, std::vector<std::pair<int, int>>& across, Covering covering,
                 const std::vector<char>& dropped, Conformed& out);
 
+// What each pair of rows has in common, cut into both (the pairs across, then own): cuts gets
+// the cuts of every triangle that others cut beyond its own corners and sides, cut_edges the
+// sides of the triangles cut there alone. Stage times go to clock.
+void intersect_pairs(Context& cx, Prepared& in, const std::vector<std::pair<int, int>>& across,
+                     const std::vector<std::pair<int, int>>& own, StageClock& clock, CutMap& cuts,
+                     std::unordered_set<std::uint64_t>& cut_edges);
+
 // Triangulates all cut triangles (on two threads when there are many), then gives the new
 // points their ids and writes the faces, in the order of the birth rows.
 void triangulate_cut_triangles(Context& cx, Prepared& in, const CutMap& cuts, Conformed& out);
 
 // ---------------------------------------------------------------------------------------
-// Patches and classification (classify.cpp)
+// Patches (patches.cpp)
 
 // Where the surface of one operand (triangle plane_row) crosses a triangle of another operand
 // along an edge of the conformed faces face[0] and face[1], which lie on either side of it;
@@ -99,10 +113,43 @@ struct EdgeCrossing {
 // crossings of two operands along edges of the faces.
 std::vector<int> patches(const Prepared& in, const Conformed& cf, std::vector<EdgeCrossing>& crossings);
 
+// ---------------------------------------------------------------------------------------
+// Winding numbers (winding.cpp), for the classification and the cull
+
+// The winding numbers of every operand, by operand, just in front of and just behind the point
+// of a query, and the lowest birth row of the triangles on which that point lies (-1: none).
+struct SideCount {
+    explicit SideCount(int operands) : front(static_cast<size_t>(operands), 0), back(front) {}
+    std::vector<int> front, back;
+    int min_birth = -1;
+};
+
+// Winding-number queries from points of conformed faces, by the crossings of perturbed rays
+// with the operands' triangles. Only reads the prepared input: one object serves two threads.
+class WindingQueries {
+public:
+    // queries: how many will be asked. For more than 64, the rays of each operand with many
+    // triangles look only at those of a grid cell; a few queries scan the operands instead of
+    // paying for the grids.
+    WindingQueries(const Prepared& in, size_t queries);
+    ~WindingQueries();
+
+    // From a point inside the conformed face face, born of triangle birth.
+    SideCount around(const std::array<int, 3>& face, int birth) const;
+
+private:
+    struct Operand;  // the triangles of one operand, with its grids
+    const Prepared& in_;
+    std::vector<Operand> ops_;
+};
+
 // The winding number of operand op (rows [first, last)) around point p, which lies on none of
 // its triangles, by the perturbed rays of the classification's queries, leaving p along the
 // normal of triangle row. INT_MIN when the two sides differ there (p lies on op after all).
 int winding_at_point(const Prepared& in, int op, size_t first, size_t last, const D3& p, int row);
+
+// ---------------------------------------------------------------------------------------
+// Classify (classify.cpp)
 
 // For each patch (by its label): 1 keep as is, -1 keep reversed, 0 drop.
 std::vector<signed char> classify(Context& cx, const Prepared& in, const Conformed& cf,
@@ -122,6 +169,38 @@ std::vector<signed char> classify(Context& cx, const Prepared& in, const Conform
 void assemble(Context& cx, const Prepared& in, const Conformed& cf, const std::vector<int>& label,
               const std::vector<signed char>& decision, VertexMatrix& VC, FaceMatrix& FC,
               BirthVector& J, std::vector<Notice>& notices);
+
+// ---------------------------------------------------------------------------------------
+// Sliver repair (sliver_repair.cpp)
+
+// How written face r (rows: the rounded points) turns with its rounded corners, seen along the
+// first axis where its birth triangle does not look edge-on: 1 as the exact face does (the
+// birth triangle's turn, or the other way round for a face kept reversed, d < 0), 0 on one
+// line, -1 turned over.
+int rounded_turn(const Prepared& in, const std::vector<D3>& rows, const std::array<int, 3>& r, int birth, int d);
+
+// Rounding moves a constructed point by up to half a double spacing: slivers that it turns
+// over or flattens, and slivers whose middle corner lies so close to their long side that it
+// may be pushed through the faces beyond, swap a side with a piece of the same input triangle
+// where both new pieces turn the right way. births and sides: per face, its birth row and
+// whether it was kept as born (1) or reversed (-1); moved marks the rounded points (by row);
+// unsound holds the faces that turned over or lost their area, and on return those still not
+// sound.
+void repair_slivers(const Prepared& in, const std::vector<D3>& rows, std::vector<std::array<int, 3>>& faces,
+                    const std::vector<int>& births, const std::vector<signed char>& sides, const std::vector<char>& moved,
+                    Counters& counters, std::vector<size_t>& unsound);
+
+// ---------------------------------------------------------------------------------------
+// The check after rounding (rounding_check.cpp)
+
+// Pairs of written triangles that meet other than in their shared corners and sides, among
+// pairs with at least one triangle that has a rounded corner (moved[row]): rounding can fold
+// or push such triangles through their neighbours. Exact predicates on the written doubles;
+// triangles without area are left out (they are counted on their own). unsure: the births
+// (ascending) with a written triangle that lost its area or turned over.
+size_t crossings_after_rounding(Context& cx, const Prepared& in, const std::vector<D3>& rows,
+                                const std::vector<std::array<int, 3>>& faces, const std::vector<int>& births,
+                                const std::vector<char>& moved, const std::vector<int>& unsure);
 
 }  // namespace detail
 }  // namespace exact

@@ -1,8 +1,9 @@
 #pragma once
 // The search for pairs of triangles that may cut each other (private to this folder): one box
-// search over all operands, with the many triangles around a vertex taken as one fan, and a
-// walk around each vertex for neighbours of one operand that fold over each other. The conform
-// stage runs it on the input, the check after rounding on the written triangles.
+// search over all operands (triangle_search.cpp), with the many triangles around a vertex taken
+// as one hub (hubs.cpp), and a walk around each vertex for neighbours of one operand that fold
+// over each other (fans.cpp). The conform stage runs it on the input, the check after rounding
+// on the written triangles.
 #include <CGAL/Box_intersection_d/Box_with_handle_d.h>
 
 #include <array>

@@ -152,40 +152,55 @@ void toExactMesh(MeshList meshes, ExactMesh& out) {
     }
 }
 
-void fromExactMesh(const ExactMesh& result, const MeshList& operands, const MeshPtr& mesh) {
-    if (!mesh)
-        throw std::invalid_argument("boolean operation: no mesh to fill");
-    *mesh = Mesh();
-    if (result.vertices.size() != 1 || result.faces.size() != 1)
-        return;
-    const exact::VertexMatrix& VC = result.vertices[0];
-    const exact::FaceMatrix& FC = result.faces[0];
-    const exact::BirthVector& J = result.birthFaces;
-    const Eigen::Index vertexCount = VC.rows();
-    const Eigen::Index faceCount = FC.rows();
-    for (Eigen::Index h = 0; h < faceCount; ++h) {
+namespace {
+
+// Every corner of every result face names a result vertex.
+void checkResultFaces(const exact::FaceMatrix& FC, Eigen::Index vertexCount) {
+    for (Eigen::Index h = 0; h < FC.rows(); ++h) {
         for (int c = 0; c < 3; ++c) {
             if (FC(h, c) < 0 || FC(h, c) >= vertexCount)
                 throw std::invalid_argument("boolean operation: result face " + std::to_string(h) +
                                             " refers to a vertex that does not exist");
         }
     }
+}
 
-    // Range table over the operands that took part: ends[r] is one past the last input face of
-    // operand rangeOperand[r], an index into the full list.
-    std::vector<long long> ends;
-    std::vector<std::size_t> rangeOperand;
-    long long total = 0;
-    for (std::size_t k = 0; k < operands.size(); ++k) {
-        if (!operands[k] || operands[k]->isEmpty())
-            continue;
-        checkOperand(operands[k], k);
-        total += (long long)operands[k]->triangleCount();
-        ends.push_back(total);
-        rangeOperand.push_back(k);
+// The input faces of the operands that took part, numbered on from one operand to the next as
+// the Boolean numbers its birth faces: which operand and which of its faces a birth face is.
+class BirthFaces {
+public:
+    explicit BirthFaces(const MeshList& operands) : m_operands(operands) {
+        long long total = 0;
+        for (std::size_t k = 0; k < operands.size(); ++k) {
+            if (!operands[k] || operands[k]->isEmpty())
+                continue;
+            checkOperand(operands[k], k);
+            total += (long long)operands[k]->triangleCount();
+            m_ends.push_back(total);
+            m_operandOf.push_back(k);
+        }
     }
 
-    Mesh& out = *mesh;
+    // The operand and its face that birth face is; false for a birth beyond them all.
+    bool find(long long birth, const Mesh*& operand, std::size_t& face) const {
+        const auto range = std::upper_bound(m_ends.begin(), m_ends.end(), birth);
+        if (range == m_ends.end())
+            return false;
+        operand = m_operands[m_operandOf[std::size_t(range - m_ends.begin())]].get();
+        face = std::size_t(birth - (*range - (long long)operand->triangleCount()));
+        return true;
+    }
+
+private:
+    const MeshList& m_operands;
+    std::vector<long long> m_ends;          // one past the last birth face of each operand taken
+    std::vector<std::size_t> m_operandOf;   // its place in the full list
+};
+
+// The result's positions, bounds and triangles, with UVs and normals zero and no materials.
+void copyGeometry(const exact::VertexMatrix& VC, const exact::FaceMatrix& FC, Mesh& out) {
+    const Eigen::Index vertexCount = VC.rows();
+    const Eigen::Index faceCount = FC.rows();
     out.positions.resize(std::size_t(vertexCount) * 3);
     for (Eigen::Index v = 0; v < vertexCount; ++v) {
         for (int axis = 0; axis < 3; ++axis)
@@ -202,91 +217,121 @@ void fromExactMesh(const ExactMesh& result, const MeshList& operands, const Mesh
     }
     out.frontMaterials.assign(std::size_t(faceCount), uint64_t(iface::host_nil));
     out.backMaterials.assign(std::size_t(faceCount), uint64_t(iface::host_nil));
+}
 
-    // Per result vertex: the (front UV, back UV) pairs seen so far and the vertex carrying each.
-    const point_pair_compare_t pairCompare;
-    std::vector<std::vector<std::pair<PointPair, uint32_t>>> attributes(static_cast<std::size_t>(vertexCount));
+// Weights of each result corner (rows of P) over the birth triangle's corners. On a triangle of
+// zero area they are undefined: the corners then take the first corner's UVs.
+Eigen::MatrixXd cornerWeights(const Eigen::MatrixXd& P, const Eigen::RowVector3d (&corner)[3]) {
+    Eigen::MatrixXd L = Eigen::MatrixXd::Zero(3, 3);
+    L.col(0).setOnes();
+    const Eigen::RowVector3d e0 = corner[1] - corner[0], e1 = corner[2] - corner[0];
+    const double gram = e0.dot(e0) * e1.dot(e1) - e0.dot(e1) * e0.dot(e1);
+    if (gram > 0 && e0.cross(e1).squaredNorm() > 0) {
+        Eigen::MatrixXd weights;
+        exact::barycentric_coordinates(P, corner[0], corner[1], corner[2], weights);
+        if (weights.rows() == 3 && weights.cols() == 3 && weights.allFinite())
+            L = weights;
+    }
+    return L;
+}
 
-    for (Eigen::Index h = 0; h < faceCount; ++h) {
-        if (h >= J.size() || J(h) < 0)
+// The UVs of result corner c from the birth face's vertices k by the weights L; a corner on a
+// corner of the birth face takes its front UV exactly.
+PointPair cornerUVs(const Mesh& operand, const uint32_t (&k)[3], const Eigen::MatrixXd& L, const Eigen::MatrixXd& P,
+                    const Eigen::RowVector3d (&corner)[3], int c) {
+    PointPair uv(Point(0, 0, 0), Point(0, 0, 0));
+    for (int j = 0; j < 3; ++j) {
+        for (int i = 0; i < 3; ++i) {
+            uv.first[i] += L(c, j) * operand.frontUVs[3 * std::size_t(k[j]) + i];
+            uv.second[i] += L(c, j) * operand.backUVs[3 * std::size_t(k[j]) + i];
+        }
+    }
+    for (int j = 0; j < 3; ++j) {
+        const Eigen::RowVector3d d = (P.row(c) - corner[j]).cwiseAbs();
+        if (d.maxCoeff() < cornerSnapTolerance)
+            uv.first = vertexOf(operand.frontUVs, k[j]);
+    }
+    return uv;
+}
+
+// Per result vertex, the (front UV, back UV) pairs given to it so far and the vertex carrying
+// each: the first pair stays on the vertex, every further one gets a clone of it.
+class VertexUVs {
+public:
+    explicit VertexUVs(std::size_t vertices) : m_seen(vertices) {}
+
+    // The vertex carrying uv for result vertex r.
+    uint32_t vertexFor(uint32_t r, const PointPair& uv, Mesh& out) {
+        std::vector<std::pair<PointPair, uint32_t>>& seen = m_seen[r];
+        for (const auto& entry : seen) {
+            if (m_compare.same(entry.first, uv))
+                return entry.second;
+        }
+        uint32_t index = r;
+        if (!seen.empty()) {
+            index = uint32_t(out.vertexCount());
+            out.cloneVertexAtEnd(r);
+        }
+        for (int i = 0; i < 3; ++i) {
+            out.frontUVs[3 * std::size_t(index) + i] = uv.first[i];
+            out.backUVs[3 * std::size_t(index) + i] = uv.second[i];
+        }
+        seen.emplace_back(uv, index);
+        return index;
+    }
+
+private:
+    const point_pair_compare_t m_compare;
+    std::vector<std::vector<std::pair<PointPair, uint32_t>>> m_seen;
+};
+
+// Result face h takes the materials of its birth face f of operand, and UVs interpolated over
+// it at its corners.
+void carryAttributes(const exact::VertexMatrix& VC, const exact::FaceMatrix& FC, Eigen::Index h, const Mesh& operand,
+                     std::size_t f, VertexUVs& uvs, Mesh& out) {
+    out.frontMaterials[std::size_t(h)] = operand.frontMaterials[f];
+    out.backMaterials[std::size_t(h)] = operand.backMaterials[f];
+
+    uint32_t k[3];
+    Eigen::RowVector3d corner[3];
+    for (int c = 0; c < 3; ++c) {
+        k[c] = operand.triangles[3 * f + c];
+        const Point p = vertexOf(operand.positions, k[c]);
+        corner[c] << p.x(), p.y(), p.z();
+    }
+    uint32_t R[3];
+    Eigen::MatrixXd P(3, 3);
+    for (int c = 0; c < 3; ++c) {
+        R[c] = uint32_t(FC(h, c));
+        P.row(c) = VC.row(R[c]);
+    }
+    const Eigen::MatrixXd L = cornerWeights(P, corner);
+    for (int c = 0; c < 3; ++c)
+        out.triangles[3 * std::size_t(h) + c] = uvs.vertexFor(R[c], cornerUVs(operand, k, L, P, corner, c), out);
+}
+
+}  // namespace
+
+void fromExactMesh(const ExactMesh& result, const MeshList& operands, const MeshPtr& mesh) {
+    if (!mesh)
+        throw std::invalid_argument("boolean operation: no mesh to fill");
+    *mesh = Mesh();
+    if (result.vertices.size() != 1 || result.faces.size() != 1)
+        return;
+    const exact::VertexMatrix& VC = result.vertices[0];
+    const exact::FaceMatrix& FC = result.faces[0];
+    const exact::BirthVector& J = result.birthFaces;
+    checkResultFaces(FC, VC.rows());
+    const BirthFaces births(operands);
+    Mesh& out = *mesh;
+    copyGeometry(VC, FC, out);
+    VertexUVs uvs(static_cast<std::size_t>(VC.rows()));
+    for (Eigen::Index h = 0; h < FC.rows(); ++h) {
+        const Mesh* operand = nullptr;
+        std::size_t f = 0;
+        if (h >= J.size() || J(h) < 0 || !births.find(J(h), operand, f))
             continue;
-        const long long birth = J(h);
-        const auto range = std::upper_bound(ends.begin(), ends.end(), birth);
-        if (range == ends.end())
-            continue;
-        const std::size_t r = std::size_t(range - ends.begin());
-        const Mesh& operand = *operands[rangeOperand[r]];
-        const std::size_t f = std::size_t(birth - (*range - (long long)operand.triangleCount()));
-
-        out.frontMaterials[std::size_t(h)] = operand.frontMaterials[f];
-        out.backMaterials[std::size_t(h)] = operand.backMaterials[f];
-
-        uint32_t k[3];
-        Eigen::RowVector3d corner[3];
-        for (int c = 0; c < 3; ++c) {
-            k[c] = operand.triangles[3 * f + c];
-            const Point p = vertexOf(operand.positions, k[c]);
-            corner[c] << p.x(), p.y(), p.z();
-        }
-        uint32_t R[3];
-        Eigen::MatrixXd P(3, 3);
-        for (int c = 0; c < 3; ++c) {
-            R[c] = uint32_t(FC(h, c));
-            P.row(c) = VC.row(R[c]);
-        }
-
-        // Weights of each result corner over the birth triangle. On a triangle of zero area they
-        // are undefined: the corners then take the first corner's UVs.
-        Eigen::MatrixXd L = Eigen::MatrixXd::Zero(3, 3);
-        L.col(0).setOnes();
-        const Eigen::RowVector3d e0 = corner[1] - corner[0], e1 = corner[2] - corner[0];
-        const double gram = e0.dot(e0) * e1.dot(e1) - e0.dot(e1) * e0.dot(e1);
-        if (gram > 0 && e0.cross(e1).squaredNorm() > 0) {
-            Eigen::MatrixXd weights;
-            exact::barycentric_coordinates(P, corner[0], corner[1], corner[2], weights);
-            if (weights.rows() == 3 && weights.cols() == 3 && weights.allFinite())
-                L = weights;
-        }
-
-        for (int c = 0; c < 3; ++c) {
-            PointPair uv(Point(0, 0, 0), Point(0, 0, 0));
-            for (int j = 0; j < 3; ++j) {
-                for (int i = 0; i < 3; ++i) {
-                    uv.first[i] += L(c, j) * operand.frontUVs[3 * std::size_t(k[j]) + i];
-                    uv.second[i] += L(c, j) * operand.backUVs[3 * std::size_t(k[j]) + i];
-                }
-            }
-            for (int j = 0; j < 3; ++j) {
-                const Eigen::RowVector3d d = (P.row(c) - corner[j]).cwiseAbs();
-                if (d.maxCoeff() < cornerSnapTolerance)
-                    uv.first = vertexOf(operand.frontUVs, k[j]);
-            }
-
-            std::vector<std::pair<PointPair, uint32_t>>& seen = attributes[R[c]];
-            uint32_t index = 0;
-            bool found = false;
-            for (const auto& entry : seen) {
-                if (pairCompare.same(entry.first, uv)) {
-                    index = entry.second;
-                    found = true;
-                    break;
-                }
-            }
-            if (!found) {
-                if (seen.empty()) {
-                    index = R[c];
-                } else {
-                    index = uint32_t(out.vertexCount());
-                    out.cloneVertexAtEnd(R[c]);
-                }
-                for (int i = 0; i < 3; ++i) {
-                    out.frontUVs[3 * std::size_t(index) + i] = uv.first[i];
-                    out.backUVs[3 * std::size_t(index) + i] = uv.second[i];
-                }
-                seen.emplace_back(uv, index);
-            }
-            out.triangles[3 * std::size_t(h) + c] = index;
-        }
+        carryAttributes(VC, FC, h, *operand, f, uvs, out);
     }
 }
 
