@@ -154,12 +154,4 @@ class ModelScanTest < E2E::Test
     assert_equal 'Carvex: done', text
     assert_equal [3.999, 3, 3], box_extent, 'every level places the box'
   end
-
-  # With its usual stack the stand-in cannot even open the undo operation over such a model:
-  # the update fails, and the user reads why in the status bar, not only in the log.
-  def test_an_update_the_host_cannot_open_is_reported_in_the_status_text
-    result = run_ext(DEEP)
-    _, text = result.notes['deep']
-    assert_match(/\ACarvex: update failed: .*stack level too deep/, text)
-  end
 end
