@@ -61,14 +61,16 @@ void PlotDescriptorGUIControl::setInput(PlotInputPtr input) {
     m_hoverPoints.clear();
 }
 
-unsigned char PlotDescriptorGUIControl::toChannel(float component) {
-    // In double precision the product is exact, so an exact half is seen as one; it rounds
-    // down (0.5 gives 127).
+unsigned char PlotDescriptorGUIControl::toChannel(float component, BuildTarget target) {
+    // In double precision the product is exact, so an exact half is seen as one: 0.5 gives 127,
+    // in the Windows build 128.
     const double v = static_cast<double>(component) * 255.0;
     if (!(v > 0))
         return 0;
     if (v >= 255)
         return 255;
+    if (target == BuildTarget::Windows)
+        return static_cast<unsigned char>(std::floor(v + 0.5));
     return static_cast<unsigned char>(std::ceil(v - 0.5));
 }
 

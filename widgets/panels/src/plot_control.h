@@ -15,6 +15,7 @@
 #include <wx/window.h>
 
 #include <ci/math/vec.h>
+#include <controls/build_target.h>
 
 #include "plot_input.h"
 
@@ -88,9 +89,9 @@ public:
     static void render(wxDC* dc, const wxRect& rect, PlotInputPtr input, PlotUnitsPtr units,
                        PlotPrecomputationPtr out);
     static void getTextExtent(wxDC* dc, const wxString& text, int& width, int& height);
-    // A colour component in 0..1 as an 8-bit channel, rounded to the nearest with an exact half
-    // rounding down; outside 0..1 clamped.
-    static unsigned char toChannel(float component);
+    // A colour component in 0..1 as an 8-bit channel, rounded to the nearest; an exact half
+    // rounds down, in the Windows build up. Outside 0..1 clamped.
+    static unsigned char toChannel(float component, BuildTarget target = kBuildTarget);
 
     // ---- layout ----
     static void precompute(PlotInputPtr input, PlotUnitsPtr units, const wxRect& rect,
