@@ -1,8 +1,11 @@
 // The widget library's Windows build on real windows, under wine: the plain parameter dialog
 // makes OK its default button, its panel is frozen while it loads (and only while), the combo
 // box's popup is a frame shown and hidden without a modal loop, the text field has no custom
-// paint and keeps its colour, and the plot rounds an exact half up.
+// paint and keeps its colour, the custom-drawn controls are double-buffered, the colour panel's
+// fonts are 9 points, the theme makes no native-look calls, and the plot rounds an exact half up.
 #include <vector>
+
+#include <boost/make_shared.hpp>
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -10,7 +13,13 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
+#include <controls/color_ctrl.h>
+#include <controls/color_panel.h>
 #include <controls/combo_box.h>
+#include <controls/graphic_layout.h>
+#include <controls/native_look.h>
+#include <controls/scroll_bar.h>
+#include <controls/slider.h>
 #include <controls/text_ctrl.h>
 #include <panels/params_dlg.h>
 #include <panels/params_panel.h>
@@ -90,6 +99,39 @@ void textFieldWithoutCustomPaint(wxWindow* host) {
     field->Destroy();
 }
 
+void customControlsDoubleBuffered(wxWindow* host) {
+    auto layout = boost::make_shared<OrvaneGraphicLayout>();
+    OrvaneColorCtrl* picker = new OrvaneColorCtrl(host, layout);
+    OrvaneColorPanel* panel = picker->getPanel();
+    CHECK(picker->IsDoubleBuffered());
+    CHECK(panel->IsDoubleBuffered());
+    CHECK(panel->getColorWheel()->IsDoubleBuffered());
+    CHECK(panel->getCommonList()->IsDoubleBuffered());
+    CHECK(panel->getHistoryList()->IsDoubleBuffered());
+    for (int c = 0; c < OrvaneColorPanel::CHANNEL_COUNT; ++c) {
+        const OrvaneColorPanel::Channel channel = OrvaneColorPanel::Channel(c);
+        CHECK(panel->getChannelSlider(channel)->IsDoubleBuffered());
+        CHECK(panel->getChannelText(channel)->GetFont().GetPointSize() == 9);
+    }
+    OrvaneScrollBar* bar = new OrvaneScrollBar(host, OrvaneScrollBar::VERTICAL, nullptr, false);
+    CHECK(bar->IsDoubleBuffered());
+    bar->Destroy();
+    picker->Destroy();
+}
+
+void themeWithoutNativeLook(wxWindow* host) {
+    OrvaneGraphicLayout layout;
+    clearNativeLookCalls();
+    OrvaneTextCtrl* field = nullptr;
+    wxWindow* holder = layout.createOrvaneTextCtrl(host, &field, 0, wxDefaultSize);
+    wxButton* button = new wxButton(host, wxID_ANY, "button");
+    layout.initControl(button);
+    CHECK(nativeLookCalls().empty());
+    CHECK(!field->hasCustomPaint());
+    button->Destroy();
+    holder->Destroy();
+}
+
 void plotRoundsHalvesUp() {
     CHECK(PlotDescriptorGUIControl::toChannel(0.5f) == 128);
     CHECK(PlotDescriptorGUIControl::toChannel(0.2f) == 51);
@@ -114,10 +156,14 @@ int main(int argc, char** argv) {
         panelFrozenWhileLoading(host);
         comboPopupIsAFrame(host);
         textFieldWithoutCustomPaint(host);
+        customControlsDoubleBuffered(host);
+        themeWithoutNativeLook(host);
         plotRoundsHalvesUp();
         host->Destroy();
+        // Idle processing destroys the windows scheduled for deletion.
         wxTheApp->ProcessPendingEvents();
-        wxTheApp->DeletePendingObjects();
+        for (int i = 0; i < 10 && wxTheApp->ProcessIdle(); ++i) {
+        }
     }
     wxTheApp->OnExit();
     wxEntryCleanup();
