@@ -44,26 +44,42 @@ void pressArrow(OrvaneComboBox* combo) {
     combo->getButton()->ProcessWindowEvent(e);
 }
 
-// Opens the popup through `open` and runs `inside` once it is shown modally; true when the
-// popup opened and then closed.
+// Opens the popup through `open` and runs `inside` once it is open; true when the popup opened
+// and then closed.
 bool withPopup(OrvaneComboBox* combo, std::function<void()> open, std::function<void()> inside) {
     ComboPopup* popup = combo->getPopup();
     bool seen = false;
     open();
     const bool ended = driveUntil([&]() {
-        if (!seen && popup->IsModal()) {
+        if (!seen && popup->isOpen()) {
             seen = true;
             inside();
         }
-        return seen && !popup->IsModal();
+        return seen && !popup->isOpen();
     });
-    if (popup->IsModal())
+    if (popup->isOpen())
         combo->closePopup();
     pump();
     return seen && ended;
 }
 
 }  // namespace
+
+TEST(ComboBox, OwnBackgroundOfBothBuilds) {
+    using OrvaneWidgets::BuildTarget;
+    using OrvaneWidgets::comboBoxBackground;
+    const wxColour translucent(10, 20, 30, 40);
+    EXPECT_EQ(wxColour(10, 20, 30, 255), comboBoxBackground(translucent, BuildTarget::MacOS));
+    EXPECT_EQ(translucent, comboBoxBackground(translucent, BuildTarget::Windows));
+
+    // The box keeps its build's colour; its field and button get the colour as given, the
+    // popup's list a lighter one.
+    controls_test::HostFrame frame;
+    OrvaneComboBox* combo = new OrvaneComboBox(frame.get(), true);
+    combo->SetBackgroundColour(translucent);
+    EXPECT_EQ(comboBoxBackground(translucent), combo->GetBackgroundColour());
+    EXPECT_EQ(translucent, combo->getButton()->GetBackgroundColour());
+}
 
 // The selection is an index that only SetSelection changes: Delete, Clear and SetString leave it
 // and the field's text as they are.
@@ -232,7 +248,7 @@ TEST(ComboBox, EscapeAndDeactivationCloseWithoutSelecting) {
     // A click below the last row selects nothing and keeps the popup open until Escape.
     EXPECT_TRUE(withPopup(combo, [&] { pressArrow(combo); }, [&] {
         controls_test::mouse(popup->getListMouseWindow(), wxEVT_LEFT_DOWN, 5, 1000);
-        EXPECT_TRUE(popup->IsModal());
+        EXPECT_TRUE(popup->isOpen());
         combo->closePopup();
     }));
     EXPECT_TRUE(selections.rows.empty());

@@ -52,6 +52,18 @@ TEST(TextCtrl, BackgroundGoesToTheControlTransparentAndIsPaintedOpaque) {
     }
 }
 
+TEST(TextCtrl, NativeBackgroundOfBothBuilds) {
+    using OrvaneWidgets::BuildTarget;
+    using OrvaneWidgets::nativeTextBackground;
+    // Under the macOS build's custom paint the native control gets the colour transparent; the
+    // Windows build, which has no custom paint, hands it on as given.
+    for (const wxColour& given : {wxColour(255, 0, 0, 255), wxColour(10, 20, 30, 40)}) {
+        EXPECT_EQ(wxColour(given.Red(), given.Green(), given.Blue(), 0),
+                  nativeTextBackground(given, BuildTarget::MacOS));
+        EXPECT_EQ(given, nativeTextBackground(given, BuildTarget::Windows));
+    }
+}
+
 TEST(TextCtrl, CaretPositionFollowsAlignment) {
     controls_test::HostFrame frame;
     struct Case {

@@ -69,16 +69,22 @@ bool grey(const wxColour& c) {
 
 }  // namespace
 
-TEST(PlotControl, ColourChannels) {
+TEST(PlotControl, ColourChannelsOfBothBuilds) {
     const struct {
         float in;
-        int out;
-    } cases[] = {{0, 0}, {1, 255}, {0.2f, 51}, {-1, 0}, {2, 255},
-                 {std::numeric_limits<float>::quiet_NaN(), 0},
-                 // An exact half rounds down; anything above it, however little, up.
-                 {0.5f, 127}, {std::nextafter(0.5f, 1.0f), 128}, {0.3f, 77}};
-    for (const auto& c : cases)
-        EXPECT_EQ(C::toChannel(c.in), c.out) << c.in;
+        int macOS, windows;
+    } cases[] = {{0, 0, 0}, {1, 255, 255}, {0.2f, 51, 51}, {-1, 0, 0}, {2, 255, 255},
+                 {std::numeric_limits<float>::quiet_NaN(), 0, 0},
+                 // An exact half rounds down on macOS and up on Windows; anything above it,
+                 // however little, up in both, anything below it down in both.
+                 {0.5f, 127, 128}, {std::nextafter(0.5f, 1.0f), 128, 128},
+                 {std::nextafter(0.5f, 0.0f), 127, 127}, {0.3f, 77, 77}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(C::toChannel(c.in, BuildTarget::MacOS), c.macOS) << c.in;
+        EXPECT_EQ(C::toChannel(c.in, BuildTarget::Windows), c.windows) << c.in;
+        // This build draws as macOS does.
+        EXPECT_EQ(C::toChannel(c.in), c.macOS) << c.in;
+    }
 }
 
 TEST(PlotControl, RendersFrameAxesCurvesAndLegend) {

@@ -249,27 +249,55 @@ OrvaneColorPanel::OrvaneColorPanel(wxWindow* parent, boost::shared_ptr<OrvaneGra
 #ifdef _WIN32
     SetDoubleBuffered(true);
 #endif
-    const wxSize fieldSize = GetTextExtent("XXXXX");
+    createLayout(*layout);
+    bindFields();
+    loadHueWheelImage();
+    applyFonts();
+    setHistory(history);
+    bindPointer();
+    bindSliders();
+    updateControls();
+}
 
+void OrvaneColorPanel::createLayout(OrvaneGraphicLayout& layout) {
     wxBoxSizer* top = new wxBoxSizer(wxVERTICAL);
-
     // The wheel and the hexadecimal field on the left, the six channel rows on the right.
-    wxBoxSizer* a = new wxBoxSizer(wxHORIZONTAL);
-    wxBoxSizer* a1 = new wxBoxSizer(wxVERTICAL);
+    wxBoxSizer* editing = new wxBoxSizer(wxHORIZONTAL);
+    editing->Add(createWheelColumn(layout), 0, wxEXPAND, 5);
+    editing->Add(createChannelRows(layout), 1, wxEXPAND, 5);
+    top->Add(editing, 3, wxEXPAND | wxALL, 5);
+
+    wxPanel* separator =
+        new wxPanel(this, wxID_ANY, wxDefaultPosition, wxSize(-1, 1), wxTAB_TRAVERSAL);
+    separator->SetBackgroundColour(wxColour(50, 50, 50, 255));
+    top->Add(separator, 0, wxEXPAND, 5);
+
+    top->Add(createSwatches(), 1, wxEXPAND | wxALL, 5);
+    SetSizer(top);
+    Layout();
+    top->Fit(this);
+}
+
+wxSizer* OrvaneColorPanel::createWheelColumn(OrvaneGraphicLayout& layout) {
+    wxBoxSizer* column = new wxBoxSizer(wxVERTICAL);
     m_colorWheel = new ColorWheelPanel(this, wxID_ANY, wxDefaultPosition,
                                        wxSize(kWheelSize, kWheelSize),
                                        wxCLIP_CHILDREN | wxTAB_TRAVERSAL);
-    a1->Add(m_colorWheel, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 8);
-    a1->Add(0, 0, 1, wxEXPAND, 5);
-    wxBoxSizer* a2 = new wxBoxSizer(wxHORIZONTAL);
-    a2->Add(0, 0, 1, wxEXPAND, 5);
-    a2->Add(layout->createOrvaneTextCtrl(this, &m_WText, kFieldStyle, wxDefaultSize), 0,
-            wxALIGN_CENTER_VERTICAL | wxALL, 4);
-    a2->Add(0, 0, 1, wxEXPAND, 0);
-    a1->Add(a2, 0, wxEXPAND, 5);
-    a->Add(a1, 0, wxEXPAND, 5);
+    column->Add(m_colorWheel, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 8);
+    column->Add(0, 0, 1, wxEXPAND, 5);
+    // The hexadecimal field, centred under the wheel.
+    wxBoxSizer* hex = new wxBoxSizer(wxHORIZONTAL);
+    hex->Add(0, 0, 1, wxEXPAND, 5);
+    hex->Add(layout.createOrvaneTextCtrl(this, &m_WText, kFieldStyle, wxDefaultSize), 0,
+             wxALIGN_CENTER_VERTICAL | wxALL, 4);
+    hex->Add(0, 0, 1, wxEXPAND, 0);
+    column->Add(hex, 0, wxEXPAND, 5);
+    return column;
+}
 
-    wxBoxSizer* a3 = new wxBoxSizer(wxVERTICAL);
+wxSizer* OrvaneColorPanel::createChannelRows(OrvaneGraphicLayout& layout) {
+    const wxSize fieldSize = GetTextExtent("XXXXX");
+    wxBoxSizer* rows = new wxBoxSizer(wxVERTICAL);
     for (int c = 0; c < CHANNEL_COUNT; ++c) {
         const ChannelRow& row = channelRow(Channel(c));
         wxBoxSizer* line = new wxBoxSizer(wxHORIZONTAL);
@@ -278,82 +306,84 @@ OrvaneColorPanel::OrvaneColorPanel(wxWindow* parent, boost::shared_ptr<OrvaneGra
         this->*row.label = label;
         label->Wrap(-1);
         line->Add(label, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 5);
-        line->Add(layout->createOrvaneTextCtrl(this, &(this->*row.text), kFieldStyle, fieldSize),
+        line->Add(layout.createOrvaneTextCtrl(this, &(this->*row.text), kFieldStyle, fieldSize),
                   0, wxALIGN_CENTER_VERTICAL);
         OrvaneSlider* slider =
             new OrvaneSlider(this, wxID_ANY, 0, 0, row.sliderMax, wxDefaultPosition,
                              wxSize(-1, 20), wxSL_HORIZONTAL, wxDefaultValidator, "slider");
         this->*row.slider = slider;
         line->Add(slider, 1, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 5);
-        a3->Add(line, 1, wxEXPAND, 5);
+        rows->Add(line, 1, wxEXPAND, 5);
     }
-    a->Add(a3, 1, wxEXPAND, 5);
-    top->Add(a, 3, wxEXPAND | wxALL, 5);
+    return rows;
+}
 
-    wxPanel* separator =
-        new wxPanel(this, wxID_ANY, wxDefaultPosition, wxSize(-1, 1), wxTAB_TRAVERSAL);
-    separator->SetBackgroundColour(wxColour(50, 50, 50, 255));
-    top->Add(separator, 0, wxEXPAND, 5);
-
-    // The swatches: current and common colours, previous and recent colours.
+wxSizer* OrvaneColorPanel::createSwatches() {
     auto caption = [this](const char* text) {
         return new wxStaticText(this, wxID_ANY, wxString(ci::Translation::getTranslation(text)));
     };
-    wxBoxSizer* b = new wxBoxSizer(wxVERTICAL);
-    wxBoxSizer* b1 = new wxBoxSizer(wxVERTICAL);
+    const wxColour highlight = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
+    const wxColour activeCaption = wxSystemSettings::GetColour(wxSYS_COLOUR_ACTIVECAPTION);
 
-    wxBoxSizer* first = new wxBoxSizer(wxHORIZONTAL);
+    // The current colour and the common colours.
     m_currentLabel = caption("Current");
-    first->Add(m_currentLabel, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 3);
     m_currentPanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
-    m_currentPanel->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_ACTIVECAPTION));
-    m_currentPanel->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT));
-    first->Add(m_currentPanel, 1, wxEXPAND | wxALL, 2);
-    first->Add(10, 0, 0, wxEXPAND, 5);
+    m_currentPanel->SetForegroundColour(activeCaption);
+    m_currentPanel->SetBackgroundColour(highlight);
     m_commonLabel = caption("Common");
-    first->Add(m_commonLabel, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 3);
     m_commonList = new ColorListPanel(m_commonColors, this, wxID_ANY, wxDefaultPosition,
                                       wxDefaultSize, wxCLIP_CHILDREN | wxTAB_TRAVERSAL);
-    m_commonList->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT));
-    first->Add(m_commonList, 5, wxEXPAND | wxALL, 2);
-    b1->Add(first, 1, wxEXPAND, 5);
+    m_commonList->SetBackgroundColour(highlight);
 
-    wxBoxSizer* second = new wxBoxSizer(wxHORIZONTAL);
+    // The previous colour and the recent ones.
     m_previousLabel = caption("Previous");
-    second->Add(m_previousLabel, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 3);
     m_previousPanel =
         new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
-    m_previousPanel->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_ACTIVECAPTION));
-    second->Add(m_previousPanel, 1, wxEXPAND | wxALL, 2);
-    second->Add(10, 0, 0, wxEXPAND, 5);
+    m_previousPanel->SetBackgroundColour(activeCaption);
     m_historyLabel = caption("History");
-    second->Add(m_historyLabel, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 3);
     m_historyList = new ColorListPanel(m_historyColors, this, wxID_ANY, wxDefaultPosition,
                                        wxDefaultSize, wxTAB_TRAVERSAL);
-    m_historyList->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_ACTIVECAPTION));
-    second->Add(m_historyList, 5, wxEXPAND | wxALL, 2);
-    b1->Add(second, 1, wxEXPAND, 5);
+    m_historyList->SetBackgroundColour(activeCaption);
 
-    b->Add(b1, 1, wxEXPAND, 5);
-    top->Add(b, 1, wxEXPAND | wxALL, 5);
+    wxBoxSizer* rows = new wxBoxSizer(wxVERTICAL);
+    rows->Add(swatchRow(m_currentLabel, m_currentPanel, m_commonLabel, m_commonList), 1,
+              wxEXPAND, 5);
+    rows->Add(swatchRow(m_previousLabel, m_previousPanel, m_historyLabel, m_historyList), 1,
+              wxEXPAND, 5);
+    wxBoxSizer* swatches = new wxBoxSizer(wxVERTICAL);
+    swatches->Add(rows, 1, wxEXPAND, 5);
+    return swatches;
+}
 
-    SetSizer(top);
-    Layout();
-    top->Fit(this);
+wxSizer* OrvaneColorPanel::swatchRow(wxStaticText* swatchLabel, wxWindow* swatch,
+                                     wxStaticText* listLabel, wxWindow* list) {
+    wxBoxSizer* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(swatchLabel, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 3);
+    row->Add(swatch, 1, wxEXPAND | wxALL, 2);
+    row->Add(10, 0, 0, wxEXPAND, 5);
+    row->Add(listLabel, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 3);
+    row->Add(list, 5, wxEXPAND | wxALL, 2);
+    return row;
+}
 
+void OrvaneColorPanel::bindFields() {
     // Entry fields: the hexadecimal field first, then R, G, B, H, S, V.
     bindField(m_WText, [this] { applyHex(); });
     for (int c = 0; c < CHANNEL_COUNT; ++c)
         bindField(getChannelText(Channel(c)), [this, c] { colorText(Channel(c)); });
+}
 
-    if (!m_HBitmap.IsOk() && wxFileExists(kHueWheelImage)) {
-        // A missing or unreadable image is not reported: the wheel then stays empty.
-        wxLogNull quiet;
-        wxImage image;
-        if (image.LoadFile(kHueWheelImage, wxBITMAP_TYPE_ANY) && image.IsOk())
-            m_HBitmap = wxBitmap(image);
-    }
+void OrvaneColorPanel::loadHueWheelImage() {
+    if (m_HBitmap.IsOk() || !wxFileExists(kHueWheelImage))
+        return;
+    // A missing or unreadable image is not reported: the wheel then stays empty.
+    wxLogNull quiet;
+    wxImage image;
+    if (image.LoadFile(kHueWheelImage, wxBITMAP_TYPE_ANY) && image.IsOk())
+        m_HBitmap = wxBitmap(image);
+}
 
+void OrvaneColorPanel::applyFonts() {
     if (!m_heavyFont.IsOk()) {
         m_heavyFont = wxFont(kFontPoints, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL,
                              wxFONTWEIGHT_NORMAL, false, "MS Shell Dlg 2", wxFONTENCODING_DEFAULT);
@@ -363,9 +393,9 @@ OrvaneColorPanel::OrvaneColorPanel(wxWindow* parent, boost::shared_ptr<OrvaneGra
         label->SetFont(m_heavyFont);
     for (int c = 0; c < CHANNEL_COUNT; ++c)
         getChannelText(Channel(c))->SetFont(m_normalFont);
+}
 
-    setHistory(history);
-
+void OrvaneColorPanel::bindPointer() {
     Bind(wxEVT_PAINT, &OrvaneColorPanel::OnPaint, this);
     for (wxWindow* swatch : {static_cast<wxWindow*>(m_commonList),
                              static_cast<wxWindow*>(m_historyList),
@@ -377,7 +407,9 @@ OrvaneColorPanel::OrvaneColorPanel(wxWindow* parent, boost::shared_ptr<OrvaneGra
     m_colorWheel->Bind(wxEVT_MOTION, &OrvaneColorPanel::OnColourWheelMotion, this);
     m_colorWheel->Bind(wxEVT_MOUSE_CAPTURE_LOST, &OrvaneColorPanel::OnColourWheelCaptureLost,
                        this);
+}
 
+void OrvaneColorPanel::bindSliders() {
     for (int c = 0; c < CHANNEL_COUNT; ++c) {
         OrvaneSlider* slider = getChannelSlider(Channel(c));
         slider->setThumbType(OrvaneSlider::THUMB_ROUNDED);
@@ -387,8 +419,6 @@ OrvaneColorPanel::OrvaneColorPanel(wxWindow* parent, boost::shared_ptr<OrvaneGra
              {wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_CHANGED})
             slider->Bind(type, scrolled);
     }
-
-    updateControls();
 }
 
 OrvaneColorPanel::~OrvaneColorPanel() {

@@ -14,9 +14,20 @@ namespace OrvaneWidgets {
 
 // ComboPopup
 
+wxColour comboBoxBackground(const wxColour& colour, BuildTarget target) {
+    if (target == BuildTarget::Windows)
+        return colour;
+    return wxColour(colour.Red(), colour.Green(), colour.Blue(), 255);
+}
+
 ComboPopup::ComboPopup(wxWindow* parent) : m_list(nullptr) {
+#ifdef _WIN32
+    wxFrame::Create(parent, wxID_ANY, "ComboPopup", wxDefaultPosition, wxDefaultSize,
+                    wxBORDER_NONE | wxWANTS_CHARS | wxFRAME_NO_TASKBAR, "frame");
+#else
     wxDialog::Create(parent, wxID_ANY, "ComboPopup", wxDefaultPosition, wxDefaultSize,
                      wxBORDER_NONE | wxWANTS_CHARS, "dialog");
+#endif
     m_list = new wxListView(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                             wxBORDER_NONE | wxLC_REPORT | wxLC_NO_HEADER | wxLC_SINGLE_SEL,
                             wxDefaultValidator, "listCtrl");
@@ -58,9 +69,30 @@ bool ComboPopup::SetForegroundColour(const wxColour& colour) {
     return true;
 }
 
+void ComboPopup::open() {
+#ifdef _WIN32
+    Show(true);
+#else
+    ShowModal();
+#endif
+}
+
 void ComboPopup::close() {
+#ifdef _WIN32
+    if (IsShown())
+        Show(false);
+#else
     if (IsModal())
         EndModal(wxID_OK);
+#endif
+}
+
+bool ComboPopup::isOpen() const {
+#ifdef _WIN32
+    return IsShown();
+#else
+    return IsModal();
+#endif
 }
 
 int ComboPopup::rowAt(int y) const {
@@ -200,8 +232,7 @@ bool OrvaneComboBox::SetBackgroundColour(const wxColour& colour) {
         m_button->SetBackgroundColour(colour);
     if (m_popup)
         m_popup->SetBackgroundColour(colour.ChangeLightness(110));
-    return wxWindow::SetBackgroundColour(
-        wxColour(colour.Red(), colour.Green(), colour.Blue(), 255));
+    return wxWindow::SetBackgroundColour(comboBoxBackground(colour));
 }
 
 bool OrvaneComboBox::SetForegroundColour(const wxColour& colour) {
@@ -284,8 +315,8 @@ void OrvaneComboBox::SetClientObject(unsigned int n, wxClientData* data) {
 }
 
 void OrvaneComboBox::closePopup() {
-    if (m_popup && m_popup->IsModal())
-        m_popup->EndModal(wxID_OK);
+    if (m_popup)
+        m_popup->close();
 }
 
 void OrvaneComboBox::showList() {
@@ -303,7 +334,7 @@ void OrvaneComboBox::showList() {
     if (m_selection != -1 && m_selection < m_popup->getList()->GetItemCount())
         m_popup->getList()->SetItemState(m_selection, wxLIST_STATE_SELECTED,
                                          wxLIST_STATE_SELECTED);
-    m_popup->ShowModal();
+    m_popup->open();
 }
 
 void OrvaneComboBox::updateMinSize() {
@@ -323,7 +354,7 @@ void OrvaneComboBox::setGraphicLayout(const wxColour& background, const wxColour
     const wxColour current = m_button->GetBackgroundColour();
     ci::wx::filterBitmapButtonAlpha(m_button, current, highlight, current, 1, 0);
     if (background.IsOk())
-        m_popup->wxDialog::SetBackgroundColour(background);
+        m_popup->ComboPopupBase::SetBackgroundColour(background);
 }
 
 void OrvaneComboBox::OnShowList(wxCommandEvent& event) {

@@ -155,8 +155,8 @@ void OrvaneGraphicLayout::initControl(OrvaneTextCtrl* text) {
             wxTextAttr(m_settings.m_foregroundColour, m_settings.m_backgroundColour));
 #ifndef _WIN32
     QvwGLInitTextCtrl(text, m_settings.m_backgroundColour, m_settings.m_foregroundColour);
-#endif
     text->setCustomPaint(false);
+#endif
 }
 
 void OrvaneGraphicLayout::initControl(wxCheckBox* box) {

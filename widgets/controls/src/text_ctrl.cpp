@@ -9,8 +9,10 @@ OrvaneTextCtrl::OrvaneTextCtrl(wxWindow* parent, int id, const wxString& value,
                                const wxValidator& validator, const wxString& name)
     : m_customPaint(false) {
     wxTextCtrl::Create(parent, id, value, pos, size, style, validator, name);
+#ifndef _WIN32
     m_customPaint = true;
     Bind(wxEVT_PAINT, &OrvaneTextCtrl::OnPaint, this);
+#endif
 }
 
 OrvaneTextCtrl::~OrvaneTextCtrl() {}
@@ -22,11 +24,17 @@ bool OrvaneTextCtrl::Enable(bool enable) {
     return true;
 }
 
-bool OrvaneTextCtrl::SetBackgroundColour(const wxColour& colour) {
-    return wxWindow::SetBackgroundColour(
-        wxColour(colour.Red(), colour.Green(), colour.Blue(), 0));
+wxColour nativeTextBackground(const wxColour& colour, BuildTarget target) {
+    if (target == BuildTarget::Windows)
+        return colour;
+    return wxColour(colour.Red(), colour.Green(), colour.Blue(), 0);
 }
 
+bool OrvaneTextCtrl::SetBackgroundColour(const wxColour& colour) {
+    return wxWindow::SetBackgroundColour(nativeTextBackground(colour));
+}
+
+#ifndef _WIN32
 void OrvaneTextCtrl::setCustomPaint(bool on) {
     if (on == m_customPaint)
         return;
@@ -36,6 +44,7 @@ void OrvaneTextCtrl::setCustomPaint(bool on) {
     else
         Unbind(wxEVT_PAINT, &OrvaneTextCtrl::OnPaint, this);
 }
+#endif
 
 bool OrvaneTextCtrl::wantsCaret() const {
     long from = 0, to = 0;

@@ -276,64 +276,92 @@ ChoiceControl* ControlsCreator::getTypeChoiceControl(wxWindow* choice) const {
 const std::map<std::string, ParamDescriptorGUIPtr>& ControlsCreator::createGUI(
     const std::vector<any_map>& descriptors, const std::vector<std::vector<int>>& groups,
     const std::vector<int>& active, TypeChoiceTable& typeChoices, wxWindow* keepWindow) {
+    const Request request{descriptors, groups, active, typeChoices};
     std::map<wxWindow*, wxWindow*>::iterator onPage =
         keepWindow ? m_choicePages.find(keepWindow) : m_choicePages.end();
-    if (onPage != m_choicePages.end()) {
-        // Only the page of the changed choice is rebuilt.
-        wxWindow* page = onPage->second;
-        wxSizer* pageSizer = page->GetSizer();
-        for (wxSizerItem* item : pageSizer->GetChildren())
-            if (!(item->IsWindow() && m_typeChoiceCtrls.count(item->GetWindow())))
-                item->DeleteWindows();
-        pageSizer->Clear(false);
-        addDescriptorChoice(keepWindow, 0, page, false);
-        std::map<wxWindow*, int>::iterator g = m_choiceGroups.find(keepWindow);
-        const int group = g != m_choiceGroups.end() ? g->second : 0;
-        if (group < 0 || group >= static_cast<int>(active.size()))
-            return m_guis;
-        const any_map& d = descriptors[active[group]];
-        ParamDescriptorGUIStyle style = m_style;
-        style.m_flow = 0;
-        style.m_subPanelsMode = getSubPanelsModeStyle(d, m_style.m_subPanelsMode);
-        ParamDescriptorGUIPtr gui =
-            createParamDescriptorGUI(d, groups[group].size() >= 2 ? 1 : -1);
-        if (gui) {
-            // A tabbed nested map fills the page's own sizer; any other editor is a child of
-            // the page too and so needs a grid there, below the choice (the panel's grid holds
-            // the notebook, not the page's content).
-            if (isMapType(ci::textOf(d, "type")) && style.m_subPanelsMode == 1) {
-                gui->createGUI(page, m_pSizer, style, 1, 0);
-            } else {
-                wxGridBagSizer* grid = new wxGridBagSizer(0, 0);
-                grid->AddGrowableCol(0);
-                grid->SetFlexibleDirection(wxBOTH);
-                grid->SetNonFlexibleGrowMode(wxFLEX_GROWMODE_NONE);
-                pageSizer->Add(grid, 0, wxEXPAND, 0);
-                gui->createGUI(page, grid, style, 0, 0);
-                // No child panel takes the page to its new size in the panel's layout pass,
-                // which sizes the notebook from its pages.
-                pageSizer->Fit(page);
-            }
-            page->Layout();
-            m_guis[ci::textOf(d, "bind")] = gui;
-            typeChoices[keepWindow->GetId()] = std::make_pair(gui, keepWindow);
-        }
-        // The panel listens again to the choices in its table only: every other choice, which
-        // this rebuild leaves as it is, goes back in with its group's editor.
-        for (const auto& entry : m_groupChoices) {
-            if (entry.second == keepWindow || entry.first < 0 ||
-                entry.first >= static_cast<int>(active.size()))
-                continue;
-            const std::map<std::string, ParamDescriptorGUIPtr>::const_iterator kept =
-                m_guis.find(ci::textOf(descriptors[active[entry.first]], "bind"));
-            if (kept != m_guis.end())
-                typeChoices[entry.second->GetId()] = std::make_pair(kept->second, entry.second);
-        }
-        return m_guis;
-    }
+    if (onPage != m_choicePages.end())
+        rebuildChoicePage(request, onPage->second, keepWindow);
+    else
+        buildGrid(request, keepWindow != nullptr);
+    return m_guis;
+}
 
-    const bool partial = keepWindow != nullptr;
+void ControlsCreator::clearKeepingTypeChoices(wxSizer* sizer) {
+    for (wxSizerItem* item : sizer->GetChildren())
+        if (!(item->IsWindow() && m_typeChoiceCtrls.count(item->GetWindow())))
+            item->DeleteWindows();
+    sizer->Clear(false);
+}
+
+void ControlsCreator::rebuildChoicePage(const Request& request, wxWindow* page,
+                                        wxWindow* choice) {
+    clearKeepingTypeChoices(page->GetSizer());
+    addDescriptorChoice(choice, 0, page, false);
+    std::map<wxWindow*, int>::iterator g = m_choiceGroups.find(choice);
+    const int group = g != m_choiceGroups.end() ? g->second : 0;
+    if (group < 0 || group >= static_cast<int>(request.active.size()))
+        return;
+    const any_map& d = request.descriptors[request.active[group]];
+    ParamDescriptorGUIStyle style = m_style;
+    style.m_flow = 0;
+    style.m_subPanelsMode = getSubPanelsModeStyle(d, m_style.m_subPanelsMode);
+    ParamDescriptorGUIPtr gui =
+        createParamDescriptorGUI(d, request.groups[group].size() >= 2 ? 1 : -1);
+    if (gui) {
+        createOnPage(*gui, page, d, style);
+        m_guis[ci::textOf(d, "bind")] = gui;
+        request.typeChoices[choice->GetId()] = std::make_pair(gui, choice);
+    }
+    keepOtherTypeChoices(request, choice);
+}
+
+void ControlsCreator::keepOtherTypeChoices(const Request& request, wxWindow* rebuilt) {
+    // The panel listens again to the choices in its table only: every other choice, which a
+    // page rebuild leaves as it is, goes back in with its group's editor.
+    for (const auto& entry : m_groupChoices) {
+        if (entry.second == rebuilt || entry.first < 0 ||
+            entry.first >= static_cast<int>(request.active.size()))
+            continue;
+        const std::map<std::string, ParamDescriptorGUIPtr>::const_iterator kept =
+            m_guis.find(ci::textOf(request.descriptors[request.active[entry.first]], "bind"));
+        if (kept != m_guis.end())
+            request.typeChoices[entry.second->GetId()] = std::make_pair(kept->second, entry.second);
+    }
+}
+
+void ControlsCreator::createOnPage(ParamDescriptorGUI& gui, wxWindow* page, const any_map& d,
+                                   const ParamDescriptorGUIStyle& style) {
+    // A tabbed nested map fills the page's own sizer; any other editor is a child of the page
+    // too and so needs a grid there, below the choice (the panel's grid holds the notebook, not
+    // the page's content).
+    if (isMapType(ci::textOf(d, "type")) && style.m_subPanelsMode == 1) {
+        gui.createGUI(page, m_pSizer, style, 1, 0);
+    } else {
+        wxGridBagSizer* grid = new wxGridBagSizer(0, 0);
+        grid->AddGrowableCol(0);
+        grid->SetFlexibleDirection(wxBOTH);
+        grid->SetNonFlexibleGrowMode(wxFLEX_GROWMODE_NONE);
+        page->GetSizer()->Add(grid, 0, wxEXPAND, 0);
+        gui.createGUI(page, grid, style, 0, 0);
+        // No child panel takes the page to its new size in the panel's layout pass, which
+        // sizes the notebook from its pages.
+        page->GetSizer()->Fit(page);
+    }
+    page->Layout();
+}
+
+void ControlsCreator::buildGrid(const Request& request, bool partial) {
     const int selectedPage = m_pSubPanelsNotebook ? m_pSubPanelsNotebook->GetSelection() : -1;
+    clearGrid(partial);
+    int row = 0, col = 0;
+    for (size_t g = 0; g < request.groups.size() && g < request.active.size(); ++g)
+        addGroup(request, g, partial, row, col);
+    if (m_pSubPanelsNotebook && selectedPage != -1 &&
+        selectedPage < static_cast<int>(m_pSubPanelsNotebook->GetPageCount()))
+        m_pSubPanelsNotebook->SetSelection(selectedPage);
+}
+
+void ControlsCreator::clearGrid(bool partial) {
     if (partial) {
         // The type choices on notebook pages are destroyed with the notebook below; their
         // groups get new ones, as in a full build.
@@ -349,82 +377,82 @@ const std::map<std::string, ParamDescriptorGUIPtr>& ControlsCreator::createGUI(
         m_choicePages.clear();
         m_choiceClientStrings.clear();
     } else {
-        for (wxSizerItem* item : m_pSizer->GetChildren())
-            if (!(item->IsWindow() && m_typeChoiceCtrls.count(item->GetWindow())))
-                item->DeleteWindows();
-        m_pSizer->Clear(false);
+        clearKeepingTypeChoices(m_pSizer);
     }
     m_guis.clear();
+}
 
-    int row = 0, col = 0;
-    for (size_t g = 0; g < groups.size() && g < active.size(); ++g) {
-        const any_map& d = descriptors[active[g]];
-        const std::string bind = ci::textOf(d, "bind");
-        const std::string type = ci::textOf(d, "type");
-        ParamDescriptorGUIPtr gui = createParamDescriptorGUI(d, groups[g].size() >= 2 ? 1 : -1);
-        if (!gui)
-            continue;
-        m_guis[bind] = gui;
-        ParamDescriptorGUIStyle style = m_style;
-        style.m_flow = 0;
-        bool visible = true;
-        ci::get_param<bool>("visible", d, visible);
-        wxWindow* page = nullptr;
-        int notebookRow = -1;
-        if (isMapType(type)) {
-            if (ci::getParameterSubDefinitions(d).empty()) {
-                visible = false;
-            } else if (visible) {
-                style.m_subPanelsMode = getSubPanelsModeStyle(d, style.m_subPanelsMode);
-                if (ci::textOf(d, "control_type") == "tree")
-                    style.m_treeMode = 1;
-                if (style.m_subPanelsMode == 1) {
-                    if (!m_pSubPanelsNotebook)
-                        notebookRow = row;
-                    page = createSubPanelsNotebookPage(row, col, d);
-                }
-            }
-        }
-
-        wxArrayString values, labels;
-        bool needChoice = false, allMaps = false;
-        getChoicesStrings(descriptors, groups[g], values, labels, needChoice, allMaps);
-        wxWindow* choice = nullptr;
-        std::map<int, wxWindow*>::iterator kept =
-            partial ? m_groupChoices.find(static_cast<int>(g)) : m_groupChoices.end();
-        if (kept != m_groupChoices.end()) {
-            choice = kept->second;
-            addDescriptorChoice(choice, row, page, allMaps);
-        } else if (std::shared_ptr<ChoiceControl> made = addDescriptorChoices(
-                       values, labels, row, page, needChoice, allMaps)) {
-            choice = made->getWindow();
-            m_groupChoices[static_cast<int>(g)] = choice;
-            m_choiceGroups[choice] = static_cast<int>(g);
-            m_typeChoiceCtrls[choice] = made;
-            if (page)
-                m_choicePages[choice] = page;
-            selectActiveChoice(*made, descriptors, groups[g], active[g]);
-        }
-        if (choice) {
-            typeChoices[choice->GetId()] = std::make_pair(gui, choice);
-            ++row;
-        }
-        if (visible)
-            gui->createGUI(page ? page : m_pParent, m_pSizer, style, row, col);
-        if (page)
-            addSubPanelsNotebookPage(d, page);
-        if (m_style.m_flow == 0)
-            row += gui->getUsedRows();
-        else if (m_style.m_flow == 1)
-            col += gui->getUsedCols();
-        // The notebook holds a grid row of its own: what follows goes below it.
-        if (m_style.m_flow == 0 && notebookRow >= 0 && row <= notebookRow)
-            row = notebookRow + 1;
+void ControlsCreator::addGroup(const Request& request, size_t g, bool partial, int& row,
+                               int& col) {
+    const any_map& d = request.descriptors[request.active[g]];
+    ParamDescriptorGUIPtr gui =
+        createParamDescriptorGUI(d, request.groups[g].size() >= 2 ? 1 : -1);
+    if (!gui)
+        return;
+    m_guis[ci::textOf(d, "bind")] = gui;
+    GroupPlace place = placeOf(d, row, col);
+    if (wxWindow* choice = groupChoice(request, g, partial, place.page, row)) {
+        request.typeChoices[choice->GetId()] = std::make_pair(gui, choice);
+        ++row;
     }
-    if (m_pSubPanelsNotebook && selectedPage != -1 &&
-        selectedPage < static_cast<int>(m_pSubPanelsNotebook->GetPageCount()))
-        m_pSubPanelsNotebook->SetSelection(selectedPage);
-    return m_guis;
+    if (place.visible)
+        gui->createGUI(place.page ? place.page : m_pParent, m_pSizer, place.style, row, col);
+    if (place.page)
+        addSubPanelsNotebookPage(d, place.page);
+    if (m_style.m_flow == 0)
+        row += gui->getUsedRows();
+    else if (m_style.m_flow == 1)
+        col += gui->getUsedCols();
+    // The notebook holds a grid row of its own: what follows goes below it.
+    if (m_style.m_flow == 0 && place.notebookRow >= 0 && row <= place.notebookRow)
+        row = place.notebookRow + 1;
+}
+
+ControlsCreator::GroupPlace ControlsCreator::placeOf(const any_map& d, int row, int col) {
+    GroupPlace place{m_style, true, nullptr, -1};
+    place.style.m_flow = 0;
+    ci::get_param<bool>("visible", d, place.visible);
+    if (!isMapType(ci::textOf(d, "type")))
+        return place;
+    if (ci::getParameterSubDefinitions(d).empty()) {
+        place.visible = false;
+    } else if (place.visible) {
+        place.style.m_subPanelsMode = getSubPanelsModeStyle(d, place.style.m_subPanelsMode);
+        if (ci::textOf(d, "control_type") == "tree")
+            place.style.m_treeMode = 1;
+        if (place.style.m_subPanelsMode == 1) {
+            if (!m_pSubPanelsNotebook)
+                place.notebookRow = row;
+            place.page = createSubPanelsNotebookPage(row, col, d);
+        }
+    }
+    return place;
+}
+
+wxWindow* ControlsCreator::groupChoice(const Request& request, size_t g, bool partial,
+                                       wxWindow* page, int row) {
+    wxArrayString values, labels;
+    bool needChoice = false, allMaps = false;
+    getChoicesStrings(request.descriptors, request.groups[g], values, labels, needChoice,
+                      allMaps);
+    std::map<int, wxWindow*>::iterator kept =
+        partial ? m_groupChoices.find(static_cast<int>(g)) : m_groupChoices.end();
+    if (kept != m_groupChoices.end()) {
+        addDescriptorChoice(kept->second, row, page, allMaps);
+        return kept->second;
+    }
+    std::shared_ptr<ChoiceControl> made =
+        addDescriptorChoices(values, labels, row, page, needChoice, allMaps);
+    if (!made)
+        return nullptr;
+    wxWindow* choice = made->getWindow();
+    m_groupChoices[static_cast<int>(g)] = choice;
+    m_choiceGroups[choice] = static_cast<int>(g);
+    m_typeChoiceCtrls[choice] = made;
+    if (page)
+        m_choicePages[choice] = page;
+    selectActiveChoice(*made, request.descriptors, request.groups[g], request.active[g]);
+    return choice;
 }
 
 }  // namespace OrvaneWidgets

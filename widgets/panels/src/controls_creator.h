@@ -20,6 +20,7 @@
 
 class wxAuiNotebook;
 class wxGridBagSizer;
+class wxSizer;
 class wxWindow;
 
 namespace OrvaneWidgets {
@@ -88,6 +89,42 @@ public:
     }
 
 private:
+    // What one createGUI call builds from.
+    struct Request {
+        const std::vector<any_map>& descriptors;
+        const std::vector<std::vector<int>>& groups;
+        const std::vector<int>& active;
+        TypeChoiceTable& typeChoices;
+    };
+    // Where a group's editor goes: its style, whether it is shown, the notebook page of a
+    // tabbed nested map (null otherwise) and the grid row of a notebook made for it (-1).
+    struct GroupPlace {
+        ParamDescriptorGUIStyle style;
+        bool visible;
+        wxWindow* page;
+        int notebookRow;
+    };
+
+    // The page rebuild: only the page of the changed type choice `choice` is built again.
+    void rebuildChoicePage(const Request& request, wxWindow* page, wxWindow* choice);
+    // The editor on its page, below the page's type choice.
+    void createOnPage(ParamDescriptorGUI& gui, wxWindow* page, const any_map& d,
+                      const ParamDescriptorGUIStyle& style);
+    // Puts every type choice but the `rebuilt` one back into the panel's table.
+    void keepOtherTypeChoices(const Request& request, wxWindow* rebuilt);
+    // The full build and, with `partial`, the build that keeps the type choices of the grid.
+    void buildGrid(const Request& request, bool partial);
+    void clearGrid(bool partial);
+    // Destroys the windows of the sizer's items but the type choices, which stay detached.
+    void clearKeepingTypeChoices(wxSizer* sizer);
+    // Group g's type choice and editor at (row, col), which then move past them.
+    void addGroup(const Request& request, size_t g, bool partial, int& row, int& col);
+    GroupPlace placeOf(const any_map& d, int row, int col);
+    // Group g's type choice placed at `row`: the kept one of a partial build, else a new one
+    // when the group has one; null without.
+    wxWindow* groupChoice(const Request& request, size_t g, bool partial, wxWindow* page,
+                          int row);
+
     // Forgets the type choices that sit on notebook pages (they go with the notebook).
     void forgetPageChoices();
     // Selects the item of the group's active descriptor (-1 when it has none).

@@ -25,6 +25,14 @@ bool allReadOnly(const std::vector<any_map>& descriptors) {
     return true;
 }
 
+// The first window of the row whose id is wxID_OK, when it is a button.
+wxButton* firstOkButton(const wxSizer& row) {
+    for (const wxSizerItem* item : row.GetChildren())
+        if (item->IsWindow() && item->GetWindow()->GetId() == wxID_OK)
+            return dynamic_cast<wxButton*>(item->GetWindow());
+    return nullptr;
+}
+
 }  // namespace
 
 OrvaneParamsDlgButtons::OrvaneParamsDlgButtons()
@@ -62,6 +70,11 @@ void OrvaneParamsDlgButtons::finishButtonsRow(
         m_buttonsPanel->GetSizer()->Hide(m_buttonsSizer, true);
     if (layout)
         layout->initControl(m_buttonsSizer);
+}
+
+void OrvaneParamsDlgButtons::makeOkButtonDefault() {
+    if (wxButton* ok = firstOkButton(*m_buttonsSizer))
+        ok->SetDefault();
 }
 
 }  // namespace OrvaneWidgets

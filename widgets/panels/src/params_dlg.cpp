@@ -103,6 +103,9 @@ OrvaneParamsDlg::OrvaneParamsDlg(wxWindow* parent, const std::vector<any_map>& d
                       buttonCallback, [this]() { paramsPanelLayoutCallback(); });
     m_mainSizer->Insert(1, m_pParamsPanel, 1, wxEXPAND | wxALL, 5);
     finishButtonsRow(descriptors, layout);
+#ifdef _WIN32
+    makeOkButtonDefault();
+#endif
     Layout();
     m_mainSizer->Fit(this);
 }

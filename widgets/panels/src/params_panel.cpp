@@ -16,6 +16,7 @@
 
 #include "choice_control.h"
 #include "controls_creator.h"
+#include "frozen_while_loading.h"
 #include "parameter_map_descriptor_gui.h"
 #include "params_panel_event.h"
 
@@ -111,6 +112,7 @@ ParamDescriptorGUIPtr OrvaneParamsPanel::guiOf(const std::string& bind) const {
 
 void OrvaneParamsPanel::setDescriptors(const std::vector<any_map>& descriptors,
                                        const any_map& parameters) {
+    const FrozenWhileLoading frozen(this, true);
     m_bBusy = true;
     setDescriptorsInternal(descriptors, parameters);
     const any_map top = topMap();
@@ -152,6 +154,7 @@ void OrvaneParamsPanel::setParameters(boost::shared_ptr<any_map> parameters) {
 }
 
 void OrvaneParamsPanel::setParametersInternal(const any_map& parameters, bool freeze) {
+    const FrozenWhileLoading frozen(this, freeze);
     const any_map* level = nullptr;
     bool rebuild = needRegeneration(parameters, &level);
     any_map values = level ? *level : any_map();

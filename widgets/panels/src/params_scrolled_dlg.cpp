@@ -98,13 +98,7 @@ OrvaneParamsScrolledDlg::OrvaneParamsScrolledDlg(
     m_scrolledWindow->GetSizer()->Insert(1, m_pParamsPanel, 0, wxEXPAND | wxALL, 5);
 
     finishButtonsRow(descriptors, layout);
-    for (wxSizerItem* item : m_buttonsSizer->GetChildren()) {
-        if (item->IsWindow() && item->GetWindow()->GetId() == wxID_OK) {
-            if (wxButton* ok = dynamic_cast<wxButton*>(item->GetWindow()))
-                ok->SetDefault();
-            break;
-        }
-    }
+    makeOkButtonDefault();
     Layout();
     fitOnce(this, m_mainSizer);
 

@@ -61,14 +61,16 @@ void PlotDescriptorGUIControl::setInput(PlotInputPtr input) {
     m_hoverPoints.clear();
 }
 
-unsigned char PlotDescriptorGUIControl::toChannel(float component) {
-    // In double precision the product is exact, so an exact half is seen as one; it rounds
-    // down (0.5 gives 127).
+unsigned char PlotDescriptorGUIControl::toChannel(float component, BuildTarget target) {
+    // In double precision the product is exact, so an exact half is seen as one: 0.5 gives 127,
+    // in the Windows build 128.
     const double v = static_cast<double>(component) * 255.0;
     if (!(v > 0))
         return 0;
     if (v >= 255)
         return 255;
+    if (target == BuildTarget::Windows)
+        return static_cast<unsigned char>(std::floor(v + 0.5));
     return static_cast<unsigned char>(std::ceil(v - 0.5));
 }
 
@@ -84,40 +86,64 @@ void PlotDescriptorGUIControl::render(wxDC* dc, const wxRect& R, PlotInputPtr in
                                       PlotUnitsPtr units, PlotPrecomputationPtr out) {
     if (!input)
         return;
-    dc->SetBrush(*wxWHITE_BRUSH);
-    dc->DrawRectangle(R);
-    // A font size the toolkit takes, whatever an input made in code holds.
-    const int points =
-        std::max(kPlotMinFontHeight, std::min(kPlotMaxFontHeight, input->m_fontHeight));
-    wxFont font(points, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL,
-                false, wxEmptyString, wxFONTENCODING_DEFAULT);
-    dc->SetFont(font);
-
+    prepareDC(dc, R, *input);
     PlotDescriptorGUIControlPrecomputation P;
     precompute(input, units, R,
                [dc](const wxString& text, int& w, int& h) { getTextExtent(dc, text, w, h); },
                false, P, 1.0);
     if (out)
         *out = P;
-    const wxRect& plot = P.m_plotRect;
-    const wxRect& legend = P.m_legendRect;
-    const double ox = P.m_offset.x(), oy = P.m_offset.y();
-    const double sx = P.m_scale.x(), sy = P.m_scale.y();
+    drawFrameAndTitle(dc, *input, P);
+    drawPlotArea(dc, *input, units, P);
+    drawValues(dc, *input, P);
+    drawLegend(dc, R, *input, P);
+}
 
+void PlotDescriptorGUIControl::prepareDC(wxDC* dc, const wxRect& R,
+                                         const PlotDescriptorGUIControlInput& input) {
+    dc->SetBrush(*wxWHITE_BRUSH);
+    dc->DrawRectangle(R);
+    // A font size the toolkit takes, whatever an input made in code holds.
+    const int points =
+        std::max(kPlotMinFontHeight, std::min(kPlotMaxFontHeight, input.m_fontHeight));
+    wxFont font(points, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL,
+                false, wxEmptyString, wxFONTENCODING_DEFAULT);
+    dc->SetFont(font);
+}
+
+void PlotDescriptorGUIControl::drawFrameAndTitle(wxDC* dc,
+                                                 const PlotDescriptorGUIControlInput& input,
+                                                 const PlotDescriptorGUIControlPrecomputation& P) {
     dc->SetPen(*wxBLACK_PEN);
     dc->SetBrush(*wxTRANSPARENT_BRUSH);
     dc->DrawRectangle(P.m_fullRect);
-
-    if (!input->m_title.empty()) {
+    if (!input.m_title.empty()) {
         int tw = 0, th = 0;
-        getTextExtent(dc, input->m_title, tw, th);
-        dc->DrawText(input->m_title, P.m_fullRect.x + P.m_fullRect.width / 2 - tw / 2, P.m_titleY);
+        getTextExtent(dc, input.m_title, tw, th);
+        dc->DrawText(input.m_title, titleX(P, tw), P.m_titleY);
     }
+}
 
-    const bool data = hasData(*input);
+void PlotDescriptorGUIControl::drawPlotArea(wxDC* dc, const PlotDescriptorGUIControlInput& input,
+                                            PlotUnitsPtr units,
+                                            const PlotDescriptorGUIControlPrecomputation& P) {
+    const wxRect& plot = P.m_plotRect;
     dc->SetClippingRegion(plot.x - 2, plot.y - 2, plot.width + 4, plot.height + 4);
-    for (size_t i = 0; i < input->m_axisLegends.size(); ++i) {
-        const PlotDescriptorGUIControlAxisLegend& a = input->m_axisLegends[i];
+    drawReferenceLines(dc, input, units, P);
+    dc->SetTextForeground(*wxBLACK);
+    dc->SetPen(*wxBLACK_PEN);
+    if (hasData(input))
+        drawZeroAxes(dc, P);
+    drawCurves(dc, input, P);
+    dc->DestroyClippingRegion();
+}
+
+void PlotDescriptorGUIControl::drawReferenceLines(
+    wxDC* dc, const PlotDescriptorGUIControlInput& input, PlotUnitsPtr units,
+    const PlotDescriptorGUIControlPrecomputation& P) {
+    const bool data = hasData(input);
+    for (size_t i = 0; i < input.m_axisLegends.size(); ++i) {
+        const PlotDescriptorGUIControlAxisLegend& a = input.m_axisLegends[i];
         const wxColour colour = toColour(a.m_color);
         dc->SetPen(wxPen(colour, 1, wxPENSTYLE_SOLID));
         dc->SetTextForeground(colour);
@@ -128,34 +154,36 @@ void PlotDescriptorGUIControl::render(wxDC* dc, const wxRect& R, PlotInputPtr in
             dc->DrawText(a.getValue(units), P.m_axisLegendPoints[2 * i].x,
                          P.m_axisLegendLabelY[i]);
     }
-    dc->SetTextForeground(*wxBLACK);
-    dc->SetPen(*wxBLACK_PEN);
+}
 
-    if (data) {
-        const int Y0 = toPixel(toScreenY(0, plot, oy, sy, false));
-        if (plot.y - 1 <= Y0 && Y0 <= plot.y + plot.height)
-            dc->DrawLine(plot.x, Y0, plot.x + plot.width, Y0);
-    }
-    if (data) {
-        const int X0 = toPixel(toScreenX(0, plot, ox, sx));
-        if (plot.x - 1 <= X0 && X0 <= plot.x + plot.width)
-            dc->DrawLine(X0, plot.y, X0, plot.y + plot.height);
-    }
+void PlotDescriptorGUIControl::drawZeroAxes(wxDC* dc,
+                                            const PlotDescriptorGUIControlPrecomputation& P) {
+    const wxRect& plot = P.m_plotRect;
+    const wxPoint zero = zeroAxes(P, false);
+    if (plot.y - 1 <= zero.y && zero.y <= plot.y + plot.height)
+        dc->DrawLine(plot.x, zero.y, plot.x + plot.width, zero.y);
+    if (plot.x - 1 <= zero.x && zero.x <= plot.x + plot.width)
+        dc->DrawLine(zero.x, plot.y, zero.x, plot.y + plot.height);
+}
 
-    for (size_t i = 0; i < input->m_curves.size(); ++i) {
+void PlotDescriptorGUIControl::drawCurves(wxDC* dc, const PlotDescriptorGUIControlInput& input,
+                                          const PlotDescriptorGUIControlPrecomputation& P) {
+    for (size_t i = 0; i < input.m_curves.size(); ++i) {
         const std::vector<wxPoint>& points = P.m_curvePoints[i];
         if (points.empty())
             continue;
-        dc->SetPen(wxPen(toColour(input->m_curves[i].m_color), 1, wxPENSTYLE_SOLID));
+        dc->SetPen(wxPen(toColour(input.m_curves[i].m_color), 1, wxPENSTYLE_SOLID));
         if (points.size() == 1)
             dc->DrawPoint(points[0]);
         else
             dc->DrawLines(static_cast<int>(points.size()), points.data());
     }
-    dc->DestroyClippingRegion();
+}
 
-    for (size_t i = 0; i < input->m_values.size(); ++i) {
-        const wxColour colour = toColour(input->m_values[i].m_color);
+void PlotDescriptorGUIControl::drawValues(wxDC* dc, const PlotDescriptorGUIControlInput& input,
+                                          const PlotDescriptorGUIControlPrecomputation& P) {
+    for (size_t i = 0; i < input.m_values.size(); ++i) {
+        const wxColour colour = toColour(input.m_values[i].m_color);
         dc->SetBrush(wxBrush(colour, wxBRUSHSTYLE_SOLID));
         dc->SetPen(wxPen(colour, 1, wxPENSTYLE_SOLID));
         const wxPoint& p = P.m_valuePositions[i];
@@ -165,22 +193,27 @@ void PlotDescriptorGUIControl::render(wxDC* dc, const wxRect& R, PlotInputPtr in
             dc->DrawText(P.m_valueLabels[i], p);
         }
     }
+}
 
+void PlotDescriptorGUIControl::drawLegend(wxDC* dc, const wxRect& R,
+                                          const PlotDescriptorGUIControlInput& input,
+                                          const PlotDescriptorGUIControlPrecomputation& P) {
     dc->SetPen(*wxBLACK_PEN);
-    const int f = fontPixels(*input, 1.0);
-    long long rowY = legend.y + 3 * (f / 2);
-    for (const auto& l : input->m_legends) {
+    const int f = fontPixels(input, 1.0);
+    const wxRect& legend = P.m_legendRect;
+    for (size_t i = 0; i < input.m_legends.size(); ++i) {
         // Rows outside the drawing rectangle are not drawn; past its bottom none follow.
+        const long long rowY = legendRowY(P, f, i, false);
         if (rowY > R.GetBottom())
             break;
-        if (rowY + f >= R.y) {
-            const int y = static_cast<int>(rowY);
-            dc->SetBrush(wxBrush(toColour(l.m_color), wxBRUSHSTYLE_SOLID));
-            dc->DrawRectangle(legend.x + f, y, f, f);
-            dc->SetTextForeground(*wxBLACK);
-            dc->DrawText(l.m_value, legend.x + 3 * f, y - f / 3);
-        }
-        rowY += 3 * (f / 2);
+        if (rowY + f < R.y)
+            continue;
+        const int y = static_cast<int>(rowY);
+        const PlotDescriptorGUIControlLegend& l = input.m_legends[i];
+        dc->SetBrush(wxBrush(toColour(l.m_color), wxBRUSHSTYLE_SOLID));
+        dc->DrawRectangle(legend.x + f, y, f, f);
+        dc->SetTextForeground(*wxBLACK);
+        dc->DrawText(l.m_value, legend.x + 3 * f, y - f / 3);
     }
 }
 
@@ -206,12 +239,12 @@ void PlotDescriptorGUIControl::OnPaint(wxPaintEvent&) {
     m_scale = P->m_scale;
 
     dc.SetBrush(*wxBLACK_BRUSH);
-    const int f = m_input ? fontPixels(*m_input, 1.0) : 16;
-    const std::wstring unit = m_input ? m_input->m_unit : std::wstring();
-    for (size_t i = 0; i < m_hoverPoints.size(); ++i) {
+    // The read-out exists only for an input (a new input empties it).
+    for (size_t i = 0; m_input && i < m_hoverPoints.size(); ++i) {
         const int X = toPixel(m_hoverPoints[i].x()), Y = toPixel(m_hoverPoints[i].y());
         dc.DrawRectangle(X - 1, Y - 1, 2, 2);
-        dc.DrawText(hoverText(m_hoverValues[i].y(), unit, m_unitsManager), X, Y - 3 * (f / 2));
+        dc.DrawText(hoverText(m_hoverValues[i].y(), m_input->m_unit, m_unitsManager), X,
+                    Y - hoverTextGap(*m_input));
     }
 
     if (m_expandable) {

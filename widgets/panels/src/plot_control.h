@@ -15,6 +15,7 @@
 #include <wx/window.h>
 
 #include <ci/math/vec.h>
+#include <controls/build_target.h>
 
 #include "plot_input.h"
 
@@ -88,9 +89,9 @@ public:
     static void render(wxDC* dc, const wxRect& rect, PlotInputPtr input, PlotUnitsPtr units,
                        PlotPrecomputationPtr out);
     static void getTextExtent(wxDC* dc, const wxString& text, int& width, int& height);
-    // A colour component in 0..1 as an 8-bit channel, rounded to the nearest with an exact half
-    // rounding down; outside 0..1 clamped.
-    static unsigned char toChannel(float component);
+    // A colour component in 0..1 as an 8-bit channel, rounded to the nearest; an exact half
+    // rounds down, in the Windows build up. Outside 0..1 clamped.
+    static unsigned char toChannel(float component, BuildTarget target = kBuildTarget);
 
     // ---- layout ----
     static void precompute(PlotInputPtr input, PlotUnitsPtr units, const wxRect& rect,
@@ -127,6 +128,18 @@ public:
     // Whether the input has any curve point or value (else there is no data range).
     static bool hasData(const PlotDescriptorGUIControlInput& input);
 
+    // ---- what both drawing paths compute alike ----
+    // The pixels of the zero axes: x of the vertical one, y of the horizontal one.
+    static wxPoint zeroAxes(const PlotDescriptorGUIControlPrecomputation& P, bool flipped);
+    // The left edge of a title of the given width, centred over the drawing rectangle.
+    static int titleX(const PlotDescriptorGUIControlPrecomputation& P, int textWidth);
+    // The y of legend row i for font height f: rows 3 * (f / 2) apart, the first one row below
+    // the legend's top (flipped: y grows upward, and the top is the rectangle's y + height).
+    static long long legendRowY(const PlotDescriptorGUIControlPrecomputation& P, int f, size_t i,
+                                bool flipped);
+    // How far a hover read-out's text stands off its point.
+    static int hoverTextGap(const PlotDescriptorGUIControlInput& input);
+
 #ifdef CARVEX_PLOT_GL
     // ---- drawing with OpenGL (into the current context, y upward) ----
     static void renderGL(const wxRect& rect, PlotInputPtr input, PlotUnitsPtr units,
@@ -144,6 +157,49 @@ public:
     static ShowModalFunction s_showModal;
 
 private:
+    // The steps of render: white background and the input's font; frame and title; inside the
+    // plot area (clipped) reference lines and their labels, zero axes and curves; value markers
+    // and labels; legend rows.
+    static void prepareDC(wxDC* dc, const wxRect& rect, const PlotDescriptorGUIControlInput& input);
+    static void drawFrameAndTitle(wxDC* dc, const PlotDescriptorGUIControlInput& input,
+                                  const PlotDescriptorGUIControlPrecomputation& P);
+    static void drawPlotArea(wxDC* dc, const PlotDescriptorGUIControlInput& input,
+                             PlotUnitsPtr units, const PlotDescriptorGUIControlPrecomputation& P);
+    static void drawReferenceLines(wxDC* dc, const PlotDescriptorGUIControlInput& input,
+                                   PlotUnitsPtr units,
+                                   const PlotDescriptorGUIControlPrecomputation& P);
+    static void drawZeroAxes(wxDC* dc, const PlotDescriptorGUIControlPrecomputation& P);
+    static void drawCurves(wxDC* dc, const PlotDescriptorGUIControlInput& input,
+                           const PlotDescriptorGUIControlPrecomputation& P);
+    static void drawValues(wxDC* dc, const PlotDescriptorGUIControlInput& input,
+                           const PlotDescriptorGUIControlPrecomputation& P);
+    static void drawLegend(wxDC* dc, const wxRect& rect, const PlotDescriptorGUIControlInput& input,
+                           const PlotDescriptorGUIControlPrecomputation& P);
+#ifdef CARVEX_PLOT_GL
+    // The steps of renderGL: the layout (the given one when it serves, else `fresh`); zero
+    // axes; reference lines and curves; value markers and legend squares; the cursor line;
+    // the texts; the curves' values at the cursor.
+    static const PlotDescriptorGUIControlPrecomputation& layoutGL(
+        const wxRect& rect, PlotInputPtr input, PlotUnitsPtr units,
+        boost::shared_ptr<ci::rendering::OGLText<wchar_t>> font, PlotPrecomputationPtr given,
+        double scale, PlotDescriptorGUIControlPrecomputation& fresh);
+    static void drawZeroAxesGL(const PlotDescriptorGUIControlInput& input,
+                               const PlotDescriptorGUIControlPrecomputation& P);
+    static void drawLinesGL(const PlotDescriptorGUIControlInput& input,
+                            const PlotDescriptorGUIControlPrecomputation& P);
+    static void drawMarkersGL(const wxRect& rect, const PlotDescriptorGUIControlInput& input,
+                              const PlotDescriptorGUIControlPrecomputation& P, double scale);
+    static void drawCursorGL(const PlotDescriptorGUIControlPrecomputation& P, int x);
+    static void drawTextsGL(const wxRect& rect, const PlotDescriptorGUIControlInput& input,
+                            PlotUnitsPtr units,
+                            boost::shared_ptr<ci::rendering::OGLText<wchar_t>> font,
+                            const PlotDescriptorGUIControlPrecomputation& P, double scale);
+    static void drawCursorValuesGL(PlotInputPtr input, PlotUnitsPtr units,
+                                   const ci::rendering::OGLText<wchar_t>& font,
+                                   const PlotDescriptorGUIControlPrecomputation& P, int x,
+                                   double cursorX, double scale);
+#endif
+
     void OnPaint(wxPaintEvent& event);
     void OnMouseLeftDown(wxMouseEvent& event);
     void OnMouseMotion(wxMouseEvent& event);

@@ -50,6 +50,29 @@ int PlotDescriptorGUIControl::fontPixels(const PlotDescriptorGUIControlInput& in
     return bounded(toPixel(input.m_fontHeight * s));
 }
 
+wxPoint PlotDescriptorGUIControl::zeroAxes(const PlotDescriptorGUIControlPrecomputation& P,
+                                           bool flipped) {
+    return wxPoint(toPixel(toScreenX(0, P.m_plotRect, P.m_offset.x(), P.m_scale.x())),
+                   toPixel(toScreenY(0, P.m_plotRect, P.m_offset.y(), P.m_scale.y(), flipped)));
+}
+
+int PlotDescriptorGUIControl::titleX(const PlotDescriptorGUIControlPrecomputation& P,
+                                     int textWidth) {
+    return P.m_fullRect.x + P.m_fullRect.width / 2 - textWidth / 2;
+}
+
+long long PlotDescriptorGUIControl::legendRowY(const PlotDescriptorGUIControlPrecomputation& P,
+                                               int f, size_t i, bool flipped) {
+    const long long step = 3 * (f / 2);
+    const wxRect& legend = P.m_legendRect;
+    const long long rows = static_cast<long long>(i) + 1;
+    return flipped ? legend.y + legend.height - rows * step : legend.y + rows * step;
+}
+
+int PlotDescriptorGUIControl::hoverTextGap(const PlotDescriptorGUIControlInput& input) {
+    return 3 * (fontPixels(input, 1.0) / 2);
+}
+
 double PlotDescriptorGUIControl::toScreenX(double x, const wxRect& r, double o, double s) {
     return (x + o) * s * r.width + r.x;
 }

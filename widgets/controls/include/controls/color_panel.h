@@ -102,6 +102,24 @@ private:
     struct ChannelRow;
     static const ChannelRow& channelRow(Channel channel);
 
+    // The construction's steps, in order. The layout: the wheel with the hexadecimal field and
+    // the six channel rows above a separator, the four swatches below it.
+    void createLayout(OrvaneGraphicLayout& layout);
+    wxSizer* createWheelColumn(OrvaneGraphicLayout& layout);
+    wxSizer* createChannelRows(OrvaneGraphicLayout& layout);
+    wxSizer* createSwatches();
+    // A caption and its swatch, a gap, a caption and its colour list.
+    wxSizer* swatchRow(wxStaticText* swatchLabel, wxWindow* swatch, wxStaticText* listLabel,
+                       wxWindow* list);
+    void bindFields();
+    // The shared hue-wheel image, loaded by the first panel that finds it.
+    static void loadHueWheelImage();
+    // The shared fonts, made by the first panel, on the labels and the channel fields.
+    void applyFonts();
+    // Painting, picking from the swatches and dragging on the wheel.
+    void bindPointer();
+    void bindSliders();
+
     // Brings every control in line with `m_rgb`; posts nothing.
     void updateControls();
     // The six row labels, then the four captions.

@@ -8,8 +8,14 @@
 
 #include <wx/arrstr.h>
 #include <wx/clntdata.h>
-#include <wx/dialog.h>
 #include <wx/panel.h>
+#ifdef _WIN32
+#include <wx/frame.h>
+#else
+#include <wx/dialog.h>
+#endif
+
+#include "controls/build_target.h"
 
 class wxBitmapButton;
 class wxListView;
@@ -18,11 +24,29 @@ namespace OrvaneWidgets {
 
 class OrvaneTextCtrl;
 
-// The popup list of a combo box: a borderless dialog run modally below the control.
-class ComboPopup : public wxDialog {
+// The popup list of a combo box: a borderless dialog run modally below the control. In the
+// Windows build it is a borderless frame kept off the taskbar and shown without a modal loop.
+#ifdef _WIN32
+typedef wxFrame ComboPopupBase;
+#else
+typedef wxDialog ComboPopupBase;
+#endif
+
+// The colour a combo box keeps as its own background: made opaque, or in the Windows build the
+// colour as given.
+wxColour comboBoxBackground(const wxColour& colour, BuildTarget target = kBuildTarget);
+
+class ComboPopup : public ComboPopupBase {
 public:
     explicit ComboPopup(wxWindow* parent);
     ~ComboPopup() override;
+
+    // Opens the popup where it was placed; the modal run returns when the popup closes (in the
+    // Windows build the popup is shown and the call returns at once).
+    void open();
+    // Closes the popup when it is open: ends the modal run (Windows: hides it).
+    void close();
+    bool isOpen() const;
 
     // The list only: the dialog keeps its own colours.
     bool SetBackgroundColour(const wxColour& colour) override;
@@ -44,7 +68,6 @@ private:
 
     // The row at `y` in list coordinates, or -1.
     int rowAt(int y) const;
-    void close();
 
     wxListView* m_list;
 };

@@ -77,6 +77,9 @@ protected:
     // when a layout is set.
     void finishButtonsRow(const std::vector<any_map>& descriptors,
                           const boost::shared_ptr<OrvaneGraphicLayout>& layout);
+    // The first button of the row with the id wxID_OK becomes its dialog's default button (the
+    // scrolled dialog in every build, the plain one in the Windows build).
+    void makeOkButtonDefault();
 
     wxPanel* m_buttonsPanel;
     wxStdDialogButtonSizer* m_buttonsSizer;

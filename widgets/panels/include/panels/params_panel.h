@@ -58,7 +58,8 @@ public:
     // Makes `parameters` the external map that every change is copied into, and loads it.
     void setParameters(boost::shared_ptr<any_map> parameters);
     // The loading and the descriptor steps without layout handling, for the editors that fill
-    // a child panel while their owner lays out.
+    // a child panel while their owner lays out. The Windows build freezes the panel while it
+    // loads when `freeze` is true, and while setDescriptors runs.
     void setParametersInternal(const any_map& parameters, bool freeze);
     void setDescriptorsInternal(const std::vector<any_map>& descriptors, const any_map& parameters);
 
