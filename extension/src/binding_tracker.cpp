@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 
 #include "carvex/result_groups.h"
 #include "carvex/result_writer.h"
@@ -122,6 +123,23 @@ bool BindingTracker::bind(VALUE element, TreeDataPtr node) {
     m_boundSinceScan[entityID32(element)].insert(node->getID());
     rememberBoundElement(element);
     return true;
+}
+
+bool BindingTracker::nameNodesOf(VALUE element) const {
+    bool changed = false;
+    for (const TreeDataPtr& node : nodesOf(element)) {
+        std::string name = iface::to_string(iface::call(element, "name"));
+        if (name.empty()) {
+            char number[32];
+            std::snprintf(number, sizeof number, " #%i", node->getID());
+            name = std::string("Operand") + number;
+        }
+        if (name != node->getName()) {
+            node->setName(name);
+            changed = true;
+        }
+    }
+    return changed;
 }
 
 // ---- Scans ----
@@ -297,7 +315,9 @@ std::vector<TreeDataPtr> BindingTracker::nodesReachedBy(VALUE entity) {
     return reached;
 }
 
-void BindingTracker::reserveModelIDs(IgnoredIDs& ignored) {
+void BindingTracker::reserveModelIDs() {
+    long ignored = 0;
+    long long largest = 0;
     // Every collection once, with a stack of its own (the nesting may be deep): the order in
     // which the ids are reserved does not matter.
     std::set<VALUE> visitedDefinitions;
@@ -316,13 +336,13 @@ void BindingTracker::reserveModelIDs(IgnoredIDs& ignored) {
             if (!isInstance && !isGroup)
                 continue;
             for (const char* key : {bindingKey, SolverDataGenerator::generationKey}) {
-                eachID(tags::get(child, key), [this, &ignored](long long id) {
+                eachID(tags::get(child, key), [this, &ignored, &largest](long long id) {
                     // An id that would leave the registry no id to hand out is no id it ever
                     // gave: it does not stop the creation of nodes.
                     if (id > TreeDataManager::max_reserved_id ||
                         !m_registry->reserveID(static_cast<int>(id))) {
-                        ++ignored.count;
-                        ignored.largest = std::max(ignored.largest, id);
+                        ++ignored;
+                        largest = std::max(largest, id);
                     }
                 });
             }
@@ -340,6 +360,12 @@ void BindingTracker::reserveModelIDs(IgnoredIDs& ignored) {
             }
         }
     }
+    if (ignored)
+        m_extension->log(std::to_string(ignored) +
+                         " ids on groups and instances are ignored: they lie past " +
+                         std::to_string(TreeDataManager::max_reserved_id) +
+                         ", beyond which no new element could be made (the largest is " +
+                         std::to_string(largest) + ")");
 }
 
 // ---- Elements that come and go ----

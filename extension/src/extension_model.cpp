@@ -105,23 +105,6 @@ void ExtensionModel::scanModel(ElementMap& elements) {
     m_bindings->observeBound(elements);
 }
 
-bool ExtensionModel::updateTreeData(VALUE element) {
-    bool changed = false;
-    for (const TreeDataPtr& node : m_bindings->nodesOf(element)) {
-        std::string name = iface::to_string(iface::call(element, "name"));
-        if (name.empty()) {
-            char number[32];
-            std::snprintf(number, sizeof number, " #%i", node->getID());
-            name = std::string("Operand") + number;
-        }
-        if (name != node->getName()) {
-            node->setName(name);
-            changed = true;
-        }
-    }
-    return changed;
-}
-
 // ---- Pick ----
 
 void ExtensionModel::pickCallback(TreeDataPtr node) {
@@ -169,7 +152,7 @@ VALUE ExtensionModel::picked(VALUE, VALUE entity) {
     m_solver->invalidate(node);
     if (!m_bindings->bind(entity, node))
         return iface::host_true;  // bound to it already
-    if (updateTreeData(entity))
+    if (m_bindings->nameNodesOf(entity))
         updateControls();
     m_solver->makeDirty(true);
     return iface::host_true;
@@ -217,7 +200,7 @@ void ExtensionModel::on_element_modified(VALUE, VALUE entity) {
         m_solver->invalidate(node);
     if (is_of_class(entity, SketchUpExtension::ComponentInstance) ||
         is_of_class(entity, SketchUpExtension::Group)) {
-        if (updateTreeData(entity))
+        if (m_bindings->nameNodesOf(entity))
             updateControls();
     }
 }
@@ -400,8 +383,16 @@ void ExtensionModel::on_file_data_unreadable() {
 
 void ExtensionModel::startFromModel(bool storedTreesUnread,
                                     const std::vector<TreeDataPtr>& readBefore) {
-    reserveModelIDs();
-    keepTreesReadBefore(readBefore);
+    // Trees deleted before the model was saved may have left their result groups, and their
+    // operands' ids may still lie on solids (those of stored trees that cannot be read too):
+    // new nodes start past all of them.
+    m_bindings->reserveModelIDs();
+    // Trees read whole before the stored project's damage are kept, under new ids past theirs
+    // too: the damaged project's ids may not be trusted, so the kept trees neither bind the
+    // solids that carry its ids nor write into its result groups.
+    if (const size_t kept = m_projectData->adoptTrees(readBefore, m_treeDataManager))
+        m_extension->log(std::to_string(kept) + (kept == 1 ? " tree" : " trees") +
+                         " read before the damage kept with new ids, bound to no solid");
     if (m_projectData->isEmpty())
         m_projectData->makeDefault(m_treeDataManager);
     setStoredTreesUnread(storedTreesUnread);
@@ -418,40 +409,6 @@ void ExtensionModel::startFromModel(bool storedTreesUnread,
         m_projectInPlaceOfUnread = out.str();
         tell("Carvex: the stored trees could not be read and are kept");
     }
-}
-
-void ExtensionModel::reserveModelIDs() {
-    BindingTracker::IgnoredIDs ignored;
-    m_bindings->reserveModelIDs(ignored);
-    if (ignored.count)
-        m_extension->log(std::to_string(ignored.count) +
-                         " ids on groups and instances are ignored: they lie past " +
-                         std::to_string(TreeDataManager::max_reserved_id) +
-                         ", beyond which no new element could be made (the largest is " +
-                         std::to_string(ignored.largest) + ")");
-}
-
-void ExtensionModel::keepTreesReadBefore(const std::vector<TreeDataPtr>& readBefore) {
-    // The damaged project's ids may not be trusted, so the kept trees take new ids past theirs
-    // too: they neither bind the solids that carry its ids nor write into its result groups.
-    for (const TreeDataPtr& tree : readBefore) {
-        std::vector<TreeDataPtr> nodes{tree};
-        for (size_t i = 0; i < nodes.size(); ++i) {
-            const TreeDataPtr node = nodes[i];
-            if (node->getID() >= 0)
-                m_treeDataManager->reserveID(node->getID());
-            nodes.insert(nodes.end(), node->getChildren().begin(), node->getChildren().end());
-        }
-    }
-    size_t kept = 0;
-    for (const TreeDataPtr& tree : readBefore)
-        if (m_treeDataManager->adoptTree(tree)) {
-            m_projectData->addTree(tree);
-            ++kept;
-        }
-    if (kept)
-        m_extension->log(std::to_string(kept) + (kept == 1 ? " tree" : " trees") +
-                         " read before the damage kept with new ids, bound to no solid");
 }
 
 void ExtensionModel::setStoredTreesUnread(bool unread) {

@@ -38,13 +38,6 @@ public:
     // Key of the binding attribute on solids, in the entity dictionary of the product's identity.
     static const char* const bindingKey;  // "TreeDataIDs"
 
-    // Ids on the model's groups and instances that no new node needs to avoid: beyond the last
-    // one the registry can continue from.
-    struct IgnoredIDs {
-        long count = 0;
-        long long largest = 0;
-    };
-
     // The model's extension, the host model, its registry and its result groups (for the rule
     // that a tree never takes in its own result); none owned.
     BindingTracker(SketchUpExtension* extension, VALUE model,
@@ -67,6 +60,9 @@ public:
     // Binds the node to the element and observes it. False when the element already carries
     // the node's id, which then changes nothing.
     bool bind(VALUE element, TreeDataPtr node);
+    // Names the nodes bound to the element after it ("Operand #<id>" when it has no name);
+    // whether a name changed.
+    bool nameNodesOf(VALUE element) const;
 
     // ---- Scans ----
     // Every binding under the entity (a group, instance, definition or the model), depth first.
@@ -86,8 +82,9 @@ public:
     // instances of their definitions), less those bound only through a binding left out.
     std::vector<TreeDataPtr> nodesReachedBy(VALUE entity);
     // Moves the registry's next id past every id the groups and instances of the model carry,
-    // bindings and result tags alike.
-    void reserveModelIDs(IgnoredIDs& ignored);
+    // bindings and result tags alike. Ids beyond the last one the registry can continue from
+    // are ignored, and the log says how many.
+    void reserveModelIDs();
 
     // ---- Elements that come and go ----
     // A group or instance added to the model: a copy, or one from another model, loses its

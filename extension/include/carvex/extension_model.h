@@ -58,9 +58,6 @@ public:
     bool solve(bool full);
     bool progressCallback(float fraction);
 
-    // Names the operands bound to the element after it; whether a name changed.
-    bool updateTreeData(VALUE element);
-
     // For tests and the window: what the controller holds.
     boost::shared_ptr<TreeDataManager> treeDataManager() const { return m_treeDataManager; }
     boost::shared_ptr<ProjectData> projectData() const { return m_projectData; }
@@ -93,11 +90,6 @@ private:
     // and the window rebuilt. Stored trees that could not be read are kept, and the status
     // text says so.
     void startFromModel(bool storedTreesUnread, const std::vector<TreeDataPtr>& readBefore = {});
-    // Trees deleted before the model was saved may have left their result groups, and their
-    // operands' ids may still lie on solids: new nodes start past all of them.
-    void reserveModelIDs();
-    // Trees read whole before the stored project's damage are kept, under new ids.
-    void keepTreesReadBefore(const std::vector<TreeDataPtr>& readBefore);
     // The user changed the project or a binding: the stored trees that could not be read are
     // given up, and the next save stores the project in their place.
     void stopKeepingUnreadTrees();
