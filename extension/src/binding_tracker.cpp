@@ -111,8 +111,9 @@ void BindingTracker::unbind(VALUE element, int id) const {
 }
 
 bool BindingTracker::bind(VALUE element, TreeDataPtr node) {
-    const VALUE ids = iface::call(element, "get_attribute",
-                                  {tags::dictionary(), tags::str(bindingKey), iface::array_new({})});
+    const VALUE ids =
+        iface::call(element, "get_attribute",
+                    {tags::dictionary(), tags::str(bindingKey), iface::array_new({})});
     if (iface::is_array(ids) &&
         iface::is_true(iface::call(ids, "include?", {iface::int_new(node->getID())})))
         return false;
@@ -306,13 +307,27 @@ std::vector<TreeDataPtr> BindingTracker::nodesReachedBy(VALUE entity) {
             m_extension->is_of_class(current, SketchUpExtension::Group)) {
             const int entityID = entityID32(current);
             for (const TreeDataPtr& node : nodesOf(current))
-                if (!m_unusedBindings.count({entityID, node->getID()}))  // not used: changes nothing
-                    reached.push_back(node);
+                if (!m_unusedBindings.count({entityID, node->getID()}))
+                    reached.push_back(node);  // a binding left out changes nothing
         }
         if (m_extension->is_kind_of_class(current, SketchUpExtension::Entity))
             pending.push_back(iface::call(current, "parent"));
     }
     return reached;
+}
+
+void BindingTracker::reserveIDsOf(VALUE element, long& ignored, long long& largest) {
+    for (const char* key : {bindingKey, SolverDataGenerator::generationKey}) {
+        eachID(tags::get(element, key), [this, &ignored, &largest](long long id) {
+            // An id that would leave the registry no id to hand out is no id it ever gave: it
+            // does not stop the creation of nodes.
+            if (id > TreeDataManager::max_reserved_id ||
+                !m_registry->reserveID(static_cast<int>(id))) {
+                ++ignored;
+                largest = std::max(largest, id);
+            }
+        });
+    }
 }
 
 void BindingTracker::reserveModelIDs() {
@@ -335,17 +350,7 @@ void BindingTracker::reserveModelIDs() {
             const bool isGroup = m_extension->is_of_class(child, SketchUpExtension::Group);
             if (!isInstance && !isGroup)
                 continue;
-            for (const char* key : {bindingKey, SolverDataGenerator::generationKey}) {
-                eachID(tags::get(child, key), [this, &ignored, &largest](long long id) {
-                    // An id that would leave the registry no id to hand out is no id it ever
-                    // gave: it does not stop the creation of nodes.
-                    if (id > TreeDataManager::max_reserved_id ||
-                        !m_registry->reserveID(static_cast<int>(id))) {
-                        ++ignored;
-                        largest = std::max(largest, id);
-                    }
-                });
-            }
+            reserveIDsOf(child, ignored, largest);
             VALUE content = iface::host_nil;
             if (isGroup && m_extension->host_version()[0] <= 14) {
                 content = iface::call(child, "entities");

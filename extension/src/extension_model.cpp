@@ -130,22 +130,8 @@ VALUE ExtensionModel::picked(VALUE, VALUE entity) {
     }
     if (!m_pickTreeData)
         return iface::host_false;
-    // A tree that took in its own result, directly or through other trees, would grow with
-    // every update.
-    if (const TreeDataPtr source = m_resultGroups->nodeOf(entity)) {
-        const rules::Verdict verdict =
-            rules::mayFeed(m_bindings->usableFeeds(), m_pickTreeData, source);
-        if (verdict != rules::Verdict::allowed) {
-            iface::host_windows_disabled disabled;
-            iface::show_message_box(
-                verdict == rules::Verdict::ownResult
-                    ? "Error: selection is a result of the tree being edited."
-                    : "Error: selection is a result of a tree that uses the result of the tree "
-                      "being edited.",
-                "Error", wxOK | wxCENTRE);
-            return iface::host_false;
-        }
-    }
+    if (refusedAsOwnResult(entity))
+        return iface::host_false;
     TreeDataPtr node = m_pickTreeData;
     stopKeepingUnreadTrees();
     m_bindings->unbind(node);
@@ -156,6 +142,26 @@ VALUE ExtensionModel::picked(VALUE, VALUE entity) {
         updateControls();
     m_solver->makeDirty(true);
     return iface::host_true;
+}
+
+bool ExtensionModel::refusedAsOwnResult(VALUE entity) {
+    // A tree that took in its own result, directly or through other trees, would grow with
+    // every update.
+    const TreeDataPtr source = m_resultGroups->nodeOf(entity);
+    if (!source)
+        return false;
+    const rules::Verdict verdict =
+        rules::mayFeed(m_bindings->usableFeeds(), m_pickTreeData, source);
+    if (verdict == rules::Verdict::allowed)
+        return false;
+    iface::host_windows_disabled disabled;
+    iface::show_message_box(
+        verdict == rules::Verdict::ownResult
+            ? "Error: selection is a result of the tree being edited."
+            : "Error: selection is a result of a tree that uses the result of the tree "
+              "being edited.",
+        "Error", wxOK | wxCENTRE);
+    return true;
 }
 
 std::string ExtensionModel::moveRefusal(TreeDataPtr node, TreeDataPtr newParent) {

@@ -107,6 +107,8 @@ private:
     typedef std::map<std::pair<int, int>, std::string> BindingSet;
     VALUE entitiesObserver() const;
     void rememberBoundElement(VALUE element);
+    // Reserves the ids an element carries; counts those ignored and the largest of them.
+    void reserveIDsOf(VALUE element, long& ignored, long long& largest);
     bool keepsBinding(VALUE element);
     std::vector<rules::Feed> feedsOf(const ElementMap& elements) const;
     // A scan of the model's bindings, less those that would make a tree use its own result

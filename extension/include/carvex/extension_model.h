@@ -100,6 +100,9 @@ private:
     // Scans the model's usable bindings into `elements` (telling of those newly left out),
     // remembers the bound elements and attaches the entities observer to each of them.
     void scanModel(ElementMap& elements);
+    // Whether a pick of the element is refused (and the user told) because a tree would take in
+    // its own result through it.
+    bool refusedAsOwnResult(VALUE entity);
     // Asked by the tree control before a dropped node moves: the refusal, or empty.
     std::string moveRefusal(TreeDataPtr node, TreeDataPtr newParent);
 
