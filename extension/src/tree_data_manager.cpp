@@ -194,6 +194,26 @@ ProjectData::ProjectData() = default;
 
 void ProjectData::addTree(TreeDataPtr tree) { m_trees.push_back(tree); }
 
+std::size_t ProjectData::adoptTrees(const std::vector<TreeDataPtr>& trees,
+                                    const boost::shared_ptr<TreeDataManager>& manager) {
+    for (const TreeDataPtr& tree : trees) {
+        std::vector<TreeDataPtr> nodes{tree};
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            const TreeDataPtr node = nodes[i];
+            if (node->getID() >= 0)
+                manager->reserveID(node->getID());
+            nodes.insert(nodes.end(), node->getChildren().begin(), node->getChildren().end());
+        }
+    }
+    std::size_t adopted = 0;
+    for (const TreeDataPtr& tree : trees)
+        if (manager->adoptTree(tree)) {
+            addTree(tree);
+            ++adopted;
+        }
+    return adopted;
+}
+
 void ProjectData::removeTree(TreeDataPtr tree) {
     for (auto it = m_trees.begin(); it != m_trees.end(); ++it) {
         if (*it == tree) {

@@ -1,19 +1,20 @@
 #pragma once
 // The product's object for one host model: its trees, their bindings to solids of the model,
 // the solver and the result writer, the main window, the pick of an operand and the update.
-#include <map>
-#include <set>
+// The bindings and how they follow the solids are the binding tracker's, the groups the results
+// go into the result groups'; this object loads, scans, picks, updates and saves.
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <boost/shared_ptr.hpp>
 
+#include "carvex/binding_tracker.h"
+#include "carvex/result_groups.h"
 #include "carvex/result_writer.h"
 #include "carvex/solver.h"
 #include "carvex/tree_data.h"
 #include "carvex/tree_data_manager.h"
-#include "carvex/tree_rules.h"
-#include "framework/host_interface.h"
 #include "framework/host_value.h"
 #include "framework/sketchup_extension_model.h"
 
@@ -23,12 +24,7 @@ class MainFrame;
 
 class ExtensionModel : public SketchUpExtensionModel {
 public:
-    typedef std::map<TreeDataPtr, VALUE> ElementMap;
-    typedef std::map<int, std::set<TreeDataPtr>> BindingMap;
-
-    // Key of the binding attribute on solids, in the entity dictionary of the product's identity
-    // (identity::entity_dictionary_name).
-    static const char* const bindingKey;  // "TreeDataIDs"
+    typedef BindingTracker::ElementMap ElementMap;
 
     explicit ExtensionModel(SketchUpExtension* extension);
     ~ExtensionModel() override;
@@ -62,16 +58,6 @@ public:
     bool solve(bool full);
     bool progressCallback(float fraction);
 
-    std::vector<TreeDataPtr> getTreeDataByElement(VALUE element) const;
-    VALUE getElementByTreeData(TreeDataPtr node) const;
-    void getModelTreeData(VALUE entity, ElementMap& elements, BindingMap& bindings) const;
-    void getModelTreeData(ElementMap& elements, BindingMap& bindings) const;
-    void removeTreeDataFromModel(TreeDataPtr node) const;
-    void removeTreeDataFromModel(VALUE element, int id) const;
-    void invalidateSolver(VALUE entity, std::set<VALUE>& visited);
-    bool updateTreeData(VALUE element);
-    void addEntitiesObserver(VALUE element);
-
     // For tests and the window: what the controller holds.
     boost::shared_ptr<TreeDataManager> treeDataManager() const { return m_treeDataManager; }
     boost::shared_ptr<ProjectData> projectData() const { return m_projectData; }
@@ -79,9 +65,6 @@ public:
     MainFrame* mainFrame() const { return m_mainFrame; }
     bool windowShown() const;
     bool autoUpdate() const;
-
-    // Key of the digest of what a result group holds, beside its "GenerationID".
-    static const char* const digestKey;  // "ResultDigest"
 
 private:
     // One update at a time: an update asked for while one runs (a host call inside it reached
@@ -92,20 +75,16 @@ private:
     // own.
     void update(bool full, bool automatic);
     void runUpdate(bool full, bool automatic);
+    // The steps of one update.
+    void startOperation(bool automatic);
+    std::vector<SolverDataPtr> evaluate(const ElementMap& elements);
+    void reportDone(const std::vector<std::string>& emptyResults);
+    void reportFailure(const std::exception& failure, bool started,
+                       unsigned long long changesBefore);
     void setStatusText(const std::string& text) const;
+    // Logs the text and shows it in the status bar; nothing for an empty text.
+    void tell(const std::string& text) const;
     void updateControls();
-    VALUE entitiesObserver() const;
-    // Ids on the model's groups and instances that no new node needs to avoid: beyond the last
-    // one the registry can continue from.
-    struct IgnoredIDs {
-        long count = 0;
-        long long largest = 0;
-    };
-    // Moves the registry's next identifier past every identifier that the groups and instances
-    // under `entities` carry ("TreeDataIDs" and the result groups' "GenerationID"), so that a
-    // new node never takes the identifier of a kept result group or of a binding.
-    void reserveModelIDs(VALUE entities, std::set<VALUE>& visitedDefinitions,
-                         IgnoredIDs& ignored);
     // After the stored project was read, or could not be (`storedTreesUnread`): new ids start
     // past the model's, the default project stands in for an empty one, the model is scanned
     // and the window rebuilt. Stored trees that could not be read are kept, and the status
@@ -116,33 +95,14 @@ private:
     void stopKeepingUnreadTrees();
     // Forgets the stored trees that could not be read, and that they could not be.
     void forgetUnreadTrees();
+    void setStoredTreesUnread(bool unread);
 
-    // Scans the model into `elements` and m_elementTreeData, remembers the bound elements and
-    // attaches the entities observer to each of them.
+    // Scans the model's usable bindings into `elements` (telling of those newly left out),
+    // remembers the bound elements and attaches the entities observer to each of them.
     void scanModel(ElementMap& elements);
-    // Adds an element that carries bindings to m_boundElements.
-    void rememberBoundElement(VALUE element);
-    // Elements this model bound and result groups it wrote, so that one that comes back into the
-    // model (an undone deletion, a cut and paste) is told from a copy or a paste from another
-    // model, whose binding or tag the model does not take.
-    void rememberRemovedElement(long long entityID);
-    bool keepsBinding(VALUE element);
-    bool keepsResultTag(VALUE group, int generationID);
-    // The group that the node's result was last written into, when it is still a top-level group
-    // with the node's tag; nil otherwise.
-    VALUE writtenGroup(int generationID) const;
-    // The node whose result group the element is, if any.
-    TreeDataPtr resultNodeOf(VALUE element) const;
-    // Which operands take which nodes' results through the scanned bindings.
-    std::vector<rules::Feed> feedsOf(const ElementMap& elements) const;
-    // A scan of the model's bindings, less those that would make a tree use its own result
-    // (rules::unusableFeeds): an operand bound to such a result group and to a solid keeps
-    // the solid. The bindings left out, as (entity id, node id) with the name of the node
-    // whose result the element is, go into `leftOut`.
-    typedef std::map<std::pair<int, int>, std::string> BindingSet;
-    void scanUsableBindings(ElementMap& elements, BindingMap& bindings, BindingSet& leftOut);
-    // The same, and the user is told (status text and log) of bindings newly left out.
-    void scanForEvaluation(ElementMap& elements, BindingMap& bindings);
+    // Whether a pick of the element is refused (and the user told) because a tree would take in
+    // its own result through it.
+    bool refusedAsOwnResult(VALUE entity);
     // Asked by the tree control before a dropped node moves: the refusal, or empty.
     std::string moveRefusal(TreeDataPtr node, TreeDataPtr newParent);
 
@@ -152,14 +112,9 @@ private:
     TreeDataPtr m_pickTreeData;
     boost::shared_ptr<Solver> m_solver;
     boost::shared_ptr<SolverDataGenerator> m_solverDataGenerator;
-    std::set<SolverDataPtr> m_generatedData;
-    // The entity id of the group each result in m_generatedData was written into.
-    std::map<SolverDataPtr, long long> m_generatedGroups;
-    BindingMap m_elementTreeData;
-    // Bindings that the last scan for an evaluation left out, as (entity id, node id); and
-    // while a scan runs, those it is to leave out (null otherwise).
-    BindingSet m_unusedBindings;
-    const BindingSet* m_scanLeavesOut = nullptr;
+    // The groups the results are written into, and the bindings of the nodes to the solids.
+    std::unique_ptr<ResultGroups> m_resultGroups;
+    std::unique_ptr<BindingTracker> m_bindings;
     // Set while the stored trees cannot be read (the blob, or the project in it): the bindings
     // of their nodes are left on the solids and the stored data is kept until the user changes
     // the project, which until then is the one whose bytes are m_projectInPlaceOfUnread.
@@ -168,21 +123,6 @@ private:
     // (A blob the framework cannot read, it keeps itself.)
     std::vector<unsigned char> m_unreadProject;
     std::string m_projectInPlaceOfUnread;
-    // Bindings made since the last scan (picks, elements that came back): entity id to node ids.
-    std::map<int, std::set<int>> m_boundSinceScan;
-    // The elements that carried bindings at the last scan, and those bound or come back since,
-    // by entity id: the only ones another element's ids can be copied from. Held against the
-    // garbage collector by the Ruby array m_boundElementsHeld.
-    std::map<int, VALUE> m_boundElements;
-    VALUE m_boundElementsHeld = iface::host_nil;
-    iface::gc_root m_boundElementsKept{&m_boundElementsHeld};
-    // The node ids of bound elements that left the model, once per element.
-    std::multiset<int> m_removedBindings;
-    // By node id, the entity id of the group its results go into: the group the model held when
-    // it was opened, the one last written, or the one that came back in its place.
-    std::map<int, long long> m_resultGroups;
-    // The node ids of those groups that left the model, once per group.
-    std::multiset<int> m_removedResults;
     // Set while an update runs, and what was asked for meanwhile.
     bool m_updating = false;
     bool m_updateAsked = false;

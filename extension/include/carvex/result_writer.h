@@ -12,8 +12,8 @@
 // normals differ by less than the smoothing angle are softened and smoothed.
 //
 // The writer keeps no state: the link between node and group lives in the model. The per-model
-// controller names the group a node wrote when it knows it, so that no other group with the same
-// tag is written into.
+// controller's result groups (ResultGroups) name the group a node wrote when they know it, so
+// that no other group with the same tag is written into.
 #include <string>
 #include <vector>
 

@@ -14,6 +14,7 @@
 // room for a next one makes the read fail with an exception; the registry and the project
 // are then unchanged.
 #include <climits>
+#include <cstddef>
 #include <istream>
 #include <map>
 #include <ostream>
@@ -115,6 +116,12 @@ public:
 
     // Appends a root; neither its kind nor duplicates are checked.
     void addTree(TreeDataPtr tree);
+    // Appends trees that no registry holds (those read before a failure), under new
+    // identifiers past their own, which are reserved first: identifiers that may not be
+    // trusted are taken by none of the project's nodes. A tree the registry has too few
+    // identifiers left for is left out. Answers how many were appended.
+    std::size_t adoptTrees(const std::vector<TreeDataPtr>& trees,
+                           const boost::shared_ptr<TreeDataManager>& manager);
     // Removes the first root that is `tree`; its nodes stay registered.
     void removeTree(TreeDataPtr tree);
     void clear();

@@ -1,0 +1,469 @@
+#include "carvex/binding_tracker.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+
+#include "carvex/result_groups.h"
+#include "carvex/result_writer.h"
+#include "entity_tags.h"
+#include "framework/sketchup_extension.h"
+
+namespace carvexsketchup {
+
+const char* const BindingTracker::bindingKey = "TreeDataIDs";
+
+namespace {
+
+int entityID32(VALUE entity) { return iface::to_int32(iface::call(entity, "entityID")); }
+
+// Calls `use` with each integer within 64 bits, in an Integer or an array.
+template <typename Use>
+void eachID(VALUE value, Use use) {
+    long long id = 0;
+    if (iface::is_array(value)) {
+        const long count = iface::array_length(value);
+        for (long i = 0; i < count; ++i)
+            if (iface::array_integer_at(value, i, id))
+                use(id);
+    } else if (iface::integer_value(value, id)) {
+        use(id);
+    }
+}
+
+}  // namespace
+
+BindingTracker::BindingTracker(SketchUpExtension* extension, VALUE model,
+                               boost::shared_ptr<TreeDataManager> registry,
+                               const ResultGroups& results)
+    : m_extension(extension), m_model(model), m_registry(registry), m_results(results) {}
+
+void BindingTracker::clear() {
+    m_scanned.clear();
+    m_boundSinceScan.clear();
+    m_boundElements.clear();
+    m_boundElementsHeld = iface::host_nil;
+    m_removedBindings.clear();
+    m_unusedBindings.clear();
+}
+
+// ---- The attribute ----
+
+std::vector<TreeDataPtr> BindingTracker::nodesOf(VALUE element) const {
+    std::vector<TreeDataPtr> nodes;
+    VALUE ids = tags::get(element, bindingKey);
+    // Anything but an array (written by someone else) binds nothing and is left alone.
+    if (!iface::is_array(ids))
+        return nodes;
+    const iface::gc_root idsKept(&ids);
+    // What stays of the array: every element but the integers no node has. Values of other
+    // kinds are left as they are.
+    std::vector<VALUE> kept;
+    bool pruned = false;
+    const long count = iface::array_length(ids);
+    for (long i = 0; i < count; ++i) {
+        const VALUE value = iface::array_at(ids, i);
+        long long id = 0;
+        if (!iface::array_integer_at(ids, i, id)) {
+            kept.push_back(value);
+            continue;
+        }
+        TreeDataPtr node = (id >= INT32_MIN && id <= INT32_MAX)
+                               ? m_registry->getTreeDataByID(static_cast<int>(id))
+                               : TreeDataPtr();
+        if (node) {
+            nodes.push_back(node);
+            kept.push_back(value);
+        } else {
+            pruned = true;
+        }
+    }
+    // While the stored trees cannot be read, the ids of their nodes stay on the solids. The
+    // array is stored once, however many ids went: the elements kept are still held by `ids`.
+    if (pruned && !m_keepUnknownIDs)
+        tags::set(element, bindingKey, iface::array_new(kept));
+    return nodes;
+}
+
+VALUE BindingTracker::elementOf(TreeDataPtr node) const {
+    ElementMap elements;
+    BindingMap bindings;
+    scan(elements, bindings);
+    const auto it = elements.find(node);
+    return it == elements.end() ? iface::host_nil : it->second;
+}
+
+void BindingTracker::unbind(TreeDataPtr node) const {
+    if (node)
+        unbind(elementOf(node), node->getID());
+}
+
+void BindingTracker::unbind(VALUE element, int id) const {
+    if (iface::is_nil(element))
+        return;
+    const VALUE ids = tags::get(element, bindingKey);
+    if (!iface::is_array(ids))
+        return;
+    const VALUE deleted = iface::call(ids, "delete", {iface::int_new(id)});
+    if (iface::is_nil(deleted))
+        return;
+    tags::set(element, bindingKey, ids);
+}
+
+bool BindingTracker::bind(VALUE element, TreeDataPtr node) {
+    const VALUE ids =
+        iface::call(element, "get_attribute",
+                    {tags::dictionary(), tags::str(bindingKey), iface::array_new({})});
+    if (iface::is_array(ids) &&
+        iface::is_true(iface::call(ids, "include?", {iface::int_new(node->getID())})))
+        return false;
+    const VALUE stored = iface::is_array(ids) ? ids : iface::array_new({});
+    iface::call(stored, "push", {iface::int_new(node->getID())});
+    observe(element);
+    tags::set(element, bindingKey, stored);
+    m_boundSinceScan[entityID32(element)].insert(node->getID());
+    rememberBoundElement(element);
+    return true;
+}
+
+bool BindingTracker::nameNodesOf(VALUE element) const {
+    bool changed = false;
+    for (const TreeDataPtr& node : nodesOf(element)) {
+        std::string name = iface::to_string(iface::call(element, "name"));
+        if (name.empty()) {
+            char number[32];
+            std::snprintf(number, sizeof number, " #%i", node->getID());
+            name = std::string("Operand") + number;
+        }
+        if (name != node->getName()) {
+            node->setName(name);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+// ---- Scans ----
+
+void BindingTracker::scan(VALUE entity, ElementMap& elements, BindingMap& bindings) const {
+    // Depth first, each collection in its order, with a stack of its own: nesting may be deeper
+    // than the machine stack allows calls. A definition binds the same elements under every
+    // instance that places it, so its content is read once however many instances there are.
+    struct Level {
+        VALUE entities;
+        long count;
+        long next;
+    };
+    std::vector<Level> levels;
+    // The collections on the stack, where the garbage collector sees them.
+    VALUE opened = iface::array_new({});
+    const iface::gc_root openedKept(&opened);
+    std::set<VALUE> visitedDefinitions;
+    const unsigned major = m_extension->host_version()[0];
+    auto open = [&](VALUE entities) {
+        iface::call(opened, "push", {entities});
+        const long count = static_cast<long>(iface::to_int64(iface::call(entities, "count")));
+        levels.push_back({entities, count, 0});
+    };
+    auto openDefinition = [&](VALUE definition) {
+        if (visitedDefinitions.insert(definition).second)
+            open(iface::call(definition, "entities"));
+    };
+    // An element: its bindings, then its content. An instance's content is its definition's; a
+    // group's too from host version 15 on, before which the group's own entities hold it.
+    auto visitElement = [&](VALUE element, bool isInstance) {
+        const int entityID = entityID32(element);
+        for (const TreeDataPtr& node : nodesOf(element)) {
+            if (m_scanLeavesOut && m_scanLeavesOut->count({entityID, node->getID()}))
+                continue;  // would make a tree use its own result
+            elements[node] = element;
+            bindings[entityID].insert(node);
+        }
+        if (isInstance || major > 14)
+            openDefinition(iface::call(element, "definition"));
+        else
+            open(iface::call(element, "entities"));
+    };
+    const bool isInstance = m_extension->is_of_class(entity, SketchUpExtension::ComponentInstance);
+    if (isInstance || m_extension->is_of_class(entity, SketchUpExtension::Group))
+        visitElement(entity, isInstance);
+    else if (m_extension->is_of_class(entity, SketchUpExtension::ComponentDefinition))
+        openDefinition(entity);
+    else if (m_extension->is_of_class(entity, SketchUpExtension::Model))
+        open(iface::call(entity, "entities"));
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.next >= level.count) {
+            levels.pop_back();
+            continue;
+        }
+        const VALUE child = iface::call(level.entities, "at", {iface::int_new(level.next++)});
+        const bool childIsInstance =
+            m_extension->is_of_class(child, SketchUpExtension::ComponentInstance);
+        if (childIsInstance || m_extension->is_of_class(child, SketchUpExtension::Group))
+            visitElement(child, childIsInstance);  // may grow `levels`: `level` is not used after
+    }
+}
+
+void BindingTracker::scan(ElementMap& elements, BindingMap& bindings) const {
+    bindings.clear();
+    scan(m_model, elements, bindings);
+}
+
+std::vector<rules::Feed> BindingTracker::feedsOf(const ElementMap& elements) const {
+    std::vector<rules::Feed> feeds;
+    for (const auto& entry : elements)
+        if (const TreeDataPtr source = m_results.nodeOf(entry.second))
+            feeds.push_back({entry.first, source});
+    return feeds;
+}
+
+void BindingTracker::scanUsableBindings(ElementMap& elements, BindingMap& bindings,
+                                        BindingSet& leftOut) {
+    leftOut.clear();
+    struct Restore {
+        const BindingSet*& scan;
+        ~Restore() { scan = nullptr; }
+    } restore{m_scanLeavesOut};
+    m_scanLeavesOut = &leftOut;
+    // Each round leaves out at least one more binding, and an operand whose binding is left
+    // out takes the next element bound to it: the rounds end.
+    for (;;) {
+        elements.clear();
+        scan(elements, bindings);
+        const std::vector<rules::Feed> unusable = rules::unusableFeeds(feedsOf(elements));
+        if (unusable.empty())
+            return;
+        for (const rules::Feed& feed : unusable)
+            leftOut[{entityID32(elements[feed.operand]), feed.operand->getID()}] =
+                feed.source->getName();
+    }
+}
+
+std::vector<rules::Feed> BindingTracker::usableFeeds() {
+    ElementMap elements;
+    BindingMap bindings;
+    BindingSet leftOut;
+    scanUsableBindings(elements, bindings, leftOut);
+    return feedsOf(elements);
+}
+
+std::string BindingTracker::scanForEvaluation(ElementMap& elements) {
+    m_scanned.clear();
+    BindingSet leftOut;
+    scanUsableBindings(elements, m_scanned, leftOut);
+    BindingSet news;
+    for (const auto& binding : leftOut)
+        if (!m_unusedBindings.count(binding.first))
+            news.insert(binding);
+    m_unusedBindings.swap(leftOut);
+    if (news.empty())
+        return std::string();
+    std::string text = "Carvex: a tree would use its own result; the binding is not used:";
+    const char* separator = " ";
+    for (const auto& binding : news) {
+        text += separator;
+        separator = ", ";
+        text += "operand #" + std::to_string(binding.first.second) + " bound to the result of " +
+                binding.second;
+    }
+    return text;
+}
+
+void BindingTracker::observeBound(const ElementMap& elements) {
+    m_boundElements.clear();
+    m_boundElementsHeld = iface::host_nil;
+    // Every bound element tells of changes inside it, whether the model held a stored project
+    // or not: the results made from it are dropped when it changes.
+    std::set<VALUE> observed;
+    for (const auto& entry : elements) {
+        if (!observed.insert(entry.second).second)
+            continue;
+        rememberBoundElement(entry.second);
+        observe(entry.second);
+    }
+}
+
+std::vector<TreeDataPtr> BindingTracker::nodesReachedBy(VALUE entity) {
+    std::vector<TreeDataPtr> reached;
+    // Up through the parents and out to every instance of each definition on the way, with a
+    // stack of its own: the nesting may be deeper than the machine stack allows calls. The
+    // entities met are all held by the model (or were handed in by the caller).
+    std::set<VALUE> visited;
+    std::vector<VALUE> pending{entity};
+    while (!pending.empty()) {
+        const VALUE current = pending.back();
+        pending.pop_back();
+        if (!visited.insert(current).second)
+            continue;
+        if (m_extension->is_of_class(current, SketchUpExtension::ComponentDefinition)) {
+            const VALUE instances = iface::call(current, "instances");
+            // In reverse, so that they are visited in their order.
+            for (long i = iface::array_length(instances); i-- > 0;)
+                pending.push_back(iface::array_at(instances, i));
+            continue;
+        }
+        if (m_extension->is_of_class(current, SketchUpExtension::ComponentInstance) ||
+            m_extension->is_of_class(current, SketchUpExtension::Group)) {
+            const int entityID = entityID32(current);
+            for (const TreeDataPtr& node : nodesOf(current))
+                if (!m_unusedBindings.count({entityID, node->getID()}))
+                    reached.push_back(node);  // a binding left out changes nothing
+        }
+        if (m_extension->is_kind_of_class(current, SketchUpExtension::Entity))
+            pending.push_back(iface::call(current, "parent"));
+    }
+    return reached;
+}
+
+void BindingTracker::reserveIDsOf(VALUE element, long& ignored, long long& largest) {
+    for (const char* key : {bindingKey, SolverDataGenerator::generationKey}) {
+        eachID(tags::get(element, key), [this, &ignored, &largest](long long id) {
+            // An id that would leave the registry no id to hand out is no id it ever gave: it
+            // does not stop the creation of nodes.
+            if (id > TreeDataManager::max_reserved_id ||
+                !m_registry->reserveID(static_cast<int>(id))) {
+                ++ignored;
+                largest = std::max(largest, id);
+            }
+        });
+    }
+}
+
+void BindingTracker::reserveModelIDs() {
+    long ignored = 0;
+    long long largest = 0;
+    // Every collection once, with a stack of its own (the nesting may be deep): the order in
+    // which the ids are reserved does not matter.
+    std::set<VALUE> visitedDefinitions;
+    std::vector<VALUE> pending{iface::call(m_model, "entities")};
+    VALUE held = iface::array_new({});  // the collections waiting, seen by the garbage collector
+    const iface::gc_root heldKept(&held);
+    while (!pending.empty()) {
+        const VALUE collection = pending.back();
+        pending.pop_back();
+        const long count = static_cast<long>(iface::to_int64(iface::call(collection, "count")));
+        for (long i = 0; i < count; ++i) {
+            const VALUE child = iface::call(collection, "at", {iface::int_new(i)});
+            const bool isInstance =
+                m_extension->is_of_class(child, SketchUpExtension::ComponentInstance);
+            const bool isGroup = m_extension->is_of_class(child, SketchUpExtension::Group);
+            if (!isInstance && !isGroup)
+                continue;
+            reserveIDsOf(child, ignored, largest);
+            VALUE content = iface::host_nil;
+            if (isGroup && m_extension->host_version()[0] <= 14) {
+                content = iface::call(child, "entities");
+            } else {
+                const VALUE definition = iface::call(child, "definition");
+                if (visitedDefinitions.insert(definition).second)
+                    content = iface::call(definition, "entities");
+            }
+            if (!iface::is_nil(content)) {
+                iface::call(held, "push", {content});
+                pending.push_back(content);
+            }
+        }
+    }
+    if (ignored)
+        m_extension->log(std::to_string(ignored) +
+                         " ids on groups and instances are ignored: they lie past " +
+                         std::to_string(TreeDataManager::max_reserved_id) +
+                         ", beyond which no new element could be made (the largest is " +
+                         std::to_string(largest) + ")");
+}
+
+// ---- Elements that come and go ----
+
+void BindingTracker::rememberBoundElement(VALUE element) {
+    const int entityID = entityID32(element);
+    if (!m_boundElements.emplace(entityID, element).second)
+        return;
+    if (iface::is_nil(m_boundElementsHeld))
+        m_boundElementsHeld = iface::array_new({});
+    iface::call(m_boundElementsHeld, "push", {element});
+}
+
+void BindingTracker::elementAdded(VALUE element) {
+    // A copy of a bound solid, and one pasted from another model (whose nodes have the same
+    // ids), arrive unbound; only an element of this model that comes back (an undone deletion,
+    // a cut and paste) keeps its binding.
+    if (!iface::is_nil(tags::get(element, bindingKey)) && !keepsBinding(element))
+        tags::remove(element, bindingKey);
+}
+
+bool BindingTracker::keepsBinding(VALUE element) {
+    std::set<int> ids;
+    for (const TreeDataPtr& node : nodesOf(element))
+        ids.insert(node->getID());
+    if (ids.empty())
+        return true;  // binds no node of this model
+    // A copy: another element still carries one of the ids. Only elements that this model
+    // bound can: those of the last scan, and those bound or come back since.
+    const int ownID = entityID32(element);
+    for (const auto& known : m_boundElements) {
+        if (known.first == ownID || !iface::is_true(iface::call(known.second, "valid?")))
+            continue;
+        for (const TreeDataPtr& node : nodesOf(known.second))
+            if (ids.count(node->getID()))
+                return false;  // a copy
+    }
+    std::multiset<int> removed = m_removedBindings;
+    for (int id : ids) {
+        const auto it = removed.find(id);
+        if (it == removed.end())
+            return false;  // not bound by this model
+        removed.erase(it);
+    }
+    m_removedBindings.swap(removed);
+    m_boundSinceScan[ownID] = ids;
+    rememberBoundElement(element);
+    return true;
+}
+
+std::set<TreeDataPtr> BindingTracker::elementRemoved(long long entityID) {
+    std::set<int> ids;
+    if (entityID >= INT32_MIN && entityID <= INT32_MAX) {
+        const auto scanned = m_scanned.find(static_cast<int>(entityID));
+        if (scanned != m_scanned.end())
+            for (const TreeDataPtr& node : scanned->second)
+                ids.insert(node->getID());
+        const auto since = m_boundSinceScan.find(static_cast<int>(entityID));
+        if (since != m_boundSinceScan.end()) {
+            ids.insert(since->second.begin(), since->second.end());
+            m_boundSinceScan.erase(since);
+        }
+    }
+    for (int id : ids)
+        m_removedBindings.insert(id);
+    const auto it = m_scanned.find(static_cast<int>(entityID));
+    return it == m_scanned.end() ? std::set<TreeDataPtr>() : it->second;
+}
+
+// ---- Observers ----
+
+VALUE BindingTracker::entitiesObserver() const {
+    return iface::class_variable(m_extension->module(), "@@EntitiesObserver");
+}
+
+void BindingTracker::observe(VALUE element) const {
+    const VALUE observer = entitiesObserver();
+    const unsigned major = m_extension->host_version()[0];
+    const bool viaDefinition =
+        m_extension->is_of_class(element, SketchUpExtension::ComponentInstance) ||
+        (m_extension->is_of_class(element, SketchUpExtension::Group) && major > 14);
+    const VALUE entities = viaDefinition
+                               ? iface::call(iface::call(element, "definition"), "entities")
+                               : iface::call(element, "entities");
+    if (major > 13)
+        iface::call(entities, "remove_observer", {observer});
+    iface::call(entities, "add_observer", {observer});
+}
+
+void BindingTracker::observeEntities(VALUE entities) const {
+    const VALUE observer = entitiesObserver();
+    iface::call(entities, "remove_observer", {observer});
+    iface::call(entities, "add_observer", {observer});
+}
+
+}  // namespace carvexsketchup
