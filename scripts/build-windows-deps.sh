@@ -62,7 +62,7 @@ cmp -s "$apt_dir/src.list.new" "$apt_dir/src.list" 2>/dev/null || {
 rm -f "$apt_dir/src.list.new"
 apt_opts=(-o "Dir::Etc::sourcelist=$apt_dir/src.list" -o Dir::Etc::sourceparts=- \
   -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache" -o APT::Sandbox::User=root)
-if [ "${CARVEX_WINDOWS_DEPS_REFRESH:-0}" = 1 ] || ! ls "$apt_dir/lists/"*Sources >/dev/null 2>&1; then
+if [ "${CARVEX_WINDOWS_DEPS_REFRESH:-0}" = 1 ] || ! ls "$apt_dir/lists/"*_Sources* >/dev/null 2>&1; then
   say "fetching the source index of $codename main from $mirror"
   apt-get "${apt_opts[@]}" -qq update >&2 || die "apt-get update of the source index failed"
 fi
@@ -77,7 +77,7 @@ done
 cflags="-O2"
 zlib_opts="--static"
 png_opts="--disable-shared --enable-static --disable-tools"
-gmp_opts="--enable-shared --disable-static"
+gmp_opts="--enable-shared --disable-static --enable-cxx"
 mpfr_opts="--enable-shared --disable-static"
 ffi_opts="--disable-shared --enable-static --disable-docs --disable-multi-os-directory"
 wx_opts="--with-msw --enable-shared --enable-unicode --with-zlib=sys --with-libpng=sys
@@ -117,20 +117,19 @@ say "building into $prefix with $jobs jobs (logs in $work/*.log)"
 mkdir -p "$prefix" "$work" "$top/sources"
 printf '%s\n' "$manifest" >"$prefix/manifest.txt"
 
-# apt-get source into the shared download folder, then dpkg-source unpacks Debian's patched tree.
-fetch() {
-  local p=$1 dsc
-  dsc=$(ls "$top/sources/${p}_"*.dsc 2>/dev/null | grep -F "_${version[$p]#*:}.dsc" | head -n 1 || true)
-  if [ -z "$dsc" ]; then
+# The source packages: apt-get source into the shared download folder (once per version), then
+# dpkg-source unpacks Debian's patched tree of each as its build starts.
+dsc_of() { echo "$top/sources/${1}_${version[$1]#*:}.dsc"; }
+for p in "${packages[@]}"; do
+  if [ ! -f "$(dsc_of "$p")" ]; then
     (cd "$top/sources" && apt-get "${apt_opts[@]}" -qq source --download-only "$p=${version[$p]}" >&2) ||
       die "apt-get source $p=${version[$p]} failed"
-    dsc=$(ls "$top/sources/${p}_${version[$p]#*:}.dsc")
   fi
-  rm -rf "$work/$p"
-  dpkg-source --no-check -x "$dsc" "$work/$p" >/dev/null 2>&1 || {
-    # --no-check: apt checked the files against the signed index when it fetched them.
-    die "dpkg-source -x $dsc failed"
-  }
+done
+fetch() {
+  rm -rf "$work/$1"
+  # --no-check: apt checked every file against the signed source index when it fetched it.
+  dpkg-source --no-check -x "$(dsc_of "$1")" "$work/$1" >/dev/null 2>&1 || die "dpkg-source -x $(dsc_of "$1") failed"
 }
 
 # run <package> <command...>: a build step of a package, its output in <package>.log.
@@ -160,96 +159,113 @@ cross=(--host=$host --build="$(dpkg-architecture -qDEB_BUILD_GNU_TYPE 2>/dev/nul
 cross_env=(CC=$cc CXX=$cxx AR=$host-ar RANLIB=$host-ranlib STRIP=$host-strip RC=$host-windres
   WINDRES=$host-windres NM=$host-nm CFLAGS="$cflags" CXXFLAGS="$cflags"
   CPPFLAGS="-I$prefix/include" LDFLAGS="-L$prefix/lib")
-# step <package>: answers false when the package was built by an earlier, interrupted run.
-current=
-step() {
-  [ -z "$current" ] || { touch "$work/$current.done"; say "$current built after $((SECONDS - started)) s"; }
-  current=$1
-  [ -z "$1" ] && return 0
-  [ -f "$work/$1.done" ] && return 1
-  say "$1 (${version[$1]})"
-  rm -f "$work/$1.log"
+# build <package>: builds one package unless an earlier, interrupted run of the same key did.
+build() {
+  local p=$1
+  if [ -f "$work/$p.done" ]; then
+    return 0
+  fi
+  say "$p ${version[$p]}: started at $((SECONDS - started)) s"
+  rm -f "$work/$p.log"
+  "build_${p//[.-]/_}"
+  touch "$work/$p.done"
+  rm -rf "$work/$p"
+  say "$p: built at $((SECONDS - started)) s"
 }
 
-if step zlib; then
-fetch zlib
-# The dfsg tree has no win32/ folder: the portable configure with the cross tools, library only.
-run zlib env CC=$cc AR=$host-ar RANLIB=$host-ranlib CFLAGS="$cflags" CHOST=$host ./configure --prefix="$prefix" $zlib_opts
-run zlib make -j"$jobs" libz.a
-run zlib sh -c "mkdir -p '$prefix/lib' '$prefix/include' && cp libz.a '$prefix/lib/' && cp zlib.h zconf.h '$prefix/include/'"
-licenses zlib LICENSE
+build_zlib() {
+  fetch zlib
+  # The dfsg tree has no win32/ folder: the portable configure with the cross tools, library only.
+  run zlib env CC=$cc AR=$host-ar RANLIB=$host-ranlib CFLAGS="$cflags" CHOST=$host ./configure --prefix="$prefix" $zlib_opts
+  run zlib make -j"$jobs" libz.a
+  run zlib sh -c "mkdir -p '$prefix/lib' '$prefix/include' && cp libz.a '$prefix/lib/' && cp zlib.h zconf.h '$prefix/include/'"
+  licenses zlib LICENSE
+}
 
-fi
-if step libpng1.6; then
-fetch libpng1.6
-run libpng1.6 env "${cross_env[@]}" ./configure "${cross[@]}" $png_opts
-run libpng1.6 make -j"$jobs" install
-licenses libpng1.6 LICENSE
+build_libpng1_6() {
+  fetch libpng1.6
+  run libpng1.6 env "${cross_env[@]}" ./configure "${cross[@]}" $png_opts
+  run libpng1.6 make -j"$jobs" install
+  licenses libpng1.6 LICENSE
+}
 
-fi
-if step gmp; then
-fetch gmp
-# The dfsg tree drops doc/ and Debian's patch takes it out of the makefiles: regenerate them.
-run gmp autoreconf -fi
-run gmp env "${cross_env[@]}" ./configure "${cross[@]}" $gmp_opts
-run gmp make -j"$jobs"
-run gmp make install
-licenses gmp COPYING COPYING.LESSERv3 COPYINGv2 COPYINGv3
+build_gmp() {
+  fetch gmp
+  # The dfsg tree drops doc/ and Debian's patch takes it out of the makefiles: regenerate them.
+  run gmp autoreconf -fi
+  run gmp env "${cross_env[@]}" ./configure "${cross[@]}" $gmp_opts
+  run gmp make -j"$jobs"
+  run gmp make install
+  licenses gmp COPYING COPYING.LESSERv3 COPYINGv2 COPYINGv3
+}
 
-fi
-if step mpfr4; then
-fetch mpfr4
-run mpfr4 env "${cross_env[@]}" ./configure "${cross[@]}" --with-gmp="$prefix" $mpfr_opts
-run mpfr4 make -j"$jobs"
-run mpfr4 make install
-licenses mpfr4 COPYING COPYING.LESSER
+build_mpfr4() {
+  fetch mpfr4
+  run mpfr4 env "${cross_env[@]}" ./configure "${cross[@]}" --with-gmp="$prefix" $mpfr_opts
+  run mpfr4 make -j"$jobs"
+  run mpfr4 make install
+  licenses mpfr4 COPYING COPYING.LESSER
+}
 
-fi
-if step libffi; then
-fetch libffi
-run libffi env "${cross_env[@]}" ./configure "${cross[@]}" $ffi_opts
-run libffi make -j"$jobs"
-run libffi make install
-licenses libffi LICENSE
+build_libffi() {
+  fetch libffi
+  run libffi env "${cross_env[@]}" ./configure "${cross[@]}" $ffi_opts
+  run libffi make -j"$jobs"
+  run libffi make install
+  licenses libffi LICENSE
+}
 
-fi
-if step wxwidgets3.2; then
-fetch wxwidgets3.2
-mkdir -p "$work/wxwidgets3.2/build-msw"
-run wxwidgets3.2 sh -c "cd build-msw && env $(printf '%q ' "${cross_env[@]}") ../configure $(printf '%q ' "${cross[@]}") $(echo $wx_opts)"
-run wxwidgets3.2 make -C build-msw -j"$jobs"
-run wxwidgets3.2 make -C build-msw install
-licenses wxwidgets3.2 docs/licence.txt docs/lgpl.txt docs/gpl.txt docs/preamble.txt
+build_wxwidgets3_2() {
+  fetch wxwidgets3.2
+  mkdir -p "$work/wxwidgets3.2/build-msw"
+  run wxwidgets3.2 sh -c "cd build-msw && env $(printf '%q ' "${cross_env[@]}") ../configure $(printf '%q ' "${cross[@]}") $(echo $wx_opts)"
+  run wxwidgets3.2 make -C build-msw -j"$jobs"
+  run wxwidgets3.2 make -C build-msw install
+  licenses wxwidgets3.2 docs/licence.txt docs/lgpl.txt docs/gpl.txt docs/preamble.txt
+}
 
-fi
-if step boost1.74; then
-fetch boost1.74
-echo "using gcc : mingw : $cxx : <archiver>$host-ar <ranlib>$host-ranlib ;" >"$work/boost1.74/user-config.jam"
-run boost1.74 ./bootstrap.sh --with-libraries=thread
-run boost1.74 ./b2 -j"$jobs" -q --user-config=user-config.jam toolset=gcc-mingw target-os=windows \
-  address-model=64 architecture=x86 cxxflags="$cflags -std=c++17" --prefix="$prefix" --layout=system \
-  --no-cmake-config $boost_opts install
-# Only the compiled libraries: the headers come from the build machine's libboost1.74-dev.
-rm -rf "$prefix/include/boost"
-licenses boost1.74 LICENSE_1_0.txt
+build_boost1_74() {
+  fetch boost1.74
+  echo "using gcc : mingw : $cxx : <archiver>$host-ar <ranlib>$host-ranlib ;" >"$work/boost1.74/user-config.jam"
+  run boost1.74 ./bootstrap.sh --with-libraries=thread
+  # Only the compiled libraries: the headers come from the build machine's libboost1.74-dev.
+  run boost1.74 ./b2 -j"$jobs" -q --user-config=user-config.jam toolset=gcc-mingw target-os=windows \
+    address-model=64 architecture=x86 cxxflags="$cflags -std=c++17" --libdir="$prefix/lib" \
+    --layout=system --no-cmake-config $boost_opts install --prefix="$work/boost-staged"
+  licenses boost1.74 LICENSE_1_0.txt
+}
 
-fi
-if step ruby3.1; then
-fetch ruby3.1
-# No bundled gems: their files are not in the source package and installing them would fetch them.
-run ruby3.1 sh -c "grep '^#' gems/bundled_gems > gems/bundled_gems.new && mv gems/bundled_gems.new gems/bundled_gems"
-run ruby3.1 autoreconf -fi
-run ruby3.1 env "${cross_env[@]}" ./configure --host=$host --target=$host --prefix="$prefix/ruby" \
-  --with-baseruby=/usr/bin/ruby --with-opt-dir="$prefix" $ruby_opts
-run ruby3.1 make -j"$jobs"
-run ruby3.1 make install-nodoc
-licenses ruby3.1 COPYING BSDL LEGAL
-for ext in zlib fiddle json socket; do
-  [ -n "$(find "$prefix/ruby/lib/ruby" -name "$ext.so" -print -quit)" ] || die "ruby3.1: the extension $ext was not built (see $work/ruby3.1.log)"
+build_ruby3_1() {
+  fetch ruby3.1
+  # No bundled gems: their files are not in the source package and installing them would fetch them.
+  run ruby3.1 sh -c "grep '^#' gems/bundled_gems > gems/bundled_gems.new && mv gems/bundled_gems.new gems/bundled_gems"
+  run ruby3.1 autoreconf -fi
+  run ruby3.1 env "${cross_env[@]}" ./configure --host=$host --target=$host --prefix="$prefix/ruby" \
+    --with-baseruby=/usr/bin/ruby --with-opt-dir="$prefix" $ruby_opts
+  run ruby3.1 make -j"$jobs"
+  run ruby3.1 make install-nodoc
+  licenses ruby3.1 COPYING BSDL LEGAL
+  local ext
+  for ext in zlib fiddle json/ext/parser socket; do
+    [ -f "$(ls -d "$prefix"/ruby/lib/ruby/3.1.0/x64-mingw32 2>/dev/null)/$ext.so" ] ||
+      die "ruby3.1: the extension $ext was not built (see $work/ruby3.1.log)"
+  done
+}
+
+# Four chains after zlib, run side by side: configure scripts run on one core, so a second chain
+# keeps the others busy meanwhile.
+build zlib
+pids=()
+(build gmp && build mpfr4) & pids+=($!)
+(build libpng1.6 && build wxwidgets3.2) & pids+=($!)
+(build libffi && build ruby3.1) & pids+=($!)
+(build boost1.74) & pids+=($!)
+failed=0
+for pid in "${pids[@]}"; do
+  wait "$pid" || failed=1
 done
+[ "$failed" = 0 ] || die "a package failed to build (its log's end is above)"
 
-fi
-step ""
 # The toolchain's run-time libraries, which the deployment carries beside the library.
 mkdir -p "$prefix/licenses/mingw-w64-runtime"
 cp /usr/share/doc/gcc-mingw-w64-x86-64-posix-runtime/copyright "$prefix/licenses/mingw-w64-runtime/gcc-runtime-copyright"
