@@ -8,7 +8,8 @@
 #   GMP, MPFR       DLLs (libgmp-10.dll, libmpfr-6.dll), the exact kernel's numbers
 #   wxWidgets 3.2   the MSW port as DLLs: base, net, core, adv, aui (no GL: the plot's GL path is
 #                   not part of the Windows deliverable; no samples, demos, docs, XRC, HTML, ...)
-#   Boost.Thread    static, the one compiled Boost library the crash upload needs, from the
+#   Boost.Thread    static (with the Boost.Chrono it uses on Win32), the one compiled Boost
+#                   library the crash upload needs, from the
 #                   source package of the Boost whose headers the native build uses
 #   libffi          static, for Ruby's fiddle (the host stand-in pumps Windows messages with it)
 #   Ruby 3.1        x64-mingw32, to host the library under wine: ruby.exe with the extensions the
@@ -84,8 +85,8 @@ wx_opts="--with-msw --enable-shared --enable-unicode --with-zlib=sys --with-libp
   --without-libjpeg --without-libtiff --without-expat --without-regex --without-opengl --without-liblzma
   --disable-xrc --disable-html --disable-richtext --disable-stc --disable-propgrid --disable-ribbon
   --disable-webview --disable-mediactrl --disable-svg --disable-debugreport --disable-sound
-  --disable-precomp-headers --disable-tests --disable-xml"
-boost_opts="--with-thread link=static runtime-link=shared threading=multi variant=release threadapi=win32"
+  --disable-precomp-headers --disable-tests"
+boost_defs="-DBOOST_THREAD_BUILD_LIB=1 -DBOOST_CHRONO_STATIC_LINK=1 -DBOOST_THREAD_WIN32 -DWIN32_LEAN_AND_MEAN -DBOOST_USE_WINDOWS_H -DBOOST_ALL_NO_LIB"
 ruby_exts="etc,fiddle,io/console,io/nonblock,io/wait,json,json/generator,json/parser,monitor,pathname,rbconfig/sizeof,socket,stringio,strscan,win32,zlib,digest,digest/md5,digest/sha1,digest/sha2,date,cgi/escape"
 ruby_opts="--enable-shared --disable-install-doc --disable-install-rdoc --disable-install-capi
   --without-gmp --with-ext=$ruby_exts"
@@ -94,7 +95,7 @@ manifest=$(
   for p in "${packages[@]}"; do echo "$p ${version[$p]}"; done
   echo "boost headers: libboost1.74-dev $boost_headers_version"
   echo "toolchain: $toolchain"
-  for o in cflags zlib_opts png_opts gmp_opts mpfr_opts ffi_opts wx_opts boost_opts ruby_opts; do
+  for o in cflags zlib_opts png_opts gmp_opts mpfr_opts ffi_opts wx_opts boost_defs ruby_opts; do
     echo "$o: $(echo ${!o})"
   done
 )
@@ -226,12 +227,20 @@ build_wxwidgets3_2() {
 
 build_boost1_74() {
   fetch boost1.74
-  echo "using gcc : mingw : $cxx : <archiver>$host-ar <ranlib>$host-ranlib ;" >"$work/boost1.74/user-config.jam"
-  run boost1.74 ./bootstrap.sh --with-libraries=thread
-  # Only the compiled libraries: the headers come from the build machine's libboost1.74-dev.
-  run boost1.74 ./b2 -j"$jobs" -q --user-config=user-config.jam toolset=gcc-mingw target-os=windows \
-    address-model=64 architecture=x86 cxxflags="$cflags -std=c++17" --libdir="$prefix/lib" \
-    --layout=system --no-cmake-config $boost_opts install --prefix="$work/boost-staged"
+  # Boost.Thread and the Boost.Chrono it uses on Win32, compiled as their own build files compile
+  # them there (libs/thread/build/Jamfile.v2; Debian's tree lacks the generated parser of Boost's
+  # build tool), against the same headers as the cross build: those of libboost1.74-dev.
+  mkdir -p "$work/boost1.74/host-headers"
+  ln -sfn /usr/include/boost "$work/boost1.74/host-headers/boost"
+  local f
+  for f in thread/src/win32/thread.cpp thread/src/win32/tss_dll.cpp thread/src/win32/tss_pe.cpp \
+           thread/src/win32/thread_primitives.cpp thread/src/future.cpp chrono/src/chrono.cpp \
+           chrono/src/thread_clock.cpp chrono/src/process_cpu_clocks.cpp; do
+    run boost1.74 $cxx $cflags -std=c++17 $boost_defs -isystem host-headers -c "libs/$f" -o "${f%%/*}-$(basename "$f" .cpp).o"
+  done
+  mkdir -p "$prefix/lib"
+  run boost1.74 $host-ar rcs "$prefix/lib/libboost_thread.a" thread-*.o
+  run boost1.74 $host-ar rcs "$prefix/lib/libboost_chrono.a" chrono-*.o
   licenses boost1.74 LICENSE_1_0.txt
 }
 

@@ -25,6 +25,11 @@
 #include "panels/params_panel.h"
 #include "panels/string_descriptor_gui.h"
 
+#ifdef _WIN32
+#include "framework/my_app.h"
+#include "windows/host_windows_win32.h"
+#endif
+
 namespace carvexsketchup {
 
 namespace {
@@ -400,6 +405,19 @@ VALUE paint(VALUE) {
     });
 }
 
+#ifdef _WIN32
+// What the system does when the host's UI thread is about to go idle in the foreground: the
+// foreground-idle hook runs (wine never calls it). Answers the number of passes of the event
+// pump so far, or nil when no hook is installed.
+VALUE foregroundIdle(VALUE) {
+    return iface::entry("WindowTest.foreground_idle", iface::host_nil, [] {
+        if (!iface::win32::call_foreground_idle_hook())
+            return iface::host_nil;
+        return iface::int_new(static_cast<long long>(wxGetApp().passes()));
+    });
+}
+#endif
+
 }  // namespace
 
 void installWindowTestSeam(VALUE module) {
@@ -434,6 +452,9 @@ void installWindowTestSeam(VALUE module) {
     iface::define_module_function(seam, "close", &close);
     iface::define_module_function(seam, "shown", &shown);
     iface::define_module_function(seam, "paint", &paint);
+#ifdef _WIN32
+    iface::define_module_function(seam, "foreground_idle", &foregroundIdle);
+#endif
 }
 
 }  // namespace carvexsketchup
