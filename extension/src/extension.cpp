@@ -112,6 +112,7 @@ SketchUpExtensionModel* Extension::active_model() {
 
 VALUE Extension::run(VALUE self) {
     return iface::guarded_entry("run", iface::host_false, [self] {
+        faultIfArmed("run");
         auto* model = dynamic_cast<ExtensionModel*>(active_model());
         return model ? model->run(self) : iface::host_false;
     });
@@ -119,6 +120,7 @@ VALUE Extension::run(VALUE self) {
 
 VALUE Extension::picked(VALUE self, VALUE entity) {
     return iface::guarded_entry("picked", iface::host_false, [self, entity] {
+        faultIfArmed("picked");
         auto* model = dynamic_cast<ExtensionModel*>(active_model());
         return model ? model->picked(self, entity) : iface::host_false;
     });

@@ -405,6 +405,20 @@ VALUE paint(VALUE) {
     });
 }
 
+// The entry whose next call faults ("" none), armed by `fault_next`.
+std::string g_fault_entry;
+int* volatile g_nowhere = nullptr;
+
+VALUE faultNext(VALUE, VALUE entry) {
+    return iface::entry("WindowTest.fault_next", iface::host_false, [entry] {
+        const std::string name = iface::to_s(entry);
+        if (name != "run" && name != "picked")
+            return iface::host_false;
+        g_fault_entry = name;
+        return iface::host_true;
+    });
+}
+
 #ifdef _WIN32
 // What the system does when the host's UI thread is about to go idle in the foreground: the
 // foreground-idle hook runs (wine never calls it). Answers the number of passes of the event
@@ -419,6 +433,13 @@ VALUE foregroundIdle(VALUE) {
 #endif
 
 }  // namespace
+
+void faultIfArmed(const char* entry) {
+    if (g_fault_entry.empty() || g_fault_entry != entry)
+        return;
+    g_fault_entry.clear();
+    *g_nowhere = 1;
+}
 
 void installWindowTestSeam(VALUE module) {
     // Yes/no questions go to the host's message box, whose answer a test presets; every other
@@ -452,6 +473,7 @@ void installWindowTestSeam(VALUE module) {
     iface::define_module_function(seam, "close", &close);
     iface::define_module_function(seam, "shown", &shown);
     iface::define_module_function(seam, "paint", &paint);
+    iface::define_module_function(seam, "fault_next", &faultNext);
 #ifdef _WIN32
     iface::define_module_function(seam, "foreground_idle", &foregroundIdle);
 #endif
