@@ -105,7 +105,7 @@ for phase in build reopen; do
   else
     echo "== session 2 on Windows: the saved model reopened in a new host process"
   fi
-  CARVEX_TEST_MODE=1 MAIN_JOB_PHASE="$phase" MAIN_JOB_OUT="$out" \
+  CARVEX_TEST_MODE=1 MAIN_JOB_PHASE="$phase" MAIN_JOB_OUT="$out" MAIN_JOB_SCREENSHOT="Z:$(command -v import)" \
     host "$plugins/CarvexLiteLoader_2014_win_x64_1_0_2.so" --setup "$setup" --script scripts/main_job.rb \
     --seconds 0 --quiet 2>"$out/$phase-stderr.txt" || {
       echo "run-windows-main: session $phase failed:" >&2
