@@ -102,6 +102,9 @@ foreach(flag ${wx_cxxflags})
     list(APPEND wxWidgets_CXX_FLAGS ${flag})
   endif()
 endforeach()
+# Not the GUI subsystem that wx-config asks for: the test programs are console programs, and a
+# DLL has no subsystem of its own.
+list(FILTER wx_libs EXCLUDE REGEX "^(-mwindows|-Wl,--subsystem,windows)$")
 set(wxWidgets_LIBRARIES ${wx_libs})
 
 # GoogleTest, built with the cross compiler from the sources of Debian's googletest package.
