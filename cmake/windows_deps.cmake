@@ -68,12 +68,19 @@ carvex_import(Boost::boost INTERFACE INCLUDE ${CARVEX_HOST_HEADERS}
               DEFINE BOOST_ALL_NO_LIB BOOST_USE_WINDOWS_H)
 # Boost.Asio on Windows: Winsock and its extensions.
 set_property(TARGET Boost::boost PROPERTY INTERFACE_LINK_LIBRARIES ws2_32 mswsock)
-carvex_import(Boost::thread STATIC LOCATION ${deps}/lib/libboost_thread.a LINK Boost::boost
+carvex_import(Boost::chrono STATIC LOCATION ${deps}/lib/libboost_chrono.a LINK Boost::boost
+              DEFINE BOOST_CHRONO_STATIC_LINK)
+carvex_import(Boost::thread STATIC LOCATION ${deps}/lib/libboost_thread.a LINK Boost::chrono
               DEFINE BOOST_THREAD_USE_LIB)
 carvex_import(Eigen3::Eigen INTERFACE INCLUDE ${CARVEX_HOST_HEADERS})
-# As CGAL's own package file sets it up when it finds GMP with its C++ interface and MPFR.
+# As CGAL's own package file sets it up with GCC when it finds GMP with its C++ interface and
+# MPFR: -frounding-math, which its interval arithmetic needs, and the threads of its lazy kernel.
+find_package(Threads REQUIRED)
 carvex_import(CGAL::CGAL INTERFACE INCLUDE ${CARVEX_HOST_HEADERS}
-              LINK carvex_gmpxx carvex_mpfr carvex_gmp Boost::boost DEFINE CGAL_USE_GMPXX=1)
+              LINK carvex_gmpxx carvex_mpfr carvex_gmp Boost::boost Threads::Threads
+              DEFINE CGAL_USE_GMPXX=1)
+set_property(TARGET CGAL::CGAL PROPERTY INTERFACE_COMPILE_OPTIONS
+             $<$<COMPILE_LANGUAGE:CXX>:-frounding-math>)
 
 # The Ruby for Windows: its headers, and the import library of its DLL, which the extension
 # library links (a DLL resolves every symbol when it is linked; the host provides the DLL).
@@ -112,6 +119,9 @@ if(CARVEX_TESTS)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+  # Its own code, not the project's: no warnings of it.
+  target_compile_options(gtest PRIVATE -w)
+  target_compile_options(gtest_main PRIVATE -w)
   add_library(GTest::gtest ALIAS gtest)
   add_library(GTest::gtest_main ALIAS gtest_main)
 endif()
