@@ -13,6 +13,10 @@ if(NOT EXISTS ${deps}/.complete)
   message(FATAL_ERROR "CARVEX_WINDOWS_DEPS=${deps} is no complete prefix of scripts/build-windows-deps.sh")
 endif()
 
+# <windows.h> without the old Winsock header, which Boost.Asio's <winsock2.h> cannot follow, and
+# with the wide-character names that wxWidgets' Unicode build expects of it.
+add_compile_definitions(WIN32_LEAN_AND_MEAN UNICODE _UNICODE)
+
 # The header-only trees of the build machine, and nothing else of /usr/include.
 set(CARVEX_HOST_HEADERS ${CMAKE_BINARY_DIR}/host-headers)
 file(MAKE_DIRECTORY ${CARVEX_HOST_HEADERS})
