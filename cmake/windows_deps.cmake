@@ -69,7 +69,7 @@ carvex_import(carvex_gmpxx SHARED LOCATION ${deps}/bin/libgmpxx-4.dll
 carvex_import(carvex_mpfr SHARED LOCATION ${deps}/bin/libmpfr-6.dll IMPLIB ${deps}/lib/libmpfr.dll.a
               LINK carvex_gmp)
 carvex_import(Boost::boost INTERFACE INCLUDE ${CARVEX_HOST_HEADERS}
-              DEFINE BOOST_ALL_NO_LIB BOOST_USE_WINDOWS_H)
+              DEFINE BOOST_ALL_NO_LIB)
 # Boost.Asio on Windows: Winsock and its extensions.
 set_property(TARGET Boost::boost PROPERTY INTERFACE_LINK_LIBRARIES ws2_32 mswsock)
 carvex_import(Boost::chrono STATIC LOCATION ${deps}/lib/libboost_chrono.a LINK Boost::boost
