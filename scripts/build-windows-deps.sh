@@ -25,6 +25,7 @@
 # again. Each dependency's licence files land in <prefix>/licenses/<package>/.
 #
 #   scripts/build-windows-deps.sh           builds what is missing; the prefix is the last line
+#   scripts/build-windows-deps.sh --prefix  names the prefix only
 #   CARVEX_WINDOWS_DEPS_JOBS=N              parallel jobs (default: the number of cores)
 set -euo pipefail
 
@@ -102,6 +103,11 @@ manifest=$(
 key=$(printf '%s\n' "$manifest" | sha256sum | cut -c1-16)
 prefix=$top/$key
 
+# --prefix: only names the prefix (built or not).
+if [ "${1:-}" = --prefix ]; then
+  echo "$prefix"
+  exit 0
+fi
 if [ -f "$prefix/.complete" ]; then
   say "present: $prefix"
   echo "$prefix"
