@@ -1,6 +1,7 @@
-# The Windows cross build: the Win32 code (the loaders, the Windows text conversion) and the test
-# programs that run it under wine. The rest of the Windows library needs wxWidgets, CGAL, GMP and
-# MPFR built for Windows, which Debian does not package, so it is not built here.
+# The Windows cross build: the Win32 code (the loaders, the Windows text conversion, the crash
+# guard, the host-window glue) and the test programs that run it under wine. With the prefix of
+# scripts/build-windows-deps.sh (CARVEX_WINDOWS_DEPS) the top-level CMakeLists.txt goes on to the
+# whole Windows library; without it, only this.
 # Configured by scripts/run-windows-tests.sh with cmake/mingw-w64-x86_64.cmake.
 
 # Boost's header-only parts from the build machine, without the rest of its include folder.
@@ -9,9 +10,14 @@ if(NOT EXISTS /usr/include/boost/version.hpp)
 endif()
 set(CARVEX_BOOST_HEADERS ${CMAKE_BINARY_DIR}/boost-headers)
 file(MAKE_DIRECTORY ${CARVEX_BOOST_HEADERS})
-file(CREATE_LINK /usr/include/boost ${CARVEX_BOOST_HEADERS}/boost SYMBOLIC)
+if(NOT IS_SYMLINK ${CARVEX_BOOST_HEADERS}/boost)
+  file(CREATE_LINK /usr/include/boost ${CARVEX_BOOST_HEADERS}/boost SYMBOLIC)
+endif()
 
-add_subdirectory(loader)
+# The loaders; the whole build adds them with the rest of the tree.
+if(NOT CARVEX_WINDOWS_DEPS)
+  add_subdirectory(loader)
+endif()
 
 # The parameter model's text conversion, with the Win32 converters.
 add_library(carvex_ci_strings_win32 STATIC ci/src/strings.cpp)

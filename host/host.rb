@@ -73,8 +73,11 @@ module Host
     # The user's documents folder as the extension's toolkit finds it on Linux (wxStandardPaths
     # with GTK): the XDG_DOCUMENTS_DIR line of user-dirs.dirs in $XDG_CONFIG_HOME (or ~/.config),
     # "$HOME" in it replaced by the home folder; without that file or line, the home folder itself.
-    # The XDG_DOCUMENTS_DIR environment variable is not consulted.
+    # The XDG_DOCUMENTS_DIR environment variable is not consulted. On Windows the shell's
+    # documents folder (CSIDL_PERSONAL), as wxWidgets' MSW port asks for it.
     def documents_folder
+      return windows_documents_folder if RUBY_PLATFORM.match?(/mingw|mswin/)
+
       home = ENV.fetch('HOME', '')
       config = ENV.fetch('XDG_CONFIG_HOME', '')
       config = File.join(home, '.config') if config.empty?
@@ -86,6 +89,19 @@ module Host
         end
       end
       home
+    end
+
+    def windows_documents_folder
+      require 'fiddle'
+      shell32 = Fiddle.dlopen('shell32.dll')
+      folder_path = Fiddle::Function.new(shell32['SHGetFolderPathW'], [Fiddle::TYPE_VOIDP, Fiddle::TYPE_INT,
+                                                                       Fiddle::TYPE_VOIDP, Fiddle::TYPE_INT,
+                                                                       Fiddle::TYPE_VOIDP], Fiddle::TYPE_INT)
+      buffer = Fiddle::Pointer.malloc(2 * 260, Fiddle::RUBY_FREE)
+      return '' unless folder_path.call(nil, 5, nil, 0, buffer).zero? # CSIDL_PERSONAL
+
+      wide = buffer.to_str(2 * 260).force_encoding(Encoding::UTF_16LE)
+      wide[0, wide.index("\0".encode(Encoding::UTF_16LE)) || wide.size].encode(Encoding::UTF_8).tr('\\', '/')
     end
 
     # Errors raised inside callbacks that the host ran (timer blocks, observers, tools). The host

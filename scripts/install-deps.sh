@@ -17,8 +17,12 @@ packages=(
   zlib1g-dev libpng-dev
   python3 python3-pyftpdlib
   imagemagick
-  # The Windows-only code: cross-built with mingw-w64 and run under wine.
-  g++-mingw-w64-x86-64 wine wine64
+  # The Windows deliverables: cross-built with mingw-w64 (the posix thread flavour) and run under
+  # wine; their dependencies are built from Debian's source packages (scripts/build-windows-deps.sh:
+  # apt-get source, dpkg-source, and the autotools that GMP and Ruby are regenerated with), and
+  # GoogleTest from the sources of the googletest package.
+  g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64
+  dpkg-dev autoconf automake libtool m4 googletest
 )
 
 missing=()

@@ -133,7 +133,10 @@ def build
   W.select([tree])
   rect = W.paint
   png = File.join(OUT, 'main-window.png')
-  shot = system('import', '-window', 'root', '-crop', "#{rect[2]}x#{rect[3]}+#{rect[0]}+#{rect[1]}", png)
+  # The display's screenshot tool, ImageMagick's import; the Windows session under wine names it by
+  # wine's path of the Unix file system (MAIN_JOB_SCREENSHOT).
+  shot = system(ENV.fetch('MAIN_JOB_SCREENSHOT', 'import'), '-window', 'root', '-crop',
+                "#{rect[2]}x#{rect[3]}+#{rect[0]}+#{rect[1]}", png)
   say "screenshot of the window -> #{File.basename(png)}#{shot ? '' : ' (FAILED)'}"
   Host.save_active_model(MODEL_FILE)
   say "saved #{File.basename(MODEL_FILE)}; bindings #{bindings(model).join(', ')}"

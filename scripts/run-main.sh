@@ -14,6 +14,12 @@
 # module). What the job leaves is in build/main-job/: model.png (the solids and the result groups
 # from one oblique viewpoint) and model-session2.png (the same after reopening), model.json, the
 # result groups as OBJ files, main-window.png and the log.
+#   4. the same on Windows (scripts/run-windows-main.sh): the Windows deliverables cross-built (their
+#      dependencies from Debian's source packages the first time on a machine), the stand-in run by
+#      the Ruby for Windows under wine with the 2014 line's loader, the two sessions again; the OBJ
+#      files must equal those of step 2-3, the Windows window's screenshot is main-window-windows.png
+#      beside main-window.png, the rest in build/main-job/windows/. CARVEX_SKIP_WINDOWS=1 leaves it
+#      out.
 #
 #   scripts/run-main.sh [SECONDS]     (how long the first host session runs its loop; default 3)
 set -euo pipefail
@@ -78,3 +84,8 @@ done
 cp "$folder/tmp/CarvexLite.log" "$out/CarvexLite.log"  # the log of the last session
 echo "== output in $out"
 (cd "$out" && ls -l | tail -n +2)
+
+if [ "${CARVEX_SKIP_WINDOWS:-0}" != 1 ]; then
+  echo "== the main job on Windows (scripts/run-windows-main.sh)"
+  scripts/run-windows-main.sh "$seconds"
+fi

@@ -1,39 +1,47 @@
 #!/usr/bin/env bash
-# The Windows part of the tests: cross-builds the Win32 code with mingw-w64 (the loaders, the crash
-# guard with its minidump, the host-window glue,
-# the Windows text conversion and their test programs) and runs the programs under wine, in a fresh
-# wine prefix in a temporary folder that is removed afterwards.
-#   scripts/run-windows-tests.sh [build-folder]      (default build-win)
+# The Windows stage of the tests (scripts/run-tests.sh runs it):
+#   1. the cross build in build-win/ (scripts/build-windows.sh): the Windows dependencies from
+#      Debian's source packages, built once into their prefix outside the work tree (the first run
+#      on a machine takes long, later runs find the prefix), then both host lines' extension
+#      libraries and loaders, the deployment folder, the Win32 test programs and the test programs
+#      without toolkit windows;
+#   2. under wine, in a fresh wine prefix in a temporary folder that is removed afterwards, on a
+#      virtual display (Xvfb, wine's X11 driver): the Win32 programs (label win32: the loaders of
+#      both host lines, the Windows text conversion, the crash guard with its minidump, the
+#      host-window glue on real windows) and the test programs (label wine: the parameter model,
+#      the framework's serialisation and files, the exact Boolean, the product's trees and solver);
+#   3. the exact Boolean's benchmark driver under wine against the Linux build's
+#      (build/bench/carvex_bool_bench, when scripts/run-tests.sh has built it): the written meshes
+#      byte for byte the same on small cases (bench/windows-same-outputs.sh);
+#   4. the Windows main job (scripts/run-windows-main.sh).
+#   scripts/run-windows-tests.sh
 # Where the cross compiler or wine is missing it says so and skips.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build-win}
+build=${CARVEX_WINDOWS_BUILD:-build-win}
 started=$(date +%s)
 
-for tool in x86_64-w64-mingw32-g++ wine wineserver; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "== windows: SKIPPED, not run: $tool is not installed (scripts/install-deps.sh installs it as root)"
-    exit 0
-  fi
-done
+if [ "${CARVEX_ON_DISPLAY:-}" != 1 ]; then
+  for tool in x86_64-w64-mingw32-g++-posix wine wineserver xvfb-run; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+      echo "== windows: SKIPPED, not run: $tool is not installed (scripts/install-deps.sh installs it as root)"
+      exit 0
+    fi
+  done
+  scripts/build-windows.sh
+  echo "== windows: built in $(( $(date +%s) - started )) s"
+  CARVEX_ON_DISPLAY=1 xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+  scripts/run-windows-main.sh
+  echo "== windows: passed in $(( $(date +%s) - started )) s"
+  exit 0
+fi
 
-cmake -S . -B "$build" -G Ninja --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
-cmake --build "$build" -j"$(nproc)"
-
-WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/carvex-wine.XXXXXX")
-export WINEPREFIX WINEARCH=win64 WINEDEBUG=-all
-# No crash debugger, and no offer to install Mono or Gecko while the prefix is made.
-export WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d"
-cleanup() {
-  timeout 20 wineserver -k >/dev/null 2>&1 || true
-  rm -rf "$WINEPREFIX"
-}
-trap cleanup EXIT
-
-timeout 120 wine wineboot --init >/dev/null 2>&1
-# No window system: the null graphics driver.
-timeout 30 wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
-timeout 30 wineserver -w
-
-(cd "$build" && ctest --output-on-failure -j"$(nproc)" -L win32)
-echo "== windows: passed in $(( $(date +%s) - started )) s"
+. scripts/wine-prefix.sh
+trap wine_prefix_cleanup EXIT
+wine_prefix_start x11
+(cd "$build" && ctest --output-on-failure -j"$(nproc)" -L '^(win32|wine)$')
+if [ -x build/bench/carvex_bool_bench ]; then
+  bench/windows-same-outputs.sh build/bench/carvex_bool_bench "$build/bench/carvex_bool_bench.exe"
+else
+  echo "== exact Boolean against the Linux build: no build/bench/carvex_bool_bench, not compared"
+fi

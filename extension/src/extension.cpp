@@ -103,6 +103,7 @@ SketchUpExtensionModel* Extension::active_model() {
 // "run" and "picked" keep the model's object while they run in it (model_in_use).
 VALUE Extension::run(VALUE self) {
     return iface::guarded_entry("run", iface::host_false, [self] {
+        faultIfArmed("run");
         auto* model = dynamic_cast<ExtensionModel*>(active_model());
         if (!model)
             return iface::host_false;
@@ -113,6 +114,7 @@ VALUE Extension::run(VALUE self) {
 
 VALUE Extension::picked(VALUE self, VALUE entity) {
     return iface::guarded_entry("picked", iface::host_false, [self, entity] {
+        faultIfArmed("picked");
         auto* model = dynamic_cast<ExtensionModel*>(active_model());
         if (!model)
             return iface::host_false;

@@ -26,6 +26,11 @@
 #include "panels/string_descriptor_gui.h"
 #include "support/toolkit_window.h"
 
+#ifdef _WIN32
+#include "framework/my_app.h"
+#include "windows/host_windows_win32.h"
+#endif
+
 namespace carvexsketchup {
 
 namespace {
@@ -391,7 +396,41 @@ VALUE paint(VALUE) {
     });
 }
 
+// The entry whose next call faults ("" none), armed by `fault_next`.
+std::string g_fault_entry;
+int* volatile g_nowhere = nullptr;
+
+VALUE faultNext(VALUE, VALUE entry) {
+    return iface::entry("WindowTest.fault_next", iface::host_false, [entry] {
+        const std::string name = iface::to_s(entry);
+        if (name != "run" && name != "picked")
+            return iface::host_false;
+        g_fault_entry = name;
+        return iface::host_true;
+    });
+}
+
+#ifdef _WIN32
+// What the system does when the host's UI thread is about to go idle in the foreground: the
+// foreground-idle hook runs (wine never calls it). Answers the number of passes of the event
+// pump so far, or nil when no hook is installed.
+VALUE foregroundIdle(VALUE) {
+    return iface::entry("WindowTest.foreground_idle", iface::host_nil, [] {
+        if (!iface::win32::call_foreground_idle_hook())
+            return iface::host_nil;
+        return iface::int_new(static_cast<long long>(wxGetApp().passes()));
+    });
+}
+#endif
+
 }  // namespace
+
+void faultIfArmed(const char* entry) {
+    if (g_fault_entry.empty() || g_fault_entry != entry)
+        return;
+    g_fault_entry.clear();
+    *g_nowhere = 1;
+}
 
 void installWindowTestSeam(VALUE module) {
     // Yes/no questions go to the host's message box, whose answer a test presets; every other
@@ -425,6 +464,10 @@ void installWindowTestSeam(VALUE module) {
     iface::define_module_function(seam, "close", &close);
     iface::define_module_function(seam, "shown", &shown);
     iface::define_module_function(seam, "paint", &paint);
+    iface::define_module_function(seam, "fault_next", &faultNext);
+#ifdef _WIN32
+    iface::define_module_function(seam, "foreground_idle", &foregroundIdle);
+#endif
 }
 
 }  // namespace carvexsketchup

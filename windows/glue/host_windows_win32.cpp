@@ -83,6 +83,13 @@ void install_foreground_idle_hook(void (*pump)()) {
         SetWindowsHookExW(WH_FOREGROUNDIDLE, foreground_idle_hook, nullptr, GetCurrentThreadId());
 }
 
+bool call_foreground_idle_hook() {
+    if (!g_idle_hook)
+        return false;
+    foreground_idle_hook(HC_ACTION, 0, 0);
+    return true;
+}
+
 void remove_foreground_idle_hook() {
     if (g_idle_hook) {
         UnhookWindowsHookEx(g_idle_hook);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include <wx/app.h>
+#include <wx/msw/private.h>  // wxSetInstance
 
 #include "framework/host_interface.h"
 #include "framework/my_app.h"

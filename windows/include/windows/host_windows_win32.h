@@ -18,4 +18,9 @@ void restore_host_windows(unsigned depth);
 void install_foreground_idle_hook(void (*pump)());
 void remove_foreground_idle_hook();
 
+// Calls the installed hook procedure as the system calls it when the thread is about to go idle
+// (HC_ACTION); false when none is installed. For the test build, since wine never calls
+// foreground-idle hooks.
+bool call_foreground_idle_hook();
+
 }  // namespace iface::win32
