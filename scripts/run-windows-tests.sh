@@ -14,7 +14,9 @@
 #      (build/bench/carvex_bool_bench, when scripts/run-tests.sh has built it): the written meshes
 #      byte for byte the same on small cases (bench/windows-same-outputs.sh);
 #   4. the Windows main job (scripts/run-windows-main.sh).
-#   scripts/run-windows-tests.sh
+#   CARVEX_WINDOWS_FULL=1 scripts/run-windows-tests.sh
+# Without CARVEX_WINDOWS_FULL=1 (so in scripts/run-tests.sh for now) only the Win32 code that needs
+# none of the dependencies is cross-built, and its programs (label win32) run under wine.
 # Where the cross compiler or wine is missing it says so and skips.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,6 +30,20 @@ if [ "${CARVEX_ON_DISPLAY:-}" != 1 ]; then
       exit 0
     fi
   done
+  if [ "${CARVEX_WINDOWS_FULL:-0}" != 1 ]; then
+    # Without the Windows dependencies (their first build takes longer than a test run may):
+    # the Win32 code and its test programs only, under wine without a window system.
+    cmake -S . -B "$build" -G Ninja --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+      -DCARVEX_WINDOWS_DEPS= >/dev/null
+    cmake --build "$build" -j"$(nproc)"
+    . scripts/wine-prefix.sh
+    trap wine_prefix_cleanup EXIT
+    wine_prefix_start null
+    (cd "$build" && ctest --output-on-failure -j"$(nproc)" -L '^win32$')
+    echo "== windows: the Win32 code passed in $(( $(date +%s) - started )) s" \
+         "(CARVEX_WINDOWS_FULL=1: the whole Windows build with its dependencies)"
+    exit 0
+  fi
   scripts/build-windows.sh
   echo "== windows: built in $(( $(date +%s) - started )) s"
   CARVEX_ON_DISPLAY=1 xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
