@@ -676,24 +676,25 @@ void ExtensionModel::update(bool full, bool automatic) {
 
 void ExtensionModel::runUpdate(bool full, bool automatic) {
     ElementMap elements;
-    scanModel(elements);
-    m_boundSinceScan.clear();  // the scan holds them now
-    if (elements.empty()) {
-        m_solver->makeDirty(false);
-        return;
-    }
-    if (full)
-        m_solver->invalidate();
     // An input that changes while the update runs (a host call inside it reached an observer or
     // a pick) may have been read before the change: the evaluation leaves the solver clean, so
     // nothing would be done again.
-    const unsigned long long changes = m_solver->changeCount();
-    // The automatic update joins the previous undo step (the change it follows): the host's
-    // transparent operation.
-    // A host that cannot even open the operation (a model nested too deep for it, say) fails
-    // the update as visibly as any later step.
+    unsigned long long changes = m_solver->changeCount();
+    // A host that cannot even scan the model or open the operation (a model nested too deep for
+    // it, say) fails the update as visibly as any later step.
     bool started = false;
     try {
+        scanModel(elements);
+        m_boundSinceScan.clear();  // the scan holds them now
+        if (elements.empty()) {
+            m_solver->makeDirty(false);
+            return;
+        }
+        if (full)
+            m_solver->invalidate();
+        changes = m_solver->changeCount();
+        // The automatic update joins the previous undo step (the change it follows): the
+        // host's transparent operation.
         if (automatic)
             iface::call(m_model, "start_operation",
                         {str("Boolean operation"), iface::host_true, iface::host_false, iface::host_true});
@@ -770,8 +771,14 @@ void ExtensionModel::runUpdate(bool full, bool automatic) {
     } catch (const std::exception& e) {
         // (Not what the abort puts back: that is the state the update started from.)
         const bool changed = m_solver->changeCount() != changes;
-        if (started)
-            iface::call(m_model, "abort_operation");
+        // The host that failed may fail again while the failure is handled (the abort puts the
+        // same deep model back): that too ends here, in the log, and not in the host's caller.
+        try {
+            if (started)
+                iface::call(m_model, "abort_operation");
+        } catch (const std::exception& again) {
+            m_extension->log(std::string("Carvex: aborting the update failed: ") + again.what());
+        }
         // Reported once: the solver stays clean until an input changes.
         m_solver->makeDirty(false);
         if (changed)
