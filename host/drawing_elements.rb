@@ -170,7 +170,25 @@ module Sketchup
     def instances = @instances.dup
     def count_instances = @instances.size
 
-    def host_points(transformation) = @entities.flat_map { |e| e.host_points(transformation) }
+    # The points of the entities under `transformation`, those of the groups and instances in
+    # them included, with a stack of its own: they may be nested deeper than Ruby's stack allows
+    # calls.
+    def host_points(transformation)
+      points = []
+      pending = [[self, transformation]]
+      until pending.empty?
+        definition, placed = pending.pop
+        definition.entities.each do |e|
+          if e.is_a?(Host::Placement)
+            pending << e.host_placed(placed)
+          else
+            points.concat(e.host_points(placed))
+          end
+        end
+      end
+      points
+    end
+
     def host_add_instance(instance) = @instances << instance
     def host_forget_instance(instance) = @instances.delete(instance)
     def inspect = "#<Sketchup::ComponentDefinition #{@entityID} #{@name}>"
@@ -206,6 +224,8 @@ module Host
     end
 
     def host_points(transformation) = @definition.host_points(transformation * @transformation)
+    # The definition and where it goes under `transformation`.
+    def host_placed(transformation) = [@definition, transformation * @transformation]
     def host_definition = @definition
 
     # The host side: the element leaves the model; a group takes its definition with it.

@@ -555,11 +555,23 @@ module Sketchup
       (@definitions << definition).last
     end
 
-    # The host side: a definition leaves the model with everything in it.
+    # The host side: a definition leaves the model with everything in it. The definitions of the
+    # groups in it, which leave with them, wait in a list of their own while one is being
+    # cleared: groups may be nested deeper than Ruby's stack allows calls.
     def host_remove(definition)
-      @definitions.delete(definition)
-      definition.entities.host_clear
-      definition.host_delete
+      return @leaving << definition if @leaving
+
+      @leaving = [definition]
+      begin
+        until @leaving.empty?
+          leaving = @leaving.pop
+          @definitions.delete(leaving)
+          leaving.entities.host_clear
+          leaving.host_delete
+        end
+      ensure
+        @leaving = nil
+      end
     end
 
     def inspect = '#<Sketchup::DefinitionList>'

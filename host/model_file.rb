@@ -101,10 +101,40 @@ module Host
         }
       end
 
-      def entities(collection) = collection.map { |e| entity(e) }.compact
+      def entities(collection)
+        records = []
+        add_records(collection, records)
+        records
+      end
 
       # nil for an entity the file does not keep (guides, images, section planes).
       def entity(e)
+        record = record_of(e)
+        add_records(e.host_definition.entities, record['entities']) if e.is_a?(Sketchup::Group)
+        record
+      end
+
+      private
+
+      # Appends the records of a collection's entities to `records`, and those of each group's
+      # contents to the group's record, with a stack of its own: groups may be nested deeper than
+      # Ruby's stack allows calls.
+      def add_records(collection, records)
+        pending = [[collection, records]]
+        until pending.empty?
+          source, target = pending.pop
+          source.each do |e|
+            record = record_of(e)
+            next unless record
+
+            target << record
+            pending << [e.host_definition.entities, record['entities']] if e.is_a?(Sketchup::Group)
+          end
+        end
+      end
+
+      # The record of one entity, a group's with its contents' list still empty.
+      def record_of(e)
         record = { 'type' => e.typename }
         case e
         when Sketchup::Face
@@ -119,7 +149,7 @@ module Host
         when Sketchup::Group
           record['name'] = e.name
           record['transformation'] = e.transformation.to_a
-          record['entities'] = entities(e.host_definition.entities)
+          record['entities'] = []
           definition_attributes = attributes(e.host_definition)
           record['definition_attributes'] = definition_attributes unless definition_attributes.empty?
         when Sketchup::ComponentInstance
@@ -134,8 +164,6 @@ module Host
         record['hidden'] = true if e.hidden?
         record.merge(own_attributes(e))
       end
-
-      private
 
       def attributes(entity)
         entity.host_attributes.transform_values { |values| values.transform_values { |v| ModelFile.plain_value(v) } }
@@ -181,37 +209,69 @@ module Host
       end
 
       def add_entities(records, entities)
-        records.each { |record| add_entity(record, entities) }
+        add_records(records, entities)
         entities.host_append_missing_edges
       end
 
-      def add_entity(record, entities)
-        entity =
-          case record['type']
-          when 'Face' then face(record, entities)
-          when 'Edge'
-            edge = entities.host_edge(*record['points'].map { |p| Geom::Point3d.new(p) }, append: false)
-            entities.host_include(edge)
-            edge.soft = record['soft']
-            edge.smooth = record['smooth']
-            edge
-          when 'Group'
-            group = entities.add_group
-            add_entities(record['entities'], group.host_definition.entities)
-            set_attributes(group.host_definition, record['definition_attributes'])
-            place(group, record)
-          when 'ComponentInstance'
-            place(entities.add_instance(@definitions.fetch(record['definition'])), record)
-          else raise ArgumentError, "unknown entity type #{record['type'].inspect} in a model file"
+      # Answers the entity.
+      def add_entity(record, entities) = add_records([record], entities).first
+
+      private
+
+      # Adds the entities of `records` to `entities` and each group's contents to its group, in
+      # the order of the records, with a stack of its own: groups may be nested deeper than
+      # Ruby's stack allows calls. A group is finished (its definition's attributes, its place,
+      # its own properties) once its contents are in. Answers the entities added to `entities`.
+      def add_records(records, entities)
+        added = []
+        # [records, where they go, the next one's index, the group they fill and its record]
+        pending = [[records, entities, 0, nil, nil]]
+        until pending.empty?
+          frame = pending.last
+          list, target, index, group, group_record = frame
+          if index == list.size
+            pending.pop
+            next unless group
+
+            target.host_append_missing_edges
+            set_attributes(group.host_definition, group_record['definition_attributes'])
+            finish(place(group, group_record), group_record)
+            next
           end
+
+          frame[2] += 1
+          record = list[index]
+          entity =
+            case record['type']
+            when 'Face' then face(record, target)
+            when 'Edge'
+              edge = target.host_edge(*record['points'].map { |p| Geom::Point3d.new(p) }, append: false)
+              target.host_include(edge)
+              edge.soft = record['soft']
+              edge.smooth = record['smooth']
+              edge
+            when 'Group' then target.add_group
+            when 'ComponentInstance'
+              place(target.add_instance(@definitions.fetch(record['definition'])), record)
+            else raise ArgumentError, "unknown entity type #{record['type'].inspect} in a model file"
+            end
+          added << entity if pending.size == 1
+          if record['type'] == 'Group'
+            pending << [record['entities'], entity.host_definition.entities, 0, entity, record]
+          else
+            finish(entity, record)
+          end
+        end
+        added
+      end
+
+      # An entity's own properties.
+      def finish(entity, record)
         entity.material = @materials[record['material']] if record['material']
         entity.layer = @layers[record['layer']] if record['layer']
         entity.hidden = record['hidden']
         set_attributes(entity, record['attributes'])
-        entity
       end
-
-      private
 
       def face(record, entities)
         face = entities.host_new_face(record['loops'].map { |l| l.map { |p| Geom::Point3d.new(p) } }, append_edges: false)

@@ -68,13 +68,23 @@ module Host
 
     def host_entity_records = Host.quietly { ModelFile::Writer.new(self).entities(entities) }
 
-    # The object ids of the top-level entities and, group by group, of what they hold.
+    # The object ids of the top-level entities and of what the groups hold, depth first, each
+    # group's id with the number of entities it holds; with a stack of its own, as the records.
     def host_entity_objects
       Host.quietly do
-        walk = lambda do |collection|
-          collection.map { |e| e.is_a?(Sketchup::Group) ? [e.object_id, walk.call(e.host_definition.entities)] : e.object_id }
+        ids = []
+        pending = entities.to_a.reverse
+        until pending.empty?
+          e = pending.pop
+          if e.is_a?(Sketchup::Group)
+            held = e.host_definition.entities.to_a
+            ids << [e.object_id, held.size]
+            pending.concat(held.reverse)
+          else
+            ids << e.object_id
+          end
         end
-        walk.call(entities)
+        ids
       end
     end
 

@@ -275,20 +275,23 @@ void ExtensionModel::update(bool full, bool automatic) {
 
 void ExtensionModel::runUpdate(bool full, bool automatic) {
     ElementMap elements;
-    scanModel(elements);
-    m_bindings->forgetBoundSinceScan();  // the scan holds them now
-    if (elements.empty()) {
-        m_solver->makeDirty(false);
-        return;
-    }
-    if (full)
-        m_solver->invalidate();
     // An input that changes while the update runs (a host call inside it reached an observer or
     // a pick) may have been read before the change: the evaluation leaves the solver clean, so
     // nothing would be done again.
-    const unsigned long long changes = m_solver->changeCount();
+    unsigned long long changes = m_solver->changeCount();
+    // A host that cannot even scan the model or open the operation (a model nested too deep for
+    // it, say) fails the update as visibly as any later step.
     bool started = false;
     try {
+        scanModel(elements);
+        m_bindings->forgetBoundSinceScan();  // the scan holds them now
+        if (elements.empty()) {
+            m_solver->makeDirty(false);
+            return;
+        }
+        if (full)
+            m_solver->invalidate();
+        changes = m_solver->changeCount();
         startOperation(automatic);
         started = true;
         setStatusText("Carvex: extracting scene information");
@@ -306,8 +309,7 @@ void ExtensionModel::runUpdate(bool full, bool automatic) {
 
 void ExtensionModel::startOperation(bool automatic) {
     // The automatic update joins the previous undo step (the change it follows): the host's
-    // transparent operation. A host that cannot even open the operation (a model nested too
-    // deep for it, say) fails the update as visibly as any later step.
+    // transparent operation.
     const VALUE name = iface::str_new("Boolean operation");
     if (automatic)
         iface::call(m_model, "start_operation",
@@ -345,8 +347,14 @@ void ExtensionModel::reportFailure(const std::exception& failure, bool started,
                                    unsigned long long changesBefore) {
     // (Not what the abort puts back: that is the state the update started from.)
     const bool changed = m_solver->changeCount() != changesBefore;
-    if (started)
-        iface::call(m_model, "abort_operation");
+    // The host that failed may fail again while the failure is handled (the abort puts the same
+    // deep model back): that too ends here, in the log, and not in the host's caller.
+    try {
+        if (started)
+            iface::call(m_model, "abort_operation");
+    } catch (const std::exception& again) {
+        m_extension->log(std::string("Carvex: aborting the update failed: ") + again.what());
+    }
     // Reported once: the solver stays clean until an input changes.
     m_solver->makeDirty(false);
     if (changed)

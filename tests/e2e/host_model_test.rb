@@ -332,6 +332,36 @@ class HostModelTest < Minitest::Test
     assert_equal [definition, group.definition], @model.definitions.to_a
   end
 
+  # As in the host, whose own work is not done by Ruby calls: groups nested 3 000 deep have their
+  # box, are recorded for undo and put back by undo, redo and abort, all on Ruby's usual stack.
+  def test_groups_nested_thousands_deep
+    depth = 3000
+    deepest = lambda do |group|
+      group = group.entities.grep(Sketchup::Group).first while group.entities.grep(Sketchup::Group).any?
+      group
+    end
+    @model.start_operation('Nest', true)
+    outer = inner = @model.entities.add_group
+    (depth - 1).times { inner = inner.entities.add_group.tap { |g| g.transformation = Geom::Transformation.translation([1, 0, 0]) } }
+    inner.entities.add_face([0, 0, 0], [1, 0, 0], [0, 1, 0])
+    @model.commit_operation
+    assert_equal [depth - 1, 0, 0], outer.bounds.min.to_a
+    @model.start_operation('Mark', true)
+    outer.name = 'outer'
+    @model.commit_operation
+    @model.start_operation('Dropped', true)
+    @model.entities.add_group
+    @model.abort_operation
+    assert_equal %w[Nest Mark], @model.undo_steps.map(&:first)
+    assert_equal 'Mark', Host.undo(@model)
+    back = @model.entities.to_a
+    assert_equal [''], back.map(&:name)
+    assert_equal 4, deepest.call(back.first).entities.count, 'the face and its three edges, at the bottom'
+    assert_equal depth, @model.definitions.count, 'the definitions of the groups taken away go with them'
+    assert_equal 'Mark', Host.redo(@model)
+    assert_equal [depth - 1, 0, 0], @model.entities.first.bounds.min.to_a
+  end
+
   def test_host_versions_offer_what_they_had
     cases = [
       # version, Group#definition, PolygonMesh#set_uv

@@ -133,8 +133,8 @@ class ModelScanTest < E2E::Test
     assert_equal 'Carvex: done', text
   end
 
-  # The stand-in records undo steps by walking the nesting in Ruby, so its process is given the
-  # stack for it; the extension's own walks need none.
+  # An operand whose box sits 3 000 groups deep, each group moved a little along x, in a host
+  # process with Ruby's usual stack.
   DEEP = <<~RUBY
     model = Host.new_model
     outer = model.entities.add_group
@@ -149,7 +149,7 @@ class ModelScanTest < E2E::Test
   RUBY
 
   def test_an_operand_three_thousand_groups_deep_is_read
-    result = run_ext(DEEP, env: { 'RUBY_THREAD_VM_STACK_SIZE' => (64 << 20).to_s })
+    result = run_ext(DEEP)
     (box_extent,), text = result.notes['deep']
     assert_equal 'Carvex: done', text
     assert_equal [3.999, 3, 3], box_extent, 'every level places the box'

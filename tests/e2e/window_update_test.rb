@@ -358,6 +358,56 @@ class WindowUpdateTest < E2E::Test
     assert_equal [['Boolean operation', 'abort'], 2], notes['again']
     assert_equal 3, result.log_file.scan('Carvex: update failed').size, result.log_file
   end
+  # A host call that runs out of stack during an update (a model nested deeper than the host can
+  # walk, say), in the scan, in opening the operation or in writing the result and then again in
+  # taking the operation back, fails the update with the status text; the host's caller of the
+  # timer never meets the error, and the next change of an input updates again.
+  def test_a_host_call_out_of_stack_fails_the_update_with_the_status_text
+    result = run_window(<<~RUBY)
+      model = Host.new_model
+      solid(model, [0, 0, 0], [2, 2, 2], [2])
+      solid(model, [1, 1, 1], [3, 3, 3], [3])
+      M.run
+      def overflow(depth = 0) = overflow(depth + 1) + 1
+      # The operation is taken back; putting the model back then runs out of stack.
+      Sketchup::Model.prepend(Module.new do
+        def abort_operation
+          done = super
+          overflow if $abort_overflows && !($abort_overflows = false)
+          done
+        end
+      end)
+      cases = {
+        'scan' => -> { once_inside(Sketchup::Model, :entities, target: model) { overflow } },
+        'start_operation' => -> { once_inside(Sketchup::Model, :start_operation, target: model) { overflow } },
+        'fill_from_mesh, abort_operation' => -> { while_writing { overflow } && $abort_overflows = true }
+      }
+      cases.each_with_index do |(name, arm), i|
+        Host.move(bound(model, 3), Geom::Transformation.translation([0.5 * (i + 1), 0, 0]))
+        Host.status_texts.clear
+        arm.call
+        escaped = begin
+          M.onTimer
+          nil
+        rescue Exception => e
+          "\#{e.class}: \#{e.message}"
+        end
+        Host.note(name, [escaped, Host.status_texts.dup, model.open_operations.dup])
+      end
+      Host.move(bound(model, 3), Geom::Transformation.translation([1, 0, 0]))
+      M.onTimer
+      Host.note('again', [Host.status_texts.last, widths(model)])
+    RUBY
+    ['scan', 'start_operation', 'fill_from_mesh, abort_operation'].each do |name|
+      escaped, texts, open = result.notes[name]
+      assert_nil escaped, name
+      assert_match(/\ACarvex: update failed: .*SystemStackError: stack level too deep\z/, texts.last, name)
+      assert_empty open, name
+    end
+    assert_equal ['Carvex: done', [4.0]], result.notes['again']
+    assert_includes result.log_file, 'Carvex: aborting the update failed: SystemStackError'
+  end
+
   # An intersection whose operands come apart is empty: the status text says so, and the tree's
   # group is emptied in place, keeping its tag and name, so that the next result fills it again.
   # A failing operand is named as the tree shows it.
