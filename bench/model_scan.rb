@@ -11,23 +11,7 @@
 
 M = CarvexLite
 
-def box(entities, lo, hi)
-  x0, y0, z0 = lo
-  x1, y1, z1 = hi
-  [[[x0, y0, z0], [x0, y1, z0], [x1, y1, z0], [x1, y0, z0]],
-   [[x0, y0, z1], [x1, y0, z1], [x1, y1, z1], [x0, y1, z1]],
-   [[x0, y0, z0], [x1, y0, z0], [x1, y0, z1], [x0, y0, z1]],
-   [[x0, y1, z0], [x0, y1, z1], [x1, y1, z1], [x1, y1, z0]],
-   [[x0, y0, z0], [x0, y0, z1], [x0, y1, z1], [x0, y1, z0]],
-   [[x1, y0, z0], [x1, y1, z0], [x1, y1, z1], [x1, y0, z1]]].map { |p| entities.add_face(p) }
-end
-
-def solid(model, lo, hi, ids)
-  group = model.entities.add_group
-  box(group.entities, lo, hi)
-  group.set_attribute('CarvexSketchup', 'TreeDataIDs', ids)
-  group
-end
+require_relative '../scripts/session_helpers'
 
 def seconds
   start = Process.clock_gettime(Process::CLOCK_MONOTONIC)

@@ -11,13 +11,6 @@ class ModelScanTest < E2E::Test
   PRELUDE = E2E::BOX + <<~RUBY
     M = CarvexLite
     W = M::WindowTest
-    UPDATE = 1005
-    def solid(model, lo, hi, ids = nil)
-      group = model.entities.add_group
-      box(group.entities, lo, hi)
-      group.set_attribute('CarvexSketchup', 'TreeDataIDs', ids) if ids
-      group
-    end
     def results(model)
       model.entities.select { |e| e.is_a?(Sketchup::Group) && !e.get_attribute('CarvexSketchup', 'GenerationID').nil? }
     end
