@@ -16,13 +16,7 @@ foreach(line ${CARVEX_HOST_LINES})
 endforeach()
 
 # Where the DLLs come from: the prefix of the Windows dependencies and the toolchain's run time.
-execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++-6.dll
-                OUTPUT_VARIABLE cxx_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
-execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libwinpthread-1.dll
-                OUTPUT_VARIABLE thread_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
-get_filename_component(cxx_runtime ${cxx_runtime} DIRECTORY)
-get_filename_component(thread_runtime ${thread_runtime} DIRECTORY)
-set(search ${CARVEX_WINDOWS_DEPS}/bin ${CARVEX_WINDOWS_DEPS}/lib ${cxx_runtime} ${thread_runtime})
+set(search ${CARVEX_WINDOWS_DEPS}/bin ${CARVEX_WINDOWS_DEPS}/lib ${CARVEX_WINDOWS_RUNTIME_DIRS})
 # The host's Ruby DLL comes with the host.
 file(GLOB host_dlls RELATIVE ${CARVEX_WINDOWS_DEPS}/ruby/bin ${CARVEX_WINDOWS_DEPS}/ruby/bin/*.dll)
 set(system_dlls "^(api-ms-win-.*|advapi32|bcrypt|comctl32|comdlg32|crypt32|dbghelp|dwmapi|gdi32|gdiplus|imm32|iphlpapi|kernel32|msimg32|msvcrt|mswsock|ntdll|ole32|oleacc|oleaut32|opengl32|rpcrt4|secur32|shell32|shlwapi|user32|uxtheme|version|winhttp|wininet|winmm|winspool\\.drv|ws2_32|wsock32)(\\.dll)?$")

@@ -146,3 +146,13 @@ foreach(package Boost:1.74.0 ZLIB:1.2.13 PNG:1.6.39 Eigen3:3.4.0 CGAL:5.5 Ruby:3
        "set(PACKAGE_VERSION ${version})\nset(PACKAGE_VERSION_COMPATIBLE TRUE)\n"
        "set(PACKAGE_VERSION_EXACT FALSE)\n")
 endforeach()
+
+# The folders of the toolchain's run-time DLLs (the C++ library, the threads), which the
+# deployment folder and the test programs under wine need beside the dependencies' own.
+set(CARVEX_WINDOWS_RUNTIME_DIRS)
+foreach(dll libstdc++-6.dll libwinpthread-1.dll)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
+                  OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
+  get_filename_component(path ${path} DIRECTORY)
+  list(APPEND CARVEX_WINDOWS_RUNTIME_DIRS ${path})
+endforeach()
