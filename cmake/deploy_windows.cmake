@@ -10,6 +10,9 @@
 #
 #   cmake -DOUT=... -DFILES=a,b -DLIBRARIES=a,b -DSEARCH=a,b -DHOST_DLLS=a,b -DSYSTEM_DLLS=regex
 #         -DLICENSES=name=path,... -DRESOURCES=... -DOBJDUMP=... -P deploy_windows.cmake
+# if(... IN_LIST ...) in script mode.
+cmake_policy(SET CMP0057 NEW)
+
 foreach(v OUT FILES LIBRARIES SEARCH HOST_DLLS SYSTEM_DLLS LICENSES RESOURCES OBJDUMP)
   if(NOT DEFINED ${v})
     message(FATAL_ERROR "deploy_windows: ${v} is not set")

@@ -126,8 +126,11 @@ if(CARVEX_TESTS)
   # Its own code, not the project's: no warnings of it.
   target_compile_options(gtest PRIVATE -w)
   target_compile_options(gtest_main PRIVATE -w)
-  add_library(GTest::gtest ALIAS gtest)
-  add_library(GTest::gtest_main ALIAS gtest_main)
+  # Its own build names them GTest::gtest and GTest::gtest_main already.
+  if(NOT TARGET GTest::gtest)
+    add_library(GTest::gtest ALIAS gtest)
+    add_library(GTest::gtest_main ALIAS gtest_main)
+  endif()
 endif()
 
 # The Windows deliverable has no OpenGL path of the plot control.

@@ -245,8 +245,8 @@ build_boost1_74() {
     run boost1.74 $cxx $cflags -std=c++17 $boost_defs -isystem host-headers -c "libs/$f" -o "${f%%/*}-$(basename "$f" .cpp).o"
   done
   mkdir -p "$prefix/lib"
-  run boost1.74 $host-ar rcs "$prefix/lib/libboost_thread.a" thread-*.o
-  run boost1.74 $host-ar rcs "$prefix/lib/libboost_chrono.a" chrono-*.o
+  run boost1.74 sh -c "$host-ar rcs '$prefix/lib/libboost_thread.a' thread-*.o"
+  run boost1.74 sh -c "$host-ar rcs '$prefix/lib/libboost_chrono.a' chrono-*.o"
   licenses boost1.74 LICENSE_1_0.txt
 }
 

@@ -14,6 +14,9 @@ namespace {
 
 using namespace carvex_test;
 
+// Not M_PI: the C library of the Windows build declares it only on request.
+constexpr double kPi = 3.14159265358979323846;
+
 // A cone over a regular n-gon: one vertex at the top and one in the middle of the base each
 // carry n triangles.
 Operand cone_mesh(int n) {
@@ -22,7 +25,7 @@ Operand cone_mesh(int n) {
     m.V.row(0) << 0, 0, 2;
     m.V.row(1) << 0, 0, 0;
     for (int i = 0; i < n; ++i) {
-        const double a = 2 * M_PI * i / n;
+        const double a = 2 * kPi * i / n;
         m.V.row(i + 2) << std::cos(a), std::sin(a), 0;
     }
     m.F.resize(2 * n, 3);
@@ -200,7 +203,7 @@ Operand cylinder_mesh(int n) {
     m.V.row(0) << 0, 0, 0;
     m.V.row(1) << 0, 0, 1.1;
     for (int i = 0; i < n; ++i) {
-        const double a = 2 * M_PI * i / n;
+        const double a = 2 * kPi * i / n;
         m.V.row(2 + i) << 0.75 * std::cos(a), 0.75 * std::sin(a), 0;
         m.V.row(2 + n + i) << 0.75 * std::cos(a), 0.75 * std::sin(a), 1.1;
     }
