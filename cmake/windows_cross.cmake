@@ -36,7 +36,9 @@ add_library(carvex_crash_guard_win32 OBJECT windows/guard/crash_guard_win32.cpp)
 target_include_directories(carvex_crash_guard_win32 PUBLIC windows/include framework/include)
 target_link_libraries(carvex_crash_guard_win32 PUBLIC bcrypt)
 
-if(CARVEX_TESTS)
+# Their test programs; the whole build adds them after the rest of the tree, whose targets some
+# of them use.
+if(CARVEX_TESTS AND NOT CARVEX_WINDOWS_DEPS)
   enable_testing()
   add_subdirectory(tests/win32)
 endif()

@@ -159,3 +159,9 @@ foreach(dll libstdc++-6.dll libwinpthread-1.dll)
   get_filename_component(path ${path} DIRECTORY)
   list(APPEND CARVEX_WINDOWS_RUNTIME_DIRS ${path})
 endforeach()
+# WINEPATH for the test programs that use those DLLs where they lie, escaped for a test's
+# ENVIRONMENT property (its folders are separated by ";", which a CMake list would split).
+set(CARVEX_WINE_PATH "Z:${deps}/bin\\;Z:${deps}/lib\\;Z:${deps}/ruby/bin")
+foreach(dir ${CARVEX_WINDOWS_RUNTIME_DIRS})
+  string(APPEND CARVEX_WINE_PATH "\\;Z:${dir}")
+endforeach()

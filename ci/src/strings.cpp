@@ -6,6 +6,7 @@
 #include <iterator>
 #include <locale>
 #include <sstream>
+#include <vector>
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -54,6 +55,43 @@ void appendUTF8(std::string& out, std::uint32_t c) {
         out += static_cast<char>(0x80u | ((c >> 6) & 0x3Fu));
         out += static_cast<char>(0x80u | (c & 0x3Fu));
     }
+}
+
+// The code values of a wide text: its characters, except that the Windows build's UTF-16 pairs
+// of surrogates are joined into the code point they stand for (a lone surrogate stays a value
+// of its own).
+std::vector<std::uint32_t> codeValues(const std::wstring& text) {
+    std::vector<std::uint32_t> values;
+    values.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        std::uint32_t c = static_cast<std::uint32_t>(text[i]);
+        if (sizeof(wchar_t) == 2 && c >= 0xD800u && c <= 0xDBFFu && i + 1 < text.size()) {
+            const std::uint32_t low = static_cast<std::uint32_t>(text[i + 1]);
+            if (low >= 0xDC00u && low <= 0xDFFFu) {
+                c = 0x10000u + ((c - 0xD800u) << 10) + (low - 0xDC00u);
+                ++i;
+            }
+        }
+        values.push_back(c);
+    }
+    return values;
+}
+
+// Appends the code value `c` to a wide text: as one character, or in the Windows build as a
+// UTF-16 pair of surrogates when it lies beyond 0xFFFF (values beyond the last code point, which
+// UTF-16 cannot hold, as U+FFFD).
+void appendWide(std::wstring& text, std::uint32_t c) {
+    if (sizeof(wchar_t) == 2 && c > 0xFFFFu) {
+        if (c > 0x10FFFFu) {
+            text += static_cast<wchar_t>(0xFFFDu);
+            return;
+        }
+        c -= 0x10000u;
+        text += static_cast<wchar_t>(0xD800u + (c >> 10));
+        text += static_cast<wchar_t>(0xDC00u + (c & 0x3FFu));
+        return;
+    }
+    text += static_cast<wchar_t>(c);
 }
 
 }  // namespace
@@ -169,8 +207,7 @@ const wchar_t* UTF8ToString(const char* text) {
 void stdString_to_UTF8(const std::wstring& text, std::string& out) {
     std::string result;
     result.reserve(text.size());
-    for (wchar_t ch : text) {
-        const std::uint32_t c = static_cast<std::uint32_t>(ch);
+    for (const std::uint32_t c : codeValues(text)) {
         if (c >= 0x110000u || (c >= 0xD800u && c <= 0xDFFFu)) continue;
         appendUTF8(result, c);
     }
@@ -219,18 +256,19 @@ std::uint32_t getU32(const unsigned char* b) {
            (std::uint32_t(b[3]) << 24);
 }
 
-// The bytes of one string record: the text, then a NUL, each character sizeof(wchar_t) bytes.
+// The bytes of one string record: the text's code values, then a NUL, each 4 bytes. The Windows
+// build writes the same record (its UTF-16 pairs as the code points they stand for), so that a
+// record reads back the same in either build.
 std::string encodeRecord(const std::wstring& text) {
-    const std::uint32_t width = sizeof(wchar_t);
-    const std::uint32_t count = static_cast<std::uint32_t>(text.size() + 1);
+    const std::uint32_t width = 4;
+    std::vector<std::uint32_t> values = codeValues(text);
+    values.push_back(0u);
+    const std::uint32_t count = static_cast<std::uint32_t>(values.size());
     std::string bytes;
     bytes.reserve(8 + std::size_t(count) * width);
     putU32(bytes, count);
     putU32(bytes, width);
-    for (std::size_t i = 0; i <= text.size(); ++i) {
-        const std::uint32_t c = i < text.size() ? static_cast<std::uint32_t>(text[i]) : 0u;
-        for (std::uint32_t k = 0; k < width; ++k) bytes += static_cast<char>((c >> (8 * k)) & 0xFFu);
-    }
+    for (const std::uint32_t c : values) putU32(bytes, c);
     return bytes;
 }
 
@@ -243,7 +281,7 @@ std::wstring decodeCharacters(const std::vector<unsigned char>& bytes, std::uint
         const unsigned char* unit = bytes.data() + std::size_t(i) * width;
         const std::uint32_t c = width == 4 ? getU32(unit) : std::uint32_t(unit[0]);
         if (c == 0) break;
-        text += static_cast<wchar_t>(c);
+        appendWide(text, c);
     }
     return text;
 }

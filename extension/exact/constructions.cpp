@@ -103,7 +103,7 @@ void edge_plane_numerator(const EdgePlaneScratch& w, int k, mpz_ptr out) {
 // them, so the crossing is a quotient of two integer polynomials. This is much cheaper than
 // evaluating the same construction through the lazy kernel.
 E3 edge_plane_point(const D3& a, const D3& b, const D3& p0, const D3& p1, const D3& p2) {
-    thread_local EdgePlaneScratch w;
+    EdgePlaneScratch& w = thread_scratch<EdgePlaneScratch>();
     const int emin = edge_plane_integers(a, b, p0, p1, p2, w);
     E3 c;
     for (int k = 0; k < 3; ++k) {
@@ -127,7 +127,7 @@ Made edge_plane_made(const D3& a, const D3& b, const D3& p0, const D3& p1, const
         Scratch() { mpfr_init2(r, 53); }
         ~Scratch() { mpfr_clear(r); }
     };
-    thread_local Scratch s;
+    Scratch& s = thread_scratch<Scratch>();
     const int emin = edge_plane_integers(a, b, p0, p1, p2, s.w);
     Made m;
     m.how = how;
@@ -165,7 +165,7 @@ bool three_planes_point(const D3* const c[9], E3& f) {
     struct Scratch {
         Mpz z[9][3], u[3], v[3], n[3][3], d[3], cr[3][3], den;
     };
-    thread_local Scratch w;
+    Scratch& w = thread_scratch<Scratch>();
     const int emin = to_common_unit(c, 9, w.z);
     if (emin == INT_MAX) return false;
     for (int t = 0; t < 3; ++t) {
@@ -213,7 +213,7 @@ E3 side_crossing_point(const D3& u, const D3& w, const D3& q0, const D3& q1, int
     struct Scratch {
         Mpz z[4][3], du, dv, dq0, dq1, e0, e1, num, den;
     };
-    thread_local Scratch s;
+    Scratch& s = thread_scratch<Scratch>();
     const D3* pts[4] = {&u, &w, &q0, &q1};
     int emin = to_common_unit(pts, 4, s.z);
     if (emin == INT_MAX) emin = 0;
@@ -301,7 +301,7 @@ void VertexStore::make_exact(int id, E3& out) const {
 }
 
 const E3& VertexStore::cached_exact(int id) const {
-    thread_local ExactCache cache;
+    ExactCache& cache = thread_scratch<ExactCache>();
     ExactCache::Entry& slot = cache.entry[static_cast<size_t>(id) % ExactCache::slots];
     if (slot.serial != serial_ || slot.id != id) {
         slot.serial = 0;  // not valid should making it fail

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "carvex/nary_boolean.h"
+#include "thread_scratch.h"
 
 namespace carvexsketchup {
 namespace exact {
@@ -128,6 +129,7 @@ void run_beside(bool two, const Main& main, const Side& side) {
     }
     std::exception_ptr failure;
     std::thread second([&]() {
+        const ReleaseThreadScratch release;
         try {
             side();
         } catch (...) {

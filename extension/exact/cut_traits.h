@@ -136,7 +136,7 @@ struct PlaneOrientation {
             ET own[6];
             mpz_class A, B, C, D, E, F, G, H, lhs, rhs;
         };
-        thread_local Scratch w;
+        Scratch& w = thread_scratch<Scratch>();
         const ET &px = exact_coord(p, 0, w.own[0]), &py = exact_coord(p, 1, w.own[1]);
         const ET &qx = exact_coord(q, 0, w.own[2]), &qy = exact_coord(q, 1, w.own[3]);
         const ET &rx = exact_coord(r, 0, w.own[4]), &ry = exact_coord(r, 1, w.own[5]);

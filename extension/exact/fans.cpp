@@ -78,7 +78,11 @@ bool fan_is_flat(const Prepared& in, const std::vector<D3>& coords, int v, const
     if (m < 2) return false;
     // Scratch of this thread, grown to the largest fan seen: a vertex of any valence costs in
     // proportion to its triangles.
-    thread_local std::vector<int> from_buf, to_buf, a_buf, b_buf;
+    struct Buffers {
+        std::vector<int> from, to, a, b;
+    };
+    Buffers& bufs = thread_scratch<Buffers>();
+    std::vector<int> &from_buf = bufs.from, &to_buf = bufs.to, &a_buf = bufs.a, &b_buf = bufs.b;
     for (std::vector<int>* buf : {&from_buf, &to_buf, &a_buf, &b_buf})
         if (buf->size() < static_cast<size_t>(m)) buf->resize(static_cast<size_t>(m));
     int* from = from_buf.data();

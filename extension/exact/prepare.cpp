@@ -26,7 +26,7 @@ double round_exact(const ET& e, bool* exact) {
             Scratch() { mpfr_init2(r, 53); }
             ~Scratch() { mpfr_clear(r); }
         };
-        thread_local Scratch scratch;
+        Scratch& scratch = thread_scratch<Scratch>();
         const int inexact = mpfr_set_q(scratch.r, e.get_mpq_t(), MPFR_RNDN);
         const double d = mpfr_get_d(scratch.r, MPFR_RNDN);
         if (std::abs(d) >= DBL_MIN && std::isfinite(d)) {

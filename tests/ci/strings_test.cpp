@@ -65,7 +65,8 @@ TEST(Utf8Conversion, DegreeCelsiusRoundTripsThroughEveryOverload) {
 }
 
 TEST(Utf8Conversion, AllEncodedLengthsRoundTrip) {
-    const std::wstring wide = {L'A', wchar_t(0xE9), wchar_t(0x20AC), wchar_t(0x1F600)};
+    // U+1F600 is one character of a 32-bit wide text and a pair of surrogates in UTF-16.
+    const std::wstring wide = L"A\u00E9\u20AC\U0001F600";
     std::string utf8;
     ci::WStringToUTF8(wide, utf8);
     EXPECT_EQ(std::string("A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"), utf8);
@@ -74,6 +75,33 @@ TEST(Utf8Conversion, AllEncodedLengthsRoundTrip) {
     EXPECT_EQ(wide, back);
 }
 
+#ifdef _WIN32
+const std::wstring kReplacement(1, wchar_t(0xFFFD));
+
+// The system's converters replace what is malformed by U+FFFD and keep the rest.
+TEST(Utf8Conversion, MalformedInputIsReplacedInTheWindowsBuild) {
+    const struct Case {
+        const char* utf8;
+        std::wstring wide;
+    } cases[] = {
+        {"A\xFF" "B", L"A" + kReplacement + L"B"},  // byte that never occurs in UTF-8
+        {"\xC0\x80", kReplacement + kReplacement},  // overlong encoding
+        {"\x80" "abc", kReplacement + L"abc"},       // stray continuation byte
+        {"\xED\xA0\x80x", kReplacement + kReplacement + kReplacement + L"x"},  // encoded surrogate
+    };
+    for (const Case& c : cases) {
+        std::wstring out = L"preset";
+        ci::UTF8ToWString(c.utf8, out);
+        EXPECT_EQ(c.wide, out) << c.utf8;
+    }
+}
+
+TEST(Utf8Conversion, LoneSurrogatesAreReplacedInTheWindowsBuild) {
+    std::string out;
+    ci::WStringToUTF8(std::wstring{L'a', wchar_t(0xDC00), wchar_t(0xFFFF)}, out);
+    EXPECT_EQ("a\xEF\xBF\xBD\xEF\xBF\xBF", out);
+}
+#else
 TEST(Utf8Conversion, MalformedInputGivesEmptyText) {
     const char* malformed[] = {
         "A\xFF" "B",       // byte that never occurs in UTF-8
@@ -123,6 +151,7 @@ TEST(Utf8Conversion, WideValueBeyondLastCodePointFailsWhole) {
     ci::WStringToUTF8(std::wstring{L'A', wchar_t(0x110000), L'B'}, out);
     EXPECT_TRUE(out.empty());
 }
+#endif
 
 TEST(Utf8Conversion, NullAndEmptyTextsGiveEmptyResults) {
     std::string narrow = "x";
@@ -148,11 +177,20 @@ TEST(Utf8Conversion, StringFormsStopAtFirstNul) {
 
 TEST(Utf8Conversion, LenientEncoderDropsValuesThatAreNoCodePoints) {
     std::string out = "preset";
+#ifdef _WIN32
+    // A UTF-16 text holds no value beyond the last code point; a lone surrogate of either kind
+    // is dropped, a pair is the code point it stands for.
+    ci::stdString_to_UTF8(std::wstring{wchar_t(0x41), wchar_t(0xD800), wchar_t(0x42), wchar_t(0xDC00)}, out);
+    EXPECT_EQ("AB", out);
+    ci::stdString_to_UTF8(std::wstring{wchar_t(0xD83D), wchar_t(0xDE00)}, out);
+    EXPECT_EQ("\xF0\x9F\x98\x80", out);
+#else
     ci::stdString_to_UTF8(std::wstring{wchar_t(0x41), wchar_t(0xD800), wchar_t(0x110000), wchar_t(0x42)},
                           out);
     EXPECT_EQ("AB", out);
+#endif
 
-    const std::wstring valid = {L'A', wchar_t(0x7FF), wchar_t(0xFFFF), wchar_t(0x10FFFF)};
+    const std::wstring valid = L"A\u07FF\uFFFF\U0010FFFF";
     std::string lenient, strict;
     ci::stdString_to_UTF8(valid, lenient);
     ci::WStringToUTF8(valid, strict);
@@ -190,19 +228,20 @@ TEST(StringRecord, WriterBytesAreCountWidthAndFourByteCharacters) {
     Bytes expected;
     putU32(expected, 4);
     putU32(expected, 4);
-    for (uint32_t c : {uint32_t('a'), uint32_t('b'), uint32_t(0x20AC), 0u}) putU32(expected, c);
+    // Both builds write code points: U+1F600 is one value, though UTF-16 holds it as a pair.
+    for (uint32_t c : {uint32_t('a'), uint32_t(0x1F600), uint32_t(0x20AC), 0u}) putU32(expected, c);
 
     citest::TempFile viaStream("record_stream");
     {
         std::ofstream out(viaStream.path(), std::ios::binary);
-        ci::saveStringToFile(std::wstring(L"ab\u20AC"), out);
+        ci::saveStringToFile(std::wstring(L"a\U0001F600\u20AC"), out);
     }
     EXPECT_EQ(expected, viaStream.read());
 
     citest::TempFile viaFile("record_file");
     FILE* f = std::fopen(viaFile.path().c_str(), "wb");
     ASSERT_NE(nullptr, f);
-    ci::saveStringToFile(std::wstring(L"ab\u20AC"), f);
+    ci::saveStringToFile(std::wstring(L"a\U0001F600\u20AC"), f);
     std::fclose(f);
     EXPECT_EQ(expected, viaFile.read());
 }
