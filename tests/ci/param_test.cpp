@@ -168,9 +168,14 @@ TEST(ConvertingGetter, Integers) {
     EXPECT_EQ(200, convert<int>(held(static_cast<unsigned char>(200)), 0));
     EXPECT_EQ(-5, convert<int>(held(static_cast<char>(-5)), 0));
     EXPECT_EQ(3, convert<int>(held(3.99L), 0));
-    EXPECT_EQ(static_cast<int>(0x00000001), convert<int>(held(0x100000001L), 0));
     EXPECT_EQ(-7L, convert<long>(held(-7), 0L));
+#ifdef _WIN32
+    // long is 32 bits wide in the Windows build.
+    EXPECT_EQ(-1L, convert<long>(held(4294967295u), 0L));
+#else
+    EXPECT_EQ(static_cast<int>(0x00000001), convert<int>(held(0x100000001L), 0));
     EXPECT_EQ(4294967295L, convert<long>(held(4294967295u), 0L));
+#endif
     EXPECT_EQ(-1L, convert<long>(held(std::numeric_limits<unsigned long>::max()), 0L));
 }
 

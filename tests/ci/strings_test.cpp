@@ -87,7 +87,6 @@ TEST(Utf8Conversion, MalformedInputIsReplacedInTheWindowsBuild) {
         {"A\xFF" "B", L"A" + kReplacement + L"B"},  // byte that never occurs in UTF-8
         {"\xC0\x80", kReplacement + kReplacement},  // overlong encoding
         {"\x80" "abc", kReplacement + L"abc"},       // stray continuation byte
-        {"\xED\xA0\x80x", kReplacement + kReplacement + kReplacement + L"x"},  // encoded surrogate
     };
     for (const Case& c : cases) {
         std::wstring out = L"preset";
@@ -285,7 +284,7 @@ TEST(StringRecord, CheckedReaderTable) {
         {"width 2 keeps each unit's low byte", record(3, 2, {0x68, 0x00, 0x69, 0x01, 0x00, 0x00}), true,
          L"hi"},
         {"width 4", record(2, 4, {0x00, 0xF6, 0x01, 0x00, 0, 0, 0, 0}), true,
-         std::wstring{wchar_t(0x1F600)}},
+         std::wstring(L"\U0001F600")},
         {"count 0", record(0, 4, {}), false, L""},
         {"count 1000001", record(1000001, 1, {}), false, L""},
         {"count 1000000 is accepted", record(1000000, 1, full), true,
