@@ -90,6 +90,16 @@ private:
     const TreeCtrl::ModifiedCallback& m_callback;
 };
 
+// The frame floats on its parent. The MSW port refuses that style without a parent (an assertion)
+// and the Windows build keeps the frame above the host's windows with wxSTAY_ON_TOP instead.
+long floatOnParent(wxWindow* parent) {
+#if defined(__WXMSW__)
+    if (!parent) return 0;
+#endif
+    (void)parent;
+    return wxFRAME_FLOAT_ON_PARENT;
+}
+
 }  // namespace
 
 // ---- MainFrame ----
@@ -97,7 +107,7 @@ private:
 MainFrame::MainFrame(wxWindow* parent, boost::shared_ptr<TreeDataManager> manager,
                      boost::shared_ptr<ProjectData> project)
     : wxFrame(parent, wxID_ANY, _("Carvex"), wxDefaultPosition, wxSize(500, 300),
-              wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER | wxFRAME_FLOAT_ON_PARENT |
+              wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER | floatOnParent(parent) |
                   wxFRAME_NO_TASKBAR | wxTAB_TRAVERSAL,
               "frame"),
       m_treeDataManager(manager),

@@ -20,6 +20,7 @@
 
 #include "bounded_ftp.h"
 #include "framework/crash_handler.h"
+#include "framework/host_interface.h"
 #include "framework/machine_id.h"
 
 namespace iface {
@@ -192,8 +193,11 @@ void upload_crash_report(ProgressDlg* dialog, const std::string& file_name,
             wxLogTrace("ftp", "upload ended: %s", wxString::FromAscii(e.what()));
         }
         send_report(file_name);
+    } catch (const std::exception& e) {
+        // Whatever failed, the dialog still closes; the log says what it was.
+        report_failure("crash upload", e.what());
     } catch (...) {
-        // Whatever failed, the dialog still closes.
+        report_failure("crash upload", "unknown exception");
     }
     progress(100);
     dialog->CallAfter([dialog] { dialog->finish(); });

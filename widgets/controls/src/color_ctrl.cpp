@@ -67,7 +67,8 @@ bool OrvaneColorCtrl::Show(bool show) {
 }
 
 bool OrvaneColorCtrl::SetBackgroundColour(const wxColour& colour) {
-    m_panel->SetBackgroundColour(colour);
+    // The MSW port sets the frame's colour while it creates the frame, before the panel exists.
+    if (m_panel) m_panel->SetBackgroundColour(colour);
     return wxFrame::SetBackgroundColour(colour);
 }
 
