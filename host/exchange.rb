@@ -116,7 +116,8 @@ module Host
             triangles << (t.determinant.negative? ? triangle.reverse : triangle)
           end
         end
-        File.open(path, 'w') do |file|
+        # Binary mode: the same bytes on every platform (no CR LF on Windows).
+        File.open(path, 'wb') do |file|
           file.puts '# triangles written by the host stand-in'
           vertices.each { |v| file.puts format('v %.17g %.17g %.17g', *v.to_a) }
           triangles.each { |t| file.puts "f #{t.join(' ')}" }

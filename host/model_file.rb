@@ -26,8 +26,9 @@ module Host
     FORMAT = 'host stand-in model'
     VERSION = 1
 
+    # Binary mode: the same bytes on every platform (no CR LF on Windows).
     def self.write(model, path)
-      File.write(path, "#{layout(Host.quietly { Writer.new(model).model })}\n")
+      File.binwrite(path, "#{layout(Host.quietly { Writer.new(model).model })}\n")
     end
 
     # JSON with one line per entity, layer or material.
