@@ -18,7 +18,8 @@
 #      dependencies from Debian's source packages the first time on a machine), the stand-in run by
 #      the Ruby for Windows under wine with the 2014 line's loader, the two sessions again; the OBJ
 #      files must equal those of step 2-3, the Windows window's screenshot is main-window-windows.png
-#      beside main-window.png, the rest in build/main-job/windows/. Only with CARVEX_WINDOWS_FULL=1.
+#      beside main-window.png, the rest in build/main-job/windows/. CARVEX_WINDOWS_FULL=0 leaves
+#      it out.
 #
 #   scripts/run-main.sh [SECONDS]     (how long the first host session runs its loop; default 3)
 set -euo pipefail
@@ -84,7 +85,7 @@ cp "$folder/tmp/CarvexLite.log" "$out/CarvexLite.log"  # the log of the last ses
 echo "== output in $out"
 (cd "$out" && ls -l | tail -n +2)
 
-if [ "${CARVEX_WINDOWS_FULL:-0}" = 1 ]; then
+if [ "${CARVEX_WINDOWS_FULL:-1}" != 0 ]; then
   echo "== the main job on Windows (scripts/run-windows-main.sh)"
   scripts/run-windows-main.sh "$seconds"
 fi

@@ -4,7 +4,10 @@
 #     tests drive the library through, and the tests that need an uninstrumented build: the Ruby
 #     end-to-end tests (the system's ruby cannot load an instrumented library) and the exact
 #     Boolean's;
-#  2. the Win32 code cross-built with mingw-w64 and run under wine (scripts/run-windows-tests.sh);
+#  2. the Windows deliverables cross-built with mingw-w64 (their dependencies from Debian's source
+#     packages, built once per machine into a prefix outside the work tree), their test programs
+#     and the Windows main job under wine, the exact Boolean's outputs compared with the Linux
+#     build's (scripts/run-windows-tests.sh);
 #  3. every GoogleTest program: the parameter model, the framework, the product core, the exact
 #     Boolean, the product against the host stand-in, the natively built Windows additions (the
 #     crash upload, the crash guard's flow, the window glue), the widget library's window

@@ -118,8 +118,12 @@ if [ -f "$out/main-window.png" ]; then
   mv "$out/main-window.png" "$root/build/main-job/main-window-windows.png"
 fi
 
-# The results equal the Linux build's, where its main job has run.
+# The results equal the Linux build's, where its main job has run (scripts/run-main.sh) or the
+# end-to-end test of it (scripts/run-tests.sh).
 linux=$root/build/main-job
+if ! ls "$linux"/*.obj >/dev/null 2>&1; then
+  linux=$root/build/extension/main-job-test
+fi
 compared=0
 for obj in "$out"/*.obj; do
   [ -f "$linux/$(basename "$obj")" ] || continue

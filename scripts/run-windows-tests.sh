@@ -8,15 +8,16 @@
 #   2. under wine, in a fresh wine prefix in a temporary folder that is removed afterwards, on a
 #      virtual display (Xvfb, wine's X11 driver): the Win32 programs (label win32: the loaders of
 #      both host lines, the Windows text conversion, the crash guard with its minidump, the
-#      host-window glue on real windows) and the test programs (label wine: the parameter model,
-#      the framework's serialisation and files, the exact Boolean, the product's trees and solver);
+#      host-window glue on real windows, the widget library's Windows build) and the test programs
+#      (label wine: the parameter model, the framework's serialisation and files, the exact
+#      Boolean, the product's trees and solver, a real fault in the running library with its
+#      upload to test servers);
 #   3. the exact Boolean's benchmark driver under wine against the Linux build's
 #      (build/bench/carvex_bool_bench, when scripts/run-tests.sh has built it): the written meshes
 #      byte for byte the same on small cases (bench/windows-same-outputs.sh);
 #   4. the Windows main job (scripts/run-windows-main.sh).
-#   CARVEX_WINDOWS_FULL=1 scripts/run-windows-tests.sh
-# Without CARVEX_WINDOWS_FULL=1 (so in scripts/run-tests.sh for now) only the Win32 code that needs
-# none of the dependencies is cross-built, and its programs (label win32) run under wine.
+# CARVEX_WINDOWS_FULL=0 leaves the dependencies out: only the Win32 code that needs none of them is
+# cross-built, and its programs (label win32) run under wine without a window system.
 # Where the cross compiler or wine is missing it says so and skips.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,9 +31,9 @@ if [ "${CARVEX_ON_DISPLAY:-}" != 1 ]; then
       exit 0
     fi
   done
-  if [ "${CARVEX_WINDOWS_FULL:-0}" != 1 ]; then
-    # Without the Windows dependencies (their first build takes longer than a test run may):
-    # the Win32 code and its test programs only, under wine without a window system.
+  if [ "${CARVEX_WINDOWS_FULL:-1}" = 0 ]; then
+    # Without the Windows dependencies: the Win32 code and its test programs only, under wine
+    # without a window system.
     cmake -S . -B "$build" -G Ninja --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
       -DCARVEX_WINDOWS_DEPS= >/dev/null
     cmake --build "$build" -j"$(nproc)"
@@ -41,7 +42,7 @@ if [ "${CARVEX_ON_DISPLAY:-}" != 1 ]; then
     wine_prefix_start null
     (cd "$build" && ctest --output-on-failure -j"$(nproc)" -L '^win32$')
     echo "== windows: the Win32 code passed in $(( $(date +%s) - started )) s" \
-         "(CARVEX_WINDOWS_FULL=1: the whole Windows build with its dependencies)"
+         "(without CARVEX_WINDOWS_FULL=0: the whole Windows build with its dependencies)"
     exit 0
   fi
   scripts/build-windows.sh
