@@ -159,9 +159,10 @@ foreach(dll libstdc++-6.dll libwinpthread-1.dll)
   get_filename_component(path ${path} DIRECTORY)
   list(APPEND CARVEX_WINDOWS_RUNTIME_DIRS ${path})
 endforeach()
-# WINEPATH for the test programs that use those DLLs where they lie, escaped for a test's
-# ENVIRONMENT property (its folders are separated by ";", which a CMake list would split).
-set(CARVEX_WINE_PATH "Z:${deps}/bin\\;Z:${deps}/lib\\;Z:${deps}/ruby/bin")
-foreach(dir ${CARVEX_WINDOWS_RUNTIME_DIRS})
-  string(APPEND CARVEX_WINE_PATH "\\;Z:${dir}")
-endforeach()
+# WINEPATH for the programs that use those DLLs where they lie: in build-win/wine-path for the
+# scripts, and escaped for a test's ENVIRONMENT property (its folders are separated by ";",
+# which a CMake list would split).
+set(wine_path ${deps}/bin ${deps}/lib ${deps}/ruby/bin ${CARVEX_WINDOWS_RUNTIME_DIRS})
+list(TRANSFORM wine_path PREPEND "Z:")
+file(WRITE ${CMAKE_BINARY_DIR}/wine-path "${wine_path}")
+string(REPLACE ";" "\\;" CARVEX_WINE_PATH "${wine_path}")

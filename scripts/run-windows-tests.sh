@@ -58,11 +58,8 @@ trap wine_prefix_cleanup EXIT
 wine_prefix_start x11
 (cd "$build" && ctest --output-on-failure -j"$(nproc)" -L '^(win32|wine)$')
 if [ -x build/bench/carvex_bool_bench ]; then
-  # The Windows driver finds GMP, MPFR and the toolchain's run time where they lie.
-  WINEPATH="Z:$(scripts/build-windows-deps.sh --prefix)/bin"
-  for dll in libstdc++-6.dll libwinpthread-1.dll; do
-    WINEPATH="$WINEPATH;Z:$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=$dll)")"
-  done
+  # The Windows driver finds GMP, MPFR and the toolchain's run time where the cross build says.
+  WINEPATH=$(cat "$build/wine-path")
   export WINEPATH
   bench/windows-same-outputs.sh build/bench/carvex_bool_bench "$build/bench/carvex_bool_bench.exe"
 else
