@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "carvex/names.h"
 #include "carvex/result_groups.h"
 #include "carvex/result_writer.h"
 #include "entity_tags.h"
@@ -35,16 +36,31 @@ void eachID(VALUE value, Use use) {
 
 BindingTracker::BindingTracker(SketchUpExtension* extension, VALUE model,
                                boost::shared_ptr<TreeDataManager> registry,
-                               const ResultGroups& results)
-    : m_extension(extension), m_model(model), m_registry(registry), m_results(results) {}
+                               boost::shared_ptr<ProjectData> project, const ResultGroups& results,
+                               std::shared_ptr<ModelRecords> records)
+    : m_extension(extension), m_model(model), m_registry(registry), m_project(project),
+      m_results(results), m_records(records) {}
 
 void BindingTracker::clear() {
     m_scanned.clear();
     m_boundSinceScan.clear();
     m_boundElements.clear();
     m_boundElementsHeld = iface::host_nil;
-    m_removedBindings.clear();
     m_unusedBindings.clear();
+}
+
+bool BindingTracker::inProject(const TreeDataPtr& node) const {
+    TreeDataPtr root = node;
+    while (TreeDataPtr parent = root->getParent())
+        root = parent;
+    const std::vector<TreeDataPtr>& trees = m_project->getTrees();
+    return std::find(trees.begin(), trees.end(), root) != trees.end();
+}
+
+void BindingTracker::stamp(VALUE element) const {
+    const VALUE stamp = tags::str(m_records->stamp);
+    if (!iface::is_true(iface::call(tags::get(element, ModelRecords::stampKey), "==", {stamp})))
+        tags::set(element, ModelRecords::stampKey, stamp);
 }
 
 // ---- The attribute ----
@@ -71,6 +87,12 @@ std::vector<TreeDataPtr> BindingTracker::nodesOf(VALUE element) const {
         TreeDataPtr node = (id >= INT32_MIN && id <= INT32_MAX)
                                ? m_registry->getTreeDataByID(static_cast<int>(id))
                                : TreeDataPtr();
+        // A node removed from the project binds nothing any more (an Undo may bring back a
+        // solid that carries its id).
+        if (node && !inProject(node)) {
+            pruned = true;
+            continue;
+        }
         if (node) {
             nodes.push_back(node);
             kept.push_back(value);
@@ -78,9 +100,23 @@ std::vector<TreeDataPtr> BindingTracker::nodesOf(VALUE element) const {
             pruned = true;
         }
     }
-    // While the stored trees cannot be read, the ids of their nodes stay on the solids. The
-    // array is stored once, however many ids went: the elements kept are still held by `ids`.
-    if (pruned && !m_keepUnknownIDs)
+    // While the stored trees cannot be read, the ids of their nodes stay on the solids (those
+    // of removed nodes go all the same). The array is stored once, however many ids went: the
+    // elements kept are still held by `ids`.
+    if (pruned && m_keepUnknownIDs) {
+        kept.clear();
+        for (long i = 0; i < count; ++i) {
+            const VALUE value = iface::array_at(ids, i);
+            long long id = 0;
+            if (iface::array_integer_at(ids, i, id) && id >= INT32_MIN && id <= INT32_MAX)
+                if (const TreeDataPtr node = m_registry->getTreeDataByID(static_cast<int>(id)))
+                    if (!inProject(node))
+                        continue;
+            kept.push_back(value);
+        }
+        pruned = static_cast<long>(kept.size()) != count;
+    }
+    if (pruned)
         tags::set(element, bindingKey, iface::array_new(kept));
     return nodes;
 }
@@ -121,6 +157,7 @@ bool BindingTracker::bind(VALUE element, TreeDataPtr node) {
     iface::call(stored, "push", {iface::int_new(node->getID())});
     observe(element);
     tags::set(element, bindingKey, stored);
+    stamp(element);
     m_boundSinceScan[entityID32(element)].insert(node->getID());
     rememberBoundElement(element);
     return true;
@@ -129,7 +166,7 @@ bool BindingTracker::bind(VALUE element, TreeDataPtr node) {
 bool BindingTracker::nameNodesOf(VALUE element) const {
     bool changed = false;
     for (const TreeDataPtr& node : nodesOf(element)) {
-        std::string name = iface::to_string(iface::call(element, "name"));
+        std::string name = iface::to_bytes(iface::call(element, "name"));
         if (name.empty()) {
             char number[32];
             std::snprintf(number, sizeof number, " #%i", node->getID());
@@ -265,7 +302,7 @@ std::string BindingTracker::scanForEvaluation(ElementMap& elements) {
         text += separator;
         separator = ", ";
         text += "operand #" + std::to_string(binding.first.second) + " bound to the result of " +
-                binding.second;
+                quoted(binding.second);
     }
     return text;
 }
@@ -276,15 +313,68 @@ void BindingTracker::observeBound(const ElementMap& elements) {
     // Every bound element tells of changes inside it, whether the model held a stored project
     // or not: the results made from it are dropped when it changes.
     std::set<VALUE> observed;
+    std::vector<VALUE> definitions;
     for (const auto& entry : elements) {
         if (!observed.insert(entry.second).second)
             continue;
         rememberBoundElement(entry.second);
+        stamp(entry.second);
         observe(entry.second);
+        if (m_extension->is_of_class(entry.second, SketchUpExtension::ComponentInstance) ||
+            m_extension->host_version()[0] > 14)
+            definitions.push_back(iface::call(entry.second, "definition"));
+    }
+    observeNested(definitions);
+}
+
+void BindingTracker::observeNested(const std::vector<VALUE>& definitions) const {
+    if (definitions.empty())
+        return;
+    // Which definitions are placed inside which, from the model's list of definitions and
+    // their instances: no face or edge is visited.
+    std::map<VALUE, std::vector<VALUE>> placedIn;
+    const VALUE list = iface::call(m_model, "definitions");
+    const long count = static_cast<long>(iface::to_int64(iface::call(list, "count")));
+    for (long i = 0; i < count; ++i) {
+        const VALUE definition = iface::call(list, "at", {iface::int_new(i)});
+        const VALUE instances = iface::call(definition, "instances");
+        for (long k = 0, n = iface::array_length(instances); k < n; ++k) {
+            const VALUE parent = iface::call(iface::array_at(instances, k), "parent");
+            if (m_extension->is_of_class(parent, SketchUpExtension::ComponentDefinition))
+                placedIn[parent].push_back(definition);
+        }
+    }
+    // A change at any depth inside a bound element is heard: each collection nested in one is
+    // observed too (the bound elements' own ones already are).
+    std::set<VALUE> seen(definitions.begin(), definitions.end());
+    std::vector<VALUE> pending(definitions.begin(), definitions.end());
+    while (!pending.empty()) {
+        const VALUE definition = pending.back();
+        pending.pop_back();
+        const auto nested = placedIn.find(definition);
+        if (nested == placedIn.end())
+            continue;
+        for (VALUE inner : nested->second)
+            if (seen.insert(inner).second) {
+                observeEntities(iface::call(inner, "entities"));
+                pending.push_back(inner);
+            }
     }
 }
 
-std::vector<TreeDataPtr> BindingTracker::nodesReachedBy(VALUE entity) {
+std::vector<TreeDataPtr> BindingTracker::nodesReachedByChangeIn(VALUE entities,
+                                                                std::vector<VALUE>* containers) {
+    // The collection's parent: the definition of the groups and instances that hold it, or the
+    // model, which no binding reaches through.
+    const VALUE parent = iface::call(entities, "parent");
+    if (m_extension->is_of_class(parent, SketchUpExtension::Model))
+        return {};
+    std::vector<TreeDataPtr> reached = nodesReachedBy(parent, containers);
+    return reached;
+}
+
+std::vector<TreeDataPtr> BindingTracker::nodesReachedBy(VALUE entity,
+                                                        std::vector<VALUE>* containers) {
     std::vector<TreeDataPtr> reached;
     // Up through the parents and out to every instance of each definition on the way, with a
     // stack of its own: the nesting may be deeper than the machine stack allows calls. The
@@ -305,6 +395,8 @@ std::vector<TreeDataPtr> BindingTracker::nodesReachedBy(VALUE entity) {
         }
         if (m_extension->is_of_class(current, SketchUpExtension::ComponentInstance) ||
             m_extension->is_of_class(current, SketchUpExtension::Group)) {
+            if (containers && current != entity)
+                containers->push_back(current);
             const int entityID = entityID32(current);
             for (const TreeDataPtr& node : nodesOf(current))
                 if (!m_unusedBindings.count({entityID, node->getID()}))
@@ -408,14 +500,18 @@ bool BindingTracker::keepsBinding(VALUE element) {
             if (ids.count(node->getID()))
                 return false;  // a copy
     }
-    std::multiset<int> removed = m_removedBindings;
+    // One from another model with the same ids does not carry this model's stamp.
+    if (!iface::is_true(iface::call(tags::get(element, ModelRecords::stampKey), "==",
+                                    {tags::str(m_records->stamp)})))
+        return false;
+    std::multiset<int> removed = m_records->removedBindings;
     for (int id : ids) {
         const auto it = removed.find(id);
         if (it == removed.end())
             return false;  // not bound by this model
         removed.erase(it);
     }
-    m_removedBindings.swap(removed);
+    m_records->removedBindings.swap(removed);
     m_boundSinceScan[ownID] = ids;
     rememberBoundElement(element);
     return true;
@@ -435,7 +531,7 @@ std::set<TreeDataPtr> BindingTracker::elementRemoved(long long entityID) {
         }
     }
     for (int id : ids)
-        m_removedBindings.insert(id);
+        m_records->removedBindings.insert(id);
     const auto it = m_scanned.find(static_cast<int>(entityID));
     return it == m_scanned.end() ? std::set<TreeDataPtr>() : it->second;
 }
@@ -458,6 +554,13 @@ void BindingTracker::observe(VALUE element) const {
     if (major > 13)
         iface::call(entities, "remove_observer", {observer});
     iface::call(entities, "add_observer", {observer});
+}
+
+void BindingTracker::observeWithin(VALUE element) const {
+    observe(element);
+    if (m_extension->is_of_class(element, SketchUpExtension::ComponentInstance) ||
+        m_extension->host_version()[0] > 14)
+        observeNested({iface::call(element, "definition")});
 }
 
 void BindingTracker::observeEntities(VALUE entities) const {

@@ -10,6 +10,7 @@
 
 #include <Eigen/Geometry>
 
+#include "carvex/names.h"
 #include "framework/host_value.h"
 
 namespace carvexsketchup {
@@ -387,7 +388,7 @@ bool operandsToCombine(OperationType operation, const MeshList& meshes, std::vec
 MeshPtr booleanOperation(const std::string& name, const MeshList& meshes, std::vector<std::string>* notices) {
     OperationType operation = OperationType::Union;
     if (!parseOperationType(name, operation))
-        throw std::invalid_argument("boolean operation: unknown operation \"" + name + "\"");
+        throw std::invalid_argument("boolean operation: unknown operation " + quoted(name));
     return booleanOperation(operation, meshes, notices);
 }
 

@@ -108,7 +108,11 @@ VALUE Extension::run(VALUE self) {
         if (!model)
             return iface::host_false;
         const model_in_use inUse(*model->extension());
-        return model->run(self);
+        // While the model's update runs, the call waits for it to end.
+        if (!model->busy())
+            return model->run(self);
+        model->run_or_defer([model, self] { model->run(self); }, {self});
+        return iface::host_true;
     });
 }
 
@@ -119,7 +123,12 @@ VALUE Extension::picked(VALUE self, VALUE entity) {
         if (!model)
             return iface::host_false;
         const model_in_use inUse(*model->extension());
-        return model->picked(self, entity);
+        // While the model's update runs, the pick waits for it to end (and is taken as made).
+        if (!model->busy())
+            return model->picked(self, entity);
+        model->run_or_defer([model, self, entity] { model->picked(self, entity); },
+                            {self, entity});
+        return iface::host_true;
     });
 }
 

@@ -9,8 +9,11 @@
 #include <boost/bind/bind.hpp>
 #include <wx/msgdlg.h>
 
+#include "carvex/extension.h"
 #include "carvex/main_window.h"
+#include "carvex/names.h"
 #include "carvex/tree_rules.h"
+#include "entity_tags.h"
 #include "ci/param.h"
 #include "framework/blob.h"
 #include "framework/host_interface.h"
@@ -33,14 +36,26 @@ ExtensionModel::ExtensionModel(SketchUpExtension* extension)
     m_mainFrame->setModifiedCallback(boost::bind(&ExtensionModel::modifiedCallback, this, _1, _2));
     m_mainFrame->setUpdateCallback(boost::bind(&ExtensionModel::solve, this, _1));
     m_mainFrame->setMoveCheck(boost::bind(&ExtensionModel::moveRefusal, this, _1, _2));
+    // The window's actions wait while an update runs; none runs once the window is gone.
+    m_mainFrame->setActionGate([this](std::function<void()> action) {
+        run_or_defer([this, action] {
+            if (m_mainFrame)
+                action();
+        });
+    });
     m_solver.reset(new Solver(this, boost::bind(&ExtensionModel::progressCallback, this, _1)));
     m_solverDataGenerator.reset(new SolverDataGenerator(this));
-    m_resultGroups.reset(new ResultGroups(m_solverDataGenerator, m_treeDataManager));
-    m_bindings.reset(new BindingTracker(m_extension, m_model, m_treeDataManager, *m_resultGroups));
+    auto* product = dynamic_cast<Extension*>(m_extension);
+    m_records = product ? product->modelRecords().of(m_model) : std::make_shared<ModelRecords>();
+    m_resultGroups.reset(new ResultGroups(m_solverDataGenerator, m_treeDataManager, m_records));
+    m_bindings.reset(new BindingTracker(m_extension, m_model, m_treeDataManager, m_projectData,
+                                        *m_resultGroups, m_records));
     const VALUE entities = iface::call(m_model, "entities");
     m_bindings->observeEntities(entities);
-    // The result groups that the model holds are its nodes' groups.
-    m_resultGroups->readModel(entities);
+    // The result groups that the model holds are its nodes' groups; changes inside them are
+    // heard.
+    for (VALUE group : m_resultGroups->readModel(entities))
+        m_bindings->observeWithin(group);
 }
 
 ExtensionModel::~ExtensionModel() = default;
@@ -59,6 +74,7 @@ void ExtensionModel::cleanup() {
         frame->setModifiedCallback({});
         frame->setUpdateCallback({});
         frame->setMoveCheck({});
+        frame->setActionGate({});
         frame->Destroy();
     }
 }
@@ -88,6 +104,10 @@ VALUE ExtensionModel::run(VALUE) {
 }
 
 void ExtensionModel::setStatusText(const std::string& text) const {
+    // Each text once: the progress reaches 100% at the last node and again at the end.
+    if (text == m_lastStatusText)
+        return;
+    m_lastStatusText = text;
     iface::call(iface::top_constant("Sketchup"), "status_text=", {iface::str_new(text)});
 }
 
@@ -123,6 +143,13 @@ VALUE ExtensionModel::picked(VALUE, VALUE entity) {
     // refused before any binding is touched.
     if (!is_of_class(entity, SketchUpExtension::ComponentInstance) &&
         !is_of_class(entity, SketchUpExtension::Group)) {
+        if (m_pickTreeData)
+            m_extension->log("Carvex: the pick for " + SolverData::labelOf(*m_pickTreeData) +
+                             (rules::treeOf(m_pickTreeData)
+                                  ? " of " + quoted(rules::treeOf(m_pickTreeData)->getName())
+                                  : std::string()) +
+                             " is refused: the selection is not a solid group or component "
+                             "instance");
         iface::host_windows_disabled disabled;
         iface::show_message_box("Error: selection is not a solid group or component instance.",
                                 "Error", wxOK | wxCENTRE);
@@ -134,9 +161,13 @@ VALUE ExtensionModel::picked(VALUE, VALUE entity) {
         return iface::host_false;
     TreeDataPtr node = m_pickTreeData;
     stopKeepingUnreadTrees();
+    // The pick is an undo step of its own: Undo takes back the binding, and only it.
+    iface::call(m_model, "start_operation", {iface::str_new("Pick operand"), iface::host_true});
     m_bindings->unbind(node);
     m_solver->invalidate(node);
-    if (!m_bindings->bind(entity, node))
+    const bool bound = m_bindings->bind(entity, node);
+    iface::call(m_model, "commit_operation");
+    if (!bound)
         return iface::host_true;  // bound to it already
     if (m_bindings->nameNodesOf(entity))
         updateControls();
@@ -197,13 +228,14 @@ void ExtensionModel::on_element_added(VALUE entities, VALUE entity) {
         // its binding or its tag.
         m_bindings->elementAdded(entity);
         m_resultGroups->elementAdded(entity);
+        if (m_resultGroups->nodeOf(entity))
+            m_bindings->observeWithin(entity);
     }
     on_element_modified(entities, entity);
 }
 
-void ExtensionModel::on_element_modified(VALUE, VALUE entity) {
-    for (const TreeDataPtr& node : m_bindings->nodesReachedBy(entity))
-        m_solver->invalidate(node);
+void ExtensionModel::on_element_modified(VALUE entities, VALUE entity) {
+    entityChanged(entity, entities);
     if (is_of_class(entity, SketchUpExtension::ComponentInstance) ||
         is_of_class(entity, SketchUpExtension::Group)) {
         if (m_bindings->nameNodesOf(entity))
@@ -211,12 +243,36 @@ void ExtensionModel::on_element_modified(VALUE, VALUE entity) {
     }
 }
 
-void ExtensionModel::on_element_removed(VALUE, VALUE entityID) {
+void ExtensionModel::entityChanged(VALUE entity, VALUE entities) {
+    std::vector<VALUE> containers;
+    const std::vector<TreeDataPtr> nodes =
+        iface::is_nil(entity) ? m_bindings->nodesReachedByChangeIn(entities, &containers)
+                              : m_bindings->nodesReachedBy(entity, &containers);
+    for (const TreeDataPtr& node : nodes)
+        m_solver->invalidate(node);
+    // A change inside a result group makes it hold its result no more; but for the writing of
+    // the update that just ran, which the host may report too, while the update runs.
+    bool resultChanged = false;
+    for (VALUE container : containers) {
+        if (m_ownWrites.count(tags::entityID(container)))
+            continue;
+        if (m_resultGroups->changedInside(container))
+            resultChanged = true;
+    }
+    if (resultChanged)
+        m_solver->makeDirty(true);
+}
+
+void ExtensionModel::on_element_removed(VALUE entities, VALUE entityID) {
     long long id = 0;
     if (!iface::integer_value(entityID, id))
         return;
     const std::set<TreeDataPtr> nodes = m_bindings->elementRemoved(id);
-    m_resultGroups->elementRemoved(id);
+    // A result group erased is written again by the next update; something erased inside a
+    // solid changes it.
+    if (m_resultGroups->elementRemoved(id))
+        m_solver->makeDirty(true);
+    entityChanged(iface::host_nil, entities);
     if (nodes.empty())
         return;
     for (const TreeDataPtr& node : nodes) {
@@ -248,117 +304,163 @@ void ExtensionModel::on_timer() {
 }
 
 void ExtensionModel::update(bool full, bool automatic) {
-    if (m_updating) {
+    if (busy()) {
         m_updateAsked = true;
         m_updateAskedFull = m_updateAskedFull || full;
         m_updateAskedByUser = m_updateAskedByUser || !automatic;
         return;
     }
-    struct Running {
-        ExtensionModel& model;
-        explicit Running(ExtensionModel& m) : model(m) { model.m_updating = true; }
-        ~Running() {
-            model.m_updating = model.m_updateAsked = model.m_updateAskedFull =
-                model.m_updateAskedByUser = false;
+    for (;;) {
+        {
+            const busy_scope busyNow(*this);
+            runUpdate(full, automatic);
         }
-    } running(*this);
-    runUpdate(full, automatic);
-    while (m_updateAsked) {
-        full = m_updateAskedFull;
-        automatic = !m_updateAskedByUser;
+        // What reached the object meanwhile, in order. When the update was taken back, that is
+        // only the host telling of the entities it put back: no input changed.
+        const bool tookBack = m_tookBack;
+        m_tookBack = false;
+        run_deferred();
+        m_ownWrites.clear();
+        if (tookBack)
+            m_solver->makeDirty(false);
+        const bool asked = m_updateAsked;
+        if (asked) {
+            full = m_updateAskedFull;
+            automatic = !m_updateAskedByUser;
+        }
         m_updateAsked = m_updateAskedFull = m_updateAskedByUser = false;
-        if (m_extension->drop_pending() || (!full && !m_solver->isDirty()))
-            break;
-        runUpdate(full, automatic);
+        // Run again when an input changed (or an update was asked for) meanwhile; not when the
+        // object is on its way out, nor automatically when the window or the setting says no.
+        if (m_extension->drop_pending() || !m_mainFrame)
+            return;
+        if (!full && !m_solver->isDirty())
+            return;
+        if (automatic && !(windowShown() && autoUpdate()))
+            return;
     }
 }
 
 void ExtensionModel::runUpdate(bool full, bool automatic) {
     ElementMap elements;
-    // An input that changes while the update runs (a host call inside it reached an observer or
-    // a pick) may have been read before the change: the evaluation leaves the solver clean, so
-    // nothing would be done again.
-    unsigned long long changes = m_solver->changeCount();
     // A host that cannot even scan the model or open the operation (a model nested too deep for
     // it, say) fails the update as visibly as any later step.
     bool started = false;
+    m_lastStatusText.clear();
     try {
         scanModel(elements);
         m_bindings->forgetBoundSinceScan();  // the scan holds them now
         if (elements.empty()) {
             m_solver->makeDirty(false);
+            // The update the user asked for says why it did nothing.
+            if (!automatic)
+                tell(m_projectData->isEmpty() ? "Carvex: nothing to update: there is no tree"
+                                              : "Carvex: nothing to update: no operand is picked");
             return;
         }
         if (full)
             m_solver->invalidate();
-        changes = m_solver->changeCount();
-        startOperation(automatic);
-        started = true;
+        // The user's update is one undo step; the automatic one makes none (see `update`).
+        if (!automatic) {
+            iface::call(m_model, "start_operation",
+                        {iface::str_new("Boolean operation"), iface::host_true});
+            started = true;
+        }
         setStatusText("Carvex: extracting scene information");
-        const std::vector<SolverDataPtr> results = evaluate(elements);
-        setStatusText("Carvex: generating output geometry");
-        reportDone(m_resultGroups->write(results));
-        iface::call(m_model, "commit_operation");
-    } catch (const std::exception& e) {
-        reportFailure(e, started, changes);
-        return;
-    }
-    if (m_solver->changeCount() != changes)
-        m_solver->invalidate();
-}
-
-void ExtensionModel::startOperation(bool automatic) {
-    // The automatic update joins the previous undo step (the change it follows): the host's
-    // transparent operation.
-    const VALUE name = iface::str_new("Boolean operation");
-    if (automatic)
-        iface::call(m_model, "start_operation",
-                    {name, iface::host_true, iface::host_false, iface::host_true});
-    else
-        iface::call(m_model, "start_operation", {name, iface::host_true});
-}
-
-std::vector<SolverDataPtr> ExtensionModel::evaluate(const ElementMap& elements) {
-    std::vector<SolverDataPtr> results = m_solver->solve(m_projectData->getTrees(), elements);
-    const std::vector<SolverFailure>& failures = m_solver->getNewFailures();
-    if (!failures.empty()) {
-        std::string message = failures.front().message;
-        if (failures.front().node)
-            message = failures.front().node->getName() + ": " + message;
-        throw std::runtime_error(message);
-    }
-    return results;
-}
-
-void ExtensionModel::reportDone(const std::vector<std::string>& emptyResults) {
-    if (emptyResults.empty()) {
-        setStatusText("Carvex: done");
-        return;
-    }
-    std::string names = emptyResults.front();
-    for (std::size_t i = 1; i < emptyResults.size(); ++i)
-        names += ", " + emptyResults[i];
-    const bool several = emptyResults.size() > 1;
-    setStatusText("Carvex: done; the result" + std::string(several ? "s of " : " of ") + names +
-                  (several ? " are empty" : " is empty"));
-}
-
-void ExtensionModel::reportFailure(const std::exception& failure, bool started,
-                                   unsigned long long changesBefore) {
-    // (Not what the abort puts back: that is the state the update started from.)
-    const bool changed = m_solver->changeCount() != changesBefore;
-    // The host that failed may fail again while the failure is handled (the abort puts the same
-    // deep model back): that too ends here, in the log, and not in the host's caller.
-    try {
+        const Outcome outcome = evaluateAndWrite(elements);
+        reportOutcome(outcome);
         if (started)
-            iface::call(m_model, "abort_operation");
+            iface::call(m_model, "commit_operation");
+    } catch (const std::exception& e) {
+        reportFailure(e, started);
+    }
+}
+
+ExtensionModel::Outcome ExtensionModel::evaluateAndWrite(const ElementMap& elements) {
+    const std::vector<rules::Feed> feeds = m_bindings->feedsOf(elements);
+    const std::vector<TreeDataPtr> order = rules::evaluationOrder(m_projectData->getTrees(), feeds);
+    Outcome outcome;
+    // The results of trees that feed others are written at once: the trees they feed read
+    // them from the model. The others are written at the end.
+    std::vector<std::vector<SolverDataPtr>> waiting;
+    const auto take = [&](const std::vector<SolverDataPtr>& shown) {
+        const ResultGroups::Written written = m_resultGroups->write(shown);
+        outcome.empty.insert(outcome.empty.end(), written.empty.begin(), written.empty.end());
+        takeWritten(written.rewritten, elements);
+    };
+    m_resultGroups->begin();
+    m_solver->solve(order, elements,
+                    [&](const TreeDataPtr& root, const std::vector<SolverDataPtr>& shown,
+                        bool failed) {
+                        if (failed) {
+                            for (const SolverFailure& failure : m_solver->failuresIn(root))
+                                outcome.failed.push_back(quoted(root->getName()) + ": " +
+                                                         (failure.node == root
+                                                              ? std::string()
+                                                              : SolverData::labelOf(*failure.node) + ": ") +
+                                                         failure.message);
+                            return;
+                        }
+                        ++outcome.done;
+                        if (rules::feedsOthers(root, feeds))
+                            take(shown);
+                        else
+                            waiting.push_back(shown);
+                    });
+    setStatusText("Carvex: generating output geometry");
+    for (const std::vector<SolverDataPtr>& shown : waiting)
+        take(shown);
+    m_resultGroups->end();
+    return outcome;
+}
+
+void ExtensionModel::takeWritten(const std::vector<VALUE>& groups, const ElementMap& elements) {
+    for (VALUE group : groups) {
+        m_ownWrites.insert(tags::entityID(group));
+        m_bindings->observeWithin(group);
+        for (const auto& bound : elements)
+            if (bound.second == group)
+                m_solver->invalidate(bound.first);
+    }
+}
+
+void ExtensionModel::reportOutcome(const Outcome& outcome) {
+    std::string text;
+    const auto join = [](const std::vector<std::string>& parts) {
+        std::string joined;
+        for (const std::string& part : parts)
+            joined += (joined.empty() ? "" : "; ") + part;
+        return joined;
+    };
+    if (outcome.failed.empty())
+        text = "Carvex: done";
+    else if (outcome.done == 0)
+        text = "Carvex: update failed: " + join(outcome.failed);
+    else
+        text = "Carvex: done; update failed: " + join(outcome.failed);
+    for (const auto& empty : outcome.empty)
+        text += "; the result of " + empty.first + " is empty" +
+                (empty.second.empty() ? std::string() : ": " + empty.second);
+    if (outcome.failed.empty())
+        setStatusText(text);
+    else
+        tell(text);
+}
+
+void ExtensionModel::reportFailure(const std::exception& failure, bool started) {
+    // The host that failed may fail again while the failure is handled (the abort puts the same
+    // deep model back): that too ends here, in the log, and not in the host's caller. When the
+    // host reported changes meanwhile (a user's action reached from inside a host call), what
+    // the update wrote is kept rather than taken back with them.
+    try {
+        if (started) {
+            m_tookBack = !has_deferred();
+            iface::call(m_model, m_tookBack ? "abort_operation" : "commit_operation");
+        }
     } catch (const std::exception& again) {
         m_extension->log(std::string("Carvex: aborting the update failed: ") + again.what());
     }
     // Reported once: the solver stays clean until an input changes.
     m_solver->makeDirty(false);
-    if (changed)
-        m_solver->invalidate();
     tell(std::string("Carvex: update failed: ") + failure.what());
 }
 
@@ -370,17 +472,18 @@ void ExtensionModel::set_file_data(const std::vector<unsigned char>& data) {
     forgetUnreadTrees();
     bool unread = false;
     std::vector<TreeDataPtr> readBefore;
+    int nextIDAfterRead = 0;
     if (!data.empty()) {
         try {
             iface::blob_istream in(data);
-            m_projectData->load(in, m_treeDataManager, &readBefore);
+            m_projectData->load(in, m_treeDataManager, &readBefore, &nextIDAfterRead);
         } catch (const std::exception& e) {
             m_extension->log(std::string("The stored project cannot be read: ") + e.what() +
                              "; it is stored again as it is until the project is changed");
             unread = true;
         }
     }
-    startFromModel(unread, readBefore);
+    startFromModel(unread, readBefore, nextIDAfterRead);
     // The unread bytes are stored again in place of the default project made for them.
     if (unread)
         m_unreadProject = data;
@@ -396,17 +499,19 @@ void ExtensionModel::on_file_data_unreadable() {
 }
 
 void ExtensionModel::startFromModel(bool storedTreesUnread,
-                                    const std::vector<TreeDataPtr>& readBefore) {
+                                    const std::vector<TreeDataPtr>& readBefore,
+                                    int nextIDAfterRead) {
+    // Trees read whole before the stored project's damage are kept as they were read, with
+    // their ids, their bindings and their result groups.
+    if (const size_t kept = m_projectData->keepTrees(readBefore, m_treeDataManager))
+        m_extension->log(std::to_string(kept) + (kept == 1 ? " tree" : " trees") +
+                         " read before the damage kept");
     // Trees deleted before the model was saved may have left their result groups, and their
     // operands' ids may still lie on solids (those of stored trees that cannot be read too):
-    // new nodes start past all of them.
+    // new nodes start past all of them, and past every id read before the damage.
+    if (nextIDAfterRead > 0)
+        m_treeDataManager->reserveID(nextIDAfterRead - 1);
     m_bindings->reserveModelIDs();
-    // Trees read whole before the stored project's damage are kept, under new ids past theirs
-    // too: the damaged project's ids may not be trusted, so the kept trees neither bind the
-    // solids that carry its ids nor write into its result groups.
-    if (const size_t kept = m_projectData->adoptTrees(readBefore, m_treeDataManager))
-        m_extension->log(std::to_string(kept) + (kept == 1 ? " tree" : " trees") +
-                         " read before the damage kept with new ids, bound to no solid");
     if (m_projectData->isEmpty())
         m_projectData->makeDefault(m_treeDataManager);
     setStoredTreesUnread(storedTreesUnread);

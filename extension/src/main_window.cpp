@@ -206,6 +206,8 @@ void MainFrame::setUpdateCallback(UpdateCallback callback) { m_updateCallback = 
 
 void MainFrame::setMoveCheck(TreeCtrl::MoveCheck check) { m_treeCtrl->setMoveCheck(check); }
 
+void MainFrame::setActionGate(TreeCtrl::ActionGate gate) { m_treeCtrl->setActionGate(std::move(gate)); }
+
 void MainFrame::updateControls() {
     ReportingPaused paused(m_treeCtrl, m_modifiedCallback);
     m_treeCtrl->clear();
@@ -251,6 +253,10 @@ TreeDataPtr MainFrame::addTreeDataForTool(TreeDataType type, TreeDataPtr parent)
 
 void MainFrame::OnNewObject(wxCommandEvent& event) {
     event.Skip();
+    m_treeCtrl->runAction([this] { newObject(); });
+}
+
+void MainFrame::newObject() {
     const TreeDataPtr tree = addTreeDataForTool(TREE_DATA_TREE, TreeDataPtr());
     if (!tree)
         return;
@@ -260,8 +266,10 @@ void MainFrame::OnNewObject(wxCommandEvent& event) {
 
 void MainFrame::OnNewOperation(wxCommandEvent& event) {
     event.Skip();
-    if (addTreeDataForTool(TREE_DATA_OPERATION, m_treeCtrl->getSelectionTreeData()))
-        webLog("item_new", "operation");
+    m_treeCtrl->runAction([this] {
+        if (addTreeDataForTool(TREE_DATA_OPERATION, m_treeCtrl->getSelectionTreeData()))
+            webLog("item_new", "operation");
+    });
 }
 
 void MainFrame::OnNewOperationUpdateUI(wxUpdateUIEvent& event) {
@@ -271,8 +279,10 @@ void MainFrame::OnNewOperationUpdateUI(wxUpdateUIEvent& event) {
 
 void MainFrame::OnNewOperand(wxCommandEvent& event) {
     event.Skip();
-    if (addTreeDataForTool(TREE_DATA_OPERAND, m_treeCtrl->getSelectionTreeData()))
-        webLog("item_new", "operand");
+    m_treeCtrl->runAction([this] {
+        if (addTreeDataForTool(TREE_DATA_OPERAND, m_treeCtrl->getSelectionTreeData()))
+            webLog("item_new", "operand");
+    });
 }
 
 void MainFrame::OnNewOperandUpdateUI(wxUpdateUIEvent& event) {
@@ -281,7 +291,7 @@ void MainFrame::OnNewOperandUpdateUI(wxUpdateUIEvent& event) {
 }
 
 void MainFrame::OnRemove(wxCommandEvent& event) {
-    m_treeCtrl->remove();
+    m_treeCtrl->runAction([this] { m_treeCtrl->remove(); });
     event.Skip();
 }
 
@@ -289,24 +299,31 @@ void MainFrame::OnRemoveUpdateUI(wxUpdateUIEvent& event) {
     event.Enable(static_cast<bool>(m_treeCtrl->getSelectionTreeData()));
 }
 
-void MainFrame::OnModify(wxCommandEvent&) { m_treeCtrl->modify(); }
+void MainFrame::OnModify(wxCommandEvent&) {
+    m_treeCtrl->runAction([this] { m_treeCtrl->modify(); });
+}
 
 void MainFrame::OnModifyUpdateUI(wxUpdateUIEvent& event) {
     event.Enable(static_cast<bool>(m_treeCtrl->getSelectionTreeData()));
 }
 
 void MainFrame::OnUpdate(wxCommandEvent& event) {
-    m_updateCallback(false);
+    m_treeCtrl->runAction([this] {
+        if (m_updateCallback)
+            m_updateCallback(false);
+    });
     event.Skip();
 }
 
 void MainFrame::OnAutoUpdate(wxCommandEvent& event) {
     const bool checked = event.IsChecked();
-    if (checked)
-        OnUpdate(event);
-    if (SketchUpExtension* extension = SketchUpExtension::instance())
-        extension->settings()[autoUpdateKey] = checked;
-    webLog("set_autoupdate", checked ? "1" : "0");
+    m_treeCtrl->runAction([this, checked] {
+        if (checked && m_updateCallback)
+            m_updateCallback(false);
+        if (SketchUpExtension* extension = SketchUpExtension::instance())
+            extension->settings()[autoUpdateKey] = checked;
+        webLog("set_autoupdate", checked ? "1" : "0");
+    });
 }
 
 void MainFrame::OnAutoUpdateUpdateUI(wxUpdateUIEvent& event) { event.Check(autoUpdate()); }

@@ -87,6 +87,8 @@ void widthAndDepth(const Mesh& mesh, double& width, double& depth) {
 
 SolverDataGenerator::SolverDataGenerator(SketchUpExtensionModel* model) : m_model(model) {}
 
+VALUE SolverDataGenerator::model() const { return m_model->model(); }
+
 bool SolverDataGenerator::generate(const SolverDataPtr& result, double angle) {
     return generate(result->getMesh().get(), result->getGenerationID(), result->getName(), angle);
 }

@@ -8,11 +8,17 @@
 #include <boost/make_shared.hpp>
 
 #include "carvex/boolean_operation.h"
+#include "carvex/names.h"
 #include "ci/param.h"
 
 namespace carvexsketchup {
 
 namespace {
+
+// Fewer than two operands make no Boolean: such an operation's own result is empty.
+bool tooFewOperands(const TreeData& node, const std::vector<SolverDataPtr>& childResults) {
+    return node.getType() == TREE_DATA_OPERATION && childResults.size() < 2;
+}
 
 ConstMeshPtr computeMesh(const TreeData& node, const std::vector<SolverDataPtr>& childResults,
                          const SolverFunctions& functions, VALUE element) {
@@ -22,7 +28,7 @@ ConstMeshPtr computeMesh(const TreeData& node, const std::vector<SolverDataPtr>&
         return childResults.empty() ? ConstMeshPtr() : childResults.front()->getMesh();
     case TREE_DATA_OPERATION: {
         const OperationType operation = node.getOperation();
-        if (childResults.size() >= 2) {
+        if (!tooFewOperands(node, childResults)) {
             // A placeholder stays out of the Boolean; an empty result is the empty solid.
             ConstMeshList meshes;
             meshes.reserve(childResults.size());
@@ -46,12 +52,15 @@ ConstMeshPtr computeMesh(const TreeData& node, const std::vector<SolverDataPtr>&
     }
 }
 
-bool bindsNothing(const TreeData& node, const std::vector<SolverDataPtr>& childResults, VALUE element) {
+// A placeholder takes no part in its parent's Boolean: an unbound operand, an operation whose
+// operands are all placeholders, and an operation not finished yet (fewer than two operands),
+// whose own result is empty whatever its one operand holds.
+bool takesNoPart(const TreeData& node, const std::vector<SolverDataPtr>& childResults, VALUE element) {
     switch (node.getType()) {
     case TREE_DATA_OPERAND:
         return element == iface::host_nil;
     case TREE_DATA_OPERATION:
-        return !childResults.empty() &&
+        return tooFewOperands(node, childResults) ||
                std::all_of(childResults.begin(), childResults.end(),
                            [](const SolverDataPtr& child) { return child->isPlaceholder(); });
     default:
@@ -59,15 +68,37 @@ bool bindsNothing(const TreeData& node, const std::vector<SolverDataPtr>& childR
     }
 }
 
-std::string labelOf(const TreeData& node) {
-    const std::string& name = node.getName();
-    std::string given;
-    if (node.getType() == TREE_DATA_OPERAND && ci::get_param("name", node.getParams(), given) && !given.empty())
-        return name;
-    return "\"" + name + "\" (node " + std::to_string(node.getID()) + ")";
+// Why the node's result is empty, for the user; empty when it is not.
+std::string emptyReason(const TreeData& node, const std::vector<SolverDataPtr>& childResults,
+                        VALUE element, const ConstMeshPtr& mesh) {
+    if (mesh && !mesh->isEmpty())
+        return std::string();
+    switch (node.getType()) {
+    case TREE_DATA_TREE:
+        if (childResults.empty())
+            return "it has no active element";
+        return childResults.front()->getEmptyReason();
+    case TREE_DATA_OPERATION:
+        if (tooFewOperands(node, childResults))
+            return quoted(node.getName()) + " needs two operands";
+        if (std::all_of(childResults.begin(), childResults.end(),
+                        [](const SolverDataPtr& child) { return child->isPlaceholder(); }))
+            return "no operand is picked";
+        return quoted(node.getName()) + " leaves nothing of its operands";
+    default:
+        return element == iface::host_nil ? "no operand is picked" : "its solid has no faces";
+    }
 }
 
 }  // namespace
+
+std::string SolverData::labelOf(const TreeData& node) {
+    const std::string& name = node.getName();
+    std::string given;
+    if (node.getType() == TREE_DATA_OPERAND && ci::get_param("name", node.getParams(), given) && !given.empty())
+        return quoted(name);
+    return quoted(name) + " (node " + std::to_string(node.getID()) + ")";
+}
 
 // The exact Boolean reads its operands and never changes them (it hands back one of them
 // unchanged when it is the only one left); only its list type is not const.
@@ -87,7 +118,8 @@ SolverData::SolverData(TreeDataPtr node, const std::vector<SolverDataPtr>& child
     m_generationID = node->getID();
     m_name = node->getName();
     m_label = labelOf(*node);
-    m_placeholder = bindsNothing(*node, childResults, element);
+    m_placeholder = takesNoPart(*node, childResults, element);
+    m_emptyReason = emptyReason(*node, childResults, element, m_mesh);
 }
 
 SolverData::SolverData(ConstMeshPtr mesh, int generationID, const std::string& name)
@@ -104,7 +136,7 @@ Solver::Solver(SketchUpExtensionModel* model, boost::function<bool(float)> progr
 }
 
 std::vector<SolverDataPtr> Solver::solve(const std::vector<TreeDataPtr>& roots,
-                                         const ElementMap& elements) {
+                                         const ElementMap& elements, const TreeDone& treeDone) {
     m_newFailures.clear();
 
     // Every node of every tree counts, active or not.
@@ -119,7 +151,11 @@ std::vector<SolverDataPtr> Solver::solve(const std::vector<TreeDataPtr>& roots,
     std::vector<SolverDataPtr> shown;
     for (const TreeDataPtr& root : roots) {
         bool failed = false;
-        solve(root, shown, elements, progress, step, failed);
+        std::vector<SolverDataPtr> treeShown;
+        solve(root, treeShown, elements, progress, step, failed);
+        if (treeDone)
+            treeDone(root, treeShown, failed);
+        shown.insert(shown.end(), treeShown.begin(), treeShown.end());
     }
 
     report(1.0f);
@@ -201,6 +237,18 @@ void Solver::report(float progress) {
 }
 
 bool Solver::hasFailed(const TreeDataPtr& node) const { return m_failures.count(node) != 0; }
+
+std::vector<SolverFailure> Solver::failuresIn(const TreeDataPtr& root) const {
+    std::vector<SolverFailure> found;
+    for (const auto& failure : m_failures) {
+        TreeDataPtr top = failure.first;
+        while (TreeDataPtr parent = top->getParent())
+            top = parent;
+        if (top == root)
+            found.push_back(SolverFailure{failure.first, failure.second});
+    }
+    return found;
+}
 
 void Solver::invalidate() {
     m_results.clear();

@@ -123,6 +123,15 @@ void TreeCtrl::setDialogRunner(DialogRunner runner) { m_dialogRunner = runner; }
 
 void TreeCtrl::setMoveCheck(MoveCheck check) { m_moveCheck = check; }
 
+void TreeCtrl::setActionGate(ActionGate gate) { m_actionGate = std::move(gate); }
+
+void TreeCtrl::runAction(std::function<void()> action) {
+    if (m_actionGate)
+        m_actionGate(std::move(action));
+    else
+        action();
+}
+
 void TreeCtrl::reportModified(TreeDataPtr node, bool removed) {
     if (m_modifiedCallback)
         m_modifiedCallback(node, removed);
@@ -230,8 +239,11 @@ void TreeCtrl::OnEndLabelEdit(wxTreeEvent& event) {
         return;
     }
     event.Skip();
-    node->setName(label.utf8_string());
-    reportModified(node, false);
+    const std::string name = label.utf8_string();
+    runAction([this, node, name] {
+        node->setName(name);
+        reportModified(node, false);
+    });
 }
 
 // ---- Drag and drop ----
@@ -247,10 +259,18 @@ void TreeCtrl::OnEndDrag(wxTreeEvent& event) {
     const wxTreeItemId draggedItem = m_draggedItem;
     m_draggedItem = wxTreeItemId();
     const wxTreeItemId target = event.GetItem();
-    if (!draggedItem.IsOk() || !target.IsOk() || !m_treeDataManager)
+    if (!draggedItem.IsOk() || !target.IsOk())
         return;
+    // Nodes, not item ids: the items may be rebuilt before the move is carried out.
     const TreeDataPtr node = getTreeData(draggedItem);
     const TreeDataPtr targetNode = getTreeData(target);
+    runAction([this, node, targetNode] { drop(node, targetNode); });
+}
+
+void TreeCtrl::drop(TreeDataPtr node, TreeDataPtr targetNode) {
+    if (!node || !targetNode || !m_treeDataManager || !findItem(node).IsOk() ||
+        !findItem(targetNode).IsOk())
+        return;
     TreeDataPtr newParent;
     int position = 0;
     if (!rules::dropPlacement(node, targetNode, newParent, position))
@@ -264,7 +284,7 @@ void TreeCtrl::OnEndDrag(wxTreeEvent& event) {
         }
     }
 
-    const TreeDataPtr oldParent = getTreeData(GetItemParent(draggedItem));
+    const TreeDataPtr oldParent = node->getParent();
     const int oldIndex = m_treeDataManager->getChildIndex(node);
     reportModified(node, false);
     if (oldParent)
@@ -296,7 +316,7 @@ void TreeCtrl::OnEndDrag(wxTreeEvent& event) {
 
 void TreeCtrl::OnKeyDown(wxKeyEvent& event) {
     if (event.GetKeyCode() == WXK_DELETE)
-        remove();
+        runAction([this] { remove(); });
 }
 
 void TreeCtrl::OnMouseRightDown(wxMouseEvent& event) {
@@ -307,10 +327,12 @@ void TreeCtrl::OnMouseRightDown(wxMouseEvent& event) {
         SelectItem(item);
         SetFocusedItem(item);
     }
-    modify();
+    runAction([this] { modify(); });
 }
 
-void TreeCtrl::OnMouseLeftDClick(wxMouseEvent&) { modify(); }
+void TreeCtrl::OnMouseLeftDClick(wxMouseEvent&) {
+    runAction([this] { modify(); });
+}
 
 // ---- Commands ----
 

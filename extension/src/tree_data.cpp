@@ -14,6 +14,7 @@
 #include <framework/serialization.h>
 #include <sml/mat.h>
 
+#include "carvex/names.h"
 #include "node_bytes.h"
 
 namespace carvexsketchup {
@@ -79,6 +80,9 @@ std::vector<any_map> buildDescriptors(TreeDataType type) {
     return {};
 }
 
+// A tree's name when it has none of its own.
+std::string defaultTreeName(int id) { return translated("Tree") + " - " + std::to_string(id); }
+
 }  // namespace
 
 TreeData::TreeData() : m_type(TREE_DATA_TREE), m_id(-1) {}
@@ -86,7 +90,7 @@ TreeData::TreeData() : m_type(TREE_DATA_TREE), m_id(-1) {}
 TreeData::TreeData(TreeDataType type, int id) : m_type(type), m_id(id) {
     ci::makeDefault(m_params, ci::ParameterMapVector(getDescriptors()), false, true);
     if (m_type == TREE_DATA_TREE)
-        ci::set_param("name", m_params, translated("Tree") + " - " + std::to_string(id));
+        ci::set_param("name", m_params, defaultTreeName(id));
 }
 
 bool TreeData::isValidType(std::int32_t type) {
@@ -142,7 +146,7 @@ OperationType TreeData::getOperation() const {
         throw std::invalid_argument("the operation is not set");
     OperationType type = OperationType::Union;
     if (!parseOperationType(text, type))
-        throw std::invalid_argument("unknown operation \"" + text + "\"");
+        throw std::invalid_argument("unknown operation " + quoted(text));
     return type;
 }
 
@@ -153,11 +157,19 @@ bool TreeData::show() const {
 }
 
 void TreeData::setName(const std::string& name) {
-    if (m_type == TREE_DATA_TREE || m_type == TREE_DATA_OPERAND)
+    // A tree always has a name to show: an emptied one falls back to its default.
+    if (m_type == TREE_DATA_TREE && name.empty())
+        ci::set_param("name", m_params, defaultTreeName(m_id));
+    else if (m_type == TREE_DATA_TREE || m_type == TREE_DATA_OPERAND)
         ci::set_param("name", m_params, name);
 }
 
-void TreeData::setParams(const any_map& params) { m_params = params; }
+void TreeData::setParams(const any_map& params) {
+    m_params = params;
+    std::string name;
+    if (m_type == TREE_DATA_TREE && (!ci::get_param("name", m_params, name) || name.empty()))
+        setName(std::string());
+}
 
 bool TreeData::removeChild(TreeDataPtr child) {
     for (auto it = m_children.begin(); it != m_children.end(); ++it) {

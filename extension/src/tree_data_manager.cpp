@@ -97,19 +97,20 @@ TreeDataPtr TreeDataManager::loadTreeData(std::istream& in) {
     return root;
 }
 
-bool TreeDataManager::adoptTree(TreeDataPtr root) {
+bool TreeDataManager::keepTree(TreeDataPtr root) {
     if (!root)
         return false;
     std::vector<TreeDataPtr> nodes{root};
     for (size_t i = 0; i < nodes.size(); ++i)
         for (const TreeDataPtr& child : nodes[i]->getChildren())
             nodes.push_back(child);
-    // INT_MAX is never handed out.
-    if (static_cast<long long>(m_nextID) + static_cast<long long>(nodes.size()) >= INT_MAX)
-        return false;
+    for (const TreeDataPtr& node : nodes)
+        if (node->m_id == INT_MAX || m_treeData.count(node->m_id))
+            return false;
     for (const TreeDataPtr& node : nodes) {
-        node->m_id = getNextID();
         m_treeData[node->m_id] = node;
+        if (node->m_id >= m_nextID)
+            m_nextID = node->m_id + 1;
     }
     return true;
 }
@@ -124,6 +125,9 @@ TreeDataPtr TreeDataManager::readRecord(std::istream& in, int depth) {
     const int id = node->getID();
     if (id == INT_MAX)
         throw project_data_error("a node has the identifier " + std::to_string(id));
+    // This system never writes one id twice: the data is damaged from here on.
+    if (m_treeData.count(id))
+        throw project_data_error("the node id " + std::to_string(id) + " is given twice");
 
     m_treeData[id] = node;
     if (id >= m_nextID)
@@ -194,24 +198,15 @@ ProjectData::ProjectData() = default;
 
 void ProjectData::addTree(TreeDataPtr tree) { m_trees.push_back(tree); }
 
-std::size_t ProjectData::adoptTrees(const std::vector<TreeDataPtr>& trees,
-                                    const boost::shared_ptr<TreeDataManager>& manager) {
-    for (const TreeDataPtr& tree : trees) {
-        std::vector<TreeDataPtr> nodes{tree};
-        for (size_t i = 0; i < nodes.size(); ++i) {
-            const TreeDataPtr node = nodes[i];
-            if (node->getID() >= 0)
-                manager->reserveID(node->getID());
-            nodes.insert(nodes.end(), node->getChildren().begin(), node->getChildren().end());
-        }
-    }
-    std::size_t adopted = 0;
+std::size_t ProjectData::keepTrees(const std::vector<TreeDataPtr>& trees,
+                                   const boost::shared_ptr<TreeDataManager>& manager) {
+    std::size_t kept = 0;
     for (const TreeDataPtr& tree : trees)
-        if (manager->adoptTree(tree)) {
+        if (manager->keepTree(tree)) {
             addTree(tree);
-            ++adopted;
+            ++kept;
         }
-    return adopted;
+    return kept;
 }
 
 void ProjectData::removeTree(TreeDataPtr tree) {
@@ -238,7 +233,7 @@ void ProjectData::makeDefault(boost::shared_ptr<TreeDataManager> manager) {
 }
 
 bool ProjectData::load(std::istream& in, boost::shared_ptr<TreeDataManager> manager,
-                       std::vector<TreeDataPtr>* readBefore) {
+                       std::vector<TreeDataPtr>* readBefore, int* nextIDAfterRead) {
     if (!manager)
         throw std::invalid_argument("loading a project needs a node registry");
     // Everything is read into copies and taken over only when the whole project was read.
@@ -259,6 +254,8 @@ bool ProjectData::load(std::istream& in, boost::shared_ptr<TreeDataManager> mana
     } catch (...) {
         if (readBefore)
             *readBefore = trees;
+        if (nextIDAfterRead)
+            *nextIDAfterRead = scratch.m_nextID;
         throw;
     }
 

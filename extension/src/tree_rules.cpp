@@ -198,5 +198,57 @@ Verdict mayMove(const std::vector<Feed>& feeds, const TreeDataPtr& node,
     return Verdict::allowed;
 }
 
+std::vector<TreeDataPtr> evaluationOrder(const std::vector<TreeDataPtr>& trees,
+                                         const std::vector<Feed>& feeds) {
+    // Each tree's feeding trees, by position in `trees`.
+    std::vector<std::vector<std::size_t>> feeders(trees.size());
+    const auto position = [&trees](const TreeDataPtr& tree) {
+        for (std::size_t i = 0; i < trees.size(); ++i)
+            if (trees[i] == tree)
+                return i;
+        return trees.size();
+    };
+    for (const Feed& feed : feeds) {
+        const std::size_t fed = position(treeOf(feed.operand));
+        const std::size_t feeder = position(treeOf(feed.source));
+        if (fed < trees.size() && feeder < trees.size() && fed != feeder)
+            feeders[fed].push_back(feeder);
+    }
+    // Depth first, each tree after its feeders, with a stack of its own; a tree met again while
+    // it is on the stack closes a circle and is not waited for.
+    enum class Mark { none, open, done };
+    std::vector<Mark> marks(trees.size(), Mark::none);
+    std::vector<TreeDataPtr> order;
+    order.reserve(trees.size());
+    for (std::size_t start = 0; start < trees.size(); ++start) {
+        if (marks[start] != Mark::none)
+            continue;
+        std::vector<std::pair<std::size_t, std::size_t>> stack{{start, 0}};
+        marks[start] = Mark::open;
+        while (!stack.empty()) {
+            auto& [tree, next] = stack.back();
+            if (next < feeders[tree].size()) {
+                const std::size_t feeder = feeders[tree][next++];
+                if (marks[feeder] == Mark::none) {
+                    marks[feeder] = Mark::open;
+                    stack.push_back({feeder, 0});
+                }
+                continue;
+            }
+            marks[tree] = Mark::done;
+            order.push_back(trees[tree]);
+            stack.pop_back();
+        }
+    }
+    return order;
+}
+
+bool feedsOthers(const TreeDataPtr& tree, const std::vector<Feed>& feeds) {
+    for (const Feed& feed : feeds)
+        if (treeOf(feed.source) == tree && treeOf(feed.operand) != tree)
+            return true;
+    return false;
+}
+
 }  // namespace rules
 }  // namespace carvexsketchup

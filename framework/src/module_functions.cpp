@@ -223,6 +223,16 @@ VALUE run(const host_event& event, const VALUE* arguments) {
     if (!model)
         return event.fallback;
     const extension_t::model_in_use in_use(*extension);
+    // While the object is busy its hooks wait, but for the blob written before a save, which
+    // only reads the object and must be in the model before the host writes the file.
+    if (model->busy() && std::strcmp(event.function, "preSaveModel") != 0) {
+        std::array<VALUE, 4> kept{host_nil, host_nil, host_nil, host_nil};
+        for (int i = 0; i < event.arity && i < 4; ++i)
+            kept[static_cast<std::size_t>(i)] = arguments[i];
+        model->run_or_defer([model, hook = event.hook, kept] { hook(*model, kept.data()); },
+                            {kept[0], kept[1], kept[2], kept[3]});
+        return host_true;
+    }
     event.hook(*model, arguments);
     return host_true;
 }

@@ -144,6 +144,50 @@ VALUE SketchUpExtensionModel::onTimer() {
     return iface::host_true;
 }
 
+// ---- Work that waits while the object is busy ----
+
+SketchUpExtensionModel::busy_scope::busy_scope(SketchUpExtensionModel& model)
+    : m_model(model), m_was_busy(model.m_busy) {
+    m_model.m_busy = true;
+}
+
+SketchUpExtensionModel::busy_scope::~busy_scope() { m_model.m_busy = m_was_busy; }
+
+bool SketchUpExtensionModel::run_or_defer(std::function<void()> work,
+                                          std::initializer_list<VALUE> values) {
+    if (!m_busy) {
+        work();
+        return false;
+    }
+    if (values.size() != 0) {
+        if (iface::is_nil(m_deferred_values))
+            m_deferred_values = iface::array_new({});
+        for (VALUE value : values)
+            iface::call(m_deferred_values, "push", {value});
+    }
+    m_deferred.push_back(std::move(work));
+    return true;
+}
+
+std::size_t SketchUpExtensionModel::run_deferred() {
+    std::size_t ran = 0;
+    while (!m_busy && !m_deferred.empty()) {
+        const std::function<void()> work = std::move(m_deferred.front());
+        m_deferred.pop_front();
+        ++ran;
+        try {
+            work();
+        } catch (const std::exception& e) {
+            m_extension->log(std::string("a host event taken up after an update failed: ") +
+                             e.what());
+        }
+    }
+    // The values stay held while any kept work may still use them.
+    if (m_deferred.empty())
+        m_deferred_values = iface::host_nil;
+    return ran;
+}
+
 bool SketchUpExtensionModel::model_valid() const {
     return iface::is_true(iface::call(m_model, "valid?"));
 }

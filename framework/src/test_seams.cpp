@@ -45,7 +45,10 @@ void install_test_seams() {
     // The host's message box and URL opener: non-blocking and recorded in the stand-in.
     set_message_box_hook([](const std::string& message, const std::string& caption, long) {
         std::fprintf(stderr, "%s %s\n", message.c_str(), caption.c_str());
-        call(top_constant("UI"), "messagebox", {str_new(caption + "\n" + message)});
+        // The host's box has no title: the caption goes first, unless the text begins with it.
+        const bool captioned = message.compare(0, caption.size(), caption) == 0;
+        call(top_constant("UI"), "messagebox",
+             {str_new(captioned ? message : caption + "\n" + message)});
         return static_cast<int>(wxOK);
     });
     set_browser_hook([](const std::string& url) {

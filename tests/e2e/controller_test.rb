@@ -16,6 +16,8 @@ class ControllerTest < E2E::Test
     def boolean_operations(model)
       model.operations.select { |name, _| name == 'Boolean operation' }
     end
+    # How many updates have begun, automatic ones (which open no host operation) included.
+    def updates_run = Host.status_texts.count('Carvex: extracting scene information')
   RUBY
 
   def run_ext(script, **options) = run_checked(PRELUDE + script, **options)
@@ -26,17 +28,22 @@ class ControllerTest < E2E::Test
       a = solid(model, [0, 0, 0], [2, 2, 2], [2])
       b = solid(model, [1, 1, 1], [3, 3, 3], [3])
       Host.note('run', [M.run, M.run, M.run])
-      Host.run_loop(seconds: 0.5)
+      # The Update tool with the automatic update off.
+      M::WindowTest.click_tool(1006)
+      M::WindowTest.click_tool(1005)
+      Host.run_loop(seconds: 0.2)
       Host.note('operations', boolean_operations(model))
       Host.note('open', model.open_operations)
       Host.note('results', results(model).map { |g| [g.get_attribute('CarvexSketchup', 'GenerationID'), g.name] })
       Host.note('texts', Host.status_texts)
+      # The automatic update on again: switching it on updates (nothing changed: no step).
+      M::WindowTest.click_tool(1006)
       Host.status_texts.clear
       Host.run_loop(seconds: 0.3)
       Host.note('idle_texts', Host.status_texts.size)
       Host.move(b, Geom::Transformation.translation([0.5, 0, 0]))
       Host.run_loop(seconds: 0.3)
-      Host.note('after_move', [boolean_operations(model).size, results(model).size])
+      Host.note('after_move', [boolean_operations(model).size, updates_run, results(model).size])
     RUBY
     assert_equal [true, true, true], result.notes['run']
     assert_equal [['Boolean operation', 'commit']], result.notes['operations']
@@ -51,7 +58,8 @@ class ControllerTest < E2E::Test
     progress.each { |t| assert_match(/\ACarvex: computing boolean operations: \d+%\z/, t) }
     assert_equal 'Carvex: computing boolean operations: 100%', progress.last
     assert_equal 0, result.notes['idle_texts'], 'nothing changed: no update'
-    assert_equal [2, 1], result.notes['after_move'], 'a moved operand updates into the same group'
+    assert_equal [2, 1, 1], result.notes['after_move'],
+                 'a moved operand updates into the same group, automatically and without an undo step'
   end
 
   def test_no_update_while_hidden_or_with_nothing_bound
@@ -112,7 +120,7 @@ class ControllerTest < E2E::Test
     RUBY
     assert_equal [true, true, true, true], result.notes['states']
     assert_equal ['icons/pickOperand.png', 2, 2, 'PNG'], result.notes['cursor']
-    message = "Error\nError: selection is not a solid group or component instance."
+    message = "Error: selection is not a solid group or component instance."
     assert_equal [message, message], result.notes['boxes']
     assert_equal [true, false, nil], result.notes['solid']
   end
@@ -158,7 +166,7 @@ class ControllerTest < E2E::Test
                                Host.messageboxes.size])
     RUBY
     notes = result.notes
-    assert_equal [["Error\nError: selection is a result of the tree being edited."], true, nil], notes['refused']
+    assert_equal [["Error: selection is a result of the tree being edited."], true, nil], notes['refused']
     updates, before, after = notes['unchanged']
     assert_equal [2, before], [updates, after], 'the refused pick changed nothing'
     operands, *picked = notes['other_tree']
@@ -210,8 +218,8 @@ class ControllerTest < E2E::Test
     assert_equal ['0(1(2 3)) 4(5(6 7))', [3.0, 6.9], 0], notes['built'],
                  "a tree takes another tree's result"
     boxes, drags, bound = notes['refused']
-    assert_equal ["Error\nError: selection is a result of a tree that uses the result of the tree being edited.",
-                  *["Error\nError: after this move the tree would use its own result."] * 3], boxes
+    assert_equal ["Error: selection is a result of a tree that uses the result of the tree being edited.",
+                  *["Error: after this move the tree would use its own result."] * 3], boxes
     assert_equal ['0(1(2 3)) 4(5(6 7))'] * 3, drags, 'nothing moved'
     assert_nil bound, "tree 4's result group is bound to nothing"
     assert_equal [3.0, 6.9], notes['updated'], 'no result grows'
@@ -251,7 +259,7 @@ class ControllerTest < E2E::Test
     assert_equal [1, 3.0, first.notes['faces'], [3]], [count, width, faces, ids],
                  'A and B united as before, the stored attribute left as it was'
     message = 'Carvex: a tree would use its own result; the binding is not used: ' \
-              'operand #3 bound to the result of Tree - 0'
+              'operand #3 bound to the result of "Tree - 0"'
     assert_equal [message], second.notes['texts'], 'said once'
     assert_includes second.log_file, message
   end
@@ -267,9 +275,9 @@ class ControllerTest < E2E::Test
       label = ->(id) { W.items.assoc(0)[3].assoc(1)[3].assoc(id)[1] }
       widths = -> { results(model).map { |g| g.bounds.width.round(6) } }
       updated = lambda do
-        before = boolean_operations(model).size
+        before = updates_run
         Host.run_loop(seconds: 0.3)
-        boolean_operations(model).size - before
+        updates_run - before
       end
       pick = lambda do |operand, element|
         W.select([operand])
@@ -333,7 +341,7 @@ class ControllerTest < E2E::Test
     assert_equal [%w[Integer], %w[Sketchup::Face], %w[Sketchup::Edge], %w[Sketchup::Model], %w[String]]
       .map { |name| name + [false] }, result.notes['answers']
     assert_equal [[2], [3], nil], result.notes['ids'], 'no binding is touched'
-    assert_equal ["Error\nError: selection is not a solid group or component instance.", 5], result.notes['boxes']
+    assert_equal ["Error: selection is not a solid group or component instance.", 5], result.notes['boxes']
     assert_equal [true, [3, 2]], result.notes['then'], 'the operand still awaits its pick'
   end
 
@@ -347,15 +355,16 @@ class ControllerTest < E2E::Test
       b = solid(model, [1, 1, 1], [3, 3, 3], [3])
       big = 0
       written = Host.calls_to(a, :set_attribute).size
+      # (One more write stamps the solid as this model's.)
       counter = TracePoint.new(:c_call) { |t| big += 1 if t.self.is_a?(Array) && t.self.size > 1000 }
       counter.enable { M.run; Host.run_loop(seconds: 0.4) }
       Host.note('ids', a.get_attribute('CarvexSketchup', 'TreeDataIDs'))
       Host.note('writes', Host.calls_to(a, :set_attribute).size - written)
       Host.note('big_array_calls', big)
-      Host.note('operations', boolean_operations(model).size)
+      Host.note('operations', results(model).size)
     RUBY
     assert_equal [2, 'x', 2, 2.5], result.notes['ids']
-    assert_equal 1, result.notes['writes']
+    assert_equal 2, result.notes['writes'], 'the ids pruned at once, and the stamp'
     assert_operator result.notes['big_array_calls'], :<, 50
     assert_equal 1, result.notes['operations'], 'the known ids still bind'
   end
@@ -370,11 +379,11 @@ class ControllerTest < E2E::Test
       end
       M.run
       Host.run_loop(seconds: 0.4)
-      Host.note('operations', boolean_operations(model))
+      Host.note('operations', updates_run)
       Host.note('widths', results(model).map { |g| g.bounds.width.round(6) })
       Host.note('values', [a, *odd].map { |s| s.get_attribute('CarvexSketchup', 'TreeDataIDs') })
     RUBY
-    assert_equal [['Boolean operation', 'commit']], result.notes['operations']
+    assert_equal 1, result.notes['operations']
     assert_equal [3.0], result.notes['widths'], 'only the integer ids bind'
     # An id no node has is pruned; values of other kinds are left as they were.
     assert_equal [[2, 'x', nil, 2.5], 'x', 3, [[3]], [3.0]], result.notes['values']
@@ -398,11 +407,11 @@ class ControllerTest < E2E::Test
       Host.place_for_pick(a, 50, 50)
       Host.click(50, 50)
       Host.run_loop(seconds: 0.3)
-      Host.note('first', [boolean_operations(model).size, widths.call])
+      Host.note('first', [updates_run, widths.call])
       # A change two levels inside the picked group reaches its operand.
       Host.move(inner, Geom::Transformation.translation([1, 0, 0]))
       Host.run_loop(seconds: 0.3)
-      Host.note('moved', [boolean_operations(model).size, widths.call, Host.messageboxes.size])
+      Host.note('moved', [updates_run, widths.call, Host.messageboxes.size])
     RUBY
     %w[13.0.1 14.1.2].each do |version|
       result = run_ext(script, version: version)
@@ -411,7 +420,7 @@ class ControllerTest < E2E::Test
     end
   end
 
-  def test_failed_update_is_reported_once_aborted_and_writes_nothing
+  def test_failed_update_is_reported_once_and_writes_nothing
     result = run_ext(<<~RUBY)
       model = Host.new_model
       open_shell = model.entities.add_group
@@ -424,7 +433,7 @@ class ControllerTest < E2E::Test
       Host.note('results', results(model).size)
       Host.note('failed', Host.status_texts.grep(/failed/))
     RUBY
-    assert_equal [['Boolean operation', 'abort']], result.notes['operations']
+    assert_empty result.notes['operations'], 'the automatic update opens no host operation'
     assert_equal 0, result.notes['results']
     assert_equal 1, result.notes['failed'].size
     assert_match(/\ACarvex: update failed: /, result.notes['failed'][0])
@@ -549,7 +558,7 @@ class ControllerTest < E2E::Test
       Host.move(operand, Geom::Transformation.translation([0.5, 0, 0]))
       Host.run_loop(seconds: 0.3)
       Host.note('groups', [before, results(model).map(&:entityID)])
-      Host.note('operations', boolean_operations(model).size)
+      Host.note('operations', updates_run)
     RUBY
     before, after = second.notes['groups']
     assert_equal 1, before.size
@@ -557,16 +566,21 @@ class ControllerTest < E2E::Test
     assert_equal 2, second.notes['operations'], 'reopened: one update at start, one after the move'
   end
 
+  # The Update tool's update is one undo step. Undone, its result group goes; the automatic update
+  # writes the result again without a step of its own, so the undone update can still be redone.
   def test_undo_and_redo_of_an_update_and_of_a_deleted_bound_solid
     result = run_ext(<<~RUBY)
+      W = M::WindowTest
       model = Host.new_model
       solid(model, [0, 0, 0], [2, 2, 2], [2])
       solid(model, [1, 1, 1], [3, 3, 3], [3])
       M.run
-      Host.run_loop(seconds: 0.3)
+      W.click_tool(1006) # automatic update off
+      W.click_tool(1005)
+      W.click_tool(1006) # on again: nothing changed, no step
       Host.note('undo', [Host.undo(model), results(model).size])
       Host.run_loop(seconds: 0.3)
-      Host.note('rewritten', [results(model).size, boolean_operations(model).size])
+      Host.note('rewritten', [results(model).size, model.undo_steps.size, model.redo_steps.map(&:first)])
       a = model.entities.find { |e| e.get_attribute('CarvexSketchup', 'TreeDataIDs') == [2] }
       model.start_operation('Erase')
       Host.erase(a)
@@ -576,7 +590,8 @@ class ControllerTest < E2E::Test
       Host.note('kept', back.size)
     RUBY
     assert_equal ['Boolean operation', 0], result.notes['undo']
-    assert_equal [1, 2], result.notes['rewritten'], 'the undone result is written again'
+    assert_equal [1, 0, ['Boolean operation']], result.notes['rewritten'],
+                 'the undone result is written again, and the undone update stays to be redone'
     assert_equal 'Erase', result.notes['erase_undone']
     assert_equal 1, result.notes['kept'], 'the restored solid keeps its binding'
   end

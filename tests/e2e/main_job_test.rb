@@ -26,7 +26,7 @@ class MainJobTest < E2E::Test
     assert_match(/result group "Block with peg" \(GenerationID 0\): volume 75\.5000/, built)
     assert_match(/result group "Block minus prism" \(GenerationID 4\): volume 54\.5000/, built)
     assert_match(/a click on empty space first: 1 message box, the pick tool stayed active/, built)
-    assert_equal ["Error\nError: selection is not a solid group or component instance."],
+    assert_equal ["Error: selection is not a solid group or component instance."],
                  sessions['build'].report['messageboxes'].map(&:first)
 
     reopened = sessions['reopen'].stdout

@@ -10,6 +10,7 @@ require_relative 'test_helper'
 
 class ReopenIdsTest < E2E::Test
   PRELUDE = E2E::BOX + <<~RUBY
+    require #{File.join(E2E::ROOT, 'scripts', 'model_measures.rb').inspect}
     M = CarvexLite
     W = M::WindowTest
     def solid(model, lo, hi, name)
@@ -192,10 +193,11 @@ class ReopenIdsTest < E2E::Test
     assert_equal 2, result.log_file.scan(text).size
   end
 
-  # A stored project damaged part way: the tree read whole before the damage is kept under new
-  # ids, so it binds none of the solids that carry the damaged project's ids and writes into none
-  # of its result groups; the stored project is stored again as it was until the user moves on.
-  def test_trees_read_before_the_damage_are_kept_under_new_ids
+  # A stored project damaged part way: the tree read whole before the damage is kept as it was
+  # read, with its ids, its bindings and its result group; new ids start past every id read,
+  # those of the damaged part included; the stored project is stored again as it was until the
+  # user moves on. A node id given twice is such damage too.
+  def test_trees_read_before_the_damage_are_kept_with_their_ids_and_solids
     result = run_ext(UNREADABLE + <<~RUBY)
       def record(kind, id, children = []) = [1, kind, id, 0, children.size].pack('l<*') + children.join
       model = Host.new_model
@@ -206,9 +208,11 @@ class ReopenIdsTest < E2E::Test
       mine = model.entities.add_group
       box(mine.entities, [0, 0, 0], [1, 1, 2])
       mine.set_attribute('CarvexSketchup', 'GenerationID', 0)
-      # Tree 0 with one operation over three operands, then a record of an unknown kind.
+      # Tree 0 with one operation over three operands, then a tree whose operand repeats id 3
+      # after an operation with id 8.
       tree = record(0, 0, [record(1, 1, [record(2, 2), record(2, 3), record(2, 4)])])
-      store_unreadable_project(model, [1, 2].pack('l<l<') + tree + [1, 9, 7].pack('l<*') + ("\\0" * 64))
+      damaged = record(0, 5, [record(1, 8, [record(2, 3)])])
+      store_unreadable_project(model, [1, 2].pack('l<l<') + tree + damaged)
       stored = model.attribute_dictionary('Carvex').to_h
       before = results(model)
       Host.status_texts.clear
@@ -218,26 +222,26 @@ class ReopenIdsTest < E2E::Test
       click(UPDATE)
       Host.run_loop(seconds: 0.3)
       Host.note('bindings', [a, b].map { |e| e.get_attribute('CarvexSketchup', 'TreeDataIDs') })
-      Host.note('untouched', results(model) == before)
+      Host.note('written', [results(model) == before, mine.valid? && volume(mine.entities).round(6)])
       Host.note('updates', model.operations.count { |name, _| name == 'Boolean operation' })
       model.save(File.join(Dir.home, 'kept.json'))
       Host.note('kept', model.attribute_dictionary('Carvex').to_h == stored)
       pick(item_ids(W.items)[2], a)
       model.save(File.join(Dir.home, 'changed.json'))
       Host.note('replaced', model.attribute_dictionary('Carvex').to_h != stored)
+      Host.note('new', add(TREE))
     RUBY
     items = result.notes['items']
-    assert_equal 1, items.size, 'the tree read before the damage, and no default tree'
-    ids = [items[0][0]] + items[0][1]
-    assert_equal 5, ids.size, 'the tree keeps its operation and three operands'
-    assert_operator ids.min, :>, 4, 'its nodes take new ids past every id in the model and in the tree'
-    assert_equal [[2], [3]], result.notes['bindings'], 'the damaged project\'s ids stay on the solids'
-    assert result.notes['untouched'], 'no result group is written into'
-    assert_equal 0, result.notes['updates'], 'nothing is bound until the user picks'
+    assert_equal [[0, [1, 2, 3, 4]]], items, 'the tree read before the damage keeps its ids; no default tree'
+    assert_equal [[2], [3]], result.notes['bindings'], 'its solids stay bound'
+    # Its records hold no parameters: the tree is inactive, and its group is left as it is.
+    assert_equal [true, 2.0], result.notes['written'], 'its result group stays its own'
+    assert_equal 1, result.notes['updates']
+    assert_operator result.notes['new'], :>, 8, 'new ids start past every id read, the damaged part\'s too'
     assert_includes result.notes['texts'], 'Carvex: the stored trees could not be read and are kept'
     assert result.notes['kept'], 'the stored project is stored again as it was'
     assert result.notes['replaced'], 'after a pick the project is stored in its place'
-    assert_match(/^1 tree read before the damage kept with new ids/, result.log_file)
+    assert_match(/^1 tree read before the damage kept$/, result.log_file)
   end
 
   # Ids on groups and instances that would leave the registry no id to hand out are no ids it

@@ -24,7 +24,8 @@ class ReversedOperandTest < E2E::Test
 
   def test_an_inside_out_operand_is_taken_reversed_and_the_log_says_so
     results = [true, false].to_h { |inward| [inward, run_checked("INWARD = #{inward}\n#{SCRIPT}")] }
-    results.each_value { |r| assert_equal [['Boolean operation', 'commit']], r.notes['operations'] }
+    # The automatic update opens no undo operation.
+    results.each_value { |r| assert_empty r.notes['operations'] }
     assert_in_delta 15.0, results[false].notes['volume'], 1e-9, 'control: the union of the boxes'
     assert_in_delta 15.0, results[true].notes['volume'], 1e-9, 'the inside-out box counts as a solid'
     notice = /operand 2: its faces all point inwards/

@@ -178,7 +178,7 @@ class WindowTreeTest < E2E::Test
     assert_equal ['0 4(1(2) 5(6(8 7)))', []], notes['operand_deleted'], 'the deleted operand leaves its solid'
     shape, ids, enabled = notes['parent_deleted']
     assert_equal '0 4(5)', shape, 'parents deleted with their selected descendants'
-    assert_equal [2], ids, 'only the deleted items themselves are unbound'
+    assert_empty ids, 'the deleted items are unbound, and their descendants once their solids are read'
     assert_equal ['4(5)', 4], notes['tree_deleted']
     assert_equal [true, true, true, [true, false, true, true]], notes['reshown']
     before, after = notes['reopened']

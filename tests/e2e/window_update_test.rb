@@ -190,7 +190,7 @@ class WindowUpdateTest < E2E::Test
       end
     RUBY
     notes = result.notes
-    assert_equal [true, true, true, [3.0], [['Boolean operation', 'commit']], [], 0], notes['timer']
+    assert_equal [true, true, true, [3.0], [], [], 0], notes['timer'], 'the automatic update opens no operation'
     assert_equal [true, true, true, [3.0], [['Boolean operation', 'commit']], [], 0], notes['update_tool']
     assert_equal [[true, [2]], true, true, [], [], [], 0], notes['pick']
     %w[timer update_tool pick].each do |name|
@@ -200,8 +200,8 @@ class WindowUpdateTest < E2E::Test
   end
 
   # An update asked for while one runs (the Update tool pressed, the timer firing, from inside a
-  # host call of the update) runs after it, and only when an input changed meanwhile; an input
-  # that changed while the trees were evaluated is taken up by the next update.
+  # host call of the update) runs after it; an input that changed meanwhile (also while the trees
+  # were evaluated) is taken up when the update has returned, and the update runs again.
   def test_an_update_asked_for_during_an_update_runs_after_it
     result = run_window(<<~RUBY)
       cases = {
@@ -237,15 +237,16 @@ class WindowUpdateTest < E2E::Test
       Host.note('moved_while_read', [first, widths(model), operations(model).size])
     RUBY
     notes = result.notes
-    assert_equal [1, [3.0], 1], notes['nothing_changed'], 'one group, one update'
-    assert_equal [1, [4.0], 2], notes['moved_meanwhile'], 'the second update follows the first'
-    assert_equal [[3.0], [3.5], 2], notes['moved_while_read']
+    # The automatic updates open no host operation; the Update tool's does.
+    assert_equal [1, [3.0], 1], notes['nothing_changed'], "one group, the Update tool's update after it"
+    assert_equal [1, [4.0], 1], notes['moved_meanwhile'], 'the second update follows the first'
+    assert_equal [[3.5], [3.5], 0], notes['moved_while_read'], 'the update ran again at once'
   end
 
-  # With the automatic update on, the update after a change joins the change's undo step: one
-  # Undo takes back both, the result stays with the operands put back, and Redo brings both
-  # back; nothing the result follows is written again, so the redo list stays. The Update tool's
-  # update is a step of its own.
+  # With the automatic update on, the update after a change makes no undo step: one Undo takes
+  # back the change, and the result as it was before it comes back with it; a Redo brings back
+  # the change, and the result is written again without a step, so the redo list stays. The
+  # Update tool's update is a step of its own.
   def test_undo_and_redo_of_changes_under_the_automatic_update
     result = run_window(<<~RUBY)
       model = Host.new_model
@@ -275,9 +276,9 @@ class WindowUpdateTest < E2E::Test
       Host.note('by_hand', [Host.undo(model), *state.call])
     RUBY
     notes = result.notes
-    assert_equal [2.0, [4.0], ['Boolean operation', 'Move'], 0], notes['moved']
-    assert_equal [3.0, [5.0], ['Boolean operation', 'Move', 'Move'], 0], notes['moved_again']
-    first = ['Boolean operation']
+    assert_equal [2.0, [4.0], ['Move'], 0], notes['moved']
+    assert_equal [3.0, [5.0], %w[Move Move], 0], notes['moved_again']
+    first = []
     assert_equal [['Move', 2.0, [4.0], first + ['Move'], 1],
                   ['Move', 1.0, [3.0], first, 2],
                   ['Move', 2.0, [4.0], first + ['Move'], 1],
@@ -330,7 +331,7 @@ class WindowUpdateTest < E2E::Test
       Host.move(b, Geom::Transformation.translation([1, 0, 0]))
       Host.status_texts.clear
       Host.run_loop(seconds: 0.6)
-      Host.note('failed', [operations(model).last(3), Host.status_texts.grep(/failed/), widths(model),
+      Host.note('failed', [operations(model), Host.status_texts.grep(/failed/), widths(model),
                            model.open_operations.dup])
       # An input changes: tried again, once.
       # (the aborted operation put back new objects for the model's entities)
@@ -340,22 +341,21 @@ class WindowUpdateTest < E2E::Test
     RUBY
     notes = result.notes
     assert_equal [1, [1006, true, true], [3.0]], notes['checked']
-    assert_equal [2, [4.0]], notes['moved'], 'a moved operand updates the result by itself'
-    assert_equal [2, 3, [3.5]], notes['hidden']
+    # The automatic updates open no host operation.
+    assert_equal [1, [4.0]], notes['moved'], 'a moved operand updates the result by itself'
+    assert_equal [1, 1, [3.5]], notes['hidden']
     operation, failed, widths = notes['ruby_error']
-    assert_equal ['Boolean operation', 'abort'], operation
+    assert_equal ['Boolean operation', 'commit'], operation, 'the last operation is still the toggle\'s'
     assert_equal 1, failed.size, failed.inspect
     assert_match(/\ACarvex: update failed: .*disk full/, failed[0])
-    assert_equal [3.5], widths
+    assert_equal [0.0], widths, 'the group the failed write emptied stays empty until the next change'
     operations, failed, widths, open = notes['failed']
-    commit = ['Boolean operation', 'commit']
-    abort = ['Boolean operation', 'abort']
-    assert_equal [commit, abort, abort], operations, 'one attempt for each change of an input'
+    assert_equal 2, operations.size, 'the Update tool\'s and the toggle\'s: none of the automatic updates'
     assert_equal 1, failed.size, failed.inspect
     assert_match(/\ACarvex: update failed: /, failed[0])
-    assert_equal [3.5], widths, 'the failed update wrote nothing'
+    assert_equal [0.0], widths, 'the failed update wrote nothing'
     assert_empty open
-    assert_equal [['Boolean operation', 'abort'], 2], notes['again']
+    assert_equal [['Boolean operation', 'commit'], 2], notes['again']
     assert_equal 3, result.log_file.scan('Carvex: update failed').size, result.log_file
   end
   # A host call that runs out of stack during an update (a model nested deeper than the host can
@@ -377,17 +377,24 @@ class WindowUpdateTest < E2E::Test
           done
         end
       end)
+      # The automatic update opens no host operation: opening one and taking it back are the Update
+      # tool's.
+      by_timer = -> { M.onTimer }
+      by_tool = lambda do
+        W.click_tool(AUTO_UPDATE) if W.tools.assoc(AUTO_UPDATE)[2]
+        W.click_tool(UPDATE)
+      end
       cases = {
-        'scan' => -> { once_inside(Sketchup::Model, :entities, target: model) { overflow } },
-        'start_operation' => -> { once_inside(Sketchup::Model, :start_operation, target: model) { overflow } },
-        'fill_from_mesh, abort_operation' => -> { while_writing { overflow } && $abort_overflows = true }
+        'scan' => [-> { once_inside(Sketchup::Model, :entities, target: model) { overflow } }, by_timer],
+        'start_operation' => [-> { once_inside(Sketchup::Model, :start_operation, target: model) { overflow } }, by_tool],
+        'fill_from_mesh, abort_operation' => [-> { while_writing { overflow } && $abort_overflows = true }, by_tool]
       }
-      cases.each_with_index do |(name, arm), i|
+      cases.each_with_index do |(name, (arm, start)), i|
         Host.move(bound(model, 3), Geom::Transformation.translation([0.5 * (i + 1), 0, 0]))
         Host.status_texts.clear
         arm.call
         escaped = begin
-          M.onTimer
+          start.call
           nil
         rescue Exception => e
           "\#{e.class}: \#{e.message}"
@@ -395,7 +402,7 @@ class WindowUpdateTest < E2E::Test
         Host.note(name, [escaped, Host.status_texts.dup, model.open_operations.dup])
       end
       Host.move(bound(model, 3), Geom::Transformation.translation([1, 0, 0]))
-      M.onTimer
+      W.click_tool(UPDATE)
       Host.note('again', [Host.status_texts.last, widths(model)])
     RUBY
     ['scan', 'start_operation', 'fill_from_mesh, abort_operation'].each do |name|
@@ -453,12 +460,13 @@ class WindowUpdateTest < E2E::Test
     assert_equal ['Carvex: done', [[true, 0, 'Tree - 0', false, 3.0]]], notes['union']
     operation, text, groups = notes['apart']
     assert_equal ['Boolean operation', 'commit'], operation
-    assert_equal 'Carvex: done; the result of "Tree - 0" is empty', text
+    assert_equal 'Carvex: done; the result of "Tree - 0" is empty: "intersection" leaves nothing of its operands', text
     assert_equal [[true, 0, 'Tree - 0', true, 0.0]], groups, 'the same group, emptied, tag and name kept'
     assert_equal ['Carvex: done', [[true, 0, 'Tree - 0', false, 1.0]]], notes['together'],
                  'the next result fills the same group'
     failed = notes['open']
     assert_equal 1, failed.size, failed.inspect
-    assert_match(/\ACarvex: update failed: intersection: boolean operation: Operand #3 is not solid: /, failed[0])
+    assert_match(/\ACarvex: update failed: "Tree - 0": "intersection" \(node 1\): boolean operation: "Operand #3" is not solid: /,
+                 failed[0])
   end
 end

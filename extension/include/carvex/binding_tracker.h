@@ -7,7 +7,9 @@
 // it, leaves out the bindings through which a tree would use its own result, and follows the
 // bound elements through copies, undo and paste: a copy, or a paste from another model, arrives
 // unbound; an element this model bound that comes back (an undone deletion, a cut and paste)
-// keeps its binding. It also attaches the entities observer to every bound element, so that a
+// keeps its binding (it carries the model's stamp, see model_records.h). A solid's id of a node
+// that is no longer in the project (a removed node, brought back by an Undo) is dropped when the
+// solid is read, as an unknown id is. It also attaches the entities observer to every bound element, so that a
 // change inside one reaches the controller.
 #include <map>
 #include <set>
@@ -16,6 +18,7 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include "carvex/model_records.h"
 #include "carvex/solver.h"
 #include "carvex/tree_data.h"
 #include "carvex/tree_data_manager.h"
@@ -38,10 +41,13 @@ public:
     // Key of the binding attribute on solids, in the entity dictionary of the product's identity.
     static const char* const bindingKey;  // "TreeDataIDs"
 
-    // The model's extension, the host model, its registry and its result groups (for the rule
-    // that a tree never takes in its own result); none owned.
+    // The model's extension, the host model, its registry, its project (a node bound must be in
+    // it), its result groups (for the rule that a tree never takes in its own result) and what
+    // is remembered of the model; none owned.
     BindingTracker(SketchUpExtension* extension, VALUE model,
-                   boost::shared_ptr<TreeDataManager> registry, const ResultGroups& results);
+                   boost::shared_ptr<TreeDataManager> registry,
+                   boost::shared_ptr<ProjectData> project, const ResultGroups& results,
+                   std::shared_ptr<ModelRecords> records);
     BindingTracker(const BindingTracker&) = delete;
     BindingTracker& operator=(const BindingTracker&) = delete;
 
@@ -50,7 +56,8 @@ public:
     void keepUnknownIDs(bool keep) { m_keepUnknownIDs = keep; }
 
     // ---- The attribute ----
-    // The nodes bound to an element, in the order of its ids; prunes unknown ids.
+    // The nodes bound to an element, in the order of its ids; prunes unknown ids and those of
+    // nodes no longer in the project.
     std::vector<TreeDataPtr> nodesOf(VALUE element) const;
     // The element bound to a node (a scan of the whole model), or nil.
     VALUE elementOf(TreeDataPtr node) const;
@@ -71,16 +78,23 @@ public:
     void scan(ElementMap& elements, BindingMap& bindings) const;
     // Which operands take which nodes' results through the usable bindings of a new scan.
     std::vector<rules::Feed> usableFeeds();
+    // Which operands take which nodes' results through the bindings of a scan.
+    std::vector<rules::Feed> feedsOf(const ElementMap& elements) const;
     // The scan an evaluation uses: the usable bindings into `elements`, and kept as the last
     // scan's. Answers the text that tells of bindings newly left out, or empty.
     std::string scanForEvaluation(ElementMap& elements);
-    // Remembers the elements of a scan as the bound ones and observes each.
+    // Remembers the elements of a scan as the bound ones, stamps and observes each.
     void observeBound(const ElementMap& elements);
     // Bindings made since the last scan are now the scan's.
     void forgetBoundSinceScan() { m_boundSinceScan.clear(); }
     // The nodes whose results a change of the entity reaches (through its parents and the
-    // instances of their definitions), less those bound only through a binding left out.
-    std::vector<TreeDataPtr> nodesReachedBy(VALUE entity);
+    // instances of their definitions), less those bound only through a binding left out. The
+    // groups and instances met on the way, the entity itself excepted, go into `containers`
+    // when given: the change lies inside each of them.
+    std::vector<TreeDataPtr> nodesReachedBy(VALUE entity, std::vector<VALUE>* containers = nullptr);
+    // The same for a change inside a collection (an entity erased from it).
+    std::vector<TreeDataPtr> nodesReachedByChangeIn(VALUE entities,
+                                                    std::vector<VALUE>* containers = nullptr);
     // Moves the registry's next id past every id the groups and instances of the model carry,
     // bindings and result tags alike. Ids beyond the last one the registry can continue from
     // are ignored, and the log says how many.
@@ -99,6 +113,8 @@ public:
     void observe(VALUE element) const;
     // Attaches it (again) to a collection.
     void observeEntities(VALUE entities) const;
+    // Attaches it to the element's content and to every collection nested in it.
+    void observeWithin(VALUE element) const;
 
     // Forgets every scan and record.
     void clear();
@@ -110,7 +126,12 @@ private:
     // Reserves the ids an element carries; counts those ignored and the largest of them.
     void reserveIDsOf(VALUE element, long& ignored, long long& largest);
     bool keepsBinding(VALUE element);
-    std::vector<rules::Feed> feedsOf(const ElementMap& elements) const;
+    // Whether the node is in the project (its root is one of the project's trees).
+    bool inProject(const TreeDataPtr& node) const;
+    // Writes the model's stamp on the element unless it carries it.
+    void stamp(VALUE element) const;
+    // Observes every collection nested, at any depth, in the definitions' content.
+    void observeNested(const std::vector<VALUE>& definitions) const;
     // A scan of the model's bindings, less those that would make a tree use its own result
     // (rules::unusableFeeds): an operand bound to such a result group and to a solid keeps
     // the solid. The bindings left out, as (entity id, node id) with the name of the node
@@ -120,7 +141,9 @@ private:
     SketchUpExtension* m_extension;
     VALUE m_model;
     boost::shared_ptr<TreeDataManager> m_registry;
+    boost::shared_ptr<ProjectData> m_project;
     const ResultGroups& m_results;
+    std::shared_ptr<ModelRecords> m_records;
     bool m_keepUnknownIDs = false;
     // The bindings the last scan found.
     BindingMap m_scanned;
@@ -136,8 +159,6 @@ private:
     std::map<int, VALUE> m_boundElements;
     VALUE m_boundElementsHeld = iface::host_nil;
     iface::gc_root m_boundElementsKept{&m_boundElementsHeld};
-    // The node ids of bound elements that left the model, once per element.
-    std::multiset<int> m_removedBindings;
 };
 
 }  // namespace carvexsketchup

@@ -1,5 +1,6 @@
 #pragma once
 // The product's extension object: the framework's extension with the product's hooks.
+#include "carvex/model_records.h"
 #include "framework/sketchup_extension.h"
 
 namespace carvexsketchup {
@@ -23,6 +24,12 @@ public:
     static VALUE picked(VALUE self, VALUE entity);
     // The object of the host's active model; null without one.
     static SketchUpExtensionModel* active_model();
+
+    // What is remembered of each model across its per-model objects.
+    ModelRecordsStore& modelRecords() { return m_modelRecords; }
+
+private:
+    ModelRecordsStore m_modelRecords;
 };
 
 }  // namespace carvexsketchup

@@ -4,12 +4,14 @@
 // The bindings and how they follow the solids are the binding tracker's, the groups the results
 // go into the result groups'; this object loads, scans, picks, updates and saves.
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <boost/shared_ptr.hpp>
 
 #include "carvex/binding_tracker.h"
+#include "carvex/model_records.h"
 #include "carvex/result_groups.h"
 #include "carvex/result_writer.h"
 #include "carvex/solver.h"
@@ -51,10 +53,8 @@ public:
     // Callbacks of the main window.
     void pickCallback(TreeDataPtr node);
     void modifiedCallback(TreeDataPtr node, bool removed);
-    // Evaluates every tree and writes the results within one undo operation "Boolean
-    // operation". A failure aborts that operation, writes nothing and is reported once; the
-    // update is not tried again until an input changes. Always true. The update the user asks
-    // for; see `update`.
+    // The update the user asks for (see `update`): one undo step "Boolean operation". Always
+    // true.
     bool solve(bool full);
     bool progressCallback(float fraction);
 
@@ -67,29 +67,47 @@ public:
     bool autoUpdate() const;
 
 private:
-    // One update at a time: an update asked for while one runs (a host call inside it reached
-    // the window's Update or the timer) runs after it, when an input changed meanwhile or it is
-    // a full one, and not when the object is being dropped. An automatic update (the timer's,
-    // after a change) joins the host's previous undo step, so that one Undo takes back a change
-    // together with the update that followed it; the update the user asks for is a step of its
-    // own.
+    // Evaluates every tree and writes the results. While it runs nothing it walks may change:
+    // the object is busy, and the host's callbacks and the window's actions that reach it
+    // meanwhile (from inside a host call it makes) wait; they are taken up, in order, when it has
+    // returned, and it runs again when they changed an input (or asked for an update). One
+    // update at a time: one asked for meanwhile (by the timer) is that run again.
+    //
+    // The user's update (`automatic` false) is one undo step "Boolean operation". The automatic
+    // update (the timer's, after a change, with the window shown and automatic update on)
+    // makes no undo step and joins none: every Undo and Redo of the user's own steps stays as
+    // it would be without it; after an Undo or Redo that brings back results that no longer
+    // match their trees, it writes them again.
+    //
+    // Each tree succeeds or fails on its own; trees whose operands are other trees' results are
+    // evaluated after them, with their results written first.
     void update(bool full, bool automatic);
     void runUpdate(bool full, bool automatic);
     // The steps of one update.
-    void startOperation(bool automatic);
-    std::vector<SolverDataPtr> evaluate(const ElementMap& elements);
-    void reportDone(const std::vector<std::string>& emptyResults);
-    void reportFailure(const std::exception& failure, bool started,
-                       unsigned long long changesBefore);
+    struct Outcome {
+        std::vector<std::pair<std::string, std::string>> empty;  // (quoted name, why)
+        std::vector<std::string> failed;                          // "\"tree\": why"
+        std::size_t done = 0;                                     // trees evaluated in full
+    };
+    Outcome evaluateAndWrite(const ElementMap& elements);
+    // After results were written into `groups`: each is watched for changes inside it, and the
+    // operands bound to it take the new contents.
+    void takeWritten(const std::vector<VALUE>& groups, const ElementMap& elements);
+    void reportOutcome(const Outcome& outcome);
+    void reportFailure(const std::exception& failure, bool started);
     void setStatusText(const std::string& text) const;
     // Logs the text and shows it in the status bar; nothing for an empty text.
     void tell(const std::string& text) const;
+    // A host change at `entity` (inside `entities` when the entity itself is gone): the results
+    // it reaches are out of date, and a result group it lies in holds its result no more.
+    void entityChanged(VALUE entity, VALUE entities);
     void updateControls();
     // After the stored project was read, or could not be (`storedTreesUnread`): new ids start
     // past the model's, the default project stands in for an empty one, the model is scanned
     // and the window rebuilt. Stored trees that could not be read are kept, and the status
     // text says so.
-    void startFromModel(bool storedTreesUnread, const std::vector<TreeDataPtr>& readBefore = {});
+    void startFromModel(bool storedTreesUnread, const std::vector<TreeDataPtr>& readBefore = {},
+                        int nextIDAfterRead = 0);
     // The user changed the project or a binding: the stored trees that could not be read are
     // given up, and the next save stores the project in their place.
     void stopKeepingUnreadTrees();
@@ -107,6 +125,8 @@ private:
     std::string moveRefusal(TreeDataPtr node, TreeDataPtr newParent);
 
     MainFrame* m_mainFrame = nullptr;
+    // What is remembered of the model across its per-model objects.
+    std::shared_ptr<ModelRecords> m_records;
     boost::shared_ptr<TreeDataManager> m_treeDataManager;
     boost::shared_ptr<ProjectData> m_projectData;
     TreeDataPtr m_pickTreeData;
@@ -123,11 +143,17 @@ private:
     // (A blob the framework cannot read, it keeps itself.)
     std::vector<unsigned char> m_unreadProject;
     std::string m_projectInPlaceOfUnread;
-    // Set while an update runs, and what was asked for meanwhile.
-    bool m_updating = false;
+    // Set when a failed update was taken back (the host's operation aborted).
+    bool m_tookBack = false;
+    // An update asked for while one runs.
     bool m_updateAsked = false;
     bool m_updateAskedFull = false;
     bool m_updateAskedByUser = false;
+    // The result groups the update that just ran wrote, by entity id, while the host's callbacks
+    // that reached it meanwhile are taken up: a change inside them is the update's own.
+    std::set<long long> m_ownWrites;
+    // The last status text shown, so that none is shown twice in a row.
+    mutable std::string m_lastStatusText;
 };
 
 }  // namespace carvexsketchup

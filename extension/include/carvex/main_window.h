@@ -45,6 +45,10 @@ public:
     void setUpdateCallback(UpdateCallback callback);
     // Handed to the tree control, which asks it before a dropped node moves.
     void setMoveCheck(TreeCtrl::MoveCheck check);
+    // Every action of the user in the window (each tool, and the tree control's commands) runs
+    // through the gate: at once, or later while the model's update runs. Handed to the tree
+    // control too. An empty gate runs every action at once.
+    void setActionGate(TreeCtrl::ActionGate gate);
 
     // Rebuilds the tree control from the project data, reporting nothing meanwhile.
     void updateControls();
@@ -62,6 +66,7 @@ private:
 
     void OnClose(wxCloseEvent& event);
     void OnNewObject(wxCommandEvent& event);
+    void newObject();
     void OnNewOperation(wxCommandEvent& event);
     void OnNewOperationUpdateUI(wxUpdateUIEvent& event);
     void OnNewOperand(wxCommandEvent& event);

@@ -57,6 +57,9 @@ public:
     // normals are less than `angle` degrees apart.
     void smooth(VALUE entities, double angle) const;
 
+    // The host model written into.
+    VALUE model() const;
+
     // The first top-level entity of the model that is a group tagged with the id, or nil.
     VALUE findGroup(int generationID) const;
     // Every top-level group of the model tagged with the id, in entity order.

@@ -13,6 +13,7 @@
 // failed: the evaluation goes on with the rest of the trees, the failure is handed to the caller
 // once (`getNewFailures()` after that evaluation), and later evaluations skip the node and its
 // ancestors without trying again until the node or one of its descendants is invalidated.
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -60,7 +61,8 @@ public:
     //  - tree: the first child result's mesh, shared; no mesh without a child result;
     //  - operation with two or more child results: the Boolean named by "operation", in which
     //    placeholders take no part and every other empty result is the empty solid;
-    //  - operation with fewer, and operand: the mesh extracted from the element (empty for nil).
+    //  - operation with fewer, and operand: the mesh extracted from the element (empty for nil);
+    //    such an operation is a placeholder: it is not finished and takes no part in its parent.
     // An operation whose "operation" names no operation fails (std::invalid_argument), and so
     // does the Boolean; a failure that lies with one child names it by its label.
     SolverData(TreeDataPtr node, const std::vector<SolverDataPtr>& childResults,
@@ -72,6 +74,9 @@ public:
     // A result made elsewhere.
     SolverData(ConstMeshPtr mesh, int generationID, const std::string& name);
 
+    // The node as the tree shows it, for messages (see getLabel).
+    static std::string labelOf(const TreeData& node);
+
     // The result mesh; null for a tree without an active child.
     ConstMeshPtr getMesh() const { return m_mesh; }
     int getGenerationID() const { return m_generationID; }
@@ -80,15 +85,19 @@ public:
     // shown text with the node's id where that text alone does not tell the node
     // ("\"union\" (node 5)", a placeholder's hint with its id).
     const std::string& getLabel() const { return m_label; }
-    // Nothing is bound below the node: an unbound operand, or an operation whose child results
-    // are all placeholders. A placeholder takes no part in its parent's Boolean.
+    // The node takes no part in its parent's Boolean: an unbound operand, an operation whose
+    // child results are all placeholders, or one with fewer than two child results.
     bool isPlaceholder() const { return m_placeholder; }
+    // Why the result is empty, as the user is told ("no operand is picked", "\"union\" needs
+    // two operands"); empty when the result is not.
+    const std::string& getEmptyReason() const { return m_emptyReason; }
 
 private:
     ConstMeshPtr m_mesh;
     int m_generationID = -1;
     std::string m_name;
     std::string m_label;
+    std::string m_emptyReason;
     bool m_placeholder = false;
 };
 
@@ -109,18 +118,27 @@ public:
     Solver(SketchUpExtensionModel* model, boost::function<bool(float)> progress,
            SolverFunctions functions);
 
+    // Called after each tree with the shown results of its nodes and whether the tree failed
+    // (a node of it could not be computed); before the next tree is evaluated.
+    typedef std::function<void(const TreeDataPtr& root, const std::vector<SolverDataPtr>& shown,
+                               bool failed)>
+        TreeDone;
+
     // Evaluates the trees in order with the node-to-element binding (a node missing from the
     // map is unbound) and returns the results of shown nodes, in post-order. Reports 0 first
     // and 1 last, never going back, and leaves the solver clean. Failures of single nodes do
     // not stop it: see getNewFailures().
     std::vector<SolverDataPtr> solve(const std::vector<TreeDataPtr>& roots,
-                                     const ElementMap& elements);
+                                     const ElementMap& elements, const TreeDone& treeDone = {});
 
     // The nodes that failed for the first time in the last evaluation. A failure is listed once:
     // later evaluations skip the node, without listing it again, until it is invalidated.
     const std::vector<SolverFailure>& getNewFailures() const { return m_newFailures; }
     // Whether the node's last attempt failed and it has not been invalidated since.
     bool hasFailed(const TreeDataPtr& node) const;
+    // The nodes of the tree whose last attempt failed (not those that failed only because one
+    // of their descendants did), with why; new failures and earlier ones alike.
+    std::vector<SolverFailure> failuresIn(const TreeDataPtr& root) const;
 
     // Drops every cached result and every remembered failure; marks the solver dirty.
     void invalidate();

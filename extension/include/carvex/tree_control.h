@@ -52,6 +52,9 @@ public:
     // Asked before a dropped node moves under its new parent: the text that refuses the move
     // (shown to the user), or empty when it may go.
     typedef boost::function<std::string(TreeDataPtr node, TreeDataPtr newParent)> MoveCheck;
+    // Runs a user's action on the tree (a rename, a move, a removal, an edit) now, or keeps it
+    // for later while the model's update runs.
+    typedef std::function<void(std::function<void()> action)> ActionGate;
 
     TreeCtrl(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
              const wxSize& size = wxDefaultSize, long style = wxTR_HAS_BUTTONS,
@@ -69,6 +72,10 @@ public:
     void setDialogRunner(DialogRunner runner);
     // An empty check lets every move go that the kind rules allow.
     void setMoveCheck(MoveCheck check);
+    // An empty gate runs every action at once.
+    void setActionGate(ActionGate gate);
+    // Runs the action through the gate.
+    void runAction(std::function<void()> action);
 
     // Adds the node's item with all its descendants': a tree at the end of the top level, any
     // other node under the focused item.
@@ -87,6 +94,8 @@ public:
     bool remove();
     // Deletes one item with its subtree, and detaches its node.
     bool remove(const wxTreeItemId& item);
+    // Moves `node` as a drop onto `target` does; nothing when either is no longer shown.
+    void drop(TreeDataPtr node, TreeDataPtr target);
 
     void OnBeginLabelEdit(wxTreeEvent& event);
     void OnEndLabelEdit(wxTreeEvent& event);
@@ -107,6 +116,7 @@ private:
     ModifiedCallback m_modifiedCallback;
     DialogRunner m_dialogRunner;
     MoveCheck m_moveCheck;
+    ActionGate m_actionGate;
 };
 
 }  // namespace carvexsketchup

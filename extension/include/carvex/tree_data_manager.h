@@ -79,10 +79,10 @@ public:
     // the root. On failure it raises and registers nothing.
     TreeDataPtr loadTreeData(std::istream& in);
 
-    // Registers every node of a tree that no registry holds under a new identifier, handed out
-    // as by createTreeData. Answers false, registering nothing, when too few identifiers are
-    // left.
-    bool adoptTree(TreeDataPtr root);
+    // Registers every node of a tree that no registry holds under its own identifier (the next
+    // identifier moves past them). Answers false, registering nothing, when one of them is
+    // taken already.
+    bool keepTree(TreeDataPtr root);
 
     TreeDataPtr getTreeDataByID(int id) const;
 
@@ -116,12 +116,11 @@ public:
 
     // Appends a root; neither its kind nor duplicates are checked.
     void addTree(TreeDataPtr tree);
-    // Appends trees that no registry holds (those read before a failure), under new
-    // identifiers past their own, which are reserved first: identifiers that may not be
-    // trusted are taken by none of the project's nodes. A tree the registry has too few
-    // identifiers left for is left out. Answers how many were appended.
-    std::size_t adoptTrees(const std::vector<TreeDataPtr>& trees,
-                           const boost::shared_ptr<TreeDataManager>& manager);
+    // Appends trees that no registry holds (those read whole before a failure) with their own
+    // identifiers, and registers their nodes (TreeDataManager::keepTree). Answers how many were
+    // appended.
+    std::size_t keepTrees(const std::vector<TreeDataPtr>& trees,
+                          const boost::shared_ptr<TreeDataManager>& manager);
     // Removes the first root that is `tree`; its nodes stay registered.
     void removeTree(TreeDataPtr tree);
     void clear();
@@ -135,9 +134,11 @@ public:
     // Replaces the roots by the trees read and registers their nodes in `manager`, as one
     // step: every failure raises (iface::truncated_data, iface::unknown_type,
     // project_data_error) and leaves the roots and the registry as they were. The trees read
-    // whole before a failure are then handed to `readBefore` when given, registered nowhere.
+    // whole before a failure are then handed to `readBefore` when given, registered nowhere,
+    // and the identifier past every one read before the failure (those of the damaged part
+    // included) to `nextIDAfterRead`. A node identifier that repeats is damage.
     bool load(std::istream& in, boost::shared_ptr<TreeDataManager> manager,
-              std::vector<TreeDataPtr>* readBefore = nullptr);
+              std::vector<TreeDataPtr>* readBefore = nullptr, int* nextIDAfterRead = nullptr);
 
     // Writes the project form. Nothing is written when a node's parameters cannot be
     // (iface::unknown_type passes out) or a tree nests deeper than max_load_depth, which

@@ -71,5 +71,14 @@ Verdict mayFeed(const std::vector<Feed>& feeds, const TreeDataPtr& operand,
 Verdict mayMove(const std::vector<Feed>& feeds, const TreeDataPtr& node,
                 const TreeDataPtr& parent);
 
+// The trees in the order they are to be evaluated in: each after the trees whose results feed
+// it, otherwise in their own order. Feeds of trees outside `trees` and feeds that close a
+// circle (which the usable ones never do) do not order anything.
+std::vector<TreeDataPtr> evaluationOrder(const std::vector<TreeDataPtr>& trees,
+                                         const std::vector<Feed>& feeds);
+
+// Whether the result of a node of `tree` feeds another tree through one of `feeds`.
+bool feedsOthers(const TreeDataPtr& tree, const std::vector<Feed>& feeds);
+
 }  // namespace rules
 }  // namespace carvexsketchup

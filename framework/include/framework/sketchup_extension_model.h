@@ -25,7 +25,10 @@
 // is inflated once, into the vector `set_file_data` is handed; `iface::blob_istream` reads it
 // in place.
 #include <cstdint>
+#include <deque>
 #include <filesystem>
+#include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -99,6 +102,37 @@ public:
     bool is_of_class(VALUE object, SketchUpExtension::RubyClass kind) const;
     bool is_kind_of_class(VALUE object, SketchUpExtension::RubyClass kind) const;
 
+    // ---- Work that waits while the object is busy ----
+    //
+    // While the product runs work that walks the object's state (an update of its results), the
+    // object is busy: the entries that would change that state meanwhile (the host's callbacks,
+    // the product's module functions, actions in its windows, reached from inside a host call
+    // the work makes) wait. `run_or_defer` runs such an entry's work at once when the object is
+    // not busy; otherwise it keeps the work, and the host values the work uses (held against the
+    // garbage collector), and `run_deferred` carries out what was kept, in order, once the
+    // product's work has returned.
+
+    bool busy() const { return m_busy; }
+    // Marks the object busy for the life of the scope; scopes nest.
+    class busy_scope {
+    public:
+        explicit busy_scope(SketchUpExtensionModel& model);
+        ~busy_scope();
+        busy_scope(const busy_scope&) = delete;
+        busy_scope& operator=(const busy_scope&) = delete;
+
+    private:
+        SketchUpExtensionModel& m_model;
+        bool m_was_busy;
+    };
+    // Runs `work` now when the object is not busy and answers false; otherwise keeps it, with
+    // `values`, and answers true.
+    bool run_or_defer(std::function<void()> work, std::initializer_list<VALUE> values = {});
+    bool has_deferred() const { return !m_deferred.empty(); }
+    // Runs the kept work in order, what is kept meanwhile included, while the object is not
+    // busy. A failure of one piece is logged and does not stop the others. Answers how many ran.
+    std::size_t run_deferred();
+
     // ---- Tools ----
 
     // Selects the registered tool `name` in the host (nil when no tool has that name), making
@@ -131,6 +165,11 @@ private:
     std::map<std::int32_t, bool> m_layer_visibility;
     std::filesystem::path m_model_path;
 
+    bool m_busy = false;
+    std::deque<std::function<void()>> m_deferred;
+    // The host values the kept work uses; registered with the garbage collector.
+    VALUE m_deferred_values = iface::host_nil;
+
     // [[host object, observer], ...] of the observers this object attached; registered with the
     // garbage collector.
     VALUE m_observers;
@@ -153,4 +192,5 @@ private:
     // constructor (of this class or of the product's) included.
     iface::gc_root m_model_root;
     iface::gc_root m_observers_root;
+    iface::gc_root m_deferred_values_root{&m_deferred_values};
 };
