@@ -13,8 +13,8 @@ set -u
 
 # Measured on a whole build (Debian 12's source packages, the build's options): the objects each
 # package's build tree holds at its end, and the time of the whole build on 2 cores.
-declare -A objects=([zlib]=15 [libpng1.6]=30 [gmp]=540 [mpfr4]=165 [libffi]=8
-                    [wxwidgets3.2]=830 [boost1.74]=8 [ruby3.1]=520)
+declare -A objects=([zlib]=15 [libpng1.6]=30 [gmp]=540 [mpfr4]=257 [libffi]=8
+                    [wxwidgets3.2]=497 [boost1.74]=8 [ruby3.1]=208)
 whole_seconds=2310
 whole_cores=2
 
