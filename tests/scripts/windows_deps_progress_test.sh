@@ -44,7 +44,8 @@ for c in "${cases[@]}"; do
   mkdir -p "$tmp/work/zlib" && touch "$tmp/work/zlib/x.o"
   IFS=';' read -ra list <<<"$packages"
   for p in "${list[@]}"; do
-    running $p
+    read -r package ago n <<<"$p"
+    running "$package" "$ago" "$n"
   done
   line=$("$progress" "$tmp/work" $(($(date +%s) - 754)))
   [[ $line =~ $pattern ]] || fail "$name: '$line' does not match '$pattern'"
