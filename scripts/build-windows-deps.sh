@@ -132,7 +132,8 @@ fi
 say "building into $prefix with $jobs jobs (logs in $work/*.log)"
 mkdir -p "$prefix" "$work" "$top/sources"
 printf '%s\n' "$manifest" >"$prefix/manifest.txt"
-# <package>.running marks a package under way for the progress lines; an interrupted run's are stale.
+# <package>.running marks a package under way for the progress lines and names the process that
+# builds it (a chain that failed is no longer under way); an interrupted run's are stale.
 rm -f "$work"/*.running
 
 # The source packages: apt-get source into the shared download folder (once per version), then
@@ -186,7 +187,7 @@ build() {
   fi
   say "$p ${version[$p]}: started at $((SECONDS - started)) s"
   rm -f "$work/$p.log"
-  touch "$work/$p.running"
+  echo "$BASHPID" >"$work/$p.running"
   "build_${p//[.-]/_}"
   touch "$work/$p.done"
   rm -f "$work/$p.running"

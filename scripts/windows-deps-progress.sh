@@ -3,7 +3,8 @@
 # build started against the time a whole build took when measured, and for each package under way
 # the objects compiled so far in its build tree against the number a whole build of it compiles,
 # and how long it has been running. A package under way is one whose <package>.running file lies
-# in the work folder (from its start to its end); its objects are the files *.o in <work>/<package>.
+# in the work folder (from its start to its end) and names a process that is still there (the one
+# that builds it); its objects are the files *.o in <work>/<package>.
 #
 #   scripts/windows-deps-progress.sh WORK START                  one line now
 #   scripts/windows-deps-progress.sh WORK START PID SECONDS      a line every SECONDS seconds for
@@ -25,11 +26,15 @@ report() {
   now=$(date +%s)
   local line
   line="windows-deps: $(clock $((now - start))) so far (a whole build took $(clock $whole_seconds) on $whole_cores cores)"
-  local f p n total since parts=()
+  local f p n total since owner parts=()
   for f in "$work"/*.running; do
     [ -e "$f" ] || continue
     p=$(basename "$f" .running)
     since=$(stat -c %Y "$f" 2>/dev/null) || continue
+    owner=$(cat "$f" 2>/dev/null)
+    if ! [[ $owner =~ ^[0-9]+$ ]] || ! kill -0 "$owner" 2>/dev/null; then
+      continue
+    fi
     n=$(find "$work/$p" -name '*.o' -printf . 2>/dev/null | wc -c)
     total=${objects[$p]:-0}
     if [ "$total" -gt 0 ] && [ "$n" -le "$total" ]; then

@@ -13,8 +13,14 @@ fail() {
   failures=$((failures + 1))
 }
 
-# running PACKAGE SECONDS_AGO OBJECTS: a package under way for that long, with that many objects
-# spread over its build tree (beside files that are no objects).
+# A process that has ended: the builder of a package whose chain failed.
+true &
+gone=$!
+wait $gone
+
+# running PACKAGE SECONDS_AGO OBJECTS [BUILDER]: a package under way for that long, with that many
+# objects spread over its build tree (beside files that are no objects), built by this process or
+# by BUILDER.
 running() {
   local w=$tmp/work p=$1 ago=$2 n=$3 i
   mkdir -p "$w/$p/src/.libs" "$w/$p/build"
@@ -22,6 +28,7 @@ running() {
     if ((i % 2)); then touch "$w/$p/src/.libs/f$i.o"; else touch "$w/$p/build/f$i.o"; fi
   done
   touch "$w/$p/src/a.lo" "$w/$p/src/a.c" "$w/$p/build/lib.a"
+  echo "${4:-$$}" >"$w/$p.running"
   touch -d "@$(($(date +%s) - ago))" "$w/$p.running"
 }
 
@@ -34,6 +41,7 @@ cases=(
   "a package with no total|somelib 10 3|: somelib \(3 objects, running 0:1[01]\)$"
   "configure still running|boost1.74 40 0|: boost1.74 0% \(0 of 8 objects, running 0:4[01]\)$"
   "two under way|boost1.74 61 2;somelib 125 7|: boost1.74 25% \(2 of 8 objects, running 1:0[12]\); somelib \(7 objects, running 2:0[56]\)$"
+  "one whose builder has gone|boost1.74 61 2 $gone;somelib 125 7|so far \(a whole build took [^)]*\): somelib \(7 objects, running 2:0[56]\)$"
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r name packages pattern <<<"$c"
@@ -44,8 +52,8 @@ for c in "${cases[@]}"; do
   mkdir -p "$tmp/work/zlib" && touch "$tmp/work/zlib/x.o"
   IFS=';' read -ra list <<<"$packages"
   for p in "${list[@]}"; do
-    read -r package ago n <<<"$p"
-    running "$package" "$ago" "$n"
+    read -r package ago n builder <<<"$p"
+    running "$package" "$ago" "$n" ${builder:+"$builder"}
   done
   line=$("$progress" "$tmp/work" $(($(date +%s) - 754)))
   [[ $line =~ $pattern ]] || fail "$name: '$line' does not match '$pattern'"
