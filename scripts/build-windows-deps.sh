@@ -24,6 +24,11 @@
 # fetched the first time (kept beside the prefixes); CARVEX_WINDOWS_DEPS_REFRESH=1 fetches the index
 # again. Each dependency's licence files land in <prefix>/licenses/<package>/.
 #
+# While the packages build, a line every 25 seconds (so never more than 30 apart, even on a busy
+# machine) says how far each one under way is (objects compiled against a whole build's) and the
+# time so far against a whole build's (scripts/windows-deps-progress.sh); every line but the
+# prefix goes to standard error.
+#
 #   scripts/build-windows-deps.sh           builds what is missing; the prefix is the last line
 #   scripts/build-windows-deps.sh --prefix  names the prefix only
 #   CARVEX_WINDOWS_DEPS_JOBS=N              parallel jobs (default: the number of cores)
@@ -47,7 +52,10 @@ boost_headers_version=$(dpkg-query -W -f '${Version}' libboost1.74-dev 2>/dev/nu
 
 mkdir -p "$top"
 exec 9>"$top/.lock"
-flock 9
+if ! flock -n 9; then
+  say "another build of the Windows dependencies holds $top/.lock: waiting for it to end"
+  flock 9
+fi
 
 # The private apt folder: a deb-src line for the system's own Debian mirror.
 apt_dir=$top/apt
@@ -115,6 +123,7 @@ if [ -f "$prefix/.complete" ]; then
 fi
 
 started=$SECONDS
+started_at=$(date +%s)
 work=$top/work-$key
 # An interrupted build of the same key goes on after its last finished package.
 if [ ! -d "$work" ]; then
@@ -123,12 +132,16 @@ fi
 say "building into $prefix with $jobs jobs (logs in $work/*.log)"
 mkdir -p "$prefix" "$work" "$top/sources"
 printf '%s\n' "$manifest" >"$prefix/manifest.txt"
+# <package>.running marks a package under way for the progress lines and names the process that
+# builds it (a chain that failed is no longer under way); an interrupted run's are stale.
+rm -f "$work"/*.running
 
 # The source packages: apt-get source into the shared download folder (once per version), then
 # dpkg-source unpacks Debian's patched tree of each as its build starts.
 dsc_of() { echo "$top/sources/${1}_${version[$1]#*:}.dsc"; }
 for p in "${packages[@]}"; do
   if [ ! -f "$(dsc_of "$p")" ]; then
+    say "fetching the source package $p ${version[$p]}"
     (cd "$top/sources" && apt-get "${apt_opts[@]}" -qq source --download-only "$p=${version[$p]}" >&2) ||
       die "apt-get source $p=${version[$p]} failed"
   fi
@@ -174,8 +187,10 @@ build() {
   fi
   say "$p ${version[$p]}: started at $((SECONDS - started)) s"
   rm -f "$work/$p.log"
+  echo "$BASHPID" >"$work/$p.running"
   "build_${p//[.-]/_}"
   touch "$work/$p.done"
+  rm -f "$work/$p.running"
   rm -rf "$work/$p"
   say "$p: built at $((SECONDS - started)) s"
 }
@@ -266,6 +281,11 @@ build_ruby3_1() {
       die "ruby3.1: the extension $ext was not built (see $work/ruby3.1.log)"
   done
 }
+
+# The progress lines, until this script ends.
+"$(dirname "$0")/windows-deps-progress.sh" "$work" "$started_at" $$ 25 >&2 &
+progress=$!
+trap 'kill "$progress" 2>/dev/null || true' EXIT
 
 # Four chains after zlib, run side by side: configure scripts run on one core, so a second chain
 # keeps the others busy meanwhile.

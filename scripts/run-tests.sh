@@ -34,7 +34,7 @@ stage() {
 stage "build and test"
 cmake -S . -B build -G Ninja -DCARVEX_WERROR=ON -DCARVEX_TEST_SEAMS=ON >/dev/null
 cmake --build build -j"$jobs" --target plain_tests
-(cd build && ctest --output-on-failure -j"$jobs" -L '^(e2e|host|exact)$')
+(cd build && ctest --output-on-failure -j"$jobs" -L '^(e2e|host|exact|scripts)$')
 
 stage "windows"
 scripts/run-windows-tests.sh

@@ -1,6 +1,8 @@
 #pragma once
-// The checks of the programs that run under wine (no test framework is cross-built): each failed
-// check prints its line and is counted; a program's exit status is the verdict.
+// The checks of the programs that run under wine. GoogleTest is cross-built only with the Windows
+// dependencies' prefix (for the test programs labelled wine), while most of these programs are
+// built and run without it too, so they check with this: each failed check prints its line and is
+// counted; a program's exit status is the verdict.
 #include <windows.h>
 
 #include <cstdio>

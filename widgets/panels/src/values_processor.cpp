@@ -107,20 +107,30 @@ bool parseLong(const wxString& text, long long& out) {
 
 namespace {
 
-// Stored real value to shown text and slider position, in the value's own precision.
+// What every value overload does first, in the value's own type: a no-value marker shows "-" at
+// slider position 0 and gives false; any other value is clamped to "min" and "max" and gets its
+// slider position from the clamped value (in SI terms, before any unit conversion).
 template <typename T>
-void processReal(const ValuesProcessor::Descriptor& descriptor, T value, wxString& text,
-                 int& sliderPos, const ValuesProcessor::Units& units) {
-    if (isNoValue(value)) {
+bool placeValue(const Descriptor& descriptor, T& v, wxString& text, int& sliderPos) {
+    if (isNoValue(v)) {
         text = "-";
         sliderPos = 0;
-        return;
+        return false;
     }
-    T v = clampToBounds(descriptor, value);
+    v = clampToBounds(descriptor, v);
     T lo = 0, hi = 0;
     readNumber(descriptor, "min", lo);
     readNumber(descriptor, "max", hi);
     sliderPos = ValuesProcessor::toSlider(v, lo, hi);
+    return true;
+}
+
+// Stored real value to shown text and slider position, in the value's own precision.
+template <typename T>
+void processReal(const ValuesProcessor::Descriptor& descriptor, T v, wxString& text,
+                 int& sliderPos, const ValuesProcessor::Units& units) {
+    if (!placeValue(descriptor, v, text, sliderPos))
+        return;
     const std::wstring unit = ci::textOf<std::wstring>(descriptor, "unit");
     if (units && !unit.empty())
         v = units->get<T>(v, unit);
@@ -139,18 +149,10 @@ void ValuesProcessor::processValue(const Descriptor& descriptor, double value, w
     processReal(descriptor, value, text, sliderPos, units);
 }
 
-void ValuesProcessor::processValue(const Descriptor& descriptor, int value, wxString& text,
+void ValuesProcessor::processValue(const Descriptor& descriptor, int v, wxString& text,
                                    int& sliderPos, Units units) {
-    if (isNoValue(value)) {
-        text = "-";
-        sliderPos = 0;
+    if (!placeValue(descriptor, v, text, sliderPos))
         return;
-    }
-    int v = clampToBounds(descriptor, value);
-    int lo = 0, hi = 0;
-    readNumber(descriptor, "min", lo);
-    readNumber(descriptor, "max", hi);
-    sliderPos = toSlider(v, lo, hi);
     // Integers with a unit are shown in the current units like reals, rounded to the nearest
     // whole number, so that what is typed back reads the same.
     const std::wstring unit = ci::textOf<std::wstring>(descriptor, "unit");
