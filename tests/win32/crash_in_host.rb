@@ -51,8 +51,7 @@ def dumps = Dir.children(TMP).grep(/\.dmp\z/).map { |name| File.join(TMP, name) 
 # What the user sees while asked: the dump is there already; in the case empty_dump it is
 # emptied then.
 $dumps_when_asked = nil
-class << UI
-  alias_method :stand_in_messagebox, :messagebox
+UI.singleton_class.prepend(Module.new do
   def messagebox(text, *rest)
     raise IOError, 'the host refused the box' if $refuse_boxes && text.include?('selection is not a solid')
 
@@ -60,9 +59,9 @@ class << UI
       $dumps_when_asked = dumps
       $dumps_when_asked.each { |dump| File.truncate(dump, 0) } if CASE == 'empty_dump'
     end
-    stand_in_messagebox(text, *rest)
+    super
   end
-end
+end)
 
 host_window = CREATE.call(0, wide('STATIC'), wide('Model - SketchUp Make 2017'), WS_OVERLAPPEDWINDOW_VISIBLE,
                           40, 40, 400, 300, nil, nil, nil, nil)
