@@ -396,19 +396,25 @@ VALUE paint(VALUE) {
     });
 }
 
-// The entry whose next call faults ("" none), armed by `fault_next`.
+// The entry whose next call fails ("" none), armed by `fault_next` (a processor fault) or
+// `throw_next` (a C++ exception that the product does not catch).
 std::string g_fault_entry;
+bool g_fault_throws = false;
 int* volatile g_nowhere = nullptr;
 
-VALUE faultNext(VALUE, VALUE entry) {
-    return iface::entry("WindowTest.fault_next", iface::host_false, [entry] {
+VALUE armFault(const char* seam, VALUE entry, bool throws) {
+    return iface::entry(seam, iface::host_false, [entry, throws] {
         const std::string name = iface::to_s(entry);
         if (name != "run" && name != "picked")
             return iface::host_false;
         g_fault_entry = name;
+        g_fault_throws = throws;
         return iface::host_true;
     });
 }
+
+VALUE faultNext(VALUE, VALUE entry) { return armFault("WindowTest.fault_next", entry, false); }
+VALUE throwNext(VALUE, VALUE entry) { return armFault("WindowTest.throw_next", entry, true); }
 
 #ifdef _WIN32
 // What the system does when the host's UI thread is about to go idle in the foreground: the
@@ -429,6 +435,8 @@ void faultIfArmed(const char* entry) {
     if (g_fault_entry.empty() || g_fault_entry != entry)
         return;
     g_fault_entry.clear();
+    if (g_fault_throws)
+        throw std::logic_error(std::string("a test failure in \"") + entry + "\"");
     *g_nowhere = 1;
 }
 
@@ -465,6 +473,7 @@ void installWindowTestSeam(VALUE module) {
     iface::define_module_function(seam, "shown", &shown);
     iface::define_module_function(seam, "paint", &paint);
     iface::define_module_function(seam, "fault_next", &faultNext);
+    iface::define_module_function(seam, "throw_next", &throwNext);
 #ifdef _WIN32
     iface::define_module_function(seam, "foreground_idle", &foregroundIdle);
 #endif

@@ -1,11 +1,17 @@
-// The structured-exception guard and the minidump under wine: a real access violation inside a
-// guarded body ends the body, the guard answers false, and the first fault of the process leaves
-// one dump file in the temporary folder; C++ exceptions pass the guard to their own handlers.
+// The structured-exception guard and the minidump under wine: a real access violation, or a C++
+// exception that escapes a guarded body, ends the body and the guard answers false; the first
+// failure of the process leaves one dump file in the temporary folder (here a folder whose name
+// only wide text holds), written at the failure: the dump's exception is the fault, or the throw.
+// C++ exceptions of the type that passes the guard (the host's errors in the library) reach the
+// caller's handler unchanged; those a body handles itself never concern the guard.
 #include "windows/crash_guard_win32.h"
 
 #include <cstdio>
+#include <cstring>
 #include <cwctype>
+#include <exception>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -21,6 +27,42 @@ namespace {
 void access_violation() {
     volatile int* volatile nowhere = nullptr;
     *nowhere = 1;
+}
+
+// Stands for the host's errors, which pass the guard.
+struct host_error : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Counts its destructions: whether the frames between a failure and the guard were unwound.
+struct unwound {
+    int* count;
+    ~unwound() { ++*count; }
+};
+
+constexpr DWORD gcc_throw = 0x20474343;
+
+// The code of the exception recorded in a minidump's exception stream; 0 when it has none.
+DWORD dump_exception_code(const std::string& bytes) {
+    MINIDUMP_HEADER header;
+    if (bytes.size() < sizeof header)
+        return 0;
+    std::memcpy(&header, bytes.data(), sizeof header);
+    for (ULONG32 i = 0; i < header.NumberOfStreams; ++i) {
+        MINIDUMP_DIRECTORY entry;
+        const std::size_t at = header.StreamDirectoryRva + i * sizeof entry;
+        if (at + sizeof entry > bytes.size())
+            return 0;
+        std::memcpy(&entry, bytes.data() + at, sizeof entry);
+        if (entry.StreamType != ExceptionStream)
+            continue;
+        MINIDUMP_EXCEPTION_STREAM stream;
+        if (entry.Location.Rva + sizeof stream > bytes.size())
+            return 0;
+        std::memcpy(&stream, bytes.data() + entry.Location.Rva, sizeof stream);
+        return stream.ExceptionRecord.ExceptionCode;
+    }
+    return 0;
 }
 
 // "<product><version><host>-xxxx-xxxx-xxxx-xxxx.dmp" with lower-case hexadecimal digits.
@@ -39,35 +81,38 @@ bool dump_name_matches(const std::wstring& name, const std::wstring& prefix) {
     return name.compare(name.size() - 4, 4, L".dmp") == 0;
 }
 
-std::wstring wide(const std::string& utf8) {
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
-    std::wstring w(n, L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), &w[0], n);
-    return w;
-}
-
 std::wstring temp_folder() {
     wchar_t folder[MAX_PATH + 1] = {0};
     const DWORD n = GetTempPathW(MAX_PATH + 1, folder);
     return std::wstring(folder, n);
 }
 
-// Before any fault: normal bodies, nested guards, C++ exceptions.
-void without_fault() {
+// Before any failure: normal bodies, the exceptions a body handles, those that pass the guard.
+void without_failure() {
     int ran = 0;
     auto body = [&] { ran = 42; };
     CHECK(win32::run_guarded(body));
     CHECK(ran == 42);
 
-    // A C++ exception passes the guard and reaches the caller's handler; it is no fault.
-    bool caught = false;
-    try {
-        auto throwing = [] { throw std::runtime_error("thrown inside"); };
-        win32::run_guarded(throwing);
-    } catch (const std::runtime_error& e) {
-        caught = std::string(e.what()) == "thrown inside";
+    // A host's error passes the guard and reaches the caller's handler, thrown or rethrown from
+    // an exception pointer; it is no failure.
+    for (const bool rethrown : {false, true}) {
+        bool caught = false;
+        int destroyed = 0;
+        try {
+            auto throwing = [&] {
+                const unwound frame{&destroyed};
+                if (rethrown)
+                    std::rethrow_exception(std::make_exception_ptr(host_error("raised by the host")));
+                throw host_error("raised by the host");
+            };
+            win32::run_guarded(throwing);
+        } catch (const host_error& e) {
+            caught = std::string(e.what()) == "raised by the host";
+        }
+        CHECK(caught);
+        CHECK(destroyed == 1);
     }
-    CHECK(caught);
     // One that the body handles itself never concerns the guard.
     bool inner = false;
     auto handled = [&] {
@@ -83,43 +128,73 @@ void without_fault() {
     CHECK(win32::take_crash_dump().empty());
 }
 
-void first_fault() {
-    int before = 0, after = 0;
-    auto body = [&] {
-        before = 1;
-        access_violation();
-        after = 1;
+// Each kind of failure as the process's first: the body ends, the guard answers false, and one
+// dump is written into the temporary folder at the failure.
+void first_failure() {
+    int destroyed = 0;
+    bool after = false;
+    struct failure {
+        const char* name;
+        void (*fail)();
+        DWORD code;   // of the exception the dump records
+        bool unwinds;  // the frames in between are unwound, destructors run
     };
-    CHECK(!win32::run_guarded(body));
-    CHECK(before == 1 && after == 0);
-    CHECK(crash_handler_t::m_exception_raised);
-
-    const std::string dump = win32::take_crash_dump();
-    CHECK(!dump.empty());
-    const std::wstring path = wide(dump);
+    const failure failures[] = {
+        {"access violation", access_violation, EXCEPTION_ACCESS_VIOLATION, false},
+        {"C++ exception", [] { throw std::runtime_error("escaped"); }, gcc_throw, true},
+        {"C++ exception of no class", [] { throw 7; }, gcc_throw, true},
+        {"C++ exception rethrown from a pointer",
+         [] { std::rethrow_exception(std::make_exception_ptr(std::out_of_range("escaped"))); },
+         gcc_throw, true},
+    };
     const std::wstring folder = temp_folder();
-    CHECK(path.compare(0, folder.size(), folder) == 0);
-    const std::wstring name = path.substr(path.find_last_of(L"\\/") + 1);
-    CHECK(dump_name_matches(name, L"CarvexLiteSketchUp"));
-    CHECK_EQ_TEXT(path.substr(0, path.size() - name.size()), folder);
-    // A minidump: its signature and more than a header.
-    std::ifstream in(path.c_str(), std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    CHECK(bytes.size() > 1024);
-    CHECK(bytes.compare(0, 4, "MDMP") == 0);
-    in.close();
-    DeleteFileW(path.c_str());
-    // Handed out once.
-    CHECK(win32::take_crash_dump().empty());
+    for (const failure& f : failures) {
+        std::printf("  first failure: %s\n", f.name);
+        crash_handler_t::m_exception_raised = false;
+        destroyed = 0;
+        after = false;
+        auto body = [&] {
+            const unwound frame{&destroyed};
+            f.fail();
+            after = true;
+        };
+        CHECK(!win32::run_guarded(body));
+        CHECK(!after);
+        CHECK(destroyed == (f.unwinds ? 1 : 0));
+        CHECK(crash_handler_t::m_exception_raised);
+
+        const std::filesystem::path dump = win32::take_crash_dump();
+        CHECK(!dump.empty());
+        const std::wstring path = dump.native();
+        const std::wstring name = path.substr(path.find_last_of(L"\\/") + 1);
+        CHECK(dump_name_matches(name, L"CarvexLiteSketchUp"));
+        CHECK_EQ_TEXT(path.substr(0, path.size() - name.size()), folder);
+        // A minidump: its signature, more than a header, and the failure's exception. Read
+        // through the wide path, as the upload reads it.
+        std::ifstream in(dump, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        CHECK(bytes.size() > 1024);
+        CHECK(bytes.compare(0, 4, "MDMP") == 0);
+        const DWORD code = dump_exception_code(bytes);
+        if (code != f.code)
+            std::printf("  the dump records exception 0x%08lX\n", static_cast<unsigned long>(code));
+        CHECK(code == f.code);
+        in.close();
+        CHECK(DeleteFileW(path.c_str()));
+        // Handed out once.
+        CHECK(win32::take_crash_dump().empty());
+    }
 }
 
-void later_faults() {
-    // A later fault ends its body too, without a second dump.
+void later_failures() {
+    // A later failure ends its body too, without a second dump.
     auto body = [] { access_violation(); };
     CHECK(!win32::run_guarded(body));
+    auto throwing = [] { throw std::runtime_error("later"); };
+    CHECK(!win32::run_guarded(throwing));
     CHECK(win32::take_crash_dump().empty());
 
-    // An inner guard catches the fault of its own body; the outer body goes on.
+    // An inner guard takes the failure of its own body; the outer body goes on.
     bool outer_went_on = false, inner_result = true;
     auto outer = [&] {
         auto inner = [] { access_violation(); };
@@ -127,6 +202,14 @@ void later_faults() {
         outer_went_on = true;
     };
     CHECK(win32::run_guarded(outer));
+    CHECK(!inner_result && outer_went_on);
+    outer_went_on = false;
+    inner_result = true;
+    auto outer_of_exception = [&] {
+        inner_result = win32::run_guarded(throwing);
+        outer_went_on = true;
+    };
+    CHECK(win32::run_guarded(outer_of_exception));
     CHECK(!inner_result && outer_went_on);
 
     // C++ handlers inside the body, catch (...) included, do not take a fault: it reaches the
@@ -208,11 +291,20 @@ int main() {
     crash_handler_t::m_product_name = "Carvex";
     crash_handler_t::m_product_version = "Lite";
     crash_handler_t::m_host_app = "SketchUp";
+    win32::pass_through_guard(typeid(host_error));
 
-    without_fault();
+    // The temporary folder: one whose name no narrow code page holds.
+    const std::wstring temp = temp_folder() + L"carvex \u03a9\u4e2d \u00fc\U0001F600";
+    CHECK(CreateDirectoryW(temp.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    CHECK(SetEnvironmentVariableW(L"TMP", temp.c_str()));
+    CHECK(SetEnvironmentVariableW(L"TEMP", temp.c_str()));
+    CHECK_EQ_TEXT(temp_folder(), temp + L"\\");
+
+    without_failure();
     dump_names();
     module_callback();
-    first_fault();
-    later_faults();
+    first_failure();
+    later_failures();
+    RemoveDirectoryW(temp.c_str());
     return win32_test::g_failures == 0 ? 0 : 1;
 }

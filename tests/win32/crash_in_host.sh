@@ -1,12 +1,21 @@
 #!/usr/bin/env bash
-# A real fault inside "run", then inside "picked", of the running Windows library, under wine in
-# the wine prefix and on the display that scripts/run-windows-tests.sh set up: the Ruby for Windows
-# runs the host stand-in with the 2014 line's loader and tests/win32/crash_in_host.rb, against the
-# test FTP and HTTP servers (tests/support) on 127.0.0.1, named by a services file of its own.
-# The first fault asks the user (test mode: the host's message box, answered OK), writes the
-# minidump, uploads it over FTP with the progress dialog and reports it to the report page; the
-# second fault is swallowed. Checked here: the dump in the FTP folder of the product, the report
-# request, and (in the Ruby session) the results and the host's window enabled again.
+# Real failures inside the running Windows library, under wine in the wine prefix and on the
+# display that scripts/run-windows-tests.sh set up: the Ruby for Windows runs the host stand-in
+# with the 2014 line's loader and tests/win32/crash_in_host.rb, against the test FTP and HTTP
+# servers (tests/support) on 127.0.0.1, named by a services file of the test's own. One host
+# process per case, since a crash report runs once per process (test mode: the host's message
+# box, answered OK):
+#   exception              a C++ exception escapes "run" (after an update that failed inside the
+#                          product and a host's Ruby error in "picked", neither a crash): the dump is
+#                          uploaded into the product's FTP folder and the report page told its name
+#   fault, port closed     a fault in "run" with nothing listening on the upload port: nothing
+#                          stored, the page told of a crash without a file, the log says why
+#   fault, no services     a fault in "run" with the services file unreadable: no upload host, no
+#                          report page; the log says why
+#   empty_dump             a fault in "picked" whose dump is emptied while the user is asked:
+#                          nothing stored, the page told without a file, the log says why
+# The Ruby sessions check what the user sees and that a dump not sent stays where the user was
+# told it is.
 #   crash_in_host.sh RUBY_EXE LOADER OUTPUT_FOLDER
 set -euo pipefail
 ruby_exe=$1
@@ -22,6 +31,12 @@ cleanup() {
 }
 trap cleanup EXIT
 mkdir -p "$work/ftp" "$out"
+touch "$work/http.txt"
+
+fail() {
+  echo "crash_in_host: $*" >&2
+  exit 1
+}
 
 # start_server <name> <command...>: runs a test server, answers its port in $port.
 start_server() {
@@ -34,36 +49,77 @@ start_server() {
     [ -n "$port" ] && return 0
     sleep 0.1
   done
-  echo "crash_in_host: the $name server did not start: $(cat "$work/$name.err")" >&2
-  exit 1
+  fail "the $name server did not start: $(cat "$work/$name.err")"
 }
 start_server ftp /usr/bin/python3 "$root/tests/support/ftp_server.py" --root "$work/ftp" --user carvex \
   --password 'pw-7f3a'
 ftp_port=$port
 start_server http /usr/bin/python3 "$root/tests/support/http_server.py" --record "$work/http.txt"
 http_port=$port
-cat >"$work/services.conf" <<CONF
+closed_port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+
+# services <upload port>: the services file of a case.
+services() {
+  cat >"$work/services.conf" <<CONF
 service_host = 127.0.0.1:$http_port
-crash_upload_host = 127.0.0.1:$ftp_port
+crash_upload_host = 127.0.0.1:$1
 crash_upload_user = carvex
 crash_upload_password = pw-7f3a
 CONF
+  echo "$work/services.conf"
+}
 
-CARVEX_SERVICES_CONF=$work/services.conf CARVEX_TEST_MODE=1 CRASH_OUT=$out \
-  timeout --kill-after=10 300 wine "$ruby_exe" "$root/host/run.rb" "$loader" \
-  --script "$here/crash_in_host.rb" --seconds 0 --quiet
+# run_case <case> <services file>: one host process; the requests to the report page it made
+# land in $reports, the extension's log in $log.
+run_case() {
+  local before
+  before=$(grep -c '^GET /crash_report.php' "$work/http.txt" || true)
+  echo "crash_in_host: case $1"
+  CARVEX_SERVICES_CONF=$2 CARVEX_TEST_MODE=1 CRASH_OUT=$out CRASH_CASE=$1 \
+    timeout --kill-after=10 300 wine "$ruby_exe" "$root/host/run.rb" "$loader" \
+    --script "$here/crash_in_host.rb" --seconds 0 --quiet
+  reports=$(grep '^GET /crash_report.php' "$work/http.txt" | tail -n +$((before + 1)))
+  log=$(find "${WINEPREFIX:-$HOME/.wine}" -name CarvexLite.log -print0 | xargs -0 -r cat)
+}
 
-dumps=$(find "$work/ftp" -name '*.dmp')
-[ "$(echo "$dumps" | grep -c .)" = 1 ] || { echo "crash_in_host: expected one dump on the FTP server, found: $dumps" >&2; exit 1; }
+dumps_on_server() { find "$work/ftp" -name '*.dmp'; }
+
+run_case exception "$(services "$ftp_port")"
+dumps=$(dumps_on_server)
+[ "$(echo "$dumps" | grep -c .)" = 1 ] || fail "expected one dump on the FTP server, found: $dumps"
 case "$dumps" in
   "$work/ftp/CarvexLiteSketchUp/CarvexLiteSketchUp-"????-????-????-????.dmp) ;;
-  *) echo "crash_in_host: the dump is not where the product puts it: $dumps" >&2; exit 1 ;;
+  *) fail "the dump is not where the product puts it: $dumps" ;;
 esac
-[ "$(head -c 4 "$dumps")" = MDMP ] || { echo "crash_in_host: $dumps is no minidump" >&2; exit 1; }
+[ "$(head -c 4 "$dumps")" = MDMP ] || fail "$dumps is no minidump"
 name=$(basename "$dumps")
-grep -q "^GET /crash_report.php?df=$name&pn=Carvex&pv=Lite&ha=SketchUp&mid=[^ ]\+ HTTP" "$work/http.txt" || {
-  echo "crash_in_host: no report request for $name; the HTTP server saw:" >&2
-  cat "$work/http.txt" >&2
-  exit 1
-}
+echo "$reports" | grep -q "^GET /crash_report.php?df=$name&pn=Carvex&pv=Lite&ha=SketchUp&mid=[^ ]\+ HTTP" ||
+  fail "no report request for $name; the HTTP server saw: $reports"
+[ "$(echo "$reports" | grep -c .)" = 1 ] || fail "more than one report request: $reports"
 echo "crash_in_host: one dump uploaded ($name, $(stat -c %s "$dumps") bytes), the report page told"
+rm -f "$dumps"
+
+# check_not_sent <case> <why in the log> <report requests expected>
+check_not_sent() {
+  local kept
+  kept=$(cat "$out/$1.txt")
+  [ -z "$(dumps_on_server)" ] || fail "$1: a dump reached the server: $(dumps_on_server)"
+  [ "$(echo "$reports" | grep -c .)" = "$3" ] || fail "$1: expected $3 report request(s), the server saw: $reports"
+  if [ "$3" = 1 ]; then
+    echo "$reports" | grep -q "^GET /crash_report.php?df=&pn=Carvex&pv=Lite&ha=SketchUp&mid=[^ ]\+ HTTP" ||
+      fail "$1: the report request names a file: $reports"
+  fi
+  echo "$log" | grep -F "crash report failed: not sent: $2" | grep -qF "; the dump is kept in " ||
+    fail "$1: the log does not say why: $log"
+  echo "$log" | grep -F "crash report failed: not sent: $2" | grep -qF "$kept" ||
+    fail "$1: the log does not name the dump $kept: $log"
+  ! echo "$log" | grep -qF 'pw-7f3a' || fail "$1: the password reached the log"
+  echo "crash_in_host: $1: not sent ($2), the dump $kept kept and named"
+}
+
+run_case fault "$(services "$closed_port")"
+check_not_sent fault "cannot connect to the upload host: " 1
+run_case fault "$work/no such folder/services.conf"
+check_not_sent fault "no upload host is configured" 0
+run_case empty_dump "$(services "$ftp_port")"
+check_not_sent empty_dump "the dump is empty" 1

@@ -1,7 +1,8 @@
 // The host-window glue on real top-level windows, run under wine: the host's windows of this
 // process are switched off around a modal window and on again, nested calls counted, and a
 // window that was off before stays off. A real fault inside a modal scope skips the scope's
-// closing call; what the platform does after the fault puts the windows and the count back.
+// closing call; what the platform does after the fault puts the windows and the count back. The
+// foreground-idle hook installs for this thread and runs the pump.
 #include "windows/crash_guard_win32.h"
 #include "windows/host_windows_win32.h"
 
@@ -40,6 +41,8 @@ HWND make_window(const wchar_t* title) {
 }
 
 bool on(HWND w) { return IsWindowEnabled(w) != FALSE; }
+
+int g_passes = 0;  // of the event pump, run by the idle hook
 
 }  // namespace
 
@@ -91,6 +94,16 @@ int main() {
     CHECK(iface::win32::host_windows_depth() == 1);
     iface::win32::enable_host_windows(true);
     CHECK(on(host));
+
+    // The foreground-idle hook of this thread, installed with the module that holds its
+    // procedure: a valid hook, whose procedure runs the pump (as the system would call it) and
+    // goes on to the next hook; gone once removed.
+    iface::win32::install_foreground_idle_hook([] { ++g_passes; });
+    CHECK(iface::win32::call_foreground_idle_hook());
+    CHECK(g_passes == 1);
+    iface::win32::remove_foreground_idle_hook();
+    CHECK(!iface::win32::call_foreground_idle_hook());
+    CHECK(g_passes == 1);
 
     DestroyWindow(host);
     DestroyWindow(lower);

@@ -1,15 +1,18 @@
-// What the Windows build does after a fault inside an entry, driven through the platform seam:
-// a test platform whose guard takes a `fake_fault` thrown by the product where the Windows guard
-// takes a processor fault, and "writes the dump" at that moment. The extension runs its real
-// start-up in the host stand-in (the embedded interpreter) on a display of its own, and the host
-// calls its module functions through Ruby. After the unwinding the undo operation the entry
-// opened is aborted, a pre-save leaves the stored blob as it was, the user is asked once per
-// process, and an agreed report is uploaded and thanked for; the dump is removed in every case.
+// What the Windows build does after a failure inside an entry, driven through the platform seam:
+// a test platform whose guard takes, as the Windows guard does, every C++ exception that escapes
+// the body but a host's error (`ruby_error`), the product's failures played by a `fake_fault`, and
+// "writes the dump" at that moment. The extension runs its real start-up in the host stand-in
+// (the embedded interpreter) on a display of its own, and the host calls its module functions
+// through Ruby. After the unwinding the undo operation the entry opened is aborted, a pre-save
+// leaves the stored blob as it was, the user is asked once per process, and an agreed report is
+// uploaded: thanked for and its dump removed once the server holds the dump; otherwise the user
+// is told that nothing was sent and where the dump is, the log says why, and the dump stays.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,6 +32,7 @@
 #include "framework/sketchup_extension.h"
 #include "framework/sketchup_extension_model.h"
 #include "framework/ui_seams.h"
+#include "ftp_test_server.h"
 #include "support/embedded_ruby.h"
 #include "support/test_server.h"
 #include "windows/crash_report.h"
@@ -53,6 +57,7 @@ void fault_point(const char* name) {
 
 fs::path g_folder;            // the test process's own folder: home, extension folder, temp
 std::string g_pending_dump;   // the dump written at the first fault, until the report takes it
+std::string g_dump_bytes;     // what the dump holds
 int g_dumps_written = 0;
 int g_faults_taken = 0;           // by the guard
 std::function<void()> g_at_fault;  // runs at the fault, before anything unwinds
@@ -69,13 +74,15 @@ public:
         try {
             body();
             return true;
-        } catch (const fake_fault&) {
+        } catch (const iface::ruby_error&) {
+            throw;
+        } catch (...) {
             ++g_faults_taken;
             if (g_at_fault)
                 g_at_fault();
             if (!crash_handler_t::m_exception_raised.exchange(true)) {
                 const fs::path dump = g_folder / "CarvexLiteSketchUp-0a1b-2c3d-4e5f-6a7b.dmp";
-                std::ofstream(dump, std::ios::binary) << "MDMP and the rest of the dump";
+                std::ofstream(dump, std::ios::binary) << g_dump_bytes;
                 g_pending_dump = dump.string();
                 ++g_dumps_written;
             }
@@ -181,6 +188,7 @@ protected:
         g_at_fault = nullptr;
         g_dumps_written = 0;
         g_faults_taken = 0;
+        g_dump_bytes = "MDMP and the rest of the dump";
         m_answer = wxCANCEL;
         m_boxes.clear();
         iface::set_message_box_hook([this](const std::string& message, const std::string& caption,
@@ -282,32 +290,92 @@ TEST_F(CrashGuardFlow, FaultInTheProductsRunOrPickedIsTakenByTheGuard) {
     EXPECT_EQ(m_boxes[0].caption, "CarvexLite has stopped working");
 }
 
-TEST_F(CrashGuardFlow, AgreedReportIsUploadedThankedForAndItsDumpRemoved) {
-    carvex_test::test_http_server http;
-    crash_handler_t::m_upload_domain =
-        "127.0.0.1:" + std::to_string(carvex_test::unused_local_port());
-    crash_handler_t::m_report_webhook_domain = http.host();
-    m_answer = wxOK;
+// The extension's log, wherever the start-up made it under the test's folder.
+std::string extensionLog() {
+    for (const auto& entry : fs::recursive_directory_iterator(g_folder))
+        if (entry.path().filename() == "CarvexLite.log") {
+            std::ifstream in(entry.path(), std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+    return std::string();
+}
 
-    g_fault_at = "modified";
-    EXPECT_EQ(rb("CarvexLite.elementModified(Sketchup.active_model.entities, nil)"),
-              iface::host_false);
+// An agreed report: thanked for only when the server holds the dump; for every other end of the
+// upload the user reads that nothing was sent and where the dump is, the log says why, the dump
+// stays, and the report page hears of the crash without a file named.
+TEST_F(CrashGuardFlow, AgreedReportThanksOnlyForADumpTheServerHolds) {
+    const std::string name = "CarvexLiteSketchUp-0a1b-2c3d-4e5f-6a7b.dmp";
+    const fs::path ftp_root = g_folder / "ftp";
+    fs::create_directories(ftp_root);
+    carvex_test::test_ftp_server ftp(ftp_root.string(), "carvex", "pw-5d1c");
+    crash_handler_t::m_upload_user = "carvex";
+    crash_handler_t::m_upload_password = "pw-5d1c";
+    struct route {
+        const char* what;
+        std::string upload_host;
+        std::string dump;
+        const char* why;  // in the log; empty: sent
+    };
+    const route routes[] = {
+        {"upload stored", ftp.host(), "MDMP and the rest of the dump", ""},
+        {"upload port closed", "127.0.0.1:" + std::to_string(carvex_test::unused_local_port()),
+         "MDMP and the rest of the dump", "cannot connect to the upload host: "},
+        {"no upload host (services file unreadable)", "", "MDMP and the rest of the dump",
+         "no upload host is configured"},
+        {"empty dump", ftp.host(), "", "the dump is empty"},
+    };
+    for (const route& r : routes) {
+        SCOPED_TRACE(r.what);
+        crash_handler_t::m_exception_raised = false;
+        m_boxes.clear();
+        fs::remove_all(ftp_root / "CarvexLiteSketchUp");
+        fs::remove(dumpPath());
+        carvex_test::test_http_server http;
+        crash_handler_t::m_upload_domain = r.upload_host;
+        crash_handler_t::m_report_webhook_domain = http.host();
+        g_dump_bytes = r.dump;
+        m_answer = wxOK;
 
-    ASSERT_EQ(m_boxes.size(), 2u);
-    EXPECT_EQ(m_boxes[0].caption, "CarvexLite has stopped working");
-    EXPECT_TRUE(m_boxes[0].dump_there);
-    EXPECT_EQ(m_boxes[1].message, "Report sent, thanks for helping!");
-    EXPECT_EQ(m_boxes[1].caption, "Thanks!");
-    EXPECT_EQ(m_boxes[1].style, wxOK | wxCENTRE);
-    EXPECT_FALSE(fs::exists(dumpPath()));
+        g_fault_at = "modified";
+        EXPECT_EQ(rb("CarvexLite.elementModified(Sketchup.active_model.entities, nil)"),
+                  iface::host_false);
 
-    const auto records = http.wait_for_records(1);
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].rfind("GET /crash_report.php?df=CarvexLiteSketchUp-0a1b-2c3d-4e5f-6a7b.dmp"
-                               "&pn=Carvex&pv=Lite&ha=SketchUp&mid=",
-                               0),
-              0u)
-        << records[0];
+        ASSERT_EQ(m_boxes.size(), 2u);
+        EXPECT_EQ(m_boxes[0].caption, "CarvexLite has stopped working");
+        EXPECT_TRUE(m_boxes[0].dump_there);
+        EXPECT_EQ(m_boxes[1].style, wxOK | wxCENTRE);
+        const auto records = http.wait_for_records(1);
+        ASSERT_EQ(records.size(), 1u);
+        const fs::path stored = ftp_root / "CarvexLiteSketchUp" / name;
+        if (*r.why == '\0') {
+            EXPECT_EQ(m_boxes[1].message, "Report sent, thanks for helping!");
+            EXPECT_EQ(m_boxes[1].caption, "Thanks!");
+            EXPECT_FALSE(fs::exists(dumpPath()));
+            EXPECT_TRUE(fs::exists(stored));
+            EXPECT_EQ(records[0].rfind("GET /crash_report.php?df=" + name +
+                                           "&pn=Carvex&pv=Lite&ha=SketchUp&mid=", 0),
+                      0u)
+                << records[0];
+            continue;
+        }
+        EXPECT_EQ(m_boxes[1].message, "Sorry, the report could not be sent. It was kept in this "
+                                      "file:\n" + dumpPath().string());
+        EXPECT_EQ(m_boxes[1].caption, "Report not sent");
+        ASSERT_TRUE(fs::exists(dumpPath())) << "the dump that was not sent is gone";
+        EXPECT_EQ(fs::file_size(dumpPath()), r.dump.size());
+        EXPECT_FALSE(fs::exists(stored));
+        EXPECT_EQ(records[0].rfind("GET /crash_report.php?df=&pn=Carvex&pv=Lite&ha=SketchUp&mid=",
+                                   0),
+                  0u)
+            << records[0];
+        const std::string log = extensionLog();
+        const std::string line = std::string("crash report failed: not sent: ") + r.why;
+        EXPECT_NE(log.find(line), std::string::npos) << log;
+        EXPECT_NE(log.find("; the dump is kept in " + dumpPath().string()), std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("pw-5d1c"), std::string::npos) << "the password reached the log";
+    }
+    fs::remove(dumpPath());
 }
 
 TEST_F(CrashGuardFlow, FaultInPreSaveLeavesTheStoredBlobAsItWas) {

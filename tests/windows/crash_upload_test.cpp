@@ -37,6 +37,7 @@
 #include "framework/crash_handler.h"
 #include "framework/machine_id.h"
 #include "support/test_server.h"
+#include "ftp_test_server.h"
 #include "windows/crash_upload.h"
 #include "support/private_display.h"
 
@@ -48,6 +49,7 @@ namespace fs = std::filesystem;
 
 using carvex_test::abort_on_assert;
 using carvex_test::private_display;
+using carvex_test::test_ftp_server;
 
 // Every log line wxWidgets writes, its traces included.
 class recording_log : public wxLog {
@@ -59,60 +61,6 @@ protected:
         m_text += msg.utf8_str();
         m_text += '\n';
     }
-};
-
-// ---------------------------------------------------------------- the FTP server
-
-class test_ftp_server {
-public:
-    // `hostile`: one of the server's --hostile modes, or empty for a well-behaved server.
-    test_ftp_server(const std::string& root, const std::string& user, const std::string& password,
-                    const std::string& hostile = "") {
-        const std::string here = __FILE__;
-        const std::string script =
-            here.substr(0, here.rfind("/windows/")) + "/support/ftp_server.py";
-        std::vector<std::string> args = {"/usr/bin/python3", script, "--root", root,
-                                         "--user", user, "--password", password};
-        if (!hostile.empty()) {
-            args.push_back("--hostile");
-            args.push_back(hostile);
-        }
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int out[2];
-        if (pipe(out) != 0) throw std::runtime_error("pipe");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        const int spawned = posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        if (spawned != 0) {
-            close(out[0]);
-            m_pid = -1;
-            throw std::runtime_error("cannot start the FTP server");
-        }
-        std::string line;
-        char c;
-        pollfd p{out[0], POLLIN, 0};
-        while (poll(&p, 1, 20000) > 0 && read(out[0], &c, 1) == 1 && c != '\n') line += c;
-        close(out[0]);
-        if (line.compare(0, 5, "PORT ") != 0) throw std::runtime_error("no port from the FTP server");
-        m_port = std::stoi(line.substr(5));
-    }
-    ~test_ftp_server() {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    std::string host() const { return "127.0.0.1:" + std::to_string(m_port); }
-
-private:
-    pid_t m_pid = -1;
-    int m_port = 0;
 };
 
 // ---------------------------------------------------------------- fixture
@@ -169,11 +117,14 @@ protected:
         return path.string();
     }
 
-    // The whole run as the crash report does it: dialog at 0, worker, modal loop, join.
-    std::vector<int> run_upload(const std::string& name, const std::string& path, int* result) {
+    // The whole run as the crash report does it: dialog at 0, worker, modal loop, join; the
+    // progress values, and in `outcome` what became of the dump.
+    std::vector<int> run_upload(const std::string& name, const std::string& path, int* result,
+                                iface::crash_upload_outcome* outcome = nullptr) {
         recording_dialog dialog;
         dialog.setProgress(0);
-        boost::thread worker = iface::start_crash_upload(&dialog, name, path);
+        iface::crash_upload_outcome ended;
+        boost::thread worker = iface::start_crash_upload(&dialog, name, path, ended);
         // A watchdog: a dialog that stayed open would hang the test.
         bool fired = false;
         wxTimer watchdog;
@@ -191,6 +142,7 @@ protected:
             std::abort();
         }
         worker.join();
+        if (outcome) *outcome = ended;
         return dialog.m_values;
     }
 
@@ -246,7 +198,8 @@ TEST_F(CrashUpload, DumpArrivesWholeAndIsReportedWithThePartsSteps) {
     wxLog::SetLogLevel(wxLOG_Max);
 
     int result = 0;
-    const std::vector<int> steps = run_upload(name, path, &result);
+    iface::crash_upload_outcome outcome;
+    const std::vector<int> steps = run_upload(name, path, &result, &outcome);
 
     wxLog::FlushActive();
     wxLog::RemoveTraceMask("ftp");
@@ -259,6 +212,9 @@ TEST_F(CrashUpload, DumpArrivesWholeAndIsReportedWithThePartsSteps) {
     const fs::path uploaded = m_root / "ftp" / "CarvexLiteSketchUp" / name;
     ASSERT_TRUE(fs::exists(uploaded));
     EXPECT_TRUE(read_file(uploaded) == bytes) << "the uploaded file differs from the dump";
+    EXPECT_TRUE(outcome.stored);
+    EXPECT_EQ(outcome.failure, "");
+    EXPECT_EQ(outcome.page_failure, "");
 
     const auto records = http.wait_for_records(1);
     ASSERT_EQ(records.size(), 1u);
@@ -271,28 +227,55 @@ TEST_F(CrashUpload, DumpArrivesWholeAndIsReportedWithThePartsSteps) {
     EXPECT_EQ(logged.find(kPassword), std::string::npos) << "the password reached the log";
 }
 
-TEST_F(CrashUpload, UnreachableUploadHostStillSendsTheReportWithEachValueEncoded) {
+// The page is told of every crash, but its request names a dump only when the server holds it:
+// with no connection, or no upload host configured (an unreadable services file), it names none,
+// and the outcome says why nothing was stored.
+TEST_F(CrashUpload, DumpNotStoredIsNamedToNoOneAndTheOutcomeSaysWhy) {
     const std::string dump = "dump";
-    const std::string name = "CarvexLite & Co-1.dmp";
-    const std::string path = local_dump("x.dmp", &dump);
-    carvex_test::test_http_server http;
-    iface::crash_handler_t::m_upload_domain =
-        "127.0.0.1:" + std::to_string(carvex_test::unused_local_port());
-    iface::crash_handler_t::m_report_webhook_domain = http.host();
+    const std::string name = "CarvexLiteSketchUp-0a1b-2c3d-4e5f-6a7b.dmp";
+    const std::string path = local_dump(name, &dump);
+    struct route {
+        const char* what;
+        std::string upload_domain;
+        const char* failure;
+    };
+    const route routes[] = {
+        {"closed port", "127.0.0.1:" + std::to_string(carvex_test::unused_local_port()),
+         "cannot connect to the upload host: "},
+        {"no upload host", "", "no upload host is configured"},
+    };
+    for (const route& r : routes) {
+        SCOPED_TRACE(r.what);
+        carvex_test::test_http_server http;
+        iface::crash_handler_t::m_upload_domain = r.upload_domain;
+        iface::crash_handler_t::m_report_webhook_domain = http.host();
+        iface::crash_handler_t::m_product_version = "Lite 2#beta";
+        iface::crash_handler_t::m_host_app = "Sketch=Up?";
+
+        int result = 0;
+        iface::crash_upload_outcome outcome;
+        EXPECT_EQ(run_upload(name, path, &result, &outcome), (std::vector<int>{0, 10, 20, 30, 100}));
+        EXPECT_EQ(result, wxID_OK);
+        EXPECT_FALSE(outcome.stored);
+        EXPECT_EQ(outcome.failure.rfind(r.failure, 0), 0u) << outcome.failure;
+        EXPECT_EQ(outcome.page_failure, "");
+
+        const auto records = http.wait_for_records(1);
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_NE(records[0].find("Lite%202%23beta"), std::string::npos) << records[0];
+        const std::vector<std::pair<std::string, std::string>> expected = {
+            {"df", ""}, {"pn", "Carvex"}, {"pv", "Lite 2#beta"}, {"ha", "Sketch=Up?"},
+            {"mid", iface::machine_identifier("Carvex")}};
+        EXPECT_EQ(query_of(records[0]), expected);
+    }
+    EXPECT_TRUE(fs::exists(path)) << "the upload removed the local dump";
+}
+
+TEST_F(CrashUpload, ReportRequestEncodesEachValueOnItsOwn) {
     iface::crash_handler_t::m_product_version = "Lite 2#beta";
-    iface::crash_handler_t::m_host_app = "Sketch=Up?";
-
-    int result = 0;
-    EXPECT_EQ(run_upload(name, path, &result), (std::vector<int>{0, 10, 20, 30, 100}));
-    EXPECT_EQ(result, wxID_OK);
-
-    const auto records = http.wait_for_records(1);
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_NE(records[0].find("Lite%202%23beta"), std::string::npos) << records[0];
-    const std::vector<std::pair<std::string, std::string>> expected = {
-        {"df", name}, {"pn", "Carvex"}, {"pv", "Lite 2#beta"}, {"ha", "Sketch=Up?"},
-        {"mid", iface::machine_identifier("Carvex")}};
-    EXPECT_EQ(query_of(records[0]), expected);
+    EXPECT_EQ(iface::crash_report_request("CarvexLite & Co-1.dmp", "m=1"),
+              "/crash_report.php?df=CarvexLite%20%26%20Co-1.dmp&pn=Carvex&pv=Lite%202%23beta"
+              "&ha=SketchUp&mid=m%3D1");
 }
 
 TEST_F(CrashUpload, HostileServerEndsTheUploadWithinItsBoundsAndTheReportIsStillSent) {
@@ -327,8 +310,11 @@ TEST_F(CrashUpload, HostileServerEndsTheUploadWithinItsBoundsAndTheReportIsStill
         iface::set_crash_upload_limits(c.limits);
 
         int result = 0;
-        const std::vector<int> steps = run_upload(name, path, &result);
+        iface::crash_upload_outcome outcome;
+        const std::vector<int> steps = run_upload(name, path, &result, &outcome);
         EXPECT_EQ(result, wxID_OK);
+        EXPECT_FALSE(outcome.stored);
+        EXPECT_NE(outcome.failure, "");
         if (c.transfer_starts) {
             ASSERT_GE(steps.size(), 8u);
             EXPECT_EQ(std::vector<int>(steps.begin(), steps.begin() + 7),
@@ -341,12 +327,12 @@ TEST_F(CrashUpload, HostileServerEndsTheUploadWithinItsBoundsAndTheReportIsStill
         }
         const auto records = http.wait_for_records(1);
         ASSERT_EQ(records.size(), 1u);
-        EXPECT_EQ(records[0].rfind("GET /crash_report.php?df=" + name + "&", 0), 0u) << records[0];
+        EXPECT_EQ(records[0].rfind("GET /crash_report.php?df=&", 0), 0u) << records[0];
     }
 }
 
-// A crash whose dump could not be written is still reported: the page learns of the crash, and
-// no empty file stands for the dump on the server.
+// A crash whose dump could not be written is still reported: the page learns of the crash, no
+// empty file stands for the dump on the server, and the request names no file.
 TEST_F(CrashUpload, MissingOrEmptyDumpIsNotStoredButTheCrashIsReported) {
     const std::string empty;
     for (const bool exists : {false, true}) {
@@ -359,13 +345,16 @@ TEST_F(CrashUpload, MissingOrEmptyDumpIsNotStoredButTheCrashIsReported) {
         iface::crash_handler_t::m_report_webhook_domain = http.host();
 
         int result = 0;
-        EXPECT_EQ(run_upload(name, path, &result),
+        iface::crash_upload_outcome outcome;
+        EXPECT_EQ(run_upload(name, path, &result, &outcome),
                   (std::vector<int>{0, 10, 20, 30, 40, 45, 50, 90, 95, 100}));
         EXPECT_EQ(result, wxID_OK);
         EXPECT_FALSE(fs::exists(m_root / "ftp" / "CarvexLiteSketchUp" / name));
+        EXPECT_FALSE(outcome.stored);
+        EXPECT_EQ(outcome.failure, exists ? "the dump is empty" : "the dump cannot be opened");
         const auto records = http.wait_for_records(1);
         ASSERT_EQ(records.size(), 1u);
-        EXPECT_EQ(records[0].rfind("GET /crash_report.php?df=" + name + "&", 0), 0u) << records[0];
+        EXPECT_EQ(records[0].rfind("GET /crash_report.php?df=&", 0), 0u) << records[0];
     }
 }
 
@@ -379,7 +368,8 @@ TEST_F(CrashUpload, WorkerThatEndsBeforeTheModalLoopStillClosesTheDialog) {
         const std::string dump = "d";
         const std::string path = local_dump("early.dmp", &dump);
         recording_dialog dialog;
-        boost::thread worker = iface::start_crash_upload(&dialog, "early.dmp", path);
+        iface::crash_upload_outcome outcome;
+        boost::thread worker = iface::start_crash_upload(&dialog, "early.dmp", path, outcome);
         worker.join();
         if (events_run_first) wxTheApp->ProcessPendingEvents();
         bool fired = false;

@@ -79,8 +79,14 @@ void install_foreground_idle_hook(void (*pump)()) {
     if (g_idle_hook)
         return;
     g_pump = pump;
+    // The hook is the calling thread's alone; the module named is the one that holds the hook
+    // procedure (the extension library), so that the system knows the procedure's module.
+    HMODULE module = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                           GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(&foreground_idle_hook), &module);
     g_idle_hook =
-        SetWindowsHookExW(WH_FOREGROUNDIDLE, foreground_idle_hook, nullptr, GetCurrentThreadId());
+        SetWindowsHookExW(WH_FOREGROUNDIDLE, foreground_idle_hook, module, GetCurrentThreadId());
 }
 
 bool call_foreground_idle_hook() {

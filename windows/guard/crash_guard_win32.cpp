@@ -2,16 +2,25 @@
 //
 // GCC has no __try/__except, so the guarded frame is a small function in assembly whose unwind
 // information names the system's __C_specific_handler with one scope: the call of the body. The
-// scope's filter is `carvex_crash_exception_filter`; when it answers EXCEPTION_EXECUTE_HANDLER the
-// system unwinds every frame below the guard (RtlUnwindEx) and resumes at the scope's target,
-// which answers 1. A normal return of the body answers 0.
+// scope's filter is `carvex_crash_exception_filter`. For a fault it answers
+// EXCEPTION_EXECUTE_HANDLER: the system unwinds every frame below the guard (RtlUnwindEx) and
+// resumes at the scope's target, which answers 1. A C++ exception that no handler inside the body
+// takes reaches the filter too, while the frames that threw it are still on the stack (GCC's
+// unwinder raises each throw as a structured exception and searches handlers frame by frame):
+// there the filter decides whether the exception is the body's failure, writes the dump, and
+// answers EXCEPTION_CONTINUE_SEARCH, so that the exception unwinds as C++ unwinds (destructors
+// run) to the handler right above the guard in `run_guarded`. A normal return answers 0.
 #include "windows/crash_guard_win32.h"
 
 #include <bcrypt.h>
+#include <cxxabi.h>
+#include <unwind.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cwchar>
 #include <iterator>
+#include <typeinfo>
 
 #include "framework/crash_handler.h"
 
@@ -55,9 +64,58 @@ carvex_guarded_call:
 
 namespace {
 
-// What GCC's C++ exceptions raise: a throw, and the unwinding to a catch found for it.
+// What GCC's C++ exceptions raise: a throw (and a rethrow), the unwinding to a handler found for
+// it, and a forced unwinding.
 constexpr DWORD gcc_throw = 0x20474343;
 constexpr DWORD gcc_unwind = 0x21474343;
+constexpr DWORD gcc_forced = 0x22474343;
+
+// The header that GCC's C++ run time puts in front of every thrown object: the Itanium C++ ABI's
+// __cxa_exception, whose last member is the unwinder's record, the one a throw raises. A
+// dependent exception (std::rethrow_exception) has the same layout with the primary exception's
+// object in the first member. Read only, and only to learn the thrown object's type.
+struct thrown_header {
+    const std::type_info* type;  // a dependent exception: its primary exception's object
+    void (*destructor)(void*);
+    void (*unexpected_handler)();
+    void (*terminate_handler)();
+    thrown_header* next;
+    int handler_count;
+    int handler_switch_value;
+    const unsigned char* action_record;
+    const unsigned char* language_specific_data;
+    _Unwind_Ptr catch_temp;
+    void* adjusted_pointer;
+    _Unwind_Exception unwind_header;
+};
+
+constexpr std::uint64_t gcc_cxx_class = 0x474E5543432B2B00;            // "GNUCC++\0"
+constexpr std::uint64_t gcc_cxx_dependent_class = 0x474E5543432B2B01;  // "GNUCC++\1"
+
+thrown_header* header_of(_Unwind_Exception* record) {
+    return reinterpret_cast<thrown_header*>(record + 1) - 1;
+}
+
+// The type of the C++ exception that `record` (a GCC throw) raises; null when it is none.
+const std::type_info* thrown_type(const EXCEPTION_RECORD& record) {
+    if (record.NumberParameters < 1 || !record.ExceptionInformation[0])
+        return nullptr;
+    auto* unwind = reinterpret_cast<_Unwind_Exception*>(record.ExceptionInformation[0]);
+    if (unwind->exception_class == gcc_cxx_class)
+        return header_of(unwind)->type;
+    if (unwind->exception_class == gcc_cxx_dependent_class) {
+        const void* primary = header_of(unwind)->type;
+        return primary ? (static_cast<const thrown_header*>(primary) - 1)->type : nullptr;
+    }
+    return nullptr;
+}
+
+// The C++ exceptions that are no failure of the body, which pass the guard as they are.
+const std::type_info* g_passing_type = nullptr;
+
+bool passes_guard(const std::type_info* type) {
+    return type && g_passing_type && *type == *g_passing_type;
+}
 
 // The dump of the first fault, until it is taken. Written inside the filter, taken on the UI
 // thread after the unwinding; both run on the failing thread, which is the UI thread.
@@ -88,38 +146,43 @@ bool append_narrow(std::wstring& out, const std::string& text) {
 }  // namespace
 
 extern "C" LONG carvex_crash_exception_filter(EXCEPTION_POINTERS* pointers, void*) {
-    const DWORD code = pointers && pointers->ExceptionRecord
-                           ? pointers->ExceptionRecord->ExceptionCode
-                           : 0;
-    // A C++ exception goes on to the handlers that the entry's own code has for it.
-    if (code == gcc_throw || code == gcc_unwind)
+    const EXCEPTION_RECORD* record = pointers ? pointers->ExceptionRecord : nullptr;
+    const DWORD code = record ? record->ExceptionCode : 0;
+    const bool cxx = code == gcc_throw || code == gcc_unwind || code == gcc_forced;
+    // Only a throw searches for handlers; an exception of the passing type is none of the
+    // guard's business.
+    if (cxx && (code != gcc_throw || passes_guard(thrown_type(*record))))
         return EXCEPTION_CONTINUE_SEARCH;
     if (!iface::crash_handler_t::m_exception_raised.exchange(true)) {
         const std::wstring path = iface::win32::write_minidump(pointers);
         if (!path.empty() && path.size() < std::size(g_dump_path))
             std::wmemcpy(g_dump_path, path.c_str(), path.size() + 1);
     }
-    return EXCEPTION_EXECUTE_HANDLER;
+    // A C++ exception goes on to the handler above the guard, unwinding the C++ way; a fault is
+    // taken here.
+    return cxx ? EXCEPTION_CONTINUE_SEARCH : EXCEPTION_EXECUTE_HANDLER;
 }
 
 namespace iface::win32 {
 
+void pass_through_guard(const std::type_info& type) { g_passing_type = &type; }
+
 bool run_guarded(void (*body)(void*), void* context) {
-    return carvex_guarded_call(body, context) == 0;
+    try {
+        return carvex_guarded_call(body, context) == 0;
+    } catch (...) {
+        // What escaped the body: an exception of the passing type goes on to its own handlers;
+        // any other has been through the filter and ends the body as a fault does.
+        if (passes_guard(abi::__cxa_current_exception_type()))
+            throw;
+        return false;
+    }
 }
 
-std::string take_crash_dump() {
+std::filesystem::path take_crash_dump() {
     const std::wstring path = g_dump_path;
     g_dump_path[0] = L'\0';
-    if (path.empty())
-        return std::string();
-    const int n = WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()),
-                                      nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-    if (n > 0)
-        WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), &utf8[0], n,
-                            nullptr, nullptr);
-    return utf8;
+    return std::filesystem::path(path);
 }
 
 std::wstring crash_dump_name() {

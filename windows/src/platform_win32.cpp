@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <typeinfo>
 
 #include <wx/app.h>
 #include <wx/msw/private.h>  // wxSetInstance
@@ -20,8 +21,9 @@ namespace iface {
 namespace {
 
 // One pass of the event pump, run by the foreground-idle hook, under the crash guard: after a
-// fault the undo operations the pass opened are aborted and the report runs; the hook goes on to
-// the next hook in every case. Nothing may leave here into the system, a C++ exception neither.
+// failure the undo operations the pass opened are aborted and the report runs; the hook goes on
+// to the next hook in every case. Nothing may leave here into the system, a host's error that
+// passed the guard neither.
 void pump_events() {
     if (!wxTheApp)
         return;
@@ -52,6 +54,8 @@ HMODULE own_module() {
 
 }  // namespace
 
+win32_platform::win32_platform() { win32::pass_through_guard(typeid(ruby_error)); }
+
 std::string win32_platform::library_folder() const {
     const HMODULE module = own_module();
     if (!module)
@@ -78,8 +82,9 @@ bool win32_platform::run_guarded(const std::function<void()>& body) {
     return false;
 }
 
-// The modal scopes that the faulting body opened never closed (their destructors did not run):
+// The modal scopes that a faulting body opened never closed (their destructors did not run):
 // the host's windows they switched off are switched on again before the report asks the user.
+// (After a C++ exception the destructors ran and the nesting is already back.)
 void win32_platform::after_fault() {
     win32::restore_host_windows(m_host_windows_depth);
     m_host_windows_depth = 0;

@@ -20,7 +20,6 @@
 
 #include "bounded_ftp.h"
 #include "framework/crash_handler.h"
-#include "framework/host_interface.h"
 #include "framework/machine_id.h"
 
 namespace iface {
@@ -69,7 +68,8 @@ std::string encode_query_value(const std::string& value) {
     return out;
 }
 
-void send_report(const std::string& file_name) {
+// Tells the report page of the crash; why it was not told, or empty when it answered.
+std::string send_report(const std::string& file_name) {
     try {
         const std::string request = escape_report_url(
             crash_report_request(file_name, machine_identifier(crash_handler_t::m_product_name)));
@@ -78,8 +78,11 @@ void send_report(const std::string& file_name) {
                              kReportTimeout);
         io_service.run();
         client.response();
+        return std::string();
+    } catch (const std::exception& e) {
+        return e.what();
     } catch (...) {
-        // The report page is told on a best-effort basis.
+        return "unknown exception";
     }
 }
 
@@ -135,21 +138,34 @@ crash_upload_limits current_crash_upload_limits() {
     return g_limits;
 }
 
-void upload_crash_report(ProgressDlg* dialog, const std::string& file_name,
-                         const std::string& full_path, const crash_upload_limits& limits) {
+crash_upload_outcome upload_crash_report(ProgressDlg* dialog, const std::string& file_name,
+                                         const std::filesystem::path& full_path,
+                                         const crash_upload_limits& limits) {
     // The worker touches no window: each value is handed to the UI thread, in order.
     auto progress = [dialog](int value) {
         dialog->CallAfter([dialog, value] { dialog->setProgress(value); });
     };
+    crash_upload_outcome outcome;
+    // The first reason the dump is not on the server is the one that counts.
+    auto failed = [&outcome](const std::string& why) {
+        if (outcome.failure.empty())
+            outcome.failure = why;
+    };
     try {
-        // The dump is sent from the file a chunk at a time. A missing or empty dump is not sent
-        // (an empty file on the server is no dump), but the report page is still told of the
-        // crash, as it is when the upload fails.
-        std::ifstream dump(std::filesystem::u8path(full_path), std::ios::binary);
+        // The dump is sent from the file a chunk at a time (on Windows the stream opens the
+        // path's wide text with _wfopen). A missing or empty dump is not sent (an empty file on
+        // the server is no dump), but the report page is still told of the crash, as it is when
+        // the upload fails.
+        std::ifstream dump(full_path, std::ios::binary);
         std::error_code size_error;
-        const std::uint64_t size =
-            dump ? std::filesystem::file_size(std::filesystem::u8path(full_path), size_error) : 0;
-        const bool have_dump = dump && !size_error && size > 0;
+        const std::uint64_t size = dump ? std::filesystem::file_size(full_path, size_error) : 0;
+        if (!dump)
+            failed("the dump cannot be opened");
+        else if (size_error)
+            failed("the dump's size cannot be read: " + size_error.message());
+        else if (size == 0)
+            failed("the dump is empty");
+        const bool have_dump = outcome.failure.empty();
 
         progress(10);
         bounded_ftp ftp(limits);
@@ -158,6 +174,8 @@ void upload_crash_report(ProgressDlg* dialog, const std::string& file_name,
         try {
             std::string host;
             std::uint16_t port = 0;
+            if (crash_handler_t::m_upload_domain.empty())
+                throw ftp_failure("no upload host is configured");
             if (!upload_host(crash_handler_t::m_upload_domain, host, port))
                 throw ftp_failure("the upload host's port is no port");
             ftp.open(host, port, crash_handler_t::m_upload_user,
@@ -170,44 +188,61 @@ void upload_crash_report(ProgressDlg* dialog, const std::string& file_name,
             progress(45);
             ftp.command("CWD", folder);
             progress(50);
-            if (have_dump && ftp.begin_upload(file_name)) {
-                std::vector<char> chunk(kChunkSize);
-                std::uint64_t written = 0;
-                while (written < size) {
-                    const std::size_t n = static_cast<std::size_t>(
-                        std::min<std::uint64_t>(kChunkSize, size - written));
-                    if (!dump.read(chunk.data(), static_cast<std::streamsize>(n)))
-                        break;  // the file changed under the upload: send no more of it
-                    ftp.write(chunk.data(), n);
-                    written += n;
-                    progress(static_cast<int>(50 + 40 * written / size));
+            if (have_dump) {
+                if (ftp.begin_upload(file_name)) {
+                    std::vector<char> chunk(kChunkSize);
+                    std::uint64_t written = 0;
+                    while (written < size) {
+                        const std::size_t n = static_cast<std::size_t>(
+                            std::min<std::uint64_t>(kChunkSize, size - written));
+                        if (!dump.read(chunk.data(), static_cast<std::streamsize>(n))) {
+                            // The file changed under the upload: send no more of it.
+                            failed("the dump could not be read to its end");
+                            break;
+                        }
+                        ftp.write(chunk.data(), n);
+                        written += n;
+                        progress(static_cast<int>(50 + 40 * written / size));
+                    }
+                    const bool confirmed = ftp.end_upload();
+                    if (written == size && !confirmed)
+                        failed("the upload host did not confirm that it stored the dump");
+                    outcome.stored = written == size && confirmed;
+                } else {
+                    failed("the upload host refused to store the dump");
                 }
-                ftp.end_upload();
             }
             progress(90);
             ftp.close();
             progress(95);
         } catch (const ftp_failure& e) {
             // A refused connection, a failed one or a server that broke a bound: no more FTP,
-            // but the report page is still told.
+            // but the report page is still told. A dump the server confirmed stays stored.
             wxLogTrace("ftp", "upload ended: %s", wxString::FromAscii(e.what()));
+            if (!outcome.stored)
+                failed(e.what());
         }
-        send_report(file_name);
+        outcome.page_failure = send_report(outcome.stored ? file_name : std::string());
     } catch (const std::exception& e) {
-        // Whatever failed, the dialog still closes; the log says what it was.
-        report_failure("crash upload", e.what());
+        // Whatever failed, the dialog still closes; the outcome says what it was.
+        if (!outcome.stored)
+            failed(e.what());
     } catch (...) {
-        report_failure("crash upload", "unknown exception");
+        if (!outcome.stored)
+            failed("unknown exception");
     }
     progress(100);
     dialog->CallAfter([dialog] { dialog->finish(); });
+    return outcome;
 }
 
 boost::thread start_crash_upload(ProgressDlg* dialog, const std::string& file_name,
-                                 const std::string& full_path) {
+                                 const std::filesystem::path& full_path,
+                                 crash_upload_outcome& outcome) {
     const crash_upload_limits limits = current_crash_upload_limits();
-    return boost::thread([dialog, file_name, full_path, limits] {
-        upload_crash_report(dialog, file_name, full_path, limits);
+    crash_upload_outcome* out = &outcome;
+    return boost::thread([dialog, file_name, full_path, limits, out] {
+        *out = upload_crash_report(dialog, file_name, full_path, limits);
     });
 }
 

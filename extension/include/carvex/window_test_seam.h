@@ -4,8 +4,9 @@
 // installs it in test mode: the module `<module>::WindowTest` presses the active model's toolbar
 // tools, selects, drags, renames and edits tree items by sending the toolkit's events to the
 // real controls, answers the next "Edit Element" dialog, hands yes/no questions to the host's
-// message box so that a test can preset the answer, and arms a real fault in the next "run" or
-// "picked" (the crash guard's path in the running library). Outside test mode nothing is defined.
+// message box so that a test can preset the answer, and arms a real fault or an uncaught C++
+// exception in the next "run" or "picked" (the crash guard's paths in the running library).
+// Outside test mode nothing is defined.
 #include "framework/host_value.h"
 
 namespace carvexsketchup {
@@ -13,7 +14,7 @@ namespace carvexsketchup {
 #if CARVEX_TEST_SEAMS
 void installWindowTestSeam(VALUE module);
 // A processor fault (a write through a null pointer) when the seam's `fault_next` armed one for
-// this entry ("run" or "picked"); the fault happens once.
+// this entry ("run" or "picked"), a thrown std::logic_error when its `throw_next` did; once.
 void faultIfArmed(const char* entry);
 #else
 inline void installWindowTestSeam(VALUE) {}

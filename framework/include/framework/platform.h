@@ -53,19 +53,22 @@ public:
         return host_major <= 16;
     }
 
-    // Runs `body` (an entry's work on the host's UI thread) under the guard that keeps a fault
-    // of the extension's own code, such as an access violation, from ending the host: true when
-    // the body ran to its end, false when a fault ended it (the frames in between are gone, their
-    // destructors not run). C++ exceptions pass through to their own handlers. Where there is no
-    // guard the body runs as it is.
+    // Runs `body` (an entry's work on the host's UI thread) under the guard that keeps a failure
+    // of the extension's own code from ending the host: true when the body ran to its end, false
+    // when a failure ended it. A failure is a fault, such as an access violation (the frames in
+    // between are gone, their destructors not run), or a C++ exception that escaped the body
+    // (unwound as C++ unwinds). A Ruby error raised by a host call (`ruby_error`) is no failure
+    // of the extension: it passes the guard to the entry, which hands it back to Ruby. Where
+    // there is no guard the body runs as it is, and its exceptions go on to the entry.
     virtual bool run_guarded(const std::function<void()>& body) {
         body();
         return true;
     }
 
-    // After a fault ended a guarded body, on the UI thread once the failing frames are gone and
-    // the entry has put the host's state right: the crash report of the process's first fault
-    // (asking the user, the upload, the thanks). Nothing where there is no crash reporter.
+    // After a failure ended a guarded body, on the UI thread once the failing frames are gone and
+    // the entry has put the host's state right: the crash report of the process's first failure
+    // (asking the user, the upload, the thanks or the news that nothing was sent). Nothing where
+    // there is no crash reporter.
     virtual void after_fault() {}
 
     // A stable identifier of the machine, empty when the system has none to give (the usage

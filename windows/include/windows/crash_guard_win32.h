@@ -1,25 +1,34 @@
 #pragma once
 // The structured-exception guard of the Windows build, on the system alone (no wxWidgets).
 //
-// Every entry from the host runs its body through `run_guarded`. A fault that nothing inside the
-// body handled (an access violation, or any other structured exception but a C++ exception,
-// which passes on to its own handlers) ends the body: the system unwinds to the guard, and the
-// guard answers false. The first such fault of the process sets
-// `crash_handler_t::m_exception_raised` and writes a minidump of the process into the temporary
-// folder, at the fault, with the failing frames still on the stack; that is all that runs there.
-// Asking the user, the upload and the thanks come later, on the UI thread, once the entry has
-// unwound (see crash_report.h), and take the dump through `take_crash_dump`.
+// Every entry from the host runs its body through `run_guarded`. A failure that nothing inside
+// the body handled ends the body, and the guard answers false: a fault (an access violation, or
+// any other structured exception), after which the system unwinds to the guard without running
+// the destructors of the frames in between; or a C++ exception that escaped the body, which
+// unwinds as C++ does, destructors included. Only C++ exceptions of the type given to
+// `pass_through_guard` (the host's errors, which the entries hand back to the host) pass the
+// guard unchanged. The first failure of the process sets `crash_handler_t::m_exception_raised`
+// and writes a minidump of the process into the temporary folder, at the failure, with the
+// failing frames still on the stack (for a C++ exception, at its throw); that is all that runs
+// there. Asking the user, the upload and the thanks come later, on the UI thread, once the entry
+// has unwound (see crash_report.h), and take the dump through `take_crash_dump`.
 #include <windows.h>
 
 #include <dbghelp.h>
 
+#include <filesystem>
 #include <string>
+#include <typeinfo>
 
 namespace iface::win32 {
 
-// Runs `body(context)` under the guard: true when the body ran to its end, false when a fault
-// ended it. Destructors of the frames between the fault and the guard do not run.
+// Runs `body(context)` under the guard: true when the body ran to its end, false when a fault or
+// a C++ exception ended it. Destructors of the frames between a fault and the guard do not run.
 bool run_guarded(void (*body)(void*), void* context);
+
+// C++ exceptions of exactly this type pass every guard to their own handlers: no failure of the
+// body, no dump, no report. Set once, before the first guarded body runs.
+void pass_through_guard(const std::type_info& type);
 
 template <typename Body>
 bool run_guarded(Body& body) {
@@ -27,9 +36,10 @@ bool run_guarded(Body& body) {
                        const_cast<void*>(static_cast<const void*>(&body)));
 }
 
-// The full path (UTF-8) of the dump written at the first fault and not taken yet; empty when
-// there is none (no fault yet, the dump could not be written, or it was taken before).
-std::string take_crash_dump();
+// The full path (the wide text it was written under) of the dump written at the first failure
+// and not taken yet; empty when there is none (no failure yet, the dump could not be written, or
+// it was taken before).
+std::filesystem::path take_crash_dump();
 
 // A new dump file's name without its folder: product name, version and host of the crash
 // configuration, "-", four groups of four random lower-case hexadecimal digits drawn from the

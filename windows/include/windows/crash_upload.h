@@ -5,6 +5,7 @@
 // every platform.
 #include <chrono>
 #include <cstddef>
+#include <filesystem>
 #include <string>
 
 #include <boost/thread/thread.hpp>
@@ -52,20 +53,34 @@ struct crash_upload_limits {
 void set_crash_upload_limits(const crash_upload_limits& limits);
 crash_upload_limits current_crash_upload_limits();
 
+// What became of one upload, for the report to tell the user and the log.
+struct crash_upload_outcome {
+    // The server confirmed that it holds the whole dump.
+    bool stored = false;
+    // Why the dump is not on the server (empty when it is).
+    std::string failure;
+    // Why the report page was not told (empty when it answered).
+    std::string page_failure;
+};
+
 // The worker's body: uploads the dump `full_path` as `file_name` into the folder product + version
-// + host of the upload account, then sends the report request; every progress value and, at the
-// end, the end of the modal loop reach `dialog` as calls queued to the UI thread. Never throws;
-// no failure produces a message.
-void upload_crash_report(ProgressDlg* dialog, const std::string& file_name,
-                         const std::string& full_path,
-                         const crash_upload_limits& limits = current_crash_upload_limits());
+// + host of the upload account, then sends the report request, which names the dump only when the
+// server holds it; every progress value and, at the end, the end of the modal loop reach `dialog`
+// as calls queued to the UI thread. The dump is read through its wide path on Windows. Never
+// throws and shows nothing: the outcome says what happened.
+crash_upload_outcome upload_crash_report(
+    ProgressDlg* dialog, const std::string& file_name, const std::filesystem::path& full_path,
+    const crash_upload_limits& limits = current_crash_upload_limits());
 
-// Starts upload_crash_report on a new thread, with the bounds in force when it is called.
+// Starts upload_crash_report on a new thread, with the bounds in force when it is called; the
+// thread writes its outcome into `outcome`, which the caller reads once it has joined the thread.
 boost::thread start_crash_upload(ProgressDlg* dialog, const std::string& file_name,
-                                 const std::string& full_path);
+                                 const std::filesystem::path& full_path,
+                                 crash_upload_outcome& outcome);
 
-// The report page's request target for the dump `file_name`: the page's path and the query keys
-// df, pn, pv, ha and mid, each value percent-encoded on its own.
+// The report page's request target for the dump `file_name` (empty when no dump reached the
+// server: the page then learns of the crash without a file to look for): the page's path and the
+// query keys df, pn, pv, ha and mid, each value percent-encoded on its own.
 std::string crash_report_request(const std::string& file_name, const std::string& machine_id);
 
 // The request as a URI allows it: characters a path or query may not hold are percent-encoded

@@ -10,6 +10,8 @@ namespace iface {
 
 class win32_platform : public platform_t {
 public:
+    // Lets the host's errors (`ruby_error`) pass the crash guard.
+    win32_platform();
     std::string platform_word() const override { return "Win"; }
     std::string library_folder() const override;
     void before_window_system() override;
@@ -19,9 +21,10 @@ public:
     void enable_host_windows(bool enable) override;
     bool writes_blobs_on_new_model() const override { return false; }
     bool uninitialises_window_system(unsigned) const override { return true; }
-    // The structured-exception guard (crash_guard_win32.h); after a fault, the host's windows
-    // and their nesting put back as they were when the faulting body began, then the report of
-    // the dump written at the process's first fault (crash_report.h).
+    // The structured-exception guard (crash_guard_win32.h), which takes faults and the C++
+    // exceptions that escape the body but a host's error; after a failure, the host's windows and
+    // their nesting put back as they were when the failing body began, then the report of the
+    // dump written at the process's first failure (crash_report.h).
     bool run_guarded(const std::function<void()>& body) override;
     void after_fault() override;
 
