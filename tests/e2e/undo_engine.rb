@@ -5,8 +5,9 @@
 # undo_steps_test.rb.
 #
 # The template (UndoEngine.build_template): four named solids, A = [0,2]^3 (bound to operand 2),
-# B = [1,3]^3 (operand 3), a slab under them (operand 7) and a spare bar (unbound); tree 0 unites
-# A and B, tree 4 unites tree 0's result group (operand 6) with the slab; both results written.
+# B = [1,3]^3 (operand 3), a slab under them (operand 7) and a spare bar (unbound), each painted
+# with a material of its own; tree 0 unites A and B, tree 4 unites tree 0's result group
+# (operand 6) with the slab; both results written.
 # Every solid and result group of the template carries a mark of the test's own ("A", "B", "Slab",
 # "Spare", "R0", "R4"), which copies and pastes keep: actions name their element by that mark
 # (the first element with it, in the model's order) or by a number (the element at that place
@@ -67,14 +68,15 @@ module UndoEngine
   def tag(e, key) = e.get_attribute(ENGINE, key)
   def groups(model) = model.entities.to_a.select { |e| e.is_a?(Sketchup::Group) || e.is_a?(Sketchup::ComponentInstance) }
 
-  # The template, saved to `path`; the host is left without the model.
-  def build_template(path)
+  # The template, saved to `path`; the host is left without the model. `materials`: whether the
+  # solids are painted (each with a material of its own name).
+  def build_template(path, materials: true)
     model = Host.new_model
     extension.onTimer
     made = SOLIDS.to_h do |name, lo, hi, ids, color|
       group = solid(model, lo, hi, ids)
       group.name = name
-      if color
+      if materials
         group.material = model.materials.add(name)
         group.material.color = color
       end
@@ -128,6 +130,7 @@ module UndoEngine
       set_auto(@auto)
       Host.errors.clear # an earlier run's were taken down with its state
       @raised = []
+      @inactive = [] # trees made inactive in Edit Element
       @other = Host.open_model(@template) if @with_other
       @model = Host.open_model(@template)
       show_window
@@ -196,6 +199,14 @@ module UndoEngine
       ref.is_a?(String) ? candidates.find { |g| UndoEngine.mark(g) == ref } : candidates[ref % candidates.size]
     end
 
+    # An element as the answers name it: its mark, and which of the elements with that mark it
+    # is when there are several ("A 2").
+    def label(element, model = @model)
+      mark = UndoEngine.mark(element)
+      same = marked(model).select { |g| UndoEngine.mark(g) == mark }
+      same.size > 1 ? "#{mark} #{same.index(element) + 1}" : mark
+    end
+
     def node_ids = item_ids(UndoEngine.window.items)
 
     def node(ref, kinds)
@@ -212,32 +223,35 @@ module UndoEngine
 
     def do_move(ref, direction)
       target = element(ref) or return 'skipped'
+      said = "moved #{label(target)} by #{DIRECTIONS.fetch(direction)}"
       Host.move(target, Geom::Transformation.translation(DIRECTIONS.fetch(direction)) * target.transformation,
                 step: 'Move')
-      'moved'
+      said
     end
 
     def do_erase(ref)
       target = element(ref) or return 'skipped'
+      said = "erased #{label(target)}"
       Host.erase(target, step: 'Erase')
-      'erased'
+      said
     end
 
     def do_cut(ref)
       target = element(ref, solids: true) or return 'skipped'
+      said = "cut #{label(target)}"
       Host.cut(target, step: 'Cut')
-      'cut'
+      said
     end
 
     def do_copy(ref)
       target = element(ref, solids: true) or return 'skipped'
+      said = "copied #{label(target)}"
       Host.copy(target, Geom::Transformation.translation(COPY_OFFSET) * target.transformation, step: 'Copy')
-      'copied'
+      said
     end
 
     def do_paste
-      Host.paste(@model, step: 'Paste')
-      'pasted'
+      "pasted #{UndoEngine.mark(Host.paste(@model, step: 'Paste'))}"
     rescue ArgumentError
       'nothing to paste'
     end
@@ -245,7 +259,7 @@ module UndoEngine
     def do_clip(where, ref)
       target = (where == 'other' ? element(ref, @other) : element(ref, solids: true)) or return 'skipped'
       Host.copy_to_clipboard(target)
-      'copied to the clipboard'
+      "copied #{label(target, where == 'other' ? @other : @model)} of #{where == 'other' ? 'the other' : 'this'} model to the clipboard"
     end
 
     def do_remove(ref)
@@ -253,7 +267,7 @@ module UndoEngine
       window = UndoEngine.window
       window.select([id])
       click(WindowTools::REMOVE)
-      shape
+      "removed #{id}: #{shape}"
     end
 
     def do_drag(from_ref, to_ref)
@@ -261,7 +275,7 @@ module UndoEngine
       to = node(to_ref, nil)
       return 'skipped' unless from && to
 
-      [UndoEngine.window.drag(from, to), shape]
+      "dragged #{from} onto #{to}: #{UndoEngine.window.drag(from, to) ? 'started' : 'not started'}, #{shape}"
     end
 
     def do_edit(ref, values)
@@ -275,7 +289,12 @@ module UndoEngine
       window.select([id])
       click(WindowTools::MODIFY)
       _, _, button, problem = window.last_edit
-      button == OK_BUTTON && problem.empty? ? 'edited' : "dialog: #{window.last_edit.inspect}"
+      return "dialog: #{window.last_edit.inspect}" unless button == OK_BUTTON && problem.empty?
+
+      if TREES.include?(id) && values.key?('active')
+        values['active'] ? @inactive.delete(id) : (@inactive |= [id])
+      end
+      "edited #{id}: #{values.to_json}"
     end
 
     def do_pick(ref, element_ref)
@@ -284,7 +303,7 @@ module UndoEngine
       pick(id, target)
       picked = @model.selected_tool.nil?
       @model.select_tool(nil) unless picked # the user leaves the refused pick
-      picked ? 'picked' : 'refused'
+      "#{picked ? 'picked' : 'refused'} #{label(target)} for #{id}"
     end
 
     # Back in the model the window is hidden (the model's object is made anew): the action
@@ -324,9 +343,13 @@ module UndoEngine
 
     # The operands (every group that is no result group), the result groups, and what must hold
     # after every action: no host operation open, no error, no solid bound to a node that is gone.
+    # Only trees that are there and active write their results: the group of any other tag keeps
+    # what it held when its tree last wrote it, which depends on when updates ran; of such a group
+    # only what the user's steps decide counts.
     def state
       Host.quietly do
         nodes = node_ids
+        writing = UndoEngine.window.items.map(&:first) - @inactive
         operands, results = UndoEngine.groups(@model).partition { |g| UndoEngine.tag(g, 'GenerationID').nil? }
         dangling = (operands + results).filter_map do |g|
           ids = UndoEngine.tag(g, 'TreeDataIDs')
@@ -334,7 +357,7 @@ module UndoEngine
           [UndoEngine.mark(g), gone] unless gone.empty?
         end
         { 'operands' => operands.map { |g| operand(g) }.sort_by(&:to_json),
-          'results' => results.map { |g| result(g) }.sort_by(&:to_json),
+          'results' => results.map { |g| result(g, writing) }.sort_by(&:to_json),
           'open' => @model.open_operations.dup,
           'dangling' => dangling,
           'errors' => Host.errors.map { |e| "#{e.class}: #{e.message}" } + @raised }
@@ -364,17 +387,19 @@ module UndoEngine
     # of a group the product made depends on the result it first held: with the automatic update
     # that is an earlier result than one Update writes, so only the place of a group of the
     # template (or a copy of one) counts.
-    def result(g)
+    def result(g, writing)
+      tag = UndoEngine.tag(g, 'GenerationID')
+      mark = UndoEngine.mark(g)
+      placed = { 'tag' => tag, 'mark' => mark, 'ids' => UndoEngine.tag(g, 'TreeDataIDs'),
+                 'place' => mark && g.transformation.to_a.map { |v| v.round(6) } }
+      return placed.merge('written' => false) unless writing.include?(tag)
+
       faces = faces(g.entities, g.material&.name)
       bounds = g.bounds
       origin = g.transformation.origin.to_a
       content = bounds.empty? ? [] : [bounds.min.to_a, bounds.max.to_a].flat_map { |p| p.zip(origin).map { |v, o| (v - o).round(6) } }
-      mark = UndoEngine.mark(g)
-      { 'tag' => UndoEngine.tag(g, 'GenerationID'), 'name' => g.name, 'mark' => mark,
-        'ids' => UndoEngine.tag(g, 'TreeDataIDs'),
-        'place' => mark && g.transformation.to_a.map { |v| v.round(6) },
-        'volume' => volume([g]).round(6), 'faces' => faces.size, 'content' => content,
-        'materials' => faces.map(&:last).uniq.compact.sort }
+      placed.merge('name' => g.name, 'volume' => volume([g]).round(6), 'faces' => faces.size, 'content' => content,
+                   'materials' => faces.map(&:last).uniq.compact.sort)
     end
   end
 
@@ -408,15 +433,20 @@ module UndoEngine
     answer = nil
     actions.first(count).each { |action| answer = run.perform(action) }
     seen = { 'answer' => answer }.merge(run.lists)
+    Host.status_texts.clear
     click(WindowTools::UPDATE)
-    seen.merge(run.state)
+    seen.merge(run.state).merge('failed' => Host.status_texts.grep(/fail/).uniq)
   ensure
     run&.finish
   end
 
   # Where the automatic update's run differs from the oracle: { key => [on, off] }, and what
-  # must hold in either run.
+  # must hold in either run. When the oracle's Update failed, a tree that failed wrote nothing:
+  # then only what the user's steps decide of result groups counts.
   def differences(on, off)
+    unless off['failed'].empty?
+      on, off = [on, off].map { |seen| seen.merge('results' => seen['results'].map { |r| r.slice('tag', 'mark', 'ids', 'place') }.sort_by(&:to_json)) }
+    end
     keys = %w[answer undo redo trees operands results]
     diffs = keys.reject { |k| on[k] == off[k] }.to_h { |k| [k, [on[k], off[k]]] }
     { 'on' => on, 'off' => off }.each do |run, seen|
@@ -429,16 +459,40 @@ module UndoEngine
 
   # Compares after every action, up to the first difference. Answers { "step" => index of the
   # action (0: the opened model, 1: after the first action; nil: none differs), "differences",
-  # "seconds", and with `all` the observations of both runs }.
+  # "seconds" }; with `all` every prefix is run and the answer holds the observations of both
+  # runs ("on", "off") after every action.
   def check(template, actions, all: false)
     started = Host.clock
     on = run_on(template, actions)
     offs = []
-    step = (0..actions.size).find do |count|
+    step = nil
+    (0..actions.size).each do |count|
       offs << run_off(template, actions, count)
-      !differences(on[count], offs.last).empty?
+      next if step || differences(on[count], offs.last).empty?
+
+      step = count
+      break unless all
     end
-    { 'step' => step, 'differences' => step && differences(on[step], offs.last),
+    found = step && differences(on[step], offs[step])
+    { 'step' => step, 'differences' => found, 'described' => found && describe(found),
+      'answers' => on.drop(1).map { |seen| seen['answer'] },
       'seconds' => (Host.clock - started).round(3) }.merge(all ? { 'on' => on, 'off' => offs } : {})
+  end
+
+  # The differences as lines of text: of the operands and result groups those that only one run
+  # has. The answer, the lists and the trees of the run with the update off are those before its
+  # Update.
+  def describe(found)
+    found.flat_map do |key, value|
+      next ["#{key}: #{value.to_json}"] if key.include?('(')
+
+      on, off = value
+      if %w[operands results].include?(key)
+        ["#{key} only with the automatic update on: #{(on - off).to_json}",
+         "#{key} only with it off, then Update:    #{(off - on).to_json}"]
+      else
+        ["#{key} with the automatic update on: #{on.to_json}", "#{key} with it off:                  #{off.to_json}"]
+      end
+    end
   end
 end

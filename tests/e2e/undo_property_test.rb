@@ -8,6 +8,9 @@
 # run once with the automatic update on (the window shown, the host's timer ticked after every
 # action) and, for every prefix of it, with the update off followed by one press of Update.
 #
+# SEQUENCES keeps the test near a minute on 2 cores (a sequence of 10 actions runs its oracle 11
+# times: about 1 s of host time per sequence on 2 cores, both busy).
+#
 #   CARVEX_UNDO_SEED=<seed>        runs that one sequence (a failure names its seed)
 #   CARVEX_UNDO_SEQUENCES=<count>  how many sequences (default SEQUENCES), seeds FIRST_SEED on
 #   CARVEX_UNDO_WORKERS=<count>    host processes side by side (default: the cores, at most 4)
@@ -115,24 +118,21 @@ class UndoPropertyTest < E2E::Test
   def report(failed, sequences)
     lines = ["#{failed.size} of #{sequences.size} sequences differ from the oracle (automatic update off, then one " \
              'Update); by the action after which they first differ and what differs:']
-    failed.group_by { |r| [kind_at(sequences[r['seed']], r['step']), r['differences'].keys] }
-          .sort_by { |_, rs| -rs.size }.each do |(kind, keys), rs|
+    groups = failed.group_by { |r| [kind_at(sequences[r['seed']], r['step']), r['differences'].keys] }
+                   .sort_by { |_, rs| -rs.size }
+    groups.each do |(kind, keys), rs|
       lines << "  after #{kind}: #{keys.join(', ')} (#{rs.size}; seeds #{rs.map { |r| r['seed'] }.join(' ')})"
     end
-    failed.first(3).each do |r|
+    # The first sequence of each kind of difference, in full.
+    groups.first(6).map { |_, rs| rs.first }.each do |r|
       actions = sequences[r['seed']]
       lines << '' << "seed #{r['seed']} (replay: CARVEX_UNDO_SEED=#{r['seed']} ctest -R e2e.undo_property):"
-      actions.each_with_index do |action, i|
-        lines << format('  %2d %s %s', i + 1, action.to_json, i + 1 == r['step'] ? '<- differs after this' : '')
+      actions.zip(r['answers']).each_with_index do |(action, answer), i|
+        lines << format('  %2d %-40s %s%s', i + 1, action.to_json, answer.is_a?(String) ? answer : answer.to_json,
+                        i + 1 == r['step'] ? '   <- differs after this' : '')
       end
       lines << '  (differs right after opening the template)' if r['step'].zero?
-      r['differences'].each do |key, value|
-        if value.is_a?(Array) && value.size == 2 && key !~ /\(/
-          lines << "  #{key}:" << "    on:  #{value[0].to_json}" << "    off: #{value[1].to_json}"
-        else
-          lines << "  #{key}: #{value.to_json}"
-        end
-      end
+      lines.concat(r['described'].map { |line| "  #{line}" })
     end
     lines.join("\n")
   end

@@ -5,6 +5,7 @@
 #
 # The template: tree 0 = A ∪ B (A = [0,2]^3 bound to operand 2, B = [1,3]^3 to operand 3, volume
 # 15), tree 4 = tree 0's result group (operand 6) ∪ a slab (operand 7); a spare bar bound to none.
+# Its solids are not painted here: each row shows the one fault it is about.
 
 require_relative 'test_helper'
 
@@ -29,11 +30,11 @@ class UndoStepsTest < E2E::Test
        3 => ->(s) { count(s, 'Spare', 0) || ids(s, 'A', [2]) || ids(s, 'B', [3]) },
        4 => ->(s) { shows(s, answer: 'Erase') || count(s, 'Spare', 1) }}],
     ['the result group erased, an operand moved: Undo and Redo of the move, then of the erase',
-     [['erase', 'R0'], ['move', 'B', 0], ['undo'], ['redo'], ['undo'], ['undo'], ['redo']],
+     [['erase', 'R4'], ['move', 'B', 0], ['undo'], ['redo'], ['undo'], ['undo'], ['redo']],
      { 3 => ->(s) { shows(s, answer: 'Move', undo: ['Erase'], redo: ['Move']) },
        4 => ->(s) { shows(s, answer: 'Move', undo: %w[Erase Move], redo: []) },
-       6 => ->(s) { shows(s, answer: 'Erase', undo: [], redo: %w[Move Erase]) || result(s, 0, mark: 'R0') },
-       7 => ->(s) { shows(s, answer: 'Erase', undo: ['Erase'], redo: ['Move']) || result(s, 0, mark: nil) }}],
+       6 => ->(s) { shows(s, answer: 'Erase', undo: [], redo: %w[Move Erase]) || result(s, 4, mark: 'R4') },
+       7 => ->(s) { shows(s, answer: 'Erase', undo: ['Erase'], redo: ['Move']) || result(s, 4, mark: nil) }}],
     ['Remove of a bound operand, then Undo: the user\'s step is undone and nothing is bound to the removed node',
      [['move', 'Spare', 0], ['remove', '#3'], ['undo'], ['redo']],
      { 3 => ->(s) { shows(s, answer: 'Move', undo: [], redo: ['Move']) || ids(s, 'B', []) },
@@ -42,8 +43,8 @@ class UndoStepsTest < E2E::Test
      [['erase', 'A'], ['switch', nil, ['undo']]],
      { 2 => ->(s) { shows(s, answer: ['switched', 'Erase']) || ids(s, 'A', [2]) || result(s, 0, volume: 15) }}],
     ['after switching models, Undo of an erased result group brings it back tagged',
-     [['erase', 'R0'], ['switch', nil, ['undo']]],
-     { 2 => ->(s) { shows(s, answer: ['switched', 'Erase']) || result(s, 0, mark: 'R0', volume: 15) }}],
+     [['erase', 'R4'], ['switch', nil, ['undo']]],
+     { 2 => ->(s) { shows(s, answer: ['switched', 'Erase']) || result(s, 4, mark: 'R4') }}],
     ['a bar tagged 0 and a plate bound to [2], pasted from another model with the same ids, ' \
      'after the result group and the solid of operand 2 were erased: both arrive untagged and unbound',
      [['other_solid', 'Bar', [10, 0, 0], [15, 1, 1], { 'GenerationID' => 0 }],
@@ -57,7 +58,7 @@ class UndoStepsTest < E2E::Test
      end }],
     ['a cut and paste within the model keeps the binding',
      [['cut', 'A'], ['paste']],
-     { 2 => ->(s) { shows(s, answer: 'pasted', undo: %w[Cut Paste]) || ids(s, 'A', [2]) || result(s, 0, volume: 15) }}]
+     { 2 => ->(s) { shows(s, answer: 'pasted A', undo: %w[Cut Paste]) || ids(s, 'A', [2]) || result(s, 0, volume: 15) }}]
   ].freeze
 
   # ---- Checks: nil when they hold ----
@@ -105,7 +106,7 @@ class UndoStepsTest < E2E::Test
 
   SCRIPT = <<~RUBY
     require #{ENGINE.inspect}
-    template = UndoEngine.build_template(File.join(Dir.home, 'template.json'))
+    template = UndoEngine.build_template(File.join(Dir.home, 'template.json'), materials: false)
     rows = JSON.parse(File.read(File.join(Dir.home, 'rows.json')))
     Host.note('rows', rows.map { |actions| UndoEngine.check(template, actions, all: true) })
   RUBY
@@ -118,12 +119,14 @@ class UndoStepsTest < E2E::Test
       found = []
       if outcome['step']
         found << "differs from the oracle after step #{outcome['step']} " \
-                 "#{outcome['step'].zero? ? '(opened)' : actions[outcome['step'] - 1].to_json}: " \
-                 "#{outcome['differences'].to_json}"
+                 "#{outcome['step'].zero? ? '(opened)' : actions[outcome['step'] - 1].to_json}:\n      " \
+                 "#{outcome['described'].join("\n      ")}"
       end
       checks.each do |step, check|
-        wrong = check.call(outcome['on'][step])
-        found << "after step #{step} #{actions[step - 1].to_json}: #{wrong}" if wrong
+        { 'on' => 'with the automatic update on', 'off' => 'with it off, then Update' }.each do |run, how|
+          wrong = check.call(outcome[run][step])
+          found << "after step #{step} #{actions[step - 1].to_json} #{how}: #{wrong}" if wrong
+        end
       end
       found.map { |text| "#{name}\n    #{text}" }
     end
