@@ -110,7 +110,7 @@ module UndoEngine
   # ---- One run ----
 
   class Run
-    attr_reader :model, :other, :auto
+    attr_reader :model, :other
 
     # Whether the automatic update is on, as last set (nil: not known yet).
     @auto_setting = nil

@@ -8,8 +8,8 @@
 # run once with the automatic update on (the window shown, the host's timer ticked after every
 # action) and, for every prefix of it, with the update off followed by one press of Update.
 #
-# SEQUENCES keeps the test near a minute on 2 cores (a sequence of 10 actions runs its oracle 11
-# times: about 1 s of host time per sequence on 2 cores, both busy).
+# A sequence of n actions runs its oracle n + 1 times: when every comparison holds, 40 sequences
+# take about 50 s on 2 cores (two host processes); SEQUENCES keeps the test near a minute.
 #
 #   CARVEX_UNDO_SEED=<seed>        runs that one sequence (a failure names its seed)
 #   CARVEX_UNDO_SEQUENCES=<count>  how many sequences (default SEQUENCES), seeds FIRST_SEED on
