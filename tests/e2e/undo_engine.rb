@@ -300,10 +300,10 @@ module UndoEngine
     def do_pick(ref, element_ref)
       id = node(ref, OPERANDS) or return 'skipped'
       target = element(element_ref) or return 'skipped'
+      boxes = Host.messageboxes.size
       pick(id, target)
-      picked = @model.selected_tool.nil?
-      @model.select_tool(nil) unless picked # the user leaves the refused pick
-      "#{picked ? 'picked' : 'refused'} #{label(target)} for #{id}"
+      @model.select_tool(nil) unless @model.selected_tool.nil? # the user leaves a refused pick
+      "#{Host.messageboxes.size > boxes ? 'refused' : 'picked'} #{label(target)} for #{id}"
     end
 
     # Back in the model the window is hidden (the model's object is made anew): the action
