@@ -50,6 +50,12 @@ module Host
       end
     end
 
+    # The clipboard is emptied, as when the host starts: for a script that plays several
+    # sessions one after another in one host process.
+    def clear_clipboard
+      @clipboard = nil
+    end
+
     # The user copies a group or component instance to the clipboard (Edit > Copy); the model
     # does not change. Answers nil.
     def copy_to_clipboard(element)

@@ -437,6 +437,8 @@ class HostModelTest < Minitest::Test
     Host.copy_to_clipboard(other.entities.add_instance(peg))
     assert_raises(ArgumentError) { Host.paste(@model) }
     assert_equal 'peg', Host.paste(other).definition.name
+    Host.clear_clipboard
+    assert_raises(ArgumentError) { Host.paste(other) }
   end
 
   def test_tools_pick_what_a_test_placed_under_the_cursor
