@@ -1,9 +1,9 @@
 # The stand-in's own control panel: the `Host` module.
 #
 # The modeller's API (Sketchup, UI, Geom) is what the extension sees. `Host` is what a test or a
-# demo script sees: the log of every call made into the API, the facts the host reports about
-# itself (version, edition), the errors the host caught in callbacks, and free-form notes that a
-# scenario hands back to its test.
+# demo script sees: the log of every call made into the API, hooks that make something happen from
+# inside one of those calls, the facts the host reports about itself (version, edition), the errors
+# the host caught in callbacks, and free-form notes that a scenario hands back to its test.
 
 require 'json'
 

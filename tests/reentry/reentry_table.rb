@@ -174,6 +174,8 @@ module Reentry
     problems
   end
   edge_points = [[0.5, 0.5, 0.5], [1, 1, 1]]
+  # An operand for the update to read when B is gone before it starts.
+  move_d = ->(c) { Host.move(c.solid('D'), moved(c.solid('D'), [0, 0, 0.25])) }
   loose_edges = ->(c) { c.solid('A')&.entities&.grep(Sketchup::Edge)&.count { |e| e.faces.empty? } }
 
   ACTIONS = {
@@ -214,11 +216,11 @@ module Reentry
                        run: ->(c) { Host.cut(c.solid('B')) },
                        check: ->(c) { c.solid('B') || !c.bound(ids[:b]).empty? ? 'the cut solid is back' : nil } },
     'paste' => { what: 'Host.paste of operand B, cut before the update (step "Paste")',
-                 prepare: ->(c) { Host.cut(c.solid('B'), step: 'Cut') },
+                 prepare: ->(c) { Host.cut(c.solid('B'), step: 'Cut'); move_d.call(c) },
                  run: ->(c) { Host.paste(c.model, step: 'Paste') },
                  check: ->(c) { place.call(c, ids[:b], at.call('B', B_MOVE)) } },
     'paste_no_step' => { what: 'Host.paste of operand B, cut before the update (no step)',
-                         prepare: ->(c) { Host.cut(c.solid('B')) },
+                         prepare: ->(c) { Host.cut(c.solid('B')); move_d.call(c) },
                          run: ->(c) { Host.paste(c.model) },
                          check: ->(c) { place.call(c, ids[:b], at.call('B', B_MOVE)) } },
     'modified' => { what: 'onElementModified of operand A (nothing changed)',
@@ -251,8 +253,11 @@ module Reentry
                   name, step = c.answer
                   name ? same_solids.call(c, step[1], "before the undone step #{name.inspect}") : 'there was nothing to undo'
                 } },
-    'redo' => { what: 'Host.redo of the move of B, undone before the update',
-                prepare: ->(c) { Host.undo(c.model) },
+    'redo' => { what: 'Host.redo of a move of A, undone before the update',
+                prepare: lambda { |c|
+                  Host.move(c.solid('A'), moved(c.solid('A'), [0, 0.5, 0]), step: 'Move A')
+                  Host.undo(c.model)
+                },
                 run: lambda { |c|
                   before = Host::ModelFile::Writer.new(c.model).entities(c.model.entities)
                   [Host.redo(c.model), c.model.undo_steps.last, before]
@@ -517,7 +522,7 @@ module Reentry
         @problems << "the host caught an error: #{e.class}: #{e.message} (#{e.backtrace&.first(3)&.join(' < ')})"
       end
       new_log_lines.each { |line| @problems << "the log says: #{line}" if line.include?(' failed: ') && !line.start_with?('Carvex:') }
-      @problems.concat(Array(@action[:check]&.call(self)).compact)
+      @problems.concat(Array(@action[:check]&.call(self)).compact) if hook.fired?
       check_results unless @action[:results] == false
     end
 

@@ -79,6 +79,9 @@ const char* const named[][2] = {
     {"face_mesh", "tool_remove"},    {"face_mesh", "face_erased"},     {"commit", "undo"},
 };
 
+// Points an action cannot meet: the result group it acts on is gone before the update starts.
+const char* const excluded[][2] = {{"add_group", "move_result"}, {"add_group", "erase_result"}};
+
 struct TableCase {
     std::string starter;  // "update_tool" or "timer"
     std::string point;
@@ -92,6 +95,9 @@ std::vector<TableCase> tableFor(const std::string& starter) {
     const int shift = starter == "timer" ? 3 : 0;
     std::vector<TableCase> cases;
     const auto add = [&cases, &starter](const std::string& point, const std::string& action) {
+        for (const auto& x : excluded)
+            if (point == x[0] && action == x[1])
+                return;
         for (const TableCase& c : cases)
             if (c.point == point && c.action == action)
                 return;
