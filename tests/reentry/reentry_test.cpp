@@ -69,9 +69,9 @@ const char* const actions[] = {
 };
 constexpr int actionCount = sizeof actions / sizeof actions[0];
 
-// What issue reports named, with each starter: an operand changed while a kept node reports
-// its progress, the tree changed while operands are read, a user's erase inside a failing
-// update, an undo from inside the commit.
+// Faults seen before, with each starter: an operand changed while a kept node reports its
+// progress, the tree changed while operands are read, a user's erase inside a failing update, an
+// undo from inside the commit.
 const char* const named[][2] = {
     {"progress_cached", "move"},     {"progress_cached", "modified"},  {"progress_cached", "erase"},
     {"progress_cached", "tool_tree"}, {"progress_cached", "picked"},   {"progress_cached", "face_erased"},
