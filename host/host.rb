@@ -1,9 +1,9 @@
 # The stand-in's own control panel: the `Host` module.
 #
 # The modeller's API (Sketchup, UI, Geom) is what the extension sees. `Host` is what a test or a
-# demo script sees: the log of every call made into the API, the facts the host reports about
-# itself (version, edition), the errors the host caught in callbacks, and free-form notes that a
-# scenario hands back to its test.
+# demo script sees: the log of every call made into the API, hooks that make something happen from
+# inside one of those calls, the facts the host reports about itself (version, edition), the errors
+# the host caught in callbacks, and free-form notes that a scenario hands back to its test.
 
 require 'json'
 
@@ -52,6 +52,67 @@ module Host
         end
       end
       owner.prepend(recorder)
+    end
+
+    # True while the host does its own work (see `quietly`): calls made then are not the
+    # extension's.
+    def quiet?
+      @quiet == true
+    end
+
+    # Runs the block once, at the `nth` call of `owner`'s method `name` that the extension makes
+    # (calls the host makes for its own work do not count), right before that call or, with
+    # `after: true`, right after it returned; `matching` (given the receiver and the argument list)
+    # says which calls count. This is how a test makes something happen from inside a host call,
+    # as a host event, a timer or another extension's observer would:
+    #
+    #   Host.on_call(Sketchup::Entities, :at, nth: 3) { Host.erase(solid) }
+    #   Host.on_call(Sketchup.singleton_class, :status_text=,
+    #                matching: ->(_, args) { args.first.start_with?('Carvex: done') }) { ... }
+    #
+    # The block gets the receiver and the arguments; an error it raises reaches the caller as an
+    # error of the host call would. Answers a CallHook, which tells whether it ran (`fired?`) and
+    # can be cancelled. A method is wrapped only while a hook on it waits: without hooks no call
+    # pays anything.
+    def on_call(owner, name, nth: 1, after: false, matching: nil, &block)
+      raise ArgumentError, 'Host.on_call needs a block' unless block
+      raise ArgumentError, "#{owner} has no method #{name}" unless owner.method_defined?(name) || owner.private_method_defined?(name)
+      raise ArgumentError, 'nth counts from 1' unless nth.is_a?(Integer) && nth >= 1
+
+      hook = CallHook.new(owner, name, nth, after, matching, block)
+      waiting = call_hooks[[owner, name]] ||= []
+      waiting << hook
+      wrap_for_hooks(owner, name) if waiting.size == 1
+      hook
+    end
+
+    # The hooks still waiting, by [owner, method name].
+    def call_hooks
+      @call_hooks ||= {}
+    end
+
+    # Called by the wrapper of a hooked method: counts the call for each waiting hook and runs
+    # those whose turn it is, before the call (`after` false) or after it.
+    def run_call_hooks(owner, name, receiver, args, after)
+      waiting = call_hooks[[owner, name]]
+      return unless waiting
+
+      waiting.dup.each do |hook|
+        next unless after ? hook.take_turn_after(receiver) : hook.count(receiver, args)
+
+        forget_call_hook(hook)
+        hook.run(receiver, args)
+      end
+    end
+
+    def forget_call_hook(hook)
+      waiting = call_hooks[[hook.owner, hook.name]]
+      return unless waiting&.delete(hook)
+      return unless waiting.empty?
+
+      call_hooks.delete([hook.owner, hook.name])
+      mod = hook_wrappers[[hook.owner, hook.name]]
+      mod.send(:remove_method, hook.name) if mod&.method_defined?(hook.name, false) || mod&.private_method_defined?(hook.name, false)
     end
 
     # Host version text answered by Sketchup.version; env HOST_VERSION sets it for a whole process.
@@ -210,5 +271,72 @@ module Host
     def report_sections
       @report_sections ||= {}
     end
+
+    # One module per hooked method, prepended to its owner the first time a hook waits on it, in
+    # front of the call recorder; it holds the method only while hooks wait.
+    def hook_wrappers
+      @hook_wrappers ||= {}
+    end
+
+    def wrap_for_hooks(owner, name)
+      mod = hook_wrappers[[owner, name]] ||= Module.new.tap { |m| owner.prepend(m) }
+      mod.send(:define_method, name) do |*args, **options, &block|
+        return super(*args, **options, &block) if Host.quiet?
+
+        Host.run_call_hooks(owner, name, self, args, false)
+        result = super(*args, **options, &block)
+        Host.run_call_hooks(owner, name, self, args, true)
+        result
+      end
+    end
   end
+
+  # A block waiting for the nth counted call of a host method (Host.on_call).
+  class CallHook
+    attr_reader :owner, :name, :nth, :after, :seen
+
+    def initialize(owner, name, nth, after, matching, block)
+      @owner = owner
+      @name = name
+      @nth = nth
+      @after = after
+      @matching = matching
+      @block = block
+      @seen = 0
+      @fired = false
+    end
+
+    def fired? = @fired
+
+    # Counts a call that is about to run; true when the block runs before it.
+    def count(receiver, args)
+      return false if @matching && !@matching.call(receiver, args)
+
+      @seen += 1
+      @due_after = receiver if @after && @seen == @nth
+      !@after && @seen == @nth
+    end
+
+    # After a call returned: true when it was the nth counted one and the block runs now.
+    def take_turn_after(receiver)
+      return false unless defined?(@due_after) && @due_after.equal?(receiver)
+
+      remove_instance_variable(:@due_after)
+      true
+    end
+
+    def run(receiver, args)
+      @fired = true
+      @block.call(receiver, args)
+    end
+
+    def cancel
+      Host.forget_call_hook(self)
+      nil
+    end
+
+    def inspect = "#<Host::CallHook #{owner}##{name} nth #{nth}#{after ? ' after' : ''}>"
+  end
+
+  on_reset { call_hooks.values.flatten.each(&:cancel) }
 end

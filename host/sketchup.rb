@@ -5,7 +5,8 @@
 # Load it before the extension: `require_relative 'host/sketchup'` or `ruby -I host -r sketchup`.
 #
 # Where things are:
-#   host.rb            the call log (Host.calls, Host.calls_to), notes, errors, the report
+#   host.rb            the call log (Host.calls, Host.calls_to), hooks that run a block inside a
+#                      host call (Host.on_call), notes, errors, the report
 #   geom.rb            points, vectors, transformations, bounding boxes
 #   polygon_mesh.rb    Geom::PolygonMesh and the triangulation of faces
 #   observers.rb       observer base classes, add/remove_observer, Host.fire_<event>(object, ...)

@@ -11,8 +11,9 @@
 #  3. every GoogleTest program: the parameter model, the framework, the product core, the exact
 #     Boolean, the product against the host stand-in, the natively built Windows additions (the
 #     crash upload, the crash guard's flow, the window glue), the widget library's window
-#     programs and the product's (on virtual displays) under AddressSanitizer and UBSan (the
-#     embedded interpreter included);
+#     programs and the product's (on virtual displays), and the whole extension started in a test
+#     process with a table of actions delivered from inside a running update, under
+#     AddressSanitizer and UBSan (the embedded interpreter included);
 #  4. the threads (the exact Boolean's two-thread paths, the usage logger's worker, the HTTP
 #     client) under ThreadSanitizer;
 #  5. the libFuzzer targets for a bounded time each, seeded from maps and projects the tests write.
@@ -40,11 +41,12 @@ stage "windows"
 scripts/run-windows-tests.sh
 
 stage "address sanitizer and UBSan"
-cmake -S . -B build-asan -G Ninja -DCARVEX_SANITIZE=ON >/dev/null
+# With the test seams: test_reentry drives the product's window through them.
+cmake -S . -B build-asan -G Ninja -DCARVEX_SANITIZE=ON -DCARVEX_TEST_SEAMS=ON >/dev/null
 cmake --build build-asan -j"$jobs" --target test_ci test_framework test_extension test_exact test_integration \
-  test_windows test_controls test_panels test_product_gui
+  test_windows test_controls test_panels test_product_gui test_reentry
 (cd build-asan && ctest --output-on-failure -j"$jobs" \
-  -L '^(ci|framework|extension|exact|integration|windows|controls|panels|product_gui)$')
+  -L '^(ci|framework|extension|exact|integration|windows|controls|panels|product_gui|reentry)$')
 
 stage "thread sanitizer"
 cmake -S . -B build-tsan -G Ninja -DCARVEX_TSAN=ON >/dev/null

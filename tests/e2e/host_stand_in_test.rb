@@ -192,6 +192,48 @@ class HostInProcessTest < Minitest::Test
                  Host.calls.map { |_, m, _| m }
   end
 
+  # Host.on_call: a block run once from inside the nth counted call, before or after it; the
+  # host's own work does not count; the method is unwrapped again once no hook waits on it.
+  def test_call_hooks_run_once_inside_the_nth_counted_call
+    model = Host.new_model
+    model.entities.add_group
+    seen = []
+    before = Host.on_call(Sketchup::Entities, :at, nth: 2) { |entities, args| seen << [:before, args, entities.count] }
+    after = Host.on_call(Sketchup::Entities, :at, nth: 1, after: true) { |_, args| seen << [:after, args] }
+    texts = Host.on_call(Sketchup.singleton_class, :status_text=, after: true,
+                         matching: ->(_, args) { args.first.start_with?('done') }) { seen << [:text, Sketchup.status_text] }
+    operation = Host.on_call(Sketchup::Model, :commit_operation) { seen << [:open, model.open_operations.dup] }
+    refute before.fired?
+    Host.quietly { 3.times { |i| model.entities.at(i) } } # the host's own calls do not count
+    model.entities.at(0)
+    model.entities.at(0)
+    model.entities.at(0)
+    Sketchup.status_text = 'working'
+    Sketchup.status_text = 'done'
+    Sketchup.status_text = 'done again'
+    model.start_operation('Step')
+    model.commit_operation
+    assert_equal [[:after, [0]], [:before, [0], 1], [:text, 'done'], [:open, ['Step']]], seen
+    assert [before, after, texts, operation].all?(&:fired?)
+    assert_empty Host.call_hooks
+    wrappers = Host.send(:hook_wrappers).values
+    assert_equal 3, wrappers.size # one per hooked method
+    assert wrappers.all? { |m| m.instance_methods(false).empty? }, 'no wrapper holds a method once its hooks ran'
+
+    # A hook that raises: the error reaches the caller. Cancelled and reset hooks never run.
+    Host.on_call(Sketchup::Entities, :count) { raise 'from inside' }
+    error = assert_raises(RuntimeError) { model.entities.count }
+    assert_equal 'from inside', error.message
+    cancelled = Host.on_call(Sketchup::Entities, :count) { flunk 'a cancelled hook ran' }
+    cancelled.cancel
+    model.entities.count
+    Host.on_call(Sketchup::Entities, :count) { flunk 'a hook ran after the reset' }
+    Host.reset!
+    Host.new_model.entities.count
+    assert_empty Host.call_hooks
+    assert_raises(ArgumentError) { Host.on_call(Sketchup::Entities, :no_such_method) {} }
+  end
+
   def test_report_is_plain_json_with_labels
     Sketchup.add_observer(ProbeObserver.new)
     Host.new_model.entities.add_observer(Sketchup::EntitiesObserver.new)
