@@ -72,12 +72,13 @@ std::string ResultGroups::digestOf(const SolverData& result) {
     };
     addVector(result.getName());
     const ConstMeshPtr mesh = result.getMesh();
-    if (!mesh)
-        return "";
-    addVector(mesh->positions);
-    addVector(mesh->frontUVs);
-    addVector(mesh->backUVs);
-    addVector(mesh->triangles);
+    // No mesh at all writes what an empty one does.
+    static const Mesh none;
+    const Mesh& written = mesh ? *mesh : none;
+    addVector(written.positions);
+    addVector(written.frontUVs);
+    addVector(written.backUVs);
+    addVector(written.triangles);
     if (!m_materialNamesRead) {
         m_materialNamesRead = true;
         const VALUE materials = iface::call(m_writer->model(), "materials");
@@ -98,8 +99,8 @@ std::string ResultGroups::digestOf(const SolverData& result) {
                                                                               : named->second);
         }
     };
-    addMaterials(mesh->frontMaterials);
-    addMaterials(mesh->backMaterials);
+    addMaterials(written.frontMaterials);
+    addMaterials(written.backMaterials);
     char text[17];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
     return text;
