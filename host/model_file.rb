@@ -140,7 +140,7 @@ module Host
         case e
         when Sketchup::Face
           record['loops'] = e.host_loops.map { |l| l.map(&:to_a) }
-          record['back_material'] = @materials[e.back_material] if e.back_material
+          record['back_material'] = @materials[e.host_back_material] if e.host_back_material
           record['uv_front'] = e.host_texture_position(true) if e.host_texture_position(true)
           record['uv_back'] = e.host_texture_position(false) if e.host_texture_position(false)
         when Sketchup::Edge
@@ -159,8 +159,8 @@ module Host
           record['definition'] = @definitions.fetch(e.host_definition)
         else return nil
         end
-        record['material'] = @materials[e.material] if e.material
-        layer = @layers[e.layer]
+        record['material'] = @materials[e.host_material] if e.host_material
+        layer = e.host_layer && @layers[e.host_layer]
         record['layer'] = layer if layer&.positive?
         record['hidden'] = true if e.hidden?
         record.merge(own_attributes(e))
