@@ -141,8 +141,10 @@ module Host
         when Sketchup::Face
           record['loops'] = e.host_loops.map { |l| l.map(&:to_a) }
           record['back_material'] = @materials[e.host_back_material] if e.host_back_material
-          record['uv_front'] = e.host_texture_position(true) if e.host_texture_position(true)
-          record['uv_back'] = e.host_texture_position(false) if e.host_texture_position(false)
+          front = e.host_texture_position(true)
+          record['uv_front'] = front if front
+          back = e.host_texture_position(false)
+          record['uv_back'] = back if back
         when Sketchup::Edge
           record['points'] = e.vertices.map { |v| v.position.to_a }
           record['soft'] = true if e.soft?
@@ -163,7 +165,9 @@ module Host
         layer = e.host_layer && @layers[e.host_layer]
         record['layer'] = layer if layer&.positive?
         record['hidden'] = true if e.hidden?
-        record.merge(own_attributes(e))
+        values = attributes(e)
+        record['attributes'] = values unless values.empty?
+        record
       end
 
       def attributes(entity)
