@@ -53,17 +53,31 @@ bool generationValue(VALUE value, int& generationID) {
     return true;
 }
 
-// Calls `visit` with each top-level group of the model, in entity order, until it answers false.
+// Calls `visit` with each top-level group of the model until it answers false: the instances of
+// the model's definitions, in the order of the definitions, that are groups placed at the top
+// level. (Only a group can hold a result; a tag copied onto anything else is left alone.) The
+// definitions find them without a walk over the top level, whose loose faces and edges may be
+// many.
 template <typename Visit>
 void eachTopLevelGroup(SketchUpExtensionModel* model, Visit visit) {
     const SketchUpExtension& host = *model->extension();
-    VALUE entities = iface::call(model->model(), "entities");
-    const long long count = iface::to_int64(iface::call(entities, "count"));
+    const VALUE definitions = iface::call(model->model(), "definitions");
+    const long long count = iface::to_int64(iface::call(definitions, "count"));
     for (long long i = 0; i < count; ++i) {
-        VALUE entity = iface::call(entities, "at", {iface::int_new(i)});
-        // Only a group can hold a result; a tag copied onto anything else is left alone.
-        if (host.is_kind_of_class(entity, SketchUpExtension::Group) && !visit(entity))
-            return;
+        const VALUE definition = iface::call(definitions, "at", {iface::int_new(i)});
+        if (!host.is_kind_of_class(definition, SketchUpExtension::ComponentDefinition))
+            continue;
+        VALUE instances = iface::call(definition, "instances");
+        if (!iface::is_array(instances))
+            continue;
+        const iface::gc_root instancesKept(&instances);
+        const long placed = iface::array_length(instances);
+        for (long k = 0; k < placed; ++k) {
+            const VALUE instance = iface::array_at(instances, k);
+            if (host.is_kind_of_class(instance, SketchUpExtension::Group) &&
+                iface::call(instance, "parent") == model->model() && !visit(instance))
+                return;
+        }
     }
 }
 

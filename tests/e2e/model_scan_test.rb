@@ -67,6 +67,18 @@ class ModelScanTest < E2E::Test
       group.set_attribute('CarvexSketchup', 'TreeDataIDs', ids)
       group
     end
+    # Loose faces at the model's top level, away from the solids: n x n squares of two triangles.
+    def loose_grid(model, n)
+      mesh = Geom::PolygonMesh.new
+      n.times do |i|
+        n.times do |j|
+          q = [[i, j], [i + 1, j], [i + 1, j + 1], [i, j + 1]].map { |x, y| mesh.add_point([x * 0.1, y * 0.1 + 10, 0]) }
+          mesh.add_polygon(q[0], q[1], q[2])
+          mesh.add_polygon(q[0], q[2], q[3])
+        end
+      end
+      model.entities.fill_from_mesh(mesh)
+    end
     # The calls the block makes the extension do, by method name.
     def calls_by_method
       before = Host.calls.size
@@ -77,11 +89,12 @@ class ModelScanTest < E2E::Test
 
   def run_ext(script, **options) = run_checked(PRELUDE + script, **options)
 
-  # The scan finds the bound groups through the model's definitions, without reading faces or
-  # edges, and an operand that did not change is not read again: an Update with nothing changed,
-  # and the automatic update after the other operand moved, make no more host calls when the
-  # unchanged operand has 20 172 triangles than when it has 2 028, and read no face of it. The
-  # result is the unit box inside it (an intersection), so that only the operand's size differs.
+  # The scan finds the bound groups, and the writer the result groups, through the model's
+  # definitions, without reading faces or edges, and an operand that did not change is not read
+  # again: an Update with nothing changed, and the automatic update after the other operand
+  # moved, make no more host calls when the unchanged operand has 20 172 triangles (and loose
+  # faces at the top level 3 362) than when it has 2 028 (and 338), and read no face of it. The
+  # result is the unit box inside it (an intersection), so that only the sizes differ.
   def test_updates_read_no_face_of_an_unchanged_operand_however_large
     result = run_ext(<<~RUBY, timeout: 240)
       # The x range of each result group in the model.
@@ -90,6 +103,7 @@ class ModelScanTest < E2E::Test
         model = Host.new_model
         large = fine_solid(model, [0, 0, 0], [4, 4, 4], n, [2])
         small = solid(model, [1, 1, 1], [2, 2, 2], [3])
+        loose_grid(model, n)
         M.run
         W.answer_edit({ 'operation' => 'intersection' })
         W.select([1])
