@@ -11,7 +11,7 @@
 #   CARVEX_TEST_MODE=1 xvfb-run -a ruby host/run.rb \
 #       build/extension/CarvexLite_2014_linux_x64_1_0_2.so --seconds 0 --script bench/large_operand.rb
 #
-# BENCH_N=129 makes 199 692 triangles.
+# BENCH_N=129 makes 199 692 triangles; BENCH_REWRITE=0 leaves out the move and the rewrite.
 
 M = CarvexLite
 W = M::WindowTest
@@ -85,9 +85,11 @@ click(AUTO_UPDATE) unless W.tools.assoc(AUTO_UPDATE)[2] # the settings may have 
 W.time_host_calls(true)
 step('first update (automatic)') { M.onTimer }
 step('Update with nothing changed') { click(UPDATE) }
-Host.move(small, Geom::Transformation.translation([0.25, 0, 0]))
-step('automatic update after a move (the result rewritten)') { M.onTimer }
-result = model.entities.find { |e| e.is_a?(Sketchup::Group) && e.get_attribute('CarvexSketchup', 'GenerationID') }
-entities = result.entities.to_a.size
-took = seconds { Host.quietly { result.entities.clear! } }
-puts format('the stand-in clears the result group (%d entities) in %.3f s', entities, took)
+unless ENV['BENCH_REWRITE'] == '0'
+  Host.move(small, Geom::Transformation.translation([0.25, 0, 0]))
+  step('automatic update after a move (the result rewritten)') { M.onTimer }
+  result = model.entities.find { |e| e.is_a?(Sketchup::Group) && e.get_attribute('CarvexSketchup', 'GenerationID') }
+  entities = result.entities.to_a.size
+  took = seconds { Host.quietly { result.entities.clear! } }
+  puts format('the stand-in clears the result group (%d entities) in %.3f s', entities, took)
+end
