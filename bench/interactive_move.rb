@@ -47,10 +47,11 @@ def seconds
 end
 
 # Seconds of the block, and of them those inside the host's API; host calls recorded. The record
-# of earlier calls is dropped first: kept, it would grow by thousands of calls a step and make the
-# garbage collector slower with every step.
+# of earlier calls is dropped first (kept, it would grow by thousands of calls a step and make the
+# garbage collector slower with every step), and the block starts after a full collection.
 def split
   Host.calls.clear
+  GC.start
   host = W.host_call_seconds
   took = seconds { yield }
   [took, W.host_call_seconds - host, Host.calls.size]

@@ -5,8 +5,8 @@
 # result (the result group is cleared and filled again). Each is split into the extension's
 # share and the stand-in's (the time inside the extension's calls into the host, as the test seam
 # counts it), and the stand-in's methods that took the most of its share are named
-# (Host.time_api). Ruby's garbage collection runs in either share, wherever objects are made: its
-# time in the whole step is printed as well. Run inside the host stand-in, from a test build in test mode:
+# (Host.time_api). Ruby's garbage collection runs in either share, wherever objects are made: each
+# step starts after a full collection, and the collector's time in the step is printed as well. Run inside the host stand-in, from a test build in test mode:
 #
 #   CARVEX_TEST_MODE=1 xvfb-run -a ruby host/run.rb \
 #       build/extension/CarvexLite_2014_linux_x64_1_0_2.so --seconds 0 --script bench/large_operand.rb
@@ -58,6 +58,8 @@ end
 # Prints the step's seconds split into the extension's and the stand-in's, and the stand-in's
 # methods that took the most of its time.
 def step(what)
+  Host.calls.clear # kept, the record of calls would slow the garbage collector down
+  GC.start
   by_method = Host.api_seconds_by_method
   host = W.host_call_seconds
   gc = GC.stat(:time)
