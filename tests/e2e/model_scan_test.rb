@@ -1,7 +1,9 @@
-# The controller's walks over the model in the host: the scan of an update reads a definition
-# once however many instances place it, the decision on a copy of a bound solid reads only the
-# bound elements, a solid bound in a model without a stored project tells the controller of
-# edits inside it, and an operand nested thousands of groups deep is read.
+# The controller's walks over the model in the host: an update finds the bound solids and the
+# result groups without reading faces or edges and reads no face of an operand that did not
+# change, the scan of an update reads a definition once however many instances place it, the
+# decision on a copy of a bound solid reads only the bound elements, a solid bound in a model
+# without a stored project tells the controller of edits inside it, and an operand nested
+# thousands of groups deep is read.
 #
 # The work is bounded by counting the host calls that the stand-in records, never by time.
 
