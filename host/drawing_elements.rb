@@ -42,6 +42,7 @@ module Sketchup
     end
 
     def host_points(transformation) = @vertices.map { |v| transformation * v.position }
+    def host_faces = @faces
     def host_add_face(face) = (@faces << face unless @faces.include?(face))
     def host_forget_face(face) = @faces.delete(face)
   end
@@ -133,6 +134,7 @@ module Sketchup
       @back_material = back
     end
 
+    def host_edges = @edges
     def host_add_edge(edge) = (@edges << edge unless @edges.include?(edge))
     def host_loops = @loops.map { |l| l.map(&:position) }
     def host_points(transformation) = @loops.flatten.map { |v| transformation * v.position }
@@ -162,12 +164,12 @@ module Sketchup
       super()
       @name = name
       @group = group
-      @instances = []
+      @instances = {}.compare_by_identity # in the order they were placed
       @entities = Entities.new(self)
     end
 
     def group? = @group
-    def instances = @instances.dup
+    def instances = @instances.keys
     def count_instances = @instances.size
 
     # The points of the entities under `transformation`, those of the groups and instances in
@@ -189,7 +191,7 @@ module Sketchup
       points
     end
 
-    def host_add_instance(instance) = @instances << instance
+    def host_add_instance(instance) = (@instances[instance] = true)
     def host_forget_instance(instance) = @instances.delete(instance)
     def inspect = "#<Sketchup::ComponentDefinition #{@entityID} #{@name}>"
   end
@@ -306,7 +308,11 @@ module Host
     end
   end
 
-  def self.major_version = version.split('.').first.to_i
+  def self.major_version
+    text = version
+    @major_version = [text, text.split('.').first.to_i] unless @major_version&.first.equal?(text)
+    @major_version.last
+  end
 
   # Raises as a host older than `major` does for a method that it does not have yet.
   def self.require_version(major, what)

@@ -61,6 +61,8 @@ module Host
 
     # The host side: every dictionary as { name => { key => value } }.
     def host_attributes
+      return {} unless @attribute_dictionaries
+
       dictionaries.to_h { |dict| [dict.name, dict.to_h] }
     end
 
@@ -113,8 +115,10 @@ module Sketchup
     end
 
     def typename
-      self.class.name.split('::').last
+      TYPENAMES[self.class]
     end
+
+    TYPENAMES = Hash.new { |names, klass| names[klass] = klass.name.split('::').last }
 
     def inspect
       "#<#{self.class.name} #{@entityID}>"
@@ -171,6 +175,9 @@ module Sketchup
     def layer
       @layer || model&.layers&.at(0)
     end
+
+    # The host side: the layer given to the element, nil for the model's first.
+    def host_layer = @layer
 
     def layer=(layer)
       @layer = layer.is_a?(String) ? model.layers.add(layer) : layer
@@ -294,6 +301,7 @@ module Sketchup
     def initialize(parent = nil)
       @parent = parent
       @items = []
+      @members = {}.compare_by_identity # the entities of @items, found without a search
       @vertices = {}
       @edges = {}
     end
@@ -340,7 +348,7 @@ module Sketchup
     end
 
     def erase_entities(*entities)
-      entities.flatten.each { |e| host_remove(e) if @items.include?(e) }
+      host_remove_all(entities.flatten)
       nil
     end
 
@@ -363,7 +371,7 @@ module Sketchup
         [true, false].each do |side|
           next unless polygon.all? { |n| mesh.uv_set?(n.abs, side) }
 
-          face.host_position_texture(polygon.map { |n| [mesh.point_at(n.abs), mesh.uv_at(n.abs, side)] }, side)
+          face.host_position_texture(polygon.each_with_index.map { |n, i| [points[i], mesh.uv_at(n.abs, side)] }, side)
         end
         mark_edges(polygon, points, flags)
       end
@@ -380,21 +388,36 @@ module Sketchup
     end
 
     def host_clear
-      @items.dup.each { |e| host_remove(e) }
+      host_remove_all(@items)
     end
 
     # The host side: takes an entity out of the collection (erasing an edge erases its faces).
     def host_remove(entity)
-      return unless @items.delete(entity)
+      host_remove_all([entity])
+    end
 
-      case entity
-      when Face then entity.edges.each { |e| e.host_forget_face(entity) }
-      when Edge
-        entity.faces.each { |f| host_remove(f) }
-        @edges.delete(edge_key(*entity.vertices.map(&:position)))
-      when Group, ComponentInstance then entity.host_unplace
+    # The host side: takes the entities that the collection holds out of it, each edge with its
+    # faces, in one pass over the order (one search of the order per entity would make clearing a
+    # large collection quadratic). Answers whether any left.
+    def host_remove_all(entities)
+      leaving = {}.compare_by_identity
+      entities.each do |entity|
+        next unless @members.key?(entity)
+
+        leaving[entity] = true
+        entity.host_faces.each { |f| leaving[f] = true if @members.key?(f) } if entity.is_a?(Edge)
       end
-      entity.host_delete
+      return false if leaving.empty?
+
+      if leaving.size == @items.size
+        @items = []
+        @members = {}.compare_by_identity
+      else
+        @items.reject! { |e| leaving.key?(e) }
+        leaving.each_key { |e| @members.delete(e) }
+      end
+      leaving.each_key { |e| forget(e) }
+      true
     end
 
     # The host side: a new face from loops of points, the outer boundary first, then the holes.
@@ -420,7 +443,8 @@ module Sketchup
     # The host side: the edge between two points, made when missing.
     def host_edge(p1, p2, append: true)
       key = edge_key(p1, p2)
-      return @edges[key] if @edges[key]
+      edge = @edges[key]
+      return edge if edge
 
       edge = Edge.new(host_vertex(p1), host_vertex(p2))
       edge.parent = @parent
@@ -430,12 +454,12 @@ module Sketchup
 
     # The host side: puts an entity made for this collection in its order, unless it is there.
     def host_include(entity)
-      @items.include?(entity) ? entity : insert(entity)
+      @members.key?(entity) ? entity : insert(entity)
     end
 
     # The host side: edges made without being put in the order go at the end.
     def host_append_missing_edges
-      (@edges.values - @items).each { |e| insert(e) }
+      @edges.each_value { |e| insert(e) unless @members.key?(e) }
     end
 
     def host_vertex(point)
@@ -446,8 +470,23 @@ module Sketchup
 
     def insert(entity)
       @items << entity
+      @members[entity] = true
       entity.parent = @parent
       entity
+    end
+
+    # What an entity that left the collection takes with it: a face its place on its edges, an
+    # edge its place among the edges, a group or instance its place among its definition's
+    # instances (a group its definition).
+    def forget(entity)
+      case entity
+      when Face then entity.host_edges.each { |e| e.host_forget_face(entity) }
+      when Edge
+        key = edge_key(*entity.vertices.map(&:position))
+        @edges.delete(key) if @edges[key].equal?(entity)
+      when Group, ComponentInstance then entity.host_unplace
+      end
+      entity.host_delete
     end
 
     def edge_key(p1, p2) = [Host.position_key(p1), Host.position_key(p2)].sort
@@ -557,20 +596,23 @@ module Sketchup
 
     # The host side: a definition leaves the model with everything in it. The definitions of the
     # groups in it, which leave with them, wait in a list of their own while one is being
-    # cleared: groups may be nested deeper than Ruby's stack allows calls.
+    # cleared: groups may be nested deeper than Ruby's stack allows calls. The list of
+    # definitions loses them all in one pass.
     def host_remove(definition)
       return @leaving << definition if @leaving
 
       @leaving = [definition]
+      gone = {}.compare_by_identity
       begin
         until @leaving.empty?
           leaving = @leaving.pop
-          @definitions.delete(leaving)
+          gone[leaving] = true
           leaving.entities.host_clear
           leaving.host_delete
         end
       ensure
         @leaving = nil
+        @definitions.reject! { |d| gone.key?(d) }
       end
     end
 
@@ -598,9 +640,20 @@ module Host
 
   # A loop without repeated neighbours.
   def self.clean_loop(points)
-    points = points.chunk_while { |a, b| position_key(a) == position_key(b) }.map(&:first)
-    points.pop while points.size > 1 && position_key(points.first) == position_key(points.last)
-    points
+    kept = []
+    keys = []
+    points.each do |point|
+      key = position_key(point)
+      next if key == keys.last
+
+      kept << point
+      keys << key
+    end
+    while kept.size > 1 && keys.first == keys.last
+      kept.pop
+      keys.pop
+    end
+    kept
   end
 
   # Checks that the loops make a plane face; answers its unit normal (from the outer loop).
@@ -613,7 +666,7 @@ module Host
 
     normal = normal.normalize
     base = loops.first.first
-    off = loops.flatten.map { |p| normal.dot(p - base).abs }.max
+    off = loops.sum([]).map { |p| (normal.x * (p.x - base.x) + normal.y * (p.y - base.y) + normal.z * (p.z - base.z)).abs }.max
     raise ArgumentError, 'the points of a face are not in one plane' if off > 1e-6 && off > 1e-6 * bounds_size(loops.flatten)
 
     normal

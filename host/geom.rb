@@ -12,7 +12,7 @@ module Geom
     attr_accessor :x, :y, :z
 
     def initialize(*args)
-      @x, @y, @z = Geom.three_numbers(args, self.class.name.split('::').last)
+      @x, @y, @z = Geom.three_numbers(args, self.class)
     end
 
     def to_a
@@ -266,11 +266,12 @@ module Geom
     alias to_s inspect
   end
 
+  # The three coordinates of (x, y, z), ([x, y, z]) or (); `what` names the class made of them.
   def self.three_numbers(args, what)
     args = args.first.to_a if args.size == 1
     args = [0, 0, 0] if args.empty?
-    raise ArgumentError, "#{what} needs 3 numbers, got #{args.size}" unless args.size == 3
+    raise ArgumentError, "#{what.name.split('::').last} needs 3 numbers, got #{args.size}" unless args.size == 3
 
-    args.map { |v| Float(v) }
+    [Float(args[0]), Float(args[1]), Float(args[2])]
   end
 end

@@ -47,7 +47,7 @@ module Host
         names.each do |name|
           define_method(name) do |*args, **options, &block|
             Host.record(self, name, options.empty? ? args : args + [options])
-            Host.quietly { super(*args, **options, &block) }
+            Host.api_call(owner, name) { super(*args, **options, &block) }
           end
         end
       end
@@ -115,6 +115,43 @@ module Host
       mod.send(:remove_method, hook.name) if mod&.method_defined?(hook.name, false) || mod&.private_method_defined?(hook.name, false)
     end
 
+    # Runs a recorded method's body as the host's own work (quietly), timed when it is an
+    # outermost call and `time_api` is on.
+    def api_call(owner, name, &body)
+      return quietly(&body) if @quiet || !@api_timed
+
+      started = clock
+      outer = @api_partial
+      @api_partial = 0.0
+      begin
+        quietly(&body)
+      ensure
+        took = @api_partial + clock - started
+        @api_partial = outer
+        entry = @api_by_method[owner][name]
+        entry[0] += took
+        entry[1] += 1
+      end
+    end
+
+    # Benchmarks: from this call on, each outermost call of a recorded method adds its seconds,
+    # from its start to its return less the extension's code that the host runs inside it
+    # (`guarded`), to `api_seconds_by_method`: { "Class#method" => [seconds, calls] }. The
+    # extension's calls of methods that are not recorded (points, vectors, polygon meshes, Ruby's
+    # own classes) are not counted.
+    def time_api
+      @api_timed = true
+      @api_partial = 0.0
+      @api_by_method ||= Hash.new { |h, owner| h[owner] = Hash.new { |m, name| m[name] = [0.0, 0] } }
+    end
+
+    def api_seconds_by_method
+      (@api_by_method || {}).flat_map do |owner, methods|
+        label = owner.singleton_class? ? "#{owner.inspect[/#<Class:(.*)>/, 1]}." : "#{owner.name}#"
+        methods.map { |name, (seconds, calls)| ["#{label}#{name}", [seconds, calls]] }
+      end.to_h
+    end
+
     # Host version text answered by Sketchup.version; env HOST_VERSION sets it for a whole process.
     def version
       @version ||= ENV.fetch('HOST_VERSION', '').empty? ? DEFAULT_VERSION : ENV['HOST_VERSION']
@@ -176,6 +213,8 @@ module Host
     def guarded(what)
       quiet = @quiet
       @quiet = false
+      # The callback's time is not the time of the timed call it runs in (see `api_call`).
+      started = clock if quiet && @api_timed
       yield
     rescue StandardError, ScriptError => e
       errors << e
@@ -184,6 +223,7 @@ module Host
       nil
     ensure
       @quiet = quiet
+      @api_partial -= clock - started if started
     end
 
     # Calls `callback` with `args` on each observer that answers it.

@@ -206,7 +206,7 @@ end
 
 Host.record_calls(Sketchup::View, :invalidate, :model, :pick_helper)
 Host.record_calls(Sketchup::PickHelper, :do_pick, :best_picked)
+# (The undo operations are recorded in undo.rb, around the work of undo steps.)
 Host.record_calls(Sketchup::Model, :entities, :materials, :layers, :definitions, :active_view, :shadow_info,
-                  :rendering_options, :tools, :path, :title, :valid?, :select_tool, :start_operation,
-                  :commit_operation, :abort_operation, :attribute_dictionary, :attribute_dictionaries,
-                  :get_attribute, :set_attribute, :delete_attribute, :save, :bounds)
+                  :rendering_options, :tools, :path, :title, :valid?, :select_tool, :attribute_dictionary,
+                  :attribute_dictionaries, :get_attribute, :set_attribute, :delete_attribute, :save, :bounds)

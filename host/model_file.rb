@@ -140,9 +140,11 @@ module Host
         case e
         when Sketchup::Face
           record['loops'] = e.host_loops.map { |l| l.map(&:to_a) }
-          record['back_material'] = @materials[e.back_material] if e.back_material
-          record['uv_front'] = e.host_texture_position(true) if e.host_texture_position(true)
-          record['uv_back'] = e.host_texture_position(false) if e.host_texture_position(false)
+          record['back_material'] = @materials[e.host_back_material] if e.host_back_material
+          front = e.host_texture_position(true)
+          record['uv_front'] = front if front
+          back = e.host_texture_position(false)
+          record['uv_back'] = back if back
         when Sketchup::Edge
           record['points'] = e.vertices.map { |v| v.position.to_a }
           record['soft'] = true if e.soft?
@@ -159,11 +161,13 @@ module Host
           record['definition'] = @definitions.fetch(e.host_definition)
         else return nil
         end
-        record['material'] = @materials[e.material] if e.material
-        layer = @layers[e.layer]
+        record['material'] = @materials[e.host_material] if e.host_material
+        layer = e.host_layer && @layers[e.host_layer]
         record['layer'] = layer if layer&.positive?
         record['hidden'] = true if e.hidden?
-        record.merge(own_attributes(e))
+        values = attributes(e)
+        record['attributes'] = values unless values.empty?
+        record
       end
 
       def attributes(entity)

@@ -128,6 +128,8 @@ module Host
   POSITION_GRID = 1.0e-6
 
   def self.position_key(point)
+    return [(point.x / POSITION_GRID).round, (point.y / POSITION_GRID).round, (point.z / POSITION_GRID).round] if point.is_a?(Geom::Point3d)
+
     point.to_a.first(3).map { |c| (c / POSITION_GRID).round }
   end
 

@@ -92,7 +92,7 @@ module Host
     def host_restore_entities(records)
       entities = @entities
       old = entities.to_a
-      Host.quietly { old.each { |e| entities.host_remove(e) } }
+      Host.quietly { entities.host_remove_all(old) }
       old.each { |e| Host.fire_entity_removed(entities, e.entityID) }
       before = entities.to_a
       Host.quietly { ModelFile::Reader.new(self).add_entities(records, entities) }
@@ -125,3 +125,4 @@ module Host
 end
 
 Sketchup::Model.prepend(Host::UndoSteps)
+Host.record_calls(Sketchup::Model, :start_operation, :commit_operation, :abort_operation)

@@ -32,6 +32,91 @@ void eachID(VALUE value, Use use) {
     }
 }
 
+// Calls `visit` with each group and component instance placed in `model` (reached from its top
+// level), once each, without reading a face or an edge.
+template <typename Visit>
+void eachPlacedElement(const SketchUpExtension& host, VALUE model, Visit visit) {
+    // Only groups and component instances carry bindings and tags, and each is an instance of
+    // one of the model's definitions (a group of a definition of its own): the definitions' lists
+    // of instances find them all without reading a face or an edge, however large the solids
+    // are. An instance counts when it is placed in the model: at its top level, or in a
+    // definition that has such an instance itself (the same relation on hosts up to version 14,
+    // which give a group no `definition`: its entities are the group definition's).
+    struct Definition {
+        VALUE instances;
+        std::vector<VALUE> parents;  // of its instances, in their order
+    };
+    std::vector<Definition> definitions;
+    std::map<VALUE, std::size_t> indexOf;
+    // The instance lists, where the garbage collector sees them (and their elements with them).
+    VALUE held = iface::array_new({});
+    const iface::gc_root heldKept(&held);
+    const VALUE list = iface::call(model, "definitions");
+    const long count = static_cast<long>(iface::to_int64(iface::call(list, "count")));
+    for (long i = 0; i < count; ++i) {
+        const VALUE definition = iface::call(list, "at", {iface::int_new(i)});
+        if (!host.is_of_class(definition, SketchUpExtension::ComponentDefinition) ||
+            !indexOf.emplace(definition, definitions.size()).second)
+            continue;
+        const VALUE instances = iface::call(definition, "instances");
+        if (!iface::is_array(instances)) {
+            definitions.push_back({iface::host_nil, {}});
+            continue;
+        }
+        iface::call(held, "push", {instances});
+        Definition entry{instances, {}};
+        const long placed = iface::array_length(instances);
+        for (long k = 0; k < placed; ++k) {
+            const VALUE instance = iface::array_at(instances, k);
+            const bool element =
+                host.is_of_class(instance, SketchUpExtension::ComponentInstance) ||
+                host.is_of_class(instance, SketchUpExtension::Group);
+            entry.parents.push_back(element ? iface::call(instance, "parent") : iface::host_nil);
+        }
+        definitions.push_back(std::move(entry));
+    }
+    // Which definitions are placed in the model: those with an instance at its top level, then
+    // those with an instance in a placed one, with a list of their own (nesting may be deep).
+    std::vector<std::vector<std::size_t>> placedIn(definitions.size());
+    std::vector<bool> placed(definitions.size(), false);
+    std::vector<std::size_t> pending;
+    for (std::size_t d = 0; d < definitions.size(); ++d) {
+        for (VALUE parent : definitions[d].parents) {
+            if (parent == model) {
+                if (!placed[d]) {
+                    placed[d] = true;
+                    pending.push_back(d);
+                }
+            } else {
+                const auto owner = indexOf.find(parent);
+                if (owner != indexOf.end())
+                    placedIn[owner->second].push_back(d);
+            }
+        }
+    }
+    while (!pending.empty()) {
+        const std::size_t owner = pending.back();
+        pending.pop_back();
+        for (std::size_t d : placedIn[owner]) {
+            if (!placed[d]) {
+                placed[d] = true;
+                pending.push_back(d);
+            }
+        }
+    }
+    // The placed elements: the definitions in the model's order, each one's instances in theirs.
+    for (const Definition& definition : definitions) {
+        for (std::size_t k = 0; k < definition.parents.size(); ++k) {
+            const VALUE parent = definition.parents[k];
+            if (iface::is_nil(parent))
+                continue;  // no group or component instance
+            const auto owner = indexOf.find(parent);
+            if (parent == model || (owner != indexOf.end() && placed[owner->second]))
+                visit(iface::array_at(definition.instances, static_cast<long>(k)));
+        }
+    }
+}
+
 }  // namespace
 
 BindingTracker::BindingTracker(SketchUpExtension* extension, VALUE model,
@@ -182,69 +267,22 @@ bool BindingTracker::nameNodesOf(VALUE element) const {
 
 // ---- Scans ----
 
-void BindingTracker::scan(VALUE entity, ElementMap& elements, BindingMap& bindings) const {
-    // Depth first, each collection in its order, with a stack of its own: nesting may be deeper
-    // than the machine stack allows calls. A definition binds the same elements under every
-    // instance that places it, so its content is read once however many instances there are.
-    struct Level {
-        VALUE entities;
-        long count;
-        long next;
-    };
-    std::vector<Level> levels;
-    // The collections on the stack, where the garbage collector sees them.
-    VALUE opened = iface::array_new({});
-    const iface::gc_root openedKept(&opened);
-    std::set<VALUE> visitedDefinitions;
-    const unsigned major = m_extension->host_version()[0];
-    auto open = [&](VALUE entities) {
-        iface::call(opened, "push", {entities});
-        const long count = static_cast<long>(iface::to_int64(iface::call(entities, "count")));
-        levels.push_back({entities, count, 0});
-    };
-    auto openDefinition = [&](VALUE definition) {
-        if (visitedDefinitions.insert(definition).second)
-            open(iface::call(definition, "entities"));
-    };
-    // An element: its bindings, then its content. An instance's content is its definition's; a
-    // group's too from host version 15 on, before which the group's own entities hold it.
-    auto visitElement = [&](VALUE element, bool isInstance) {
+void BindingTracker::scan(ElementMap& elements, BindingMap& bindings) const {
+    bindings.clear();
+    // When two elements carry one node's id, the later one in the order of `eachPlacedElement`
+    // is the node's element.
+    eachPlacedElement(*m_extension, m_model, [&](VALUE element) {
+        const std::vector<TreeDataPtr> nodes = nodesOf(element);
+        if (nodes.empty())
+            return;
         const int entityID = entityID32(element);
-        for (const TreeDataPtr& node : nodesOf(element)) {
+        for (const TreeDataPtr& node : nodes) {
             if (m_scanLeavesOut && m_scanLeavesOut->count({entityID, node->getID()}))
                 continue;  // would make a tree use its own result
             elements[node] = element;
             bindings[entityID].insert(node);
         }
-        if (isInstance || major > 14)
-            openDefinition(iface::call(element, "definition"));
-        else
-            open(iface::call(element, "entities"));
-    };
-    const bool isInstance = m_extension->is_of_class(entity, SketchUpExtension::ComponentInstance);
-    if (isInstance || m_extension->is_of_class(entity, SketchUpExtension::Group))
-        visitElement(entity, isInstance);
-    else if (m_extension->is_of_class(entity, SketchUpExtension::ComponentDefinition))
-        openDefinition(entity);
-    else if (m_extension->is_of_class(entity, SketchUpExtension::Model))
-        open(iface::call(entity, "entities"));
-    while (!levels.empty()) {
-        Level& level = levels.back();
-        if (level.next >= level.count) {
-            levels.pop_back();
-            continue;
-        }
-        const VALUE child = iface::call(level.entities, "at", {iface::int_new(level.next++)});
-        const bool childIsInstance =
-            m_extension->is_of_class(child, SketchUpExtension::ComponentInstance);
-        if (childIsInstance || m_extension->is_of_class(child, SketchUpExtension::Group))
-            visitElement(child, childIsInstance);  // may grow `levels`: `level` is not used after
-    }
-}
-
-void BindingTracker::scan(ElementMap& elements, BindingMap& bindings) const {
-    bindings.clear();
-    scan(m_model, elements, bindings);
+    });
 }
 
 std::vector<rules::Feed> BindingTracker::feedsOf(const ElementMap& elements) const {
@@ -425,38 +463,8 @@ void BindingTracker::reserveIDsOf(VALUE element, long& ignored, long long& large
 void BindingTracker::reserveModelIDs() {
     long ignored = 0;
     long long largest = 0;
-    // Every collection once, with a stack of its own (the nesting may be deep): the order in
-    // which the ids are reserved does not matter.
-    std::set<VALUE> visitedDefinitions;
-    std::vector<VALUE> pending{iface::call(m_model, "entities")};
-    VALUE held = iface::array_new({});  // the collections waiting, seen by the garbage collector
-    const iface::gc_root heldKept(&held);
-    while (!pending.empty()) {
-        const VALUE collection = pending.back();
-        pending.pop_back();
-        const long count = static_cast<long>(iface::to_int64(iface::call(collection, "count")));
-        for (long i = 0; i < count; ++i) {
-            const VALUE child = iface::call(collection, "at", {iface::int_new(i)});
-            const bool isInstance =
-                m_extension->is_of_class(child, SketchUpExtension::ComponentInstance);
-            const bool isGroup = m_extension->is_of_class(child, SketchUpExtension::Group);
-            if (!isInstance && !isGroup)
-                continue;
-            reserveIDsOf(child, ignored, largest);
-            VALUE content = iface::host_nil;
-            if (isGroup && m_extension->host_version()[0] <= 14) {
-                content = iface::call(child, "entities");
-            } else {
-                const VALUE definition = iface::call(child, "definition");
-                if (visitedDefinitions.insert(definition).second)
-                    content = iface::call(definition, "entities");
-            }
-            if (!iface::is_nil(content)) {
-                iface::call(held, "push", {content});
-                pending.push_back(content);
-            }
-        }
-    }
+    eachPlacedElement(*m_extension, m_model,
+                      [&](VALUE element) { reserveIDsOf(element, ignored, largest); });
     if (ignored)
         m_extension->log(std::to_string(ignored) +
                          " ids on groups and instances are ignored: they lie past " +

@@ -248,7 +248,7 @@ void MeshExtractor::extractMesh(VALUE face, VALUE material, const Matrix& transf
         backUV(3 * std::size_t(n)), normals(3 * std::size_t(n));
     for (long i = 0; i < n; ++i) {
         VALUE number = iface::int_new(i + 1);
-        const Vec3 p = readXYZ(iface::call(polygonMesh, "point_at", {number}));
+        const Vec3 p = readXYZ(iface::array_at(points, i));
         put(positions, i, transformation.transformPoint(p));
         put(frontUV, i, readXYZ(iface::array_at(frontUVs, i)));
         put(backUV, i, readXYZ(iface::array_at(backUVs, i)));

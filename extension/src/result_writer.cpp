@@ -3,6 +3,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <vector>
 
 #include "carvex/product_identity.h"
@@ -51,17 +53,31 @@ bool generationValue(VALUE value, int& generationID) {
     return true;
 }
 
-// Calls `visit` with each top-level group of the model, in entity order, until it answers false.
+// Calls `visit` with each top-level group of the model until it answers false: the instances of
+// the model's definitions, in the order of the definitions, that are groups placed at the top
+// level. (Only a group can hold a result; a tag copied onto anything else is left alone.) The
+// definitions find them without a walk over the top level, whose loose faces and edges may be
+// many.
 template <typename Visit>
 void eachTopLevelGroup(SketchUpExtensionModel* model, Visit visit) {
     const SketchUpExtension& host = *model->extension();
-    VALUE entities = iface::call(model->model(), "entities");
-    const long long count = iface::to_int64(iface::call(entities, "count"));
+    const VALUE definitions = iface::call(model->model(), "definitions");
+    const long long count = iface::to_int64(iface::call(definitions, "count"));
     for (long long i = 0; i < count; ++i) {
-        VALUE entity = iface::call(entities, "at", {iface::int_new(i)});
-        // Only a group can hold a result; a tag copied onto anything else is left alone.
-        if (host.is_kind_of_class(entity, SketchUpExtension::Group) && !visit(entity))
-            return;
+        const VALUE definition = iface::call(definitions, "at", {iface::int_new(i)});
+        if (!host.is_kind_of_class(definition, SketchUpExtension::ComponentDefinition))
+            continue;
+        VALUE instances = iface::call(definition, "instances");
+        if (!iface::is_array(instances))
+            continue;
+        const iface::gc_root instancesKept(&instances);
+        const long placed = iface::array_length(instances);
+        for (long k = 0; k < placed; ++k) {
+            const VALUE instance = iface::array_at(instances, k);
+            if (host.is_kind_of_class(instance, SketchUpExtension::Group) &&
+                iface::call(instance, "parent") == model->model() && !visit(instance))
+                return;
+        }
     }
 }
 
@@ -218,16 +234,36 @@ void SolverDataGenerator::findMaterials(std::uint64_t frontValue, std::uint64_t 
 void SolverDataGenerator::createPolygonMesh(const MeshPtr& part, VALUE polygonMesh) const {
     const bool withUVs = m_model->extension()->host_version()[0] > 13;
     VALUE point3d = geomClass("Point3d");
+    // The host answers the number of a point the mesh holds already and keeps one texture
+    // coordinate a point and side, the last one set. So each vertex is added once, at its first
+    // corner, and a corner sets the coordinates of its point only where they differ from what the
+    // point holds: the mesh comes out as if every corner added its point and set both.
+    std::vector<long long> numbers(part->vertexCount(), 0);  // 0: not added yet
+    typedef std::array<double, 3> UV;
+    std::vector<std::optional<UV>> held[2];                  // by point number, front and back
+    const std::vector<double>* uvs[2] = {&part->frontUVs, &part->backUVs};
     for (std::size_t t = 0; t < part->triangleCount(); ++t) {
         VALUE corners[3];
         for (int k = 0; k < 3; ++k) {
             const std::size_t v = part->triangles[3 * t + k];
-            corners[k] = iface::call(polygonMesh, "add_point", {newPoint(point3d, part->positions, v)});
-            if (withUVs) {
+            if (numbers[v] == 0)
+                numbers[v] = iface::to_int64(
+                    iface::call(polygonMesh, "add_point", {newPoint(point3d, part->positions, v)}));
+            corners[k] = iface::int_new(numbers[v]);
+            if (!withUVs)
+                continue;
+            const std::size_t number = static_cast<std::size_t>(numbers[v]);
+            for (int side = 0; side < 2; ++side) {
+                const std::vector<double>& values = *uvs[side];
+                const UV uv = {values[3 * v], values[3 * v + 1], values[3 * v + 2]};
+                std::vector<std::optional<UV>>& points = held[side];
+                if (points.size() <= number)
+                    points.resize(number + 1);
+                if (points[number] && std::memcmp(points[number]->data(), uv.data(), sizeof uv) == 0)
+                    continue;
                 iface::call(polygonMesh, "set_uv",
-                            {corners[k], newPoint(point3d, part->frontUVs, v), iface::host_true});
-                iface::call(polygonMesh, "set_uv",
-                            {corners[k], newPoint(point3d, part->backUVs, v), iface::host_false});
+                            {corners[k], newPoint(point3d, values, v), iface::to_host(side == 0)});
+                points[number] = uv;
             }
         }
         iface::call(polygonMesh, "add_polygon", {corners[0], corners[1], corners[2]});

@@ -396,6 +396,20 @@ VALUE paint(VALUE) {
     });
 }
 
+// Benchmarks: the time the extension spends inside its calls into the host, counted from zero
+// from `time_host_calls(true)` on (iface::time_host_calls); `host_call_seconds` answers it.
+VALUE timeHostCalls(VALUE, VALUE on) {
+    return iface::entry("WindowTest.time_host_calls", iface::host_false, [on] {
+        iface::time_host_calls(iface::is_true(on));
+        return iface::host_true;
+    });
+}
+
+VALUE hostCallSeconds(VALUE) {
+    return iface::entry("WindowTest.host_call_seconds", iface::host_nil,
+                        [] { return iface::float_new(iface::host_call_seconds()); });
+}
+
 // The entry whose next call fails ("" none), armed by `fault_next` (a processor fault) or
 // `throw_next` (a C++ exception that the product does not catch).
 std::string g_fault_entry;
@@ -474,6 +488,8 @@ void installWindowTestSeam(VALUE module) {
     iface::define_module_function(seam, "paint", &paint);
     iface::define_module_function(seam, "fault_next", &faultNext);
     iface::define_module_function(seam, "throw_next", &throwNext);
+    iface::define_module_function(seam, "time_host_calls", &timeHostCalls);
+    iface::define_module_function(seam, "host_call_seconds", &hostCallSeconds);
 #ifdef _WIN32
     iface::define_module_function(seam, "foreground_idle", &foregroundIdle);
 #endif

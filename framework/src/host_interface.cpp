@@ -5,6 +5,7 @@
 #include <ruby.h>
 #include <ruby/encoding.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -320,7 +321,72 @@ void abort_operations(std::size_t keep) {
         operations().resize(keep);
 }
 
+namespace {
+
+// The time spent in calls into Ruby, for `time_host_calls`. Calls into Ruby are made on the
+// interpreter's thread only.
+struct host_call_clock {
+    bool on = false;
+    int depth = 0;  // calls into Ruby open, since the last entry into the extension
+    std::chrono::steady_clock::time_point started;
+    std::chrono::steady_clock::duration total{};
+};
+
+host_call_clock& host_clock() {
+    static host_call_clock clock;
+    return clock;
+}
+
+// Times one call into Ruby when it is the outermost.
+class host_call_span {
+public:
+    host_call_span() : m_on(host_clock().on) {
+        if (m_on && host_clock().depth++ == 0)
+            host_clock().started = std::chrono::steady_clock::now();
+    }
+    ~host_call_span() {
+        host_call_clock& clock = host_clock();
+        if (m_on && clock.on && --clock.depth == 0)
+            clock.total += std::chrono::steady_clock::now() - clock.started;
+    }
+    host_call_span(const host_call_span&) = delete;
+    host_call_span& operator=(const host_call_span&) = delete;
+
+private:
+    const bool m_on;
+};
+
+}  // namespace
+
+host_time_pause::host_time_pause() : m_depth(host_clock().depth) {
+    host_call_clock& clock = host_clock();
+    if (clock.on && m_depth > 0) {
+        clock.total += std::chrono::steady_clock::now() - clock.started;
+        clock.depth = 0;
+    }
+}
+
+host_time_pause::~host_time_pause() {
+    host_call_clock& clock = host_clock();
+    if (clock.on && m_depth > 0) {
+        clock.depth = m_depth;
+        clock.started = std::chrono::steady_clock::now();
+    }
+}
+
+void time_host_calls(bool on) {
+    host_call_clock& clock = host_clock();
+    clock.on = on;
+    clock.depth = 0;
+    clock.total = {};
+}
+
+double host_call_seconds() {
+    return std::chrono::duration<double>(host_clock().total).count();
+}
+
 VALUE call(VALUE receiver, const char* method, const std::vector<VALUE>& arguments) {
+    const host_call_span span;
     const VALUE result = protect([&] {
         return rb_funcallv(receiver, rb_intern(method), static_cast<int>(arguments.size()),
                            arguments.data());

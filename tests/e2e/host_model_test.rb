@@ -332,6 +332,36 @@ class HostModelTest < Minitest::Test
     assert_equal [definition, group.definition], @model.definitions.to_a
   end
 
+  # Removals take the entities out of their collection in one pass: erasing an edge takes its
+  # faces, an entity of another collection is left alone, what stays can be drawn on again, and a
+  # definition keeps the order of the instances that stay.
+  def test_removals_leave_the_collections_whole
+    group = @model.entities.add_group
+    entities = group.entities
+    a = entities.add_face([0, 0, 0], [1, 0, 0], [0, 1, 0])
+    b = entities.add_face([1, 0, 0], [1, 1, 0], [0, 1, 0])
+    shared = (a.edges & b.edges).first
+    elsewhere = @model.entities.add_group
+    assert_nil entities.erase_entities(a, shared, elsewhere)
+    assert_equal [false, false, false, true], [a, b, shared, elsewhere].map(&:valid?)
+    assert_includes @model.entities.to_a, elsewhere
+    sides = entities.to_a
+    assert_equal 4, sides.size
+    assert(sides.all? { |e| e.is_a?(Sketchup::Edge) && e.faces.empty? })
+    c = entities.add_face([1, 0, 0], [1, 1, 0], [0, 1, 0])
+    assert_equal 6, entities.count, 'the face and its new side'
+    assert_equal 2, (c.edges & sides).size, 'two sides of the face stayed'
+
+    definition = @model.definitions.add('peg')
+    placed = Array.new(4) { |i| entities.add_instance(definition, Geom::Transformation.translation([i, 0, 0])) }
+    Host.erase(placed[1])
+    assert_equal [placed[0], placed[2], placed[3]], definition.instances
+    inner = entities.add_group
+    entities.clear!
+    assert_equal [0, [], false], [entities.count, definition.instances, inner.valid?]
+    assert_equal [group.definition, elsewhere.definition, definition], @model.definitions.to_a
+  end
+
   # As in the host, whose own work is not done by Ruby calls: groups nested 3 000 deep have their
   # box, are recorded for undo and put back by undo, redo and abort, all on Ruby's usual stack.
   def test_groups_nested_thousands_deep

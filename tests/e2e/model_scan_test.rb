@@ -1,7 +1,9 @@
-# The controller's walks over the model in the host: the scan of an update reads a definition
-# once however many instances place it, the decision on a copy of a bound solid reads only the
-# bound elements, a solid bound in a model without a stored project tells the controller of
-# edits inside it, and an operand nested thousands of groups deep is read.
+# The controller's walks over the model in the host: an update finds the bound solids and the
+# result groups without reading faces or edges and reads no face of an operand that did not
+# change, the scan of an update reads a definition once however many instances place it, the
+# decision on a copy of a bound solid reads only the bound elements, a solid bound in a model
+# without a stored project tells the controller of edits inside it, and an operand nested
+# thousands of groups deep is read.
 #
 # The work is bounded by counting the host calls that the stand-in records, never by time.
 
@@ -37,9 +39,102 @@ class ModelScanTest < E2E::Test
       end
       definition
     end
+    # A group holding a closed box from lo to hi, bound to `ids`, each side cut into n x n
+    # squares of two triangles: 12 n^2 faces of one triangle each.
+    def fine_solid(model, lo, hi, n, ids)
+      mesh = Geom::PolygonMesh.new
+      3.times do |a|
+        u = (a + 1) % 3
+        v = (a + 2) % 3
+        [[lo[a], false], [hi[a], true]].each do |level, outward|
+          corner = lambda do |i, j|
+            p = []
+            p[a] = level
+            p[u] = lo[u] + (hi[u] - lo[u]) * i.fdiv(n)
+            p[v] = lo[v] + (hi[v] - lo[v]) * j.fdiv(n)
+            mesh.add_point(p)
+          end
+          n.times do |i|
+            n.times do |j|
+              q = [corner.call(i, j), corner.call(i + 1, j), corner.call(i + 1, j + 1), corner.call(i, j + 1)]
+              q.reverse! unless outward
+              mesh.add_polygon(q[0], q[1], q[2])
+              mesh.add_polygon(q[0], q[2], q[3])
+            end
+          end
+        end
+      end
+      group = model.entities.add_group
+      group.entities.fill_from_mesh(mesh)
+      group.set_attribute('CarvexSketchup', 'TreeDataIDs', ids)
+      group
+    end
+    # Loose faces at the model's top level, away from the solids: n x n squares of two triangles.
+    def loose_grid(model, n)
+      mesh = Geom::PolygonMesh.new
+      n.times do |i|
+        n.times do |j|
+          q = [[i, j], [i + 1, j], [i + 1, j + 1], [i, j + 1]].map { |x, y| mesh.add_point([x * 0.1, y * 0.1 + 10, 0]) }
+          mesh.add_polygon(q[0], q[1], q[2])
+          mesh.add_polygon(q[0], q[2], q[3])
+        end
+      end
+      model.entities.fill_from_mesh(mesh)
+    end
+    # The calls the block makes the extension do, by method name.
+    def calls_by_method
+      before = Host.calls.size
+      yield
+      Host.calls.drop(before).map { |_, method, _| method.to_s }.tally
+    end
   RUBY
 
   def run_ext(script, **options) = run_checked(PRELUDE + script, **options)
+
+  # The scan finds the bound groups, and the writer the result groups, through the model's
+  # definitions, without reading faces or edges, and an operand that did not change is not read
+  # again: an Update with nothing changed, and the automatic update after the other operand
+  # moved, make no more host calls when the unchanged operand has 20 172 triangles (and loose
+  # faces at the top level 3 362) than when it has 2 028 (and 338), and read no face of it. The
+  # result is the unit box inside it (an intersection), so that only the sizes differ.
+  def test_updates_read_no_face_of_an_unchanged_operand_however_large
+    result = run_ext(<<~RUBY, timeout: 240)
+      # The x range of each result group in the model.
+      along_x = ->(model) { results(model).map { |g| [g.bounds.min.x.round(6), g.bounds.max.x.round(6)] } }
+      runs = [13, 41].map do |n|
+        model = Host.new_model
+        large = fine_solid(model, [0, 0, 0], [4, 4, 4], n, [2])
+        small = solid(model, [1, 1, 1], [2, 2, 2], [3])
+        loose_grid(model, n)
+        M.run
+        W.answer_edit({ 'operation' => 'intersection' })
+        W.select([1])
+        W.click_tool(MODIFY)
+        M.onTimer
+        first = [extent(model), along_x.call(model)]
+        unchanged = calls_by_method { W.click_tool(UPDATE) }
+        Host.move(small, Geom::Transformation.translation([0.5, 0, 0]))
+        moved = calls_by_method { M.onTimer }
+        M.run
+        [large.entities.grep(Sketchup::Face).size, first, [extent(model), along_x.call(model)],
+         Host.status_texts.last, unchanged, moved]
+      end
+      Host.note('runs', runs)
+    RUBY
+    (faces_few, *few), (faces_many, *many) = result.notes['runs']
+    assert_equal [2028, 20_172], [faces_few, faces_many]
+    # The unit box, placed beside the operands by its size (1.3 along x), moved by 0.5.
+    assert_equal [[[[1, 1, 1]], [[2.3, 3.3]]], [[[1, 1, 1]], [[2.8, 3.8]]], 'Carvex: done'], few.first(3)
+    assert_equal few.first(3), many.first(3)
+    (few_unchanged, few_moved), (many_unchanged, many_moved) = few.last(2), many.last(2)
+    assert_nil many_unchanged['mesh'], 'an Update with nothing changed reads no face'
+    assert_equal 6, many_moved['mesh'], 'only the moved box is read again'
+    { 'an Update with nothing changed' => [few_unchanged, many_unchanged],
+      'the automatic update after a move' => [few_moved, many_moved] }.each do |what, (few_calls, many_calls)|
+      assert_operator many_calls.values.sum, :<=, few_calls.values.sum,
+                      "host calls of #{what}: #{few_calls} with 2 028 triangles, #{many_calls} with 20 172"
+    end
+  end
 
   # Two levels of nesting more multiply the instance paths by four; the update's host calls grow
   # by what two more definitions hold. A bound operand made of nested instances is still read

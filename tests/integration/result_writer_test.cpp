@@ -205,6 +205,23 @@ TEST_F(Writer, TextureCoordinatesAreSetFromHostVersion14On) {
     }
 }
 
+// The host keeps one texture coordinate a point: where corners of one position carry different
+// coordinates (a seam), the point keeps the last corner's, on every face that uses it.
+TEST_F(Writer, APointSharedByCornersKeepsTheLastCornersTextureCoordinates) {
+    auto mesh = std::make_shared<Mesh>();
+    addTriangle(*mesh, {{0, 0, 0}, {2, 0, 0}, {0, 1, 0}}, iface::host_nil, iface::host_nil);
+    addTriangle(*mesh, {{2, 0, 0}, {2, 1, 0}, {0, 1, 0}}, iface::host_nil, iface::host_nil);
+    for (std::size_t v = 3; v < 6; ++v)
+        mesh->frontUVs[3 * v] += 10;  // the second triangle's front: (x + 10, y)
+    ASSERT_TRUE(write(mesh, 1, "seam"));
+    rb("$f = Sketchup.active_model.entities.at(0).entities.grep(Sketchup::Face)");
+    ASSERT_EQ(count("$f.size"), 2);
+    const std::string uvs = "$f.map { |f| [[0, 0], [2, 0], [0, 1], [2, 1]].select { |x, y| f.vertices.any? { |v| "
+                            "v.position == Geom::Point3d.new(x, y, 0) } }.map { |x, y| f.uv_at(Geom::Point3d.new(x, "
+                            "y, 0), true).to_a.first(2).map { |c| c.round(9) } } }.inspect";
+    EXPECT_EQ(text(uvs), "[[[0.0, 0.0], [12.0, 0.0], [10.0, 1.0]], [[12.0, 0.0], [10.0, 1.0], [12.0, 1.0]]]");
+}
+
 // Two faces meeting at a hinge: normals that differ by less than the angle (computed with 3.14
 // for pi, so just under 35 degrees) soften and smooth the shared edge; the outer edges, with one
 // face each, stay as they are.

@@ -72,9 +72,7 @@ public:
     bool nameNodesOf(VALUE element) const;
 
     // ---- Scans ----
-    // Every binding under the entity (a group, instance, definition or the model), depth first.
-    void scan(VALUE entity, ElementMap& elements, BindingMap& bindings) const;
-    // The same from the host model, into emptied bindings.
+    // Every binding of the groups and instances placed in the model, into emptied bindings.
     void scan(ElementMap& elements, BindingMap& bindings) const;
     // Which operands take which nodes' results through the usable bindings of a new scan.
     std::vector<rules::Feed> usableFeeds();

@@ -60,9 +60,11 @@ public:
     // The host model written into.
     VALUE model() const;
 
-    // The first top-level entity of the model that is a group tagged with the id, or nil.
+    // The first top-level group of the model tagged with the id, or nil. Top-level groups are
+    // taken in the order of the model's definitions (the order in which they were made), each
+    // definition's in the order of its instances.
     VALUE findGroup(int generationID) const;
-    // Every top-level group of the model tagged with the id, in entity order.
+    // Every top-level group of the model tagged with the id, in that order.
     std::vector<VALUE> findGroups(int generationID) const;
     // The id a group's tag names (an Integer, or a finite Float by its integer part); false for
     // any other entity or value.

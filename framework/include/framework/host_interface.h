@@ -49,8 +49,22 @@ void report_failure(const std::string& entry, const std::string& what);
 
 // Runs the body of a Ruby-visible function. A `ruby_error` is re-raised into Ruby once the C++
 // frames are gone; any other exception is reported and the entry answers `fallback`.
+// Inside a timed `call` (see `time_host_calls`), Ruby's calls into the extension are the
+// extension's time: an entry holds one of these while its body runs.
+class host_time_pause {
+public:
+    host_time_pause();
+    ~host_time_pause();
+    host_time_pause(const host_time_pause&) = delete;
+    host_time_pause& operator=(const host_time_pause&) = delete;
+
+private:
+    int m_depth;
+};
+
 template <typename Body>
 VALUE entry(const char* name, VALUE fallback, Body&& body) {
+    const host_time_pause pause;
     VALUE pending = host_nil;
     bool raise = false;
     try {
@@ -142,6 +156,11 @@ std::size_t gc_registered_within(const void* begin, std::size_t size);
 // `receiver.method(arguments...)`.
 VALUE call(VALUE receiver, const char* method, std::initializer_list<VALUE> arguments = {});
 VALUE call(VALUE receiver, const char* method, const std::vector<VALUE>& arguments);
+// For benchmarks: while on, the time of each outermost `call`, from the call until it returns,
+// less the entries into the extension that Ruby makes inside it, adds up in `host_call_seconds`
+// (the extension's own time is the rest). Off by default; switching it on starts from zero.
+void time_host_calls(bool on);
+double host_call_seconds();
 // The host's undo operations that the extension opened through `call` ("start_operation"
 // answered true) and has not committed or aborted yet on the same receiver, oldest first: what
 // a fault of the extension's own code left open.
