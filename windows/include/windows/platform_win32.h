@@ -11,7 +11,7 @@ namespace iface {
 class win32_platform : public platform_t {
 public:
     std::string platform_word() const override { return "Win"; }
-    std::string library_folder() const override;
+    std::filesystem::path library_folder() const override;
     void before_window_system() override;
     void install_idle_hook() override;
     void remove_idle_hook() override;
