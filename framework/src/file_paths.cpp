@@ -49,12 +49,13 @@ std::filesystem::path system_form(const std::filesystem::path& path) {
     if (!drive && !network)
         return path;
     // The prefix turns off the system's own clean-up of the path: "." and ".." steps and doubled
-    // separators are taken out here.
-    std::wstring normal = std::filesystem::path(text).lexically_normal().native();
+    // separators are taken out here (of a network path, after its two leading separators).
+    std::wstring normal =
+        std::filesystem::path(network ? text.substr(2) : text).lexically_normal().native();
     for (wchar_t& c : normal)
         if (c == L'/')
             c = L'\\';
-    return std::filesystem::path(drive ? L"\\\\?\\" + normal : L"\\\\?\\UNC\\" + normal.substr(2));
+    return std::filesystem::path((drive ? L"\\\\?\\" : L"\\\\?\\UNC\\") + normal);
 }
 
 std::string path_text(const std::filesystem::path& path) { return utf8_of(path.native()); }

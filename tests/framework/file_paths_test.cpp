@@ -42,18 +42,61 @@ std::string bytes_of(const fs::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+std::string text_of(const fs::path& file) {
+    std::ifstream in(iface::system_form(file));
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 std::string form_of(const any_map& map) {
     std::ostringstream out(std::ios::binary);
     iface::write(out, map);
     return out.str();
 }
 
+// The names in a folder, sorted. On Windows through the wide calls with the folder's system form:
+// the C run time's own listing takes no path longer than MAX_PATH.
 std::vector<std::string> entries(const fs::path& folder) {
     std::vector<std::string> names;
+#ifdef _WIN32
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW((iface::system_form(folder) / L"*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return {"(cannot list " + iface::path_text(folder) + ")"};
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..")
+            names.push_back(iface::path_text(fs::path(name)));
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+#else
     for (const auto& e : fs::directory_iterator(folder))
-        names.push_back(iface::path_text(e.path().filename()));
+        names.push_back(e.path().filename().string());
+#endif
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// Removes a folder with everything in it, however deep.
+void remove_tree(const fs::path& folder) {
+#ifdef _WIN32
+    for (const std::string& name : entries(folder)) {
+        if (name.compare(0, 13, "(cannot list ") == 0)
+            return;
+        const fs::path entry = folder / iface::utf8_path(name);
+        const std::wstring system = iface::system_form(entry).native();
+        const DWORD attributes = GetFileAttributesW(system.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            remove_tree(entry);
+        } else {
+            SetFileAttributesW(system.c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileW(system.c_str());
+        }
+    }
+    RemoveDirectoryW(iface::system_form(folder).c_str());
+#else
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+#endif
 }
 
 class FileRoutes : public ::testing::Test {
@@ -62,13 +105,10 @@ protected:
         m_base = fs::temp_directory_path() /
                  ("carvex-routes-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
                   "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_base);
+        remove_tree(m_base);
         fs::create_directories(m_base);
     }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(m_base, ignored);
-    }
+    void TearDown() override { remove_tree(m_base); }
 
     // The folders of the table: one named in ASCII, one that is not, and one under it whose path
     // is longer than 260 characters (each folder of it made by the route under test).
@@ -127,7 +167,7 @@ TEST_F(FileRoutes, EveryRouteTakesFoldersNotInAsciiAndLongerThanTheOldLimit) {
             ASSERT_TRUE(more.is_open());
             more << "a line" << std::endl;
         }
-        EXPECT_EQ(bytes_of(log), "CarvexLite log\na line\n");
+        EXPECT_EQ(text_of(log), "CarvexLite log\na line\n");
 
         // The settings file: written, replaced, read back, no temporary file left.
         const fs::path settings = user / "settings" / "settings.bin";

@@ -1,0 +1,99 @@
+# The sessions of tests/win32/user_paths.sh, run by the Ruby for Windows under wine: a user whose
+# name is not ASCII, whose documents folder is longer than 240 characters, and whose host loads the
+# extension from a plugins folder in that user's profile.
+#
+#   ruby user_paths.rb prepare PLUGINS   the documents folder made and named in the registry's User
+#                                        Shell Folders; the deployment folder PLUGINS copied into
+#                                        the profile, its services.conf with one line more
+#   ruby host/run.rb --script user_paths.rb ...  with USER_PATHS_PHASE=first: the extension loaded
+#                                        through the loader of the copy, the automatic update
+#                                        switched off; after quit: the extension's folder, its log
+#                                        and settings.bin.
+#                                        With USER_PATHS_PHASE=second: the setting is read back.
+#
+# Names are kept in this file (UTF-8), not passed on command lines, whose characters wine and the
+# Ruby for Windows take in their own code pages. Each check prints a line; a failed one ends the
+# process with status 1.
+require 'fileutils'
+
+USER_NAME = 'Zoë Ødegård 山田'
+PROFILE = "C:\\users\\#{USER_NAME}"
+PLUGINS = "#{PROFILE}\\AppData\\Roaming\\SketchUp\\SketchUp 2014\\SketchUp\\Plugins"
+# A documents folder of 250 characters (the system's own answer for it holds at most 259): the
+# extension's files lie deeper, beyond MAX_PATH (260).
+DOCUMENTS = begin
+  folder = "#{PROFILE}\\Documents"
+  folder += '\\Projekte – Ødegård 山田 – Entwürfe' while folder.size + 34 <= 240
+  "#{folder}\\#{'ü' * (249 - folder.size)}"
+end
+FOLDER = "#{DOCUMENTS}\\CarvexLite"
+SETTINGS = "#{FOLDER}\\settings\\settings.bin"
+LOG = "#{FOLDER}\\tmp\\CarvexLite.log"
+CHECK_KEY = 'user_paths_check'
+# {"auto_update" => false} in settings.bin: count, key, tag 2 (truth value), 0.
+AUTO_UPDATE_FALSE = ([1, 11].pack('V2') + 'auto_update' + [2, 0].pack('V2')).b
+AUTO_UPDATE_TOOL = 1006
+
+def check(ok, what)
+  puts "  #{ok ? 'ok' : 'FAILED'}: #{what}"
+  $stdout.flush
+  exit 1 unless ok
+end
+
+def prepare(plugins)
+  FileUtils.rm_rf(PROFILE)
+  FileUtils.mkdir_p(DOCUMENTS)
+  key = 'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders'
+  check(system('reg', 'add', key, '/v', 'Personal', '/t', 'REG_EXPAND_SZ', '/d', DOCUMENTS, '/f',
+               out: File::NULL, err: File::NULL),
+        "the documents folder of #{DOCUMENTS.size} characters named in the registry")
+  FileUtils.mkdir_p(PLUGINS)
+  FileUtils.cp_r(Dir.glob("#{plugins}/*"), PLUGINS)
+  File.open("#{PLUGINS}\\services.conf", 'a') { |f| f.puts "#{CHECK_KEY} = 1" }
+  puts "  plugins folder #{PLUGINS}"
+end
+
+# What the extension left in the documents folder after a quit.
+def check_after_quit(session)
+  check(File.directory?("#{FOLDER}\\tmp") && File.directory?("#{FOLDER}\\settings"),
+        "#{session}: the extension's folder with tmp and settings")
+  log = File.read(LOG, encoding: 'UTF-8')
+  check(log.start_with?("CarvexLite log\n"), "#{session}: the log written (#{log.lines.size} lines)")
+  check(log.match?(/^configuration: line \d+: unknown key "#{CHECK_KEY}"$/) &&
+          !log.include?('configuration: cannot'),
+        "#{session}: services.conf of the plugins folder read")
+  check(!log.match?(/^settings/), "#{session}: the settings neither ignored nor left unsaved")
+  check(File.binread(SETTINGS) == AUTO_UPDATE_FALSE, "#{session}: settings.bin holds the setting")
+  check(Dir.children("#{FOLDER}\\settings") == ['settings.bin'], "#{session}: no temporary file left")
+  puts "  the log:"
+  log.each_line { |line| puts "    #{line}" }
+end
+
+def session(phase)
+  documents = Host.documents_folder
+  check(documents == DOCUMENTS.tr('\\', '/'), "the documents folder is #{documents}")
+  check(!File.exist?(FOLDER), 'no extension folder before the first start') if phase == 'first'
+  loader = Dir.glob("#{PLUGINS.tr('\\', '/')}/CarvexLiteLoader_2014_*.so").first
+  check(loader, "the loader in the plugins folder: #{loader}")
+  require loader
+  check(Object.const_defined?(:CarvexLite), 'the extension started: module CarvexLite defined')
+  check(Host.messageboxes.empty?, "no message box (#{Host.messageboxes.inspect})")
+  window = CarvexLite::WindowTest
+  Host.new_model
+  CarvexLite.run
+  checked = window.tools.assoc(AUTO_UPDATE_TOOL)[2]
+  if phase == 'first'
+    check(checked, 'automatic update on: no setting yet')
+    window.click_tool(AUTO_UPDATE_TOOL)
+    check(!window.tools.assoc(AUTO_UPDATE_TOOL)[2], 'automatic update switched off')
+  else
+    check(!checked, 'automatic update off: the setting saved at the last quit read back')
+  end
+  at_exit { check_after_quit(phase) unless $! && !$!.is_a?(SystemExit) }
+end
+
+if ARGV[0] == 'prepare'
+  prepare(ARGV.fetch(1))
+else
+  session(ENV.fetch('USER_PATHS_PHASE'))
+end
