@@ -2,9 +2,8 @@
 # name is not ASCII, whose documents folder is longer than 240 characters, and whose host loads the
 # extension from a plugins folder in that user's profile.
 #
-#   ruby user_paths.rb prepare PLUGINS   the documents folder made and named in the registry's User
-#                                        Shell Folders; the deployment folder PLUGINS copied into
-#                                        the profile, its services.conf with one line more
+#   ruby user_paths.rb prepare           the documents folder made and named in the registry's User
+#                                        Shell Folders; the plugins folder made in the profile
 #   ruby host/run.rb --script user_paths.rb ...  with USER_PATHS_PHASE=first: the extension loaded
 #                                        through the loader of the copy, the automatic update
 #                                        switched off; after quit: the extension's folder, its log
@@ -14,6 +13,7 @@
 # Names are kept in this file (UTF-8), not passed on command lines, whose characters wine and the
 # Ruby for Windows take in their own code pages. Each check prints a line; a failed one ends the
 # process with status 1.
+require 'fiddle'
 require 'fileutils'
 
 USER_NAME = 'Zoë Ødegård 山田'
@@ -34,13 +34,41 @@ CHECK_KEY = 'user_paths_check'
 AUTO_UPDATE_FALSE = ([1, 11].pack('V2') + 'auto_update' + [2, 0].pack('V2')).b
 AUTO_UPDATE_TOOL = 1006
 
+KERNEL32 = Fiddle.dlopen('kernel32.dll')
+FIND_FIRST = Fiddle::Function.new(KERNEL32['FindFirstFileW'], [Fiddle::TYPE_VOIDP, Fiddle::TYPE_VOIDP],
+                                  Fiddle::TYPE_LONG_LONG)
+FIND_NEXT = Fiddle::Function.new(KERNEL32['FindNextFileW'], [Fiddle::TYPE_LONG_LONG, Fiddle::TYPE_VOIDP],
+                                 Fiddle::TYPE_INT)
+FIND_CLOSE = Fiddle::Function.new(KERNEL32['FindClose'], [Fiddle::TYPE_LONG_LONG], Fiddle::TYPE_INT)
+NUL16 = "\0".encode(Encoding::UTF_16LE)
+
+# The names in a folder, sorted, through the system's wide calls with the "\\?\" prefix: Ruby's own
+# listing takes no folder beyond MAX_PATH.
+def children(folder)
+  data = Fiddle::Pointer.malloc(592, Fiddle::RUBY_FREE) # WIN32_FIND_DATAW
+  handle = FIND_FIRST.call("\\\\?\\#{folder}\\*\0".encode(Encoding::UTF_16LE), data)
+  return nil if handle == -1
+
+  names = []
+  loop do
+    wide = data[44, 520].force_encoding(Encoding::UTF_16LE) # cFileName
+    name = wide[0, wide.index(NUL16)].encode(Encoding::UTF_8)
+    names << name unless ['.', '..'].include?(name)
+    break if FIND_NEXT.call(handle, data).zero?
+  end
+  FIND_CLOSE.call(handle)
+  names.sort
+end
+
 def check(ok, what)
   puts "  #{ok ? 'ok' : 'FAILED'}: #{what}"
   $stdout.flush
   exit 1 unless ok
 end
 
-def prepare(plugins)
+# Makes the documents folder and names it in the registry, and makes the plugins folder, whose
+# path it prints for user_paths.sh to fill.
+def prepare
   FileUtils.rm_rf(PROFILE)
   FileUtils.mkdir_p(DOCUMENTS)
   key = 'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders'
@@ -48,9 +76,7 @@ def prepare(plugins)
                out: File::NULL, err: File::NULL),
         "the documents folder of #{DOCUMENTS.size} characters named in the registry")
   FileUtils.mkdir_p(PLUGINS)
-  FileUtils.cp_r(Dir.glob("#{plugins}/*"), PLUGINS)
-  File.open("#{PLUGINS}\\services.conf", 'a') { |f| f.puts "#{CHECK_KEY} = 1" }
-  puts "  plugins folder #{PLUGINS}"
+  puts "plugins folder: #{PLUGINS}"
 end
 
 # What the extension left in the documents folder after a quit.
@@ -64,7 +90,8 @@ def check_after_quit(session)
         "#{session}: services.conf of the plugins folder read")
   check(!log.match?(/^settings/), "#{session}: the settings neither ignored nor left unsaved")
   check(File.binread(SETTINGS) == AUTO_UPDATE_FALSE, "#{session}: settings.bin holds the setting")
-  check(Dir.children("#{FOLDER}\\settings") == ['settings.bin'], "#{session}: no temporary file left")
+  left = children("#{FOLDER}\\settings")
+  check(left == ['settings.bin'], "#{session}: no temporary file left (#{left.inspect})")
   puts "  the log:"
   log.each_line { |line| puts "    #{line}" }
 end
@@ -89,11 +116,15 @@ def session(phase)
   else
     check(!checked, 'automatic update off: the setting saved at the last quit read back')
   end
-  at_exit { check_after_quit(phase) unless $! && !$!.is_a?(SystemExit) }
+  at_exit do
+    check_after_quit(phase)
+  rescue StandardError => e
+    check(false, "#{phase}: #{e.class}: #{e.message}")
+  end
 end
 
 if ARGV[0] == 'prepare'
-  prepare(ARGV.fetch(1))
+  prepare
 else
   session(ENV.fetch('USER_PATHS_PHASE'))
 end

@@ -2,7 +2,7 @@
 # A Windows user whose name is not ASCII ("Zoë Ødegård 山田"), under wine in the wine prefix and on
 # the display that scripts/run-windows-tests.sh set up: the documents folder in that user's profile,
 # 250 characters long (the extension's files in it lie beyond MAX_PATH), named in the registry's User
-# Shell Folders; the deployment folder copied into the profile's plugins folder. The Ruby for Windows
+# Shell Folders; the deployment folder linked into the profile's plugins folder. The Ruby for Windows
 # runs the host stand-in twice (tests/win32/user_paths.rb), which loads the 2014 line's loader from
 # that copy in test mode: the first start makes the extension's folder, writes its log, reads the
 # copy's services.conf (one line more than delivered, which the log names) and, after the automatic
@@ -24,12 +24,24 @@ restore() {
 trap restore EXIT
 
 echo "== user_paths: a user whose name is not ASCII, a documents folder beyond 240 characters"
-timeout 120 wine "$ruby_exe" "$here/user_paths.rb" prepare "$plugins" 2>"$out/prepare-stderr.txt" || {
-  cat "$out/prepare-stderr.txt" >&2
+timeout 120 wine "$ruby_exe" "$here/user_paths.rb" prepare >"$out/prepare.txt" 2>"$out/prepare-stderr.txt" || {
+  cat "$out/prepare.txt" "$out/prepare-stderr.txt" >&2
   exit 1
 }
+grep -v '^plugins folder: ' "$out/prepare.txt"
+# The deployment in the plugins folder the session made (C:\ is the prefix's drive_c): its files
+# linked, services.conf copied with one line more, which the extension's log names when it reads it.
+windows_plugins=$(sed -n 's/^plugins folder: //p' "$out/prepare.txt" | tr -d '\r')
+unix_plugins=$WINEPREFIX/drive_c/$(printf '%s' "${windows_plugins#C:\\}" | tr '\\' /)
+[ -d "$unix_plugins" ] || { echo "user_paths: no folder $unix_plugins" >&2; exit 1; }
+for file in "$plugins"/*; do
+  [ "$(basename "$file")" = services.conf ] || ln -s "$file" "$unix_plugins/"
+done
+{ cat "$plugins/services.conf"; echo 'user_paths_check = 1'; } >"$unix_plugins/services.conf"
+echo "   plugins folder $windows_plugins"
+echo "== user_paths: prepared at $(( $(date +%s) - started )) s"
 for phase in first second; do
-  echo "== user_paths: start $phase"
+  echo "== user_paths: start $phase at $(( $(date +%s) - started )) s"
   USER_PATHS_PHASE=$phase CARVEX_TEST_MODE=1 timeout --kill-after=10 300 \
     wine "$ruby_exe" "$root/host/run.rb" --script "$here/user_paths.rb" --seconds 0 --quiet \
     2>"$out/$phase-stderr.txt" | tee "$out/$phase.txt" || {
