@@ -1,31 +1,18 @@
-# The sessions of tests/win32/user_paths.sh, run by the Ruby for Windows under wine: a user whose
-# name is not ASCII, whose documents folder is longer than 240 characters, and whose host loads the
-# extension from a plugins folder in that user's profile.
+# The sessions of tests/win32/user_paths.sh, run by the Ruby for Windows under wine as a user whose
+# name is not ASCII (wine's USER), with a documents folder of 250 characters in that user's profile
+# and the deployment in a plugins folder whose path is not ASCII (USER_PATHS_PLUGINS).
 #
-#   ruby user_paths.rb prepare           the documents folder made and named in the registry's User
-#                                        Shell Folders; the plugins folder made in the profile
-#   ruby host/run.rb --script user_paths.rb ...  with USER_PATHS_PHASE=first: the extension loaded
-#                                        through the loader of the copy, the automatic update
-#                                        switched off; after quit: the extension's folder, its log
-#                                        and settings.bin.
-#                                        With USER_PATHS_PHASE=second: the setting is read back.
+#   ruby host/run.rb --script user_paths.rb ...   USER_PATHS_PHASE=first: the extension loaded
+#         through the loader in the plugins folder, the automatic update switched off; after quit:
+#         the extension's folder, its log (services.conf read) and settings.bin.
+#         USER_PATHS_PHASE=second: the setting read back at the start, the same files after quit.
 #
-# Names are kept in this file (UTF-8), not passed on command lines, whose characters wine and the
-# Ruby for Windows take in their own code pages. Each check prints a line; a failed one ends the
-# process with status 1.
+# Each check prints a line; a failed one ends the process with status 1.
 require 'fiddle'
-require 'fileutils'
 
-USER_NAME = 'Zoë Ødegård 山田'
-PROFILE = "C:\\users\\#{USER_NAME}"
-PLUGINS = "#{PROFILE}\\AppData\\Roaming\\SketchUp\\SketchUp 2014\\SketchUp\\Plugins"
-# A documents folder of 250 characters (the system's own answer for it holds at most 259): the
-# extension's files lie deeper, beyond MAX_PATH (260).
-DOCUMENTS = begin
-  folder = "#{PROFILE}\\Documents"
-  folder += '\\Projekte – Ødegård 山田 – Entwürfe' while folder.size + 34 <= 240
-  "#{folder}\\#{'ü' * (249 - folder.size)}"
-end
+PROFILE = ENV.fetch('USERPROFILE')
+PLUGINS = ENV.fetch('USER_PATHS_PLUGINS')
+DOCUMENTS = "#{PROFILE}\\Documents"
 FOLDER = "#{DOCUMENTS}\\CarvexLite"
 SETTINGS = "#{FOLDER}\\settings\\settings.bin"
 LOG = "#{FOLDER}\\tmp\\CarvexLite.log"
@@ -66,19 +53,6 @@ def check(ok, what)
   exit 1 unless ok
 end
 
-# Makes the documents folder and names it in the registry, and makes the plugins folder, whose
-# path it prints for user_paths.sh to fill.
-def prepare
-  FileUtils.rm_rf(PROFILE)
-  FileUtils.mkdir_p(DOCUMENTS)
-  key = 'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders'
-  check(system('reg', 'add', key, '/v', 'Personal', '/t', 'REG_EXPAND_SZ', '/d', DOCUMENTS, '/f',
-               out: File::NULL, err: File::NULL),
-        "the documents folder of #{DOCUMENTS.size} characters named in the registry")
-  FileUtils.mkdir_p(PLUGINS)
-  puts "plugins folder: #{PLUGINS}"
-end
-
 # What the extension left in the documents folder after a quit.
 def check_after_quit(session)
   check(File.directory?("#{FOLDER}\\tmp") && File.directory?("#{FOLDER}\\settings"),
@@ -97,11 +71,14 @@ def check_after_quit(session)
 end
 
 def session(phase)
+  user = ENV.fetch('USERNAME')
+  check(!user.ascii_only? && PROFILE.end_with?("\\#{user}"), "the user #{user}")
   documents = Host.documents_folder
-  check(documents == DOCUMENTS.tr('\\', '/'), "the documents folder is #{documents}")
+  check(documents == DOCUMENTS.tr('\\', '/') && documents.size > 240,
+        "the documents folder in the profile, #{documents.size} characters")
   check(!File.exist?(FOLDER), 'no extension folder before the first start') if phase == 'first'
   loader = Dir.glob("#{PLUGINS.tr('\\', '/')}/CarvexLiteLoader_2014_*.so").first
-  check(loader, "the loader in the plugins folder: #{loader}")
+  check(loader && !loader.ascii_only?, "the loader in the plugins folder: #{loader}")
   require loader
   check(Object.const_defined?(:CarvexLite), 'the extension started: module CarvexLite defined')
   check(Host.messageboxes.empty?, "no message box (#{Host.messageboxes.inspect})")
@@ -123,8 +100,4 @@ def session(phase)
   end
 end
 
-if ARGV[0] == 'prepare'
-  prepare
-else
-  session(ENV.fetch('USER_PATHS_PHASE'))
-end
+session(ENV.fetch('USER_PATHS_PHASE'))

@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# A Windows user whose name is not ASCII ("Zoë Ødegård 山田"), under wine in the wine prefix and on
-# the display that scripts/run-windows-tests.sh set up: the documents folder in that user's profile,
-# 250 characters long (the extension's files in it lie beyond MAX_PATH), named in the registry's User
-# Shell Folders; the deployment folder linked into the profile's plugins folder. The Ruby for Windows
-# runs the host stand-in twice (tests/win32/user_paths.rb), which loads the 2014 line's loader from
-# that copy in test mode: the first start makes the extension's folder, writes its log, reads the
-# copy's services.conf (one line more than delivered, which the log names) and, after the automatic
-# update is switched off, quit saves settings.bin; the second start reads the setting back. The
-# registry's documents folder is put back as wine has it when the script ends.
+# A Windows user whose name is not ASCII, under wine in the wine prefix and on the display that
+# scripts/run-windows-tests.sh set up. Wine takes the user of a process from USER: its profile is
+# C:\users\<name>, its documents folder C:\users\<name>\Documents. The name is "Zoë Ødegård 山田"
+# run on to 231 characters, so that the documents folder has 250 (the system's answer for it holds
+# at most 259) and the extension's files in it lie beyond MAX_PATH (260). Only the processes
+# started here are that user, so the test runs beside the others in the prefix. The deployment
+# folder is linked into a plugins folder whose path is not ASCII either, C:\users\pl-Zoë Ødegård
+# 山田\Plugins, with services.conf copied and one line more, which the extension's log names when
+# it has read the file.
+#
+# The Ruby for Windows runs the host stand-in twice (tests/win32/user_paths.rb), which loads the
+# 2014 line's loader from that plugins folder in test mode: the first start makes the extension's
+# folder and writes its log, the automatic update is switched off, and quit saves settings.bin; the
+# second start reads the setting back.
 #   user_paths.sh RUBY_EXE PLUGINS OUTPUT_FOLDER
 set -euo pipefail
 ruby_exe=$1
@@ -16,33 +21,29 @@ out=$3
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 started=$(date +%s)
+rm -rf "$out"
 mkdir -p "$out"
-restore() {
-  timeout 60 wine reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders' \
-    /v Personal /t REG_EXPAND_SZ /d '%USERPROFILE%\Documents' /f >/dev/null 2>&1 || true
-}
-trap restore EXIT
 
-echo "== user_paths: a user whose name is not ASCII, a documents folder beyond 240 characters"
-timeout 120 wine "$ruby_exe" "$here/user_paths.rb" prepare >"$out/prepare.txt" 2>"$out/prepare-stderr.txt" || {
-  cat "$out/prepare.txt" "$out/prepare-stderr.txt" >&2
-  exit 1
-}
-grep -v '^plugins folder: ' "$out/prepare.txt"
-# The deployment in the plugins folder the session made (C:\ is the prefix's drive_c): its files
-# linked, services.conf copied with one line more, which the extension's log names when it reads it.
-windows_plugins=$(sed -n 's/^plugins folder: //p' "$out/prepare.txt" | tr -d '\r')
-unix_plugins=$WINEPREFIX/drive_c/$(printf '%s' "${windows_plugins#C:\\}" | tr '\\' /)
-[ -d "$unix_plugins" ] || { echo "user_paths: no folder $unix_plugins" >&2; exit 1; }
+export LC_ALL=C.UTF-8  # wine's names of files and of the user are UTF-8 (scripts/wine-prefix.sh)
+name="Zoë Ødegård 山田"
+user=$name
+while [ "${#user}" -lt 231 ]; do user="$user Projekte"; done
+user=${user:0:231}
+profile=$WINEPREFIX/drive_c/users/$user
+user_plugins=$WINEPREFIX/drive_c/users/pl-$name/Plugins
+trap 'rm -rf "$profile" "$(dirname "$user_plugins")"' EXIT
+rm -rf "$profile" "$(dirname "$user_plugins")"
+mkdir -p "$profile/Documents" "$user_plugins"
 for file in "$plugins"/*; do
-  [ "$(basename "$file")" = services.conf ] || ln -s "$file" "$unix_plugins/"
+  [ "$(basename "$file")" = services.conf ] || ln -s "$file" "$user_plugins/"
 done
-{ cat "$plugins/services.conf"; echo 'user_paths_check = 1'; } >"$unix_plugins/services.conf"
-echo "   plugins folder $windows_plugins"
-echo "== user_paths: prepared at $(( $(date +%s) - started )) s"
+{ cat "$plugins/services.conf"; echo 'user_paths_check = 1'; } >"$user_plugins/services.conf"
+
+echo "== user_paths: the user \"$user\""
 for phase in first second; do
-  echo "== user_paths: start $phase at $(( $(date +%s) - started )) s"
-  USER_PATHS_PHASE=$phase CARVEX_TEST_MODE=1 timeout --kill-after=10 300 \
+  echo "== user_paths: start $phase"
+  USER=$user USER_PATHS_PLUGINS="C:\\users\\pl-$name\\Plugins" USER_PATHS_PHASE=$phase CARVEX_TEST_MODE=1 \
+    timeout --kill-after=10 300 \
     wine "$ruby_exe" "$root/host/run.rb" --script "$here/user_paths.rb" --seconds 0 --quiet \
     2>"$out/$phase-stderr.txt" | tee "$out/$phase.txt" || {
       echo "user_paths: start $phase failed:" >&2
