@@ -106,9 +106,8 @@ services_config read_services_config(const std::filesystem::path& path) {
 
 std::filesystem::path services_config_path(const std::filesystem::path& library_folder) {
 #ifdef _WIN32
-    const std::wstring variable(services_config_variable,
-                                services_config_variable + std::char_traits<char>::length(services_config_variable));
-    const wchar_t* named = _wgetenv(variable.c_str());
+    const std::string narrow = services_config_variable;
+    const wchar_t* named = _wgetenv(std::wstring(narrow.begin(), narrow.end()).c_str());
 #else
     const char* named = std::getenv(services_config_variable);
 #endif
