@@ -9,9 +9,11 @@
 #      virtual display (Xvfb, wine's X11 driver): the Win32 programs (label win32: the loaders of
 #      both host lines, the Windows text conversion, the crash guard with its minidump, the
 #      host-window glue on real windows, the widget library's Windows build) and the test programs
-#      (label wine: the parameter model, the framework's serialisation and files, the exact
-#      Boolean, the product's trees and solver, a real fault in the running library with its
-#      upload to test servers);
+#      (label wine: the parameter model, the framework's serialisation and files, its file routes
+#      in folders not named in ASCII and beyond MAX_PATH, the exact Boolean, the product's trees
+#      and solver, a real fault in the running library with its upload to test servers, and the
+#      running library started twice by a user whose name is not ASCII, with a documents folder
+#      of 250 characters: tests/win32/user_paths.sh);
 #   3. the exact Boolean's benchmark driver under wine against the Linux build's
 #      (build/bench/carvex_bool_bench, when scripts/run-tests.sh has built it): the written meshes
 #      byte for byte the same on small cases (bench/windows-same-outputs.sh);

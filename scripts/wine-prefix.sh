@@ -1,11 +1,14 @@
 # Sourced by the Windows scripts: a fresh wine prefix in a temporary folder, with a home folder of
-# its own (so the user's documents folder that wine links stays inside it), no crash debugger and no
-# offer to install Mono or Gecko. The caller runs `wine_prefix_cleanup` on exit.
+# its own (so the user's documents folder that wine links stays inside it), file names in UTF-8, no
+# crash debugger and no offer to install Mono or Gecko. The caller runs `wine_prefix_cleanup` on exit.
 #   wine_prefix_start x11|null     x11: wine's X11 driver on $DISPLAY (real windows on Xvfb);
 #                                  null: no window system
 wine_prefix_start() {
   WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/carvex-wine.XXXXXX")
   export WINEPREFIX WINEARCH=win64 WINEDEBUG=${WINEDEBUG:--all}
+  # Wine keeps Windows file names as Unix names in the locale's character set: in the C locale
+  # (ASCII) a name that is not ASCII cannot be made at all. In UTF-8 every Windows name can.
+  export LC_ALL=C.UTF-8
   export WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d"
   mkdir -p "$WINEPREFIX/home"
   export HOME="$WINEPREFIX/home"

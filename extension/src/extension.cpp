@@ -79,7 +79,7 @@ void Extension::init() {
     iface::define_module_function(module(), "run", &Extension::run);
     iface::define_module_function(module(), "picked", &Extension::picked);
     std::error_code ignored;
-    std::filesystem::current_path(std::filesystem::u8path(extension_folder()), ignored);
+    std::filesystem::current_path(extension_path(), ignored);
     iface::eval(pick_tool_ruby_text(module_name()));
     // What the Boolean does on its own (an operand whose faces all point inwards taken reversed)
     // goes to the log.

@@ -27,8 +27,7 @@ namespace carvexsketchup {
 ExtensionModel::ExtensionModel(SketchUpExtension* extension)
     : SketchUpExtensionModel(extension), m_projectData(new ProjectData) {
     std::error_code ignored;
-    std::filesystem::current_path(std::filesystem::u8path(m_extension->extension_folder()),
-                                  ignored);
+    std::filesystem::current_path(m_extension->extension_path(), ignored);
     m_treeDataManager.reset(new TreeDataManager);
     m_projectData->makeDefault(m_treeDataManager);
     m_mainFrame = new MainFrame(nullptr, m_treeDataManager, m_projectData);

@@ -45,7 +45,7 @@ SketchUpExtensionModel* SketchUpExtension::switch_to_active_model() {
     }
     drop_models_now();
 
-    std::filesystem::current_path(std::filesystem::u8path(m_extension_folder));
+    std::filesystem::current_path(m_extension_path);
 
     boost::shared_ptr<SketchUpExtensionModel> model(create_model());
     if (!model)

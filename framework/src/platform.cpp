@@ -8,7 +8,7 @@ namespace {
 class inert_platform : public platform_t {
 public:
     std::string platform_word() const override { return std::string(); }
-    std::string library_folder() const override { return std::string(); }
+    std::filesystem::path library_folder() const override { return std::filesystem::path(); }
 };
 
 std::unique_ptr<platform_t>& installed() {

@@ -55,10 +55,10 @@ std::string folder_of_file(const std::string& file_name) {
     return file.lexically_normal().parent_path().string();
 }
 
-std::string posix_platform::library_folder() const {
+std::filesystem::path posix_platform::library_folder() const {
     Dl_info info;
     if (!dladdr(reinterpret_cast<void*>(&address_inside_library), &info) || !info.dli_fname)
-        return std::string();
+        return std::filesystem::path();
     return folder_of_file(info.dli_fname);
 }
 

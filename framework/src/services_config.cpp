@@ -1,7 +1,9 @@
 #include "framework/services_config.h"
 
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
+
+#include "platform_files.h"
 
 namespace iface {
 
@@ -75,23 +77,45 @@ services_config parse_services_config(std::istream& in) {
     return config;
 }
 
-services_config read_services_config(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) {
-        services_config config;
-        config.problems.push_back("cannot open " + path);
+services_config read_services_config(const std::filesystem::path& path) {
+    services_config config;
+    const auto cannot = [&](const char* what, int code) {
+        config.problems.push_back(what + path_text(path) + ": " + system_error_text(code));
         return config;
+    };
+    const file_handle file = files::open_to_read(path);
+    if (!files::is_open(file))
+        return cannot("cannot open ", last_system_error());
+    std::string text;
+    char chunk[4096];
+    long n;
+    while ((n = files::read_some(file, chunk, sizeof chunk)) != 0) {
+        if (n < 0) {
+            const int code = last_system_error();
+            if (files::interrupted(code))
+                continue;
+            files::close_file(file);
+            return cannot("cannot read ", code);
+        }
+        text.append(chunk, static_cast<std::size_t>(n));
     }
+    files::close_file(file);
+    std::istringstream in(text);
     return parse_services_config(in);
 }
 
-std::string services_config_path(const std::string& library_folder) {
+std::filesystem::path services_config_path(const std::filesystem::path& library_folder) {
+#ifdef _WIN32
+    const std::string narrow = services_config_variable;
+    const wchar_t* named = _wgetenv(std::wstring(narrow.begin(), narrow.end()).c_str());
+#else
     const char* named = std::getenv(services_config_variable);
+#endif
     if (named && *named)
-        return named;
+        return std::filesystem::path(named);
     if (library_folder.empty())
         return services_config_file_name;
-    return library_folder + "/" + services_config_file_name;
+    return library_folder / services_config_file_name;
 }
 
 }  // namespace iface

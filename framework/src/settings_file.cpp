@@ -1,12 +1,8 @@
 #include "framework/settings_file.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <random>
 #include <sstream>
 #include <string>
-#include <system_error>
 
 #include "framework/serialization.h"
 #include "platform_files.h"
@@ -20,8 +16,6 @@ void set(std::string* out, const std::string& text) {
         *out = text;
 }
 
-std::string system_message(int code) { return std::generic_category().message(code); }
-
 settings_file_calls& installed_calls() {
     static settings_file_calls calls;
     return calls;
@@ -31,53 +25,58 @@ settings_file_calls& installed_calls() {
 struct calls_t {
     const settings_file_calls& seam = installed_calls();
 
-    int create(const char* path) const { return seam.create ? seam.create(path) : create_new(path); }
-    long write(int fd, const void* data, std::size_t size) const {
-        return seam.write ? seam.write(fd, data, size) : write_some(fd, data, size);
+    file_handle create(const std::filesystem::path& path) const {
+        return seam.create ? seam.create(path) : files::create_new(path);
     }
-    int sync(int fd) const { return seam.sync ? seam.sync(fd) : sync_file(fd); }
-    int rename(const char* from, const char* to) const {
-        return seam.rename ? seam.rename(from, to) : rename_over(from, to);
+    long write(file_handle file, const void* data, std::size_t size) const {
+        return seam.write ? seam.write(file, data, size) : files::write_some(file, data, size);
+    }
+    int sync(file_handle file) const { return seam.sync ? seam.sync(file) : files::sync_file(file); }
+    int rename(const std::filesystem::path& from, const std::filesystem::path& to) const {
+        return seam.rename ? seam.rename(from, to) : files::rename_over(from, to);
     }
 };
 
-class descriptor {
+class held_file {
 public:
-    explicit descriptor(int fd) : m_fd(fd) {}
-    ~descriptor() {
-        if (m_fd >= 0)
-            close_fd(m_fd);
+    explicit held_file(file_handle file) : m_file(file) {}
+    ~held_file() {
+        if (files::is_open(m_file))
+            files::close_file(m_file);
     }
-    descriptor(const descriptor&) = delete;
-    descriptor& operator=(const descriptor&) = delete;
-    int get() const { return m_fd; }
+    held_file(const held_file&) = delete;
+    held_file& operator=(const held_file&) = delete;
+    bool is_open() const { return files::is_open(m_file); }
+    file_handle get() const { return m_file; }
     // Closes now and answers 0 or the error of the close.
     int close() {
-        const int fd = m_fd;
-        m_fd = -1;
-        return close_fd(fd) == 0 ? 0 : errno;
+        const file_handle file = m_file;
+        m_file = files::no_file();
+        return files::close_file(file) == 0 ? 0 : last_system_error();
     }
 
 private:
-    int m_fd;
+    file_handle m_file;
 };
 
 // A new file beside `path` with a name no one else uses, created exclusively.
-int create_temporary(const calls_t& calls, const std::string& path, std::string& name) {
+file_handle create_temporary(const calls_t& calls, const std::filesystem::path& path,
+                             std::filesystem::path& name) {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::random_device seed;
     std::mt19937 random(seed());
     std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof letters) - 2);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = path + ".";
+        std::string tail = ".";
         for (int i = 0; i < 6; ++i)
-            name += letters[pick(random)];
-        const int fd = calls.create(name.c_str());
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
+            tail += letters[pick(random)];
+        name = path;
+        name += tail;
+        const file_handle file = calls.create(name);
+        if (files::is_open(file) || !files::already_exists(last_system_error()))
+            return file;
     }
-    errno = EEXIST;
-    return -1;
+    return files::no_file();  // the error of the last attempt: the name exists
 }
 
 enum class read_outcome { read, cannot_read, damaged };
@@ -87,10 +86,12 @@ enum class read_outcome { read, cannot_read, damaged };
 // gigabytes); the read itself stops past the bound in case the file grows meanwhile. The map's
 // form must fill the file: bytes after it (a file of zeros reads as a count of 0 followed by
 // zeros) mean the file is not what this program wrote.
-read_outcome read_settings(int fd, const std::string& path, any_map& map, std::string& problem) {
-    file_status status;
-    if (status_of(fd, &status) != 0) {
-        problem = "cannot read " + path + ": " + system_message(errno);
+read_outcome read_settings(file_handle file, const std::string& path, any_map& map,
+                           std::string& problem) {
+    files::status status;
+    if (files::status_of(file, status) != 0) {
+        const int code = last_system_error();
+        problem = "cannot read " + path + ": " + system_error_text(code);
         return read_outcome::cannot_read;
     }
     const auto too_large = [&](unsigned long long size) {
@@ -98,16 +99,17 @@ read_outcome read_settings(int fd, const std::string& path, any_map& map, std::s
                   std::to_string(settings_file_max_size) + " that settings can need";
         return read_outcome::damaged;
     };
-    if (status.st_size > 0 && static_cast<unsigned long long>(status.st_size) > settings_file_max_size)
-        return too_large(static_cast<unsigned long long>(status.st_size));
+    if (status.size > settings_file_max_size)
+        return too_large(status.size);
     std::string bytes;
     char chunk[65536];
     for (;;) {
-        const long n = read_some(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
+        const long n = files::read_some(file, chunk, sizeof chunk);
         if (n < 0) {
-            problem = "cannot read " + path + ": " + system_message(errno);
+            const int code = last_system_error();
+            if (files::interrupted(code))
+                continue;
+            problem = "cannot read " + path + ": " + system_error_text(code);
             return read_outcome::cannot_read;
         }
         if (n == 0)
@@ -135,26 +137,35 @@ read_outcome read_settings(int fd, const std::string& path, any_map& map, std::s
 
 void set_settings_file_calls(settings_file_calls calls) { installed_calls() = std::move(calls); }
 
-bool load_settings_file(const std::string& path, any_map& map, std::string* problem) {
-    descriptor file(open_to_read(path.c_str()));
-    if (file.get() < 0) {
-        if (errno == ENOENT)
+bool load_settings_file(const std::filesystem::path& path, any_map& map, std::string* problem) {
+    const std::string text = path_text(path);
+    held_file file(files::open_to_read(path));
+    if (!file.is_open()) {
+        const int code = last_system_error();
+        if (files::missing(code))
             return true;
-        set(problem, "cannot open " + path + ": " + system_message(errno));
+        // Windows opens no folder as a file: what cannot be opened may be no file at all.
+        files::status status;
+        if (files::status_at(path, status) == 0 && !status.regular) {
+            set(problem, text + " is not a regular file");
+            return false;
+        }
+        set(problem, "cannot open " + text + ": " + system_error_text(code));
         return false;
     }
-    file_status status;
-    if (status_of(file.get(), &status) != 0) {
-        set(problem, "cannot read " + path + ": " + system_message(errno));
+    files::status status;
+    if (files::status_of(file.get(), status) != 0) {
+        const int code = last_system_error();
+        set(problem, "cannot read " + text + ": " + system_error_text(code));
         return false;
     }
-    if (!is_regular(status)) {
-        set(problem, path + " is not a regular file");
+    if (!status.regular) {
+        set(problem, text + " is not a regular file");
         return false;
     }
     any_map fresh;
     std::string why;
-    if (read_settings(file.get(), path, fresh, why) != read_outcome::read) {
+    if (read_settings(file.get(), text, fresh, why) != read_outcome::read) {
         set(problem, why);
         return false;
     }
@@ -163,7 +174,7 @@ bool load_settings_file(const std::string& path, any_map& map, std::string* prob
 }
 
 bool save_settings_file(
-    const std::string& path, const any_map& map,
+    const std::filesystem::path& path, const any_map& map,
     const std::function<void(const std::string& key, const std::string& reason)>& skipped,
     std::string* problem, std::string* moved_aside) {
     // Keep only entries that have a binary form, so that the write below cannot stop part-way.
@@ -182,82 +193,107 @@ bool save_settings_file(
     write(form, writable);
     const std::string bytes = form.str();
 
+    // A link is written through: the file it leads to is replaced, beside itself.
+    const std::filesystem::path target = files::write_target(path);
+    const std::string text = path_text(target);
+
     // What stands at the path: something other than a file, or a file that cannot be read (so
     // that its settings never reached the map written here), is kept. A file that is replaced
     // passes its permissions on. A file whose settings cannot be made out (damaged, or written
     // by a newer version) is moved aside rather than lost.
-    file_status old_status;
+    files::status old_status;
     bool replaces = false;
     std::string unreadable;  // why the old file's settings cannot be made out
-    if (status_at(path.c_str(), &old_status) == 0) {
-        if (!is_regular(old_status)) {
-            set(problem, "cannot replace " + path + ": it is not a regular file; it is kept");
+    if (files::status_at(target, old_status) == 0) {
+        if (!old_status.regular) {
+            set(problem, "cannot replace " + text + ": it is not a regular file; it is kept");
             return false;
         }
-        descriptor readable(open_to_read(path.c_str()));
-        if (readable.get() < 0) {
-            set(problem, "cannot replace " + path + ": it cannot be read (" +
-                             system_message(errno) + "); it is kept");
+        held_file readable(files::open_to_read(target));
+        if (!readable.is_open()) {
+            const int code = last_system_error();
+            set(problem, "cannot replace " + text + ": it cannot be read (" +
+                             system_error_text(code) + "); it is kept");
             return false;
         }
         any_map old_map;
         std::string why;
-        switch (read_settings(readable.get(), path, old_map, why)) {
+        switch (read_settings(readable.get(), text, old_map, why)) {
         case read_outcome::read:
             break;
         case read_outcome::cannot_read:
-            set(problem, "cannot replace " + path + ": " + why + "; it is kept");
+            set(problem, "cannot replace " + text + ": " + why + "; it is kept");
             return false;
         case read_outcome::damaged:
             unreadable = why.empty() ? std::string("damaged") : why;
             break;
         }
         replaces = true;
-    } else if (errno != ENOENT) {
-        set(problem, "cannot replace " + path + ": " + system_message(errno));
-        return false;
+    } else {
+        const int code = last_system_error();
+        if (!files::missing(code)) {
+            set(problem, "cannot replace " + text + ": " + system_error_text(code));
+            return false;
+        }
     }
 
     const calls_t calls;
-    std::string temp;
-    descriptor file(create_temporary(calls, path, temp));
-    if (file.get() < 0) {
-        set(problem, "cannot create a temporary file beside " + path + ": " + system_message(errno));
+    std::filesystem::path temp;
+    held_file file(create_temporary(calls, target, temp));
+    if (!file.is_open()) {
+        const int code = last_system_error();
+        set(problem, "cannot create a temporary file beside " + text + ": " + system_error_text(code));
         return false;
     }
+    const std::string temp_text = path_text(temp);
+    // Every failure from here on takes the temporary file away; `code` is the system's error,
+    // read right after the call that failed.
     auto give_up = [&](const std::string& what, int code) {
-        if (file.get() >= 0)
+        if (file.is_open())
             file.close();
-        remove_file(temp.c_str());
-        set(problem, what + ": " + system_message(code));
+        files::remove_file(temp);
+        set(problem, what + ": " + system_error_text(code));
         return false;
     };
-    if (replaces && keep_mode(file.get(), static_cast<unsigned>(old_status.st_mode)) != 0)
-        return give_up("cannot give " + temp + " the permissions of " + path, errno);
+    if (replaces && files::keep_mode(file.get(), old_status) != 0) {
+        const int code = last_system_error();
+        return give_up("cannot give " + temp_text + " the permissions of " + text, code);
+    }
     const char* p = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
         const long n = calls.write(file.get(), p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return give_up("cannot write " + temp, n < 0 ? errno : EIO);
+        if (n <= 0) {
+            const int code = n < 0 ? last_system_error() : files::no_progress_error();
+            if (n < 0 && files::interrupted(code))
+                continue;
+            return give_up("cannot write " + temp_text, code);
+        }
         p += n;
         left -= static_cast<std::size_t>(n);
     }
-    if (calls.sync(file.get()) != 0)
-        return give_up("cannot write " + temp, errno);
-    if (const int code = file.close())
-        return give_up("cannot write " + temp, code);
-    if (!unreadable.empty()) {
-        const std::string aside = path + settings_unreadable_suffix;
-        if (calls.rename(path.c_str(), aside.c_str()) != 0)
-            return give_up("cannot move " + path + " (" + unreadable + ") aside to " + aside,
-                           errno);
-        set(moved_aside, path + " could not be read (" + unreadable + "); it is kept as " + aside);
+    if (calls.sync(file.get()) != 0) {
+        const int code = last_system_error();
+        return give_up("cannot write " + temp_text, code);
     }
-    if (calls.rename(temp.c_str(), path.c_str()) != 0)
-        return give_up("cannot replace " + path, errno);
+    if (const int code = file.close())
+        return give_up("cannot write " + temp_text, code);
+    if (!unreadable.empty()) {
+        std::filesystem::path aside = target;
+        aside += settings_unreadable_suffix;
+        if (calls.rename(target, aside) != 0) {
+            const int code = last_system_error();
+            return give_up("cannot move " + text + " (" + unreadable + ") aside to " +
+                               path_text(aside),
+                           code);
+        }
+        set(moved_aside, text + " could not be read (" + unreadable + "); it is kept as " +
+                             path_text(aside));
+    }
+    if (calls.rename(temp, target) != 0) {
+        const int code = last_system_error();
+        return give_up("cannot replace " + text, code);
+    }
     return true;
 }
 

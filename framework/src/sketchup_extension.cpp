@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <memory>
 #include <fstream>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include <wx/url.h>
 
 #include "framework/crash_handler.h"
+#include "framework/file_paths.h"
 #include "framework/host_events.h"
 #include "framework/host_interface.h"
 #include "framework/host_version.h"
@@ -51,6 +51,16 @@ bool start_window_system(const std::string& program) {
     return started;
 }
 
+// The documents folder as wxWidgets has it from the system: on Windows its wide text as it is.
+std::filesystem::path documents_folder() {
+    const wxString folder = wxStandardPaths::Get().GetDocumentsDir();
+#ifdef _WIN32
+    return std::filesystem::path(folder.ToStdWstring());
+#else
+    return iface::utf8_path(folder.utf8_string());
+#endif
+}
+
 std::string service_url(const std::string& host, const std::string& page,
                         const std::string& product, const std::string& version) {
     return "http://" + host + "/" + page + "?pn=" + product + "&pv=" + version;
@@ -75,8 +85,8 @@ SketchUpExtension::SketchUpExtension(const product_identity& identity)
       m_forums_page(identity.forums_page),
       m_started(false),
       m_shut_down(false) {
-    m_services = iface::read_services_config(
-        iface::services_config_path(iface::platform().library_folder()));
+    m_services =
+        iface::read_services_config(iface::services_config_path(iface::platform().library_folder()));
     m_crash_handler.reset(new iface::crash_handler_t(
         m_product_name, m_product_version, "SketchUp", m_services.crash_upload_host,
         m_services.crash_upload_user, m_services.crash_upload_password, m_services.service_host,
@@ -104,7 +114,7 @@ void SketchUpExtension::init_instance() {
 }
 
 void SketchUpExtension::dll_init() {
-    const std::string folder = iface::platform().library_folder();
+    const std::filesystem::path folder = iface::platform().library_folder();
     iface::platform().before_window_system();
 
     if (!start_window_system(m_module_name)) {
@@ -118,27 +128,27 @@ void SketchUpExtension::dll_init() {
     iface::platform().install_idle_hook();
     if (iface::test_mode())
         iface::install_test_seams();
-    m_extension_folder = folder;
+    m_extension_path = folder;
+    m_extension_folder = iface::path_text(folder);
 
-    m_user_folder = std::filesystem::path(
-                        wxStandardPaths::Get().GetDocumentsDir().utf8_string()) /
-                    m_module_name;
+    m_user_folder = documents_folder() / m_module_name;
     m_tmp_folder = m_user_folder / "tmp";
     m_settings_folder = m_user_folder / "settings";
     for (const auto& dir : {m_user_folder, m_tmp_folder, m_settings_folder}) {
-        std::error_code error;
-        std::filesystem::create_directory(dir, error);
-        if (error) {
-            iface::show_message_box(
-                "Error!", "Cannot create the directories in the All Users folder: " + error.message(),
-                box_style);
+        std::string reason;
+        if (!iface::create_folder(dir, &reason)) {
+            iface::show_message_box("Error!",
+                                    "Cannot create the directories in the All Users folder: " +
+                                        iface::path_text(dir) + ": " + reason,
+                                    box_style);
             return;
         }
     }
 
     m_log_file = m_tmp_folder / (m_module_name + ".log");
     {
-        std::ofstream log_stream(m_log_file, std::ios::out | std::ios::trunc);
+        std::ofstream log_stream;
+        iface::open_file(log_stream, m_log_file, std::ios::out | std::ios::trunc);
         if (!log_stream) {
             iface::show_message_box("Error!", "Cannot create log file", box_style);
             return;
@@ -156,7 +166,7 @@ void SketchUpExtension::dll_init() {
 
     m_settings_file = m_settings_folder / "settings.bin";
     std::string problem;
-    if (!iface::load_settings_file(m_settings_file.string(), m_settings, &problem))
+    if (!iface::load_settings_file(m_settings_file, m_settings, &problem))
         log("settings ignored: " + problem);
     set_settings(m_settings);
 
@@ -167,7 +177,8 @@ void SketchUpExtension::dll_init() {
     m_module = iface::define_module(m_module_name);
     iface::define_host_functions(m_module);
 
-    iface::call(iface::top_constant("Dir"), "chdir", {rb_enc_str_new_2(folder.c_str(), "UTF-8")});
+    iface::call(iface::top_constant("Dir"), "chdir",
+                {rb_enc_str_new_2(m_extension_folder.c_str(), "UTF-8")});
 
     m_host_version =
         iface::parse_version_text(iface::to_s(iface::call(iface::top_constant("Sketchup"), "version")));
@@ -232,7 +243,7 @@ void SketchUpExtension::save_settings() {
         m_settings[entry.first] = entry.second;
     std::string problem, moved_aside;
     const bool written = iface::save_settings_file(
-        m_settings_file.string(), m_settings,
+        m_settings_file, m_settings,
         [this](const std::string& key, const std::string& reason) {
             log("settings: \"" + key + "\" not saved: " + reason);
         },
@@ -246,7 +257,8 @@ void SketchUpExtension::save_settings() {
 void SketchUpExtension::log(const std::string& line) {
     if (m_log_file.empty())
         return;
-    std::ofstream out(m_log_file, std::ios::out | std::ios::app);
+    std::ofstream out;
+    iface::open_file(out, m_log_file, std::ios::out | std::ios::app);
     if (out)
         out << line << std::endl;
 }

@@ -130,7 +130,7 @@ class StartupTest < E2E::Test
     cases = {
       'a file where the extension folder belongs' => [
         { MODULE => 'not a folder' },
-        /\ACannot create the directories in the All Users folder: .+\nError!\z/
+        %r{\ACannot create the directories in the All Users folder: /\S+/home/#{MODULE}: File exists\nError!\z}
       ],
       'a folder where the log file belongs' => [
         { "#{MODULE}/tmp/#{MODULE}.log/keep" => '' },

@@ -68,13 +68,13 @@ TEST(HostEvents, EveryRowMakesAFunctionAndItsGlueMethod) {
 class FixedPlatform : public iface::platform_t {
 public:
     std::string platform_word() const override { return "Test"; }
-    std::string library_folder() const override { return "/opt/product"; }
+    std::filesystem::path library_folder() const override { return "/opt/product"; }
 };
 
 class NoSystem : public iface::platform_t {
 public:
     std::string platform_word() const override { return std::string(); }
-    std::string library_folder() const override { return std::string(); }
+    std::filesystem::path library_folder() const override { return std::filesystem::path(); }
 };
 
 TEST(Platform, TheInstalledImplementationAnswersAndAnEmptyOneIsRefused) {

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -175,12 +176,12 @@ TEST_F(SettingsFile, AnUnreadableFileThatCannotBeMovedAsideIsKept) {
     write_bytes(damaged);
     const std::string aside = m_file + iface::settings_unreadable_suffix;
     iface::settings_file_calls calls;
-    calls.rename = [&aside](const char* from, const char* to) {
+    calls.rename = [&aside](const fs::path& from, const fs::path& to) {
         if (to == aside) {
             errno = EACCES;
             return -1;
         }
-        return std::rename(from, to);
+        return std::rename(from.c_str(), to.c_str());
     };
     iface::set_settings_file_calls(calls);
     any_map good;
@@ -218,12 +219,12 @@ TEST_F(SettingsFile, AFailedWriteLeavesTheOldFileWhole) {
     cases[0] = {"create", {}, "cannot create a temporary file"};
     cases[0].calls.create = failing(EACCES);
     cases[1] = {"write", {}, "cannot write"};
-    cases[1].calls.write = [](int, const void*, std::size_t) -> long {
+    cases[1].calls.write = [](iface::file_handle, const void*, std::size_t) -> long {
         errno = ENOSPC;
         return -1;
     };
     cases[2] = {"write that makes no progress", {}, "cannot write"};
-    cases[2].calls.write = [](int, const void*, std::size_t) -> long { return 0; };
+    cases[2].calls.write = [](iface::file_handle, const void*, std::size_t) -> long { return 0; };
     cases[3] = {"sync", {}, "cannot write"};
     cases[3].calls.sync = failing(EIO);
     cases[4] = {"rename", {}, "cannot replace"};
@@ -306,6 +307,113 @@ TEST_F(SettingsFile, WhatCannotBeReadIsNotWaitedOnAndIsKept) {
     EXPECT_NE(problem.find("cannot be read"), std::string::npos) << problem;
     fs::permissions(m_file, fs::perms::owner_read);
     EXPECT_EQ(bytes(), stored_bytes);
+}
+
+// A settings file kept elsewhere through a link (a synced folder, a dotfile manager) is written
+// where the link leads: the link stays as it is, the file it leads to gets the new settings and
+// keeps its permissions, an unreadable one is moved aside beside it, and nothing is left beside
+// either. A link that leads nowhere is a missing file: nothing to read, and the new file is made
+// where it leads.
+TEST_F(SettingsFile, ALinkIsWrittenThroughToTheFileItLeadsTo) {
+    const fs::path elsewhere = m_dir / "synced";
+    fs::create_directory(elsewhere);
+    const fs::path target = elsewhere / "kept.bin";
+    const auto file_bytes = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const auto form_of = [](const any_map& map) {
+        std::ostringstream out(std::ios::binary);
+        iface::write(out, map);
+        return out.str();
+    };
+    const auto entries = [](const fs::path& folder) {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const auto mode_of = [](const fs::path& path) {
+        return static_cast<unsigned>(fs::status(path).permissions() & fs::perms::all);
+    };
+
+    // settings.bin leads to the other folder's kept.bin, where link.bin leads as well.
+    fs::create_symlink("kept.bin", elsewhere / "link.bin");
+    const std::vector<std::string> other_folder{"kept.bin", "link.bin"};
+    const struct {
+        const char* name;
+        fs::path link;  // what settings.bin holds
+    } cases[] = {
+        {"an absolute link", target},
+        {"a relative link", fs::path("synced") / "kept.bin"},
+        {"a link to a link", elsewhere / "link.bin"},
+    };
+    int count = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(m_file);
+        fs::create_symlink(c.link, m_file);
+        any_map before;
+        before["count"] = count;
+        ASSERT_TRUE(iface::save_settings_file(target, before));
+        fs::permissions(target, static_cast<fs::perms>(0604));
+
+        any_map read;
+        ASSERT_TRUE(iface::load_settings_file(m_file, read));
+        EXPECT_EQ(boost::any_cast<int>(read.at("count")), count);
+        any_map next;
+        next["count"] = ++count;
+        std::string problem;
+        ASSERT_TRUE(iface::save_settings_file(m_file, next, {}, &problem)) << problem;
+        EXPECT_TRUE(fs::is_symlink(m_file));
+        EXPECT_EQ(fs::read_symlink(m_file), c.link);
+        EXPECT_TRUE(fs::is_symlink(elsewhere / "link.bin"));
+        EXPECT_EQ(file_bytes(target), form_of(next));
+        EXPECT_EQ(mode_of(target), 0604u);
+        EXPECT_EQ(entries(m_dir), (std::vector<std::string>{"settings.bin", "synced"}));
+        EXPECT_EQ(entries(elsewhere), other_folder);
+    }
+
+    // An unreadable file behind the link is moved aside where it lies.
+    const std::string damaged("\x01\0\0\0\x01\0\0\0a\x63\0\0\0\0\0\0\0", 17);
+    std::ofstream(target, std::ios::binary | std::ios::trunc) << damaged;
+    any_map good;
+    good["auto_update"] = false;
+    std::string moved;
+    ASSERT_TRUE(iface::save_settings_file(m_file, good, {}, nullptr, &moved));
+    EXPECT_TRUE(fs::is_symlink(m_file));
+    EXPECT_EQ(file_bytes(elsewhere / "kept.bin.unreadable"), damaged) << moved;
+    EXPECT_EQ(file_bytes(target), form_of(good));
+    fs::remove(elsewhere / "kept.bin.unreadable");
+
+    // A link that leads nowhere: nothing is read, and the file is made where it leads.
+    fs::remove(target);
+    any_map map;
+    map["before"] = true;
+    std::string problem;
+    EXPECT_TRUE(iface::load_settings_file(m_file, map, &problem));
+    EXPECT_TRUE(problem.empty()) << problem;
+    EXPECT_EQ(map.size(), 1u);
+    const ::mode_t old_mask = ::umask(0022);
+    const bool written = iface::save_settings_file(m_file, good, {}, &problem);
+    ::umask(old_mask);
+    ASSERT_TRUE(written) << problem;
+    EXPECT_TRUE(fs::is_symlink(m_file));
+    EXPECT_EQ(file_bytes(target), form_of(good));
+    EXPECT_EQ(mode_of(target), 0644u);
+    EXPECT_EQ(entries(elsewhere), other_folder);
+
+    // One that leads into a folder that does not exist: nothing is written, the link is kept.
+    fs::remove(m_file);
+    fs::create_symlink(elsewhere / "gone" / "kept.bin", m_file);
+    problem.clear();
+    EXPECT_FALSE(iface::save_settings_file(m_file, good, {}, &problem));
+    EXPECT_EQ(problem, "cannot create a temporary file beside " +
+                           (elsewhere / "gone" / "kept.bin").string() +
+                           ": No such file or directory");
+    EXPECT_TRUE(fs::is_symlink(m_file));
+    EXPECT_EQ(entries(m_dir), (std::vector<std::string>{"settings.bin", "synced"}));
 }
 
 TEST_F(SettingsFile, AFileThatCannotBeReplacedReportsAndLeavesNoTemporary) {

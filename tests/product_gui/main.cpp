@@ -21,7 +21,7 @@ namespace {
 class RecordingPlatform : public iface::platform_t {
 public:
     std::string platform_word() const override { return "Test"; }
-    std::string library_folder() const override { return std::string(); }
+    std::filesystem::path library_folder() const override { return std::filesystem::path(); }
     // The tests pump events themselves.
     bool pump_by_timer() const override { return false; }
     void enable_host_windows(bool enable) override {

@@ -66,7 +66,7 @@ std::function<void()> g_at_fault;  // runs at the fault, before anything unwinds
 class FaultingPlatform : public iface::platform_t {
 public:
     std::string platform_word() const override { return "Win"; }
-    std::string library_folder() const override { return g_folder.string(); }
+    std::filesystem::path library_folder() const override { return g_folder; }
     bool pump_by_timer() const override { return false; }
     bool writes_blobs_on_new_model() const override { return false; }
 

@@ -56,14 +56,25 @@ HMODULE own_module() {
 
 win32_platform::win32_platform() { win32::pass_through_guard(typeid(ruby_error)); }
 
-std::string win32_platform::library_folder() const {
+// The library's folder as the system names it, wide text however long: the buffer grows until
+// the file name fits.
+std::filesystem::path win32_platform::library_folder() const {
     const HMODULE module = own_module();
     if (!module)
-        return std::string();
-    wchar_t file[MAX_PATH] = {0};
-    if (!GetModuleFileNameW(module, file, MAX_PATH))
-        return std::string();
-    return std::filesystem::path(file).parent_path().u8string();
+        return std::filesystem::path();
+    std::wstring file(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(module, &file[0], static_cast<DWORD>(file.size()));
+        if (n == 0)
+            return std::filesystem::path();
+        if (n < file.size()) {
+            file.resize(n);
+            return std::filesystem::path(file).parent_path();
+        }
+        if (file.size() >= 32768)  // beyond the longest path the system has
+            return std::filesystem::path();
+        file.resize(file.size() * 2);
+    }
 }
 
 void win32_platform::before_window_system() { wxSetInstance(own_module()); }

@@ -6,6 +6,7 @@
 // `posix_platform` (framework/platform_posix.h) on macOS and Linux, the Windows build's own
 // from `windows/`. Until one is installed an inert implementation answers: no library folder,
 // no idle hook, the event pump driven by the application's timer.
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,9 +20,9 @@ public:
     // The platform word of the "init" usage event ("Mac", "Win", ...).
     virtual std::string platform_word() const = 0;
 
-    // The folder (UTF-8) that holds the file of the library this code is linked into; empty
-    // when the system cannot tell.
-    virtual std::string library_folder() const = 0;
+    // The folder that holds the file of the library this code is linked into, as the system
+    // names it (file_paths.h); empty when the system cannot tell.
+    virtual std::filesystem::path library_folder() const = 0;
 
     // What the process must keep across the start of the window system (which installs signal
     // handlers of its own, for example): saved when made, restored when destroyed.

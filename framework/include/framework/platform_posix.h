@@ -15,7 +15,7 @@ std::string folder_of_file(const std::string& file_name);
 class posix_platform : public platform_t {
 public:
     std::string platform_word() const override;
-    std::string library_folder() const override;
+    std::filesystem::path library_folder() const override;
     std::unique_ptr<saved_state> save_process_state() const override;
     std::string machine_identity() const override;
 };

@@ -13,6 +13,7 @@
 // only when it is a plain identifier (lower-case letters and '_') that does not run on from a
 // known key: never a value, nor a line that may hold one (a password without its key, or a key
 // and value run together).
+#include <filesystem>
 #include <istream>
 #include <string>
 #include <vector>
@@ -36,11 +37,12 @@ constexpr const char* services_config_variable = "CARVEX_SERVICES_CONF";
 services_config parse_services_config(std::istream& in);
 
 // Reads the configuration at `path`; a file that cannot be opened gives empty values and one
-// problem.
-services_config read_services_config(const std::string& path);
+// problem, which names the file and the system's reason.
+services_config read_services_config(const std::filesystem::path& path);
 
 // The configuration file to read: the file the environment variable names when it is set and
-// not empty, otherwise `services.conf` in `library_folder`.
-std::string services_config_path(const std::string& library_folder);
+// not empty (on Windows read as the system's wide text), otherwise `services.conf` in
+// `library_folder`.
+std::filesystem::path services_config_path(const std::filesystem::path& library_folder);
 
 }  // namespace iface

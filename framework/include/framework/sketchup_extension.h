@@ -236,8 +236,10 @@ public:
     const std::string& dictionary_name() const { return m_dictionary_name; }
     // The largest per-model blob that is read back (product_identity::max_blob_size).
     std::int64_t max_blob_size() const { return m_max_blob_size; }
-    // The folder of the extension's library (UTF-8); the product's icons are found from it.
+    // The folder of the extension's library: as UTF-8 text for the host's Ruby, and as the path
+    // the system named (file_paths.h) for the file calls; the product's icons are found from it.
     const std::string& extension_folder() const { return m_extension_folder; }
+    const std::filesystem::path& extension_path() const { return m_extension_path; }
     // The Ruby module; nil before the start-up defined it.
     VALUE module() const { return m_module; }
     // major, minor, build of the host.
@@ -284,6 +286,7 @@ private:
     std::string m_dictionary_name;
     std::int64_t m_max_blob_size;
     std::string m_extension_folder;  // UTF-8
+    std::filesystem::path m_extension_path;
     VALUE m_module;
     std::array<std::uint32_t, 3> m_host_version;
     std::array<std::int32_t, 3> m_version;

@@ -13,7 +13,7 @@ public:
     // Lets the host's errors (`ruby_error`) pass the crash guard.
     win32_platform();
     std::string platform_word() const override { return "Win"; }
-    std::string library_folder() const override;
+    std::filesystem::path library_folder() const override;
     void before_window_system() override;
     void install_idle_hook() override;
     void remove_idle_hook() override;
