@@ -160,13 +160,16 @@ VALUE ExtensionModel::picked(VALUE, VALUE entity) {
         return iface::host_false;
     TreeDataPtr node = m_pickTreeData;
     stopKeepingUnreadTrees();
-    // The pick is an undo step of its own: Undo takes back the binding, and only it.
+    // The pick is an undo step of its own: Undo takes back the binding, and only it. The element
+    // the node is bound to is found first: the scan that finds it drops stale ids as it reads
+    // solids, which is no part of the pick.
+    const VALUE bound = m_bindings->elementOf(node);
     iface::call(m_model, "start_operation", {iface::str_new("Pick operand"), iface::host_true});
-    m_bindings->unbind(node);
+    m_bindings->unbind(bound, node->getID());
     m_solver->invalidate(node);
-    const bool bound = m_bindings->bind(entity, node);
+    const bool newlyBound = m_bindings->bind(entity, node);
     iface::call(m_model, "commit_operation");
-    if (!bound)
+    if (!newlyBound)
         return iface::host_true;  // bound to it already
     if (m_bindings->nameNodesOf(entity))
         updateControls();
@@ -317,7 +320,11 @@ void ExtensionModel::update(bool full, bool automatic) {
         // What reached the object meanwhile, in order. When the update was taken back, that is
         // only the host telling of the entities it put back: no input changed.
         const bool tookBack = m_tookBack;
-        m_tookBack = false;
+        const bool interrupted = m_interrupted;
+        m_tookBack = m_interrupted = false;
+        // An update that stopped writing is still to be done (unless what is taken up now does it).
+        if (interrupted)
+            m_solver->makeDirty(true);
         run_deferred();
         m_ownWrites.clear();
         if (tookBack)
@@ -382,6 +389,13 @@ ExtensionModel::Outcome ExtensionModel::evaluateAndWrite(const ElementMap& eleme
     // them from the model. The others are written at the end.
     std::vector<std::vector<SolverDataPtr>> waiting;
     const auto take = [&](const std::vector<SolverDataPtr>& shown) {
+        // The host changed the model meanwhile (a user's action from inside a host call): what
+        // was read may be out of date, and the groups may be others now. Nothing more is
+        // written; the update runs again once the changes are taken up.
+        if (host_changed_meanwhile()) {
+            outcome.interrupted = true;
+            return;
+        }
         const ResultGroups::Written written = m_resultGroups->write(shown);
         outcome.empty.insert(outcome.empty.end(), written.empty.begin(), written.empty.end());
         takeWritten(written.rewritten, elements);
@@ -409,6 +423,8 @@ ExtensionModel::Outcome ExtensionModel::evaluateAndWrite(const ElementMap& eleme
     for (const std::vector<SolverDataPtr>& shown : waiting)
         take(shown);
     m_resultGroups->end();
+    if (host_changed_meanwhile())
+        outcome.interrupted = true;
     return outcome;
 }
 
@@ -423,6 +439,10 @@ void ExtensionModel::takeWritten(const std::vector<VALUE>& groups, const Element
 }
 
 void ExtensionModel::reportOutcome(const Outcome& outcome) {
+    if (outcome.interrupted) {
+        m_interrupted = true;
+        return;  // told by the update that follows
+    }
     std::string text;
     const auto join = [](const std::vector<std::string>& parts) {
         std::string joined;
@@ -452,7 +472,7 @@ void ExtensionModel::reportFailure(const std::exception& failure, bool started) 
     // the update wrote is kept rather than taken back with them.
     try {
         if (started) {
-            m_tookBack = !has_deferred();
+            m_tookBack = !host_changed_meanwhile();
             iface::call(m_model, m_tookBack ? "abort_operation" : "commit_operation");
         }
     } catch (const std::exception& again) {

@@ -230,7 +230,7 @@ VALUE run(const host_event& event, const VALUE* arguments) {
         for (int i = 0; i < event.arity && i < 4; ++i)
             kept[static_cast<std::size_t>(i)] = arguments[i];
         model->run_or_defer([model, hook = event.hook, kept] { hook(*model, kept.data()); },
-                            {kept[0], kept[1], kept[2], kept[3]});
+                            {kept[0], kept[1], kept[2], kept[3]}, true);
         return host_true;
     }
     event.hook(*model, arguments);

@@ -154,7 +154,7 @@ SketchUpExtensionModel::busy_scope::busy_scope(SketchUpExtensionModel& model)
 SketchUpExtensionModel::busy_scope::~busy_scope() { m_model.m_busy = m_was_busy; }
 
 bool SketchUpExtensionModel::run_or_defer(std::function<void()> work,
-                                          std::initializer_list<VALUE> values) {
+                                          std::initializer_list<VALUE> values, bool host_changed) {
     if (!m_busy) {
         work();
         return false;
@@ -165,14 +165,18 @@ bool SketchUpExtensionModel::run_or_defer(std::function<void()> work,
         for (VALUE value : values)
             iface::call(m_deferred_values, "push", {value});
     }
-    m_deferred.push_back(std::move(work));
+    m_deferred.emplace_back(std::move(work), host_changed);
+    if (host_changed)
+        ++m_deferred_host_changes;
     return true;
 }
 
 std::size_t SketchUpExtensionModel::run_deferred() {
     std::size_t ran = 0;
     while (!m_busy && !m_deferred.empty()) {
-        const std::function<void()> work = std::move(m_deferred.front());
+        const std::function<void()> work = std::move(m_deferred.front().first);
+        if (m_deferred.front().second)
+            --m_deferred_host_changes;
         m_deferred.pop_front();
         ++ran;
         try {

@@ -346,11 +346,24 @@ module UndoEngine
     # Only trees that are there and active write their results: the group of any other tag keeps
     # what it held when its tree last wrote it, which depends on when updates ran; of such a group
     # only what the user's steps decide counts.
+    #
+    # What one Update cannot decide is history, and left out: a result group of a tree that writes
+    # nothing (no longer there, or inactive) holds what its tree last wrote, or is there at all only
+    # because its tree once wrote it; a tree that takes such a group's result (directly or through
+    # other trees) makes its own from that history. An emptied result group shows what no group
+    # shows: nothing.
     def state
       Host.quietly do
         nodes = node_ids
         writing = UndoEngine.window.items.map(&:first) - @inactive
-        operands, results = UndoEngine.groups(@model).partition { |g| UndoEngine.tag(g, 'GenerationID').nil? }
+        all_groups = UndoEngine.groups(@model)
+        history = history_trees(all_groups, writing)
+        writing -= history
+        operands, results = all_groups.partition { |g| UndoEngine.tag(g, 'GenerationID').nil? }
+        results = results.select do |g|
+          tag = UndoEngine.tag(g, 'GenerationID')
+          (writing.include?(tag) || history.include?(tag)) && !faces(g.entities).empty?
+        end
         dangling = (operands + results).filter_map do |g|
           ids = UndoEngine.tag(g, 'TreeDataIDs')
           gone = ids.is_a?(Array) ? ids.select { |i| i.is_a?(Integer) && !nodes.include?(i) } : []
@@ -362,6 +375,28 @@ module UndoEngine
           'dangling' => dangling,
           'errors' => Host.errors.map { |e| "#{e.class}: #{e.message}" } + @raised }
       end
+    end
+
+    # The trees whose results are made from history: those that take the result of a tree that
+    # writes nothing, and those that take theirs.
+    def history_trees(all_groups, writing)
+      tree_of = {}
+      UndoEngine.window.items.each { |id, _, _, children| ([id] + item_ids(children)).each { |n| tree_of[n] = id } }
+      feeds = all_groups.flat_map do |g|
+        source = UndoEngine.tag(g, 'GenerationID')
+        ids = UndoEngine.tag(g, 'TreeDataIDs')
+        next [] if source.nil? || !ids.is_a?(Array)
+
+        ids.filter_map { |id| tree_of[id] && [source, tree_of[id]] }
+      end
+      history = []
+      loop do
+        more = feeds.filter_map { |source, fed| fed if (!writing.include?(source) || history.include?(source)) && !history.include?(fed) }.uniq
+        break if more.empty?
+
+        history.concat(more)
+      end
+      history
     end
 
     def operand(g)
@@ -435,7 +470,8 @@ module UndoEngine
     seen = { 'answer' => answer }.merge(run.lists)
     Host.status_texts.clear
     click(WindowTools::UPDATE)
-    seen.merge(run.state).merge('failed' => Host.status_texts.grep(/fail/).uniq)
+    seen.merge(run.state).merge('failed' => Host.status_texts.grep(/fail/).uniq,
+                                'nothing' => Host.status_texts.any? { |t| t.start_with?('Carvex: nothing to update') })
   ensure
     run&.finish
   end
@@ -444,6 +480,10 @@ module UndoEngine
   # must hold in either run. When the oracle's Update failed, a tree that failed wrote nothing:
   # then only what the user's steps decide of result groups counts.
   def differences(on, off)
+    # An Update with nothing bound writes nothing: what the result groups hold then is history.
+    if off['nothing']
+      on, off = [on, off].map { |seen| seen.merge('results' => []) }
+    end
     unless off['failed'].empty?
       on, off = [on, off].map { |seen| seen.merge('results' => seen['results'].map { |r| r.slice('tag', 'mark', 'ids', 'place') }.sort_by(&:to_json)) }
     end

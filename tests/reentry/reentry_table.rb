@@ -107,8 +107,8 @@ module Reentry
   inside_operand = ->(entities, _) { entities.parent.is_a?(Sketchup::ComponentDefinition) && extracting.call }
   status = ->(text) { ->(_, args) { args.first.to_s.start_with?(text) } }
   POINTS = {
-    'scan' => { what: 'Entities#at while the model is scanned',
-                hook: [Sketchup::Entities, :at, { matching: ->(entities, _) { entities.parent.is_a?(Sketchup::Model) } }] },
+    'scan' => { what: "the model's list of definitions read while the model is scanned",
+                hook: [Sketchup::DefinitionList, :at, {}] },
     'start_operation' => { what: 'right after Model#start_operation',
                            hook: [Sketchup::Model, :start_operation, { after: true }] },
     'status_extracting' => { what: "the status text \"#{EXTRACTING}\"",

@@ -56,6 +56,13 @@ const char* const points[] = {
 };
 constexpr int pointCount = sizeof points / sizeof points[0];
 
+// The automatic update opens no host operation: the points of opening and committing one are
+// the Update tool's only.
+bool reached(const std::string& starter, const std::string& point) {
+    return starter != "timer" ||
+           (point != "start_operation" && point != "commit" && point != "committed");
+}
+
 // What arrives (reentry_table.rb: ACTIONS), "quit" apart.
 const char* const actions[] = {
     "move",         "move_no_step",   "erase",        "erase_no_step", "copy",
@@ -93,8 +100,15 @@ struct TableCase {
 // different points with the two starters. The named cases come on top.
 std::vector<TableCase> tableFor(const std::string& starter) {
     const int shift = starter == "timer" ? 3 : 0;
+    std::vector<std::string> at;
+    for (const char* point : points)
+        if (reached(starter, point))
+            at.push_back(point);
+    const int count = static_cast<int>(at.size());
     std::vector<TableCase> cases;
     const auto add = [&cases, &starter](const std::string& point, const std::string& action) {
+        if (!reached(starter, point))
+            return;
         for (const auto& x : excluded)
             if (point == x[0] && action == x[1])
                 return;
@@ -105,7 +119,7 @@ std::vector<TableCase> tableFor(const std::string& starter) {
     };
     for (int a = 0; a < actionCount; ++a)
         for (int k = 0; k < 2; ++k)
-            add(points[(a + 7 * k + shift) % pointCount], actions[a]);
+            add(at[(a + 7 * k + shift) % count], actions[a]);
     for (const auto& n : named)
         add(n[0], n[1]);
     return cases;
@@ -134,7 +148,7 @@ std::string g_startProblem = "the extension was not started";
 // services' addresses.
 class TablePlatform : public iface::posix_platform {
 public:
-    std::string library_folder() const override { return (g_folder / "extension").string(); }
+    std::filesystem::path library_folder() const override { return g_folder / "extension"; }
 };
 
 // ReentryTest.pump: one pass of the toolkit's event pump, as the host's loop gives it.

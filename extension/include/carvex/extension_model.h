@@ -88,6 +88,7 @@ private:
         std::vector<std::pair<std::string, std::string>> empty;  // (quoted name, why)
         std::vector<std::string> failed;                          // "\"tree\": why"
         std::size_t done = 0;                                     // trees evaluated in full
+        bool interrupted = false;  // the host changed the model meanwhile: not all was written
     };
     Outcome evaluateAndWrite(const ElementMap& elements);
     // After results were written into `groups`: each is watched for changes inside it, and the
@@ -143,8 +144,10 @@ private:
     // (A blob the framework cannot read, it keeps itself.)
     std::vector<unsigned char> m_unreadProject;
     std::string m_projectInPlaceOfUnread;
-    // Set when a failed update was taken back (the host's operation aborted).
+    // Set when a failed update was taken back (the host's operation aborted), and when an
+    // update stopped writing because the host changed the model meanwhile.
     bool m_tookBack = false;
+    bool m_interrupted = false;
     // An update asked for while one runs.
     bool m_updateAsked = false;
     bool m_updateAskedFull = false;

@@ -26,6 +26,7 @@
 // in place.
 #include <cstdint>
 #include <deque>
+#include <utility>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -126,9 +127,14 @@ public:
         bool m_was_busy;
     };
     // Runs `work` now when the object is not busy and answers false; otherwise keeps it, with
-    // `values`, and answers true.
-    bool run_or_defer(std::function<void()> work, std::initializer_list<VALUE> values = {});
+    // `values`, and answers true. `host_changed` says that the work is the host telling of a
+    // change it has made already (an observer's callback), not a request still to be carried out.
+    bool run_or_defer(std::function<void()> work, std::initializer_list<VALUE> values = {},
+                      bool host_changed = false);
     bool has_deferred() const { return !m_deferred.empty(); }
+    // Whether work kept now tells of a change the host has made meanwhile: what the busy work
+    // read may be out of date.
+    bool host_changed_meanwhile() const { return m_deferred_host_changes > 0; }
     // Runs the kept work in order, what is kept meanwhile included, while the object is not
     // busy. A failure of one piece is logged and does not stop the others. Answers how many ran.
     std::size_t run_deferred();
@@ -166,7 +172,9 @@ private:
     std::filesystem::path m_model_path;
 
     bool m_busy = false;
-    std::deque<std::function<void()>> m_deferred;
+    // The kept work, each with whether it tells of a change the host made; and how many do.
+    std::deque<std::pair<std::function<void()>, bool>> m_deferred;
+    int m_deferred_host_changes = 0;
     // The host values the kept work uses; registered with the garbage collector.
     VALUE m_deferred_values = iface::host_nil;
 
