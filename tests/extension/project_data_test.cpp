@@ -322,11 +322,24 @@ TEST(ProjectData, ReadingRegistersNodesAndMovesTheCounter) {
     EXPECT_EQ(m.manager->getTreeDataMap().size(), 5u);
     EXPECT_EQ(m.manager->getNextID(), 11);
 
-    // Repeated identifiers: both stay in the tree, the registry finds the later one.
-    m.reloaded(bytes::project(bytes::bareNode(0, 1, bytes::bareNode(1, 1), 1), 1));
-    const TreeDataPtr tree = m.project->getTrees()[0];
-    ASSERT_EQ(tree->getChildren().size(), 1u);
-    EXPECT_EQ(m.manager->getTreeDataByID(1), tree->getChildren()[0]);
+    // A repeated identifier is damage: the read fails there; the trees read whole before it are
+    // handed back, and the next identifier past every one read, the damaged part's included.
+    {
+        auto manager = boost::make_shared<TreeDataManager>();
+        ProjectData project;
+        const std::string data =
+            bytes::project(bytes::bareNode(0, 3) + bytes::bareNode(0, 8, bytes::bareNode(1, 3), 1), 2);
+        std::istringstream in(data);
+        std::vector<TreeDataPtr> readBefore;
+        int next = 0;
+        EXPECT_THROW(project.load(in, manager, &readBefore, &next), project_data_error);
+        ASSERT_EQ(readBefore.size(), 1u);
+        EXPECT_EQ(readBefore[0]->getID(), 3);
+        EXPECT_EQ(next, 9);
+        EXPECT_TRUE(manager->getTreeDataMap().empty());
+        EXPECT_EQ(project.keepTrees(readBefore, manager), 1u);
+        EXPECT_EQ(manager->getTreeDataByID(3), readBefore[0]);
+    }
 
     // Counts of 0 or below mean none; negative identifiers are kept and do not move the counter.
     m.reloaded(bytes::project(bytes::bareNode(0, -4, "", -3), 1));

@@ -305,11 +305,12 @@ TEST_F(SolverTest, InactiveUnboundAndShortOperations) {
          {&Project::U, &Project::T}, "*"},
         {"inactive operation is not visited", {&Project::I}, {},
          {"extract:1", "extract:2", "union(1,2)"}, {&Project::U, &Project::T}, "*"},
-        {"operation with one active child is empty", {&Project::C}, {},
-         {"extract:1", "extract:2", "extract:4", "extract:nil", "union(1,2,empty)"},
+        // Not finished: empty, and no part of its parent, as an unbound operand.
+        {"operation with one active child is empty and takes no part", {&Project::C}, {},
+         {"extract:1", "extract:2", "extract:4", "extract:nil", "union(1,2,null)"},
          {&Project::U, &Project::T}, "*"},
-        {"operation without active child is empty", {&Project::C, &Project::D}, {},
-         {"extract:1", "extract:2", "extract:nil", "union(1,2,empty)"},
+        {"operation without active child is empty and takes no part", {&Project::C, &Project::D}, {},
+         {"extract:1", "extract:2", "extract:nil", "union(1,2,null)"},
          {&Project::U, &Project::T}, "*"},
         {"unbound operand takes no part", {}, {&Project::A},
          {"extract:nil", "extract:2", "extract:3", "extract:4", "intersection(3,4)",
@@ -476,7 +477,7 @@ TEST_F(SolverTest, AFailingOperandIsNamedAsTheTreeShowsIt) {
         ASSERT_EQ(s.getNewFailures().size(), 1u);
         EXPECT_EQ(s.getNewFailures()[0].node, p.U);
         const std::string expected =
-            operand == 0 ? "boolean operation: Peg is not solid: an open edge"
+            operand == 0 ? "boolean operation: \"Peg\" is not solid: an open edge"
                          : "boolean operation: \"intersection\" (node " + std::to_string(p.I->getID()) +
                                ") is not solid: an open edge";
         EXPECT_EQ(s.getNewFailures()[0].message, expected);

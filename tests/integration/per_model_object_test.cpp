@@ -60,11 +60,12 @@ TEST_F(PerModelObject, AFailedConstructionLeavesNoRootAndNoObserverBehind) {
     }
 }
 
-// Control: a constructed object keeps its two variables registered until it goes.
+// Control: a constructed object keeps its three variables (the model, its observers, the host
+// values of work kept while it is busy) registered until it goes.
 TEST_F(PerModelObject, ALiveObjectKeepsItsModelAndObserversRegistered) {
     alignas(SketchUpExtensionModel) unsigned char storage[sizeof(SketchUpExtensionModel)];
     auto* object = new (storage) SketchUpExtensionModel(s_extension);
-    EXPECT_EQ(iface::gc_registered_within(storage, sizeof storage), 2u);
+    EXPECT_EQ(iface::gc_registered_within(storage, sizeof storage), 3u);
     EXPECT_EQ(text("Sketchup.active_model.observers.size"), "2");  // the fixture's and this one's
     object->~SketchUpExtensionModel();
     EXPECT_EQ(iface::gc_registered_within(storage, sizeof storage), 0u);
