@@ -139,6 +139,17 @@ std::vector<SolverDataPtr> Solver::solve(const std::vector<TreeDataPtr>& roots,
                                          const ElementMap& elements, const TreeDone& treeDone) {
     m_newFailures.clear();
 
+    // A result made from an element is out of date when the node is bound to another element now
+    // (or to none), however the binding changed.
+    std::vector<TreeDataPtr> rebound;
+    for (const auto& made : m_madeFrom) {
+        const auto now = elements.find(made.first);
+        if ((now == elements.end() ? iface::host_nil : now->second) != made.second)
+            rebound.push_back(made.first);
+    }
+    for (const TreeDataPtr& node : rebound)
+        invalidate(node);
+
     // Every node of every tree counts, active or not.
     unsigned long total = 0;
     for (const TreeDataPtr& root : roots)
@@ -227,6 +238,10 @@ SolverDataPtr Solver::solve(const TreeDataPtr& node, std::vector<SolverDataPtr>&
     if (!result) return SolverDataPtr();
 
     m_results[node] = result;
+    {
+        auto bound = elements.find(node);
+        m_madeFrom[node] = bound == elements.end() ? iface::host_nil : bound->second;
+    }
     if (node->show()) shown.push_back(result);
     return result;
 }
@@ -252,6 +267,7 @@ std::vector<SolverFailure> Solver::failuresIn(const TreeDataPtr& root) const {
 
 void Solver::invalidate() {
     m_results.clear();
+    m_madeFrom.clear();
     m_failures.clear();
     m_dirty = true;
     ++m_changes;
@@ -261,6 +277,7 @@ void Solver::invalidate(TreeDataPtr node) {
     if (!node) return;
     for (TreeDataPtr n = node; n; n = n->getParent()) {
         m_results.erase(n);
+        m_madeFrom.erase(n);
         m_failures.erase(n);
     }
     m_dirty = true;

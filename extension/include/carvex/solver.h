@@ -4,7 +4,9 @@
 // The solver walks each active tree in post-order. A node whose result is cached is served from
 // the cache without visiting its subtree; every other node gets a `SolverData` computed from the
 // results of its active children. Dropping a node's result (`invalidate(node)`) drops the results
-// of all its ancestors too, so the next evaluation recomputes exactly the changed path.
+// of all its ancestors too, so the next evaluation recomputes exactly the changed path. A cached
+// result made from an element is dropped the same way when the next evaluation finds its node
+// bound to another element, or to none, however the binding changed.
 //
 // A result, and the mesh it holds, is never changed after it was made: the cache, the parent that
 // combines it, the list of shown results and the writer all share the same objects.
@@ -164,6 +166,9 @@ private:
     void report(float progress);
 
     std::map<TreeDataPtr, SolverDataPtr> m_results;
+    // For each cached result, the element its node was bound to when it was made (nil: none).
+    // The elements are the model's, held by it for as long as they are in it.
+    std::map<TreeDataPtr, VALUE> m_madeFrom;
     std::map<TreeDataPtr, std::string> m_failures;
     std::vector<SolverFailure> m_newFailures;
     SketchUpExtensionModel* m_extensionModel;
