@@ -211,6 +211,20 @@ TEST_F(SolverTest, SecondEvaluationReusesEveryCachedResult) {
     EXPECT_FALSE(solver.isDirty());
 }
 
+// A binding that changed without anyone saying so (the element went, the node was bound to
+// another one) still drops the result made from the old element, and its ancestors'.
+TEST_F(SolverTest, AResultMadeFromAnotherElementIsMadeAgain) {
+    solve();
+    fakes.take();
+    p.elements.erase(p.A);   // A unbound
+    p.elements[p.E] = 7;     // E bound elsewhere
+    solve();
+    EXPECT_EQ(fakes.take(), (std::vector<std::string>{"extract:nil", "union(null,2,*)", "extract:7",
+                                                      "difference(7,6)"}));
+    solve();
+    EXPECT_TRUE(fakes.take().empty()) << "the new bindings' results are kept";
+}
+
 struct InvalidationCase {
     const char* name;
     TreeDataPtr Project::*node;
