@@ -134,6 +134,19 @@ void BindingTracker::clear() {
     m_unusedBindings.clear();
 }
 
+BindingTracker::Known BindingTracker::known() const {
+    return Known{m_scanned, m_unusedBindings, m_boundSinceScan, m_boundElements,
+                 m_boundElementsHeld};
+}
+
+void BindingTracker::restore(const Known& known) {
+    m_scanned = known.scanned;
+    m_unusedBindings = known.unused;
+    m_boundSinceScan = known.boundSinceScan;
+    m_boundElements = known.boundElements;
+    m_boundElementsHeld = known.boundElementsHeld;
+}
+
 bool BindingTracker::inProject(const TreeDataPtr& node) const {
     TreeDataPtr root = node;
     while (TreeDataPtr parent = root->getParent())

@@ -352,6 +352,18 @@ void ExtensionModel::runUpdate(bool full, bool automatic) {
     // it, say) fails the update as visibly as any later step.
     bool started = false;
     m_lastStatusText.clear();
+    // The host's changes that reach the update are taken up against what was known before it.
+    BindingTracker::Known known = m_bindings->known();
+    VALUE knownHeld = known.boundElementsHeld;
+    const iface::gc_root knownKept(&knownHeld);
+    const struct Restore {
+        ExtensionModel& model;
+        BindingTracker::Known& known;
+        ~Restore() {
+            if (model.host_changed_meanwhile())
+                model.m_bindings->restore(known);
+        }
+    } restore{*this, known};
     try {
         scanModel(elements);
         m_bindings->forgetBoundSinceScan();  // the scan holds them now

@@ -114,6 +114,19 @@ public:
     // Attaches it to the element's content and to every collection nested in it.
     void observeWithin(VALUE element) const;
 
+    // What the tracker knows of the model's bindings from its last scan and since: kept before a
+    // scan and put back when the host changed the model while the scan's update ran, so that the
+    // changes are taken up against what was known before them.
+    struct Known {
+        BindingMap scanned;
+        std::map<std::pair<int, int>, std::string> unused;
+        std::map<int, std::set<int>> boundSinceScan;
+        std::map<int, VALUE> boundElements;
+        VALUE boundElementsHeld;
+    };
+    Known known() const;
+    void restore(const Known& known);
+
     // Forgets every scan and record.
     void clear();
 
