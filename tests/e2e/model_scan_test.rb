@@ -39,36 +39,6 @@ class ModelScanTest < E2E::Test
       end
       definition
     end
-    # A group holding a closed box from lo to hi, bound to `ids`, each side cut into n x n
-    # squares of two triangles: 12 n^2 faces of one triangle each.
-    def fine_solid(model, lo, hi, n, ids)
-      mesh = Geom::PolygonMesh.new
-      3.times do |a|
-        u = (a + 1) % 3
-        v = (a + 2) % 3
-        [[lo[a], false], [hi[a], true]].each do |level, outward|
-          corner = lambda do |i, j|
-            p = []
-            p[a] = level
-            p[u] = lo[u] + (hi[u] - lo[u]) * i.fdiv(n)
-            p[v] = lo[v] + (hi[v] - lo[v]) * j.fdiv(n)
-            mesh.add_point(p)
-          end
-          n.times do |i|
-            n.times do |j|
-              q = [corner.call(i, j), corner.call(i + 1, j), corner.call(i + 1, j + 1), corner.call(i, j + 1)]
-              q.reverse! unless outward
-              mesh.add_polygon(q[0], q[1], q[2])
-              mesh.add_polygon(q[0], q[2], q[3])
-            end
-          end
-        end
-      end
-      group = model.entities.add_group
-      group.entities.fill_from_mesh(mesh)
-      group.set_attribute('CarvexSketchup', 'TreeDataIDs', ids)
-      group
-    end
     # Loose faces at the model's top level, away from the solids: n x n squares of two triangles.
     def loose_grid(model, n)
       mesh = Geom::PolygonMesh.new
