@@ -420,8 +420,7 @@ std::vector<TreeDataPtr> BindingTracker::nodesReachedByChangeIn(VALUE entities,
     const VALUE parent = iface::call(entities, "parent");
     if (m_extension->is_of_class(parent, SketchUpExtension::Model))
         return {};
-    std::vector<TreeDataPtr> reached = nodesReachedBy(parent, containers);
-    return reached;
+    return nodesReachedBy(parent, containers);
 }
 
 std::vector<TreeDataPtr> BindingTracker::nodesReachedBy(VALUE entity,

@@ -108,7 +108,6 @@ std::string ResultGroups::digestOf(const SolverData& result) {
 
 void ResultGroups::begin() {
     m_generating.clear();
-    m_writing = true;
     m_materialNames.clear();
     m_materialNamesRead = false;
 }
@@ -116,7 +115,6 @@ void ResultGroups::begin() {
 void ResultGroups::end() {
     m_generated.swap(m_generating);
     m_generating.clear();
-    m_writing = false;
 }
 
 ResultGroups::Written ResultGroups::write(const std::vector<SolverDataPtr>& results) {

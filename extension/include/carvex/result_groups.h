@@ -89,7 +89,6 @@ private:
     // and those of the update under way.
     std::map<SolverDataPtr, long long> m_generated;
     std::map<SolverDataPtr, long long> m_generating;
-    bool m_writing = false;
     // The material names by entity id, read once per update for the digests.
     std::map<std::uint64_t, std::string> m_materialNames;
     bool m_materialNamesRead = false;
