@@ -134,7 +134,7 @@ std::string g_startProblem = "the extension was not started";
 // services' addresses.
 class TablePlatform : public iface::posix_platform {
 public:
-    std::string library_folder() const override { return (g_folder / "extension").string(); }
+    std::filesystem::path library_folder() const override { return g_folder / "extension"; }
 };
 
 // ReentryTest.pump: one pass of the toolkit's event pump, as the host's loop gives it.
