@@ -30,9 +30,10 @@ add_library(carvex_window_glue_win32 OBJECT windows/glue/window_glue.cpp
             windows/glue/host_windows_win32.cpp)
 target_include_directories(carvex_window_glue_win32 PRIVATE windows/include)
 
-# The crash guard and the minidump on the system calls (the report after a fault needs
-# wxWidgets); tests/win32 faults inside it for real under wine.
-add_library(carvex_crash_guard_win32 OBJECT windows/guard/crash_guard_win32.cpp)
+# The crash guard and the minidump on the system calls, with the framework's paths (the report
+# after a fault needs wxWidgets); tests/win32 faults inside it for real under wine.
+add_library(carvex_crash_guard_win32 OBJECT windows/guard/crash_guard_win32.cpp
+            framework/src/file_paths.cpp)
 target_include_directories(carvex_crash_guard_win32 PUBLIC windows/include framework/include)
 target_link_libraries(carvex_crash_guard_win32 PUBLIC bcrypt)
 

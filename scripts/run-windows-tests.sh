@@ -13,7 +13,7 @@
 #      in folders not named in ASCII and beyond MAX_PATH, the exact Boolean, the product's trees
 #      and solver, a real fault in the running library with its upload to test servers, and the
 #      running library started twice by a user whose name is not ASCII, with a documents folder
-#      of 250 characters: tests/win32/user_paths.sh);
+#      of 250 characters, in a wine prefix of its own: tests/win32/user_paths.sh);
 #   3. the exact Boolean's benchmark driver under wine against the Linux build's
 #      (build/bench/carvex_bool_bench, when scripts/run-tests.sh has built it): the written meshes
 #      byte for byte the same on small cases (bench/windows-same-outputs.sh);

@@ -9,6 +9,7 @@
 #include <windows.h>
 #else
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace iface {
@@ -105,6 +106,14 @@ bool create_folder(const std::filesystem::path& folder, std::string* reason) {
     return false;
 }
 
+bool remove_file(const std::filesystem::path& path, std::string* reason) {
+    if (DeleteFileW(system_form(path).c_str()))
+        return true;
+    if (reason)
+        *reason = system_error_text(static_cast<int>(GetLastError()));
+    return false;
+}
+
 #else
 
 std::filesystem::path system_form(const std::filesystem::path& path) { return path; }
@@ -126,6 +135,14 @@ bool create_folder(const std::filesystem::path& folder, std::string* reason) {
         return true;
     if (reason)
         *reason = system_error_text(code);
+    return false;
+}
+
+bool remove_file(const std::filesystem::path& path, std::string* reason) {
+    if (::unlink(path.c_str()) == 0)
+        return true;
+    if (reason)
+        *reason = system_error_text(errno);
     return false;
 }
 

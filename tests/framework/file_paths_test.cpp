@@ -168,6 +168,9 @@ TEST_F(FileRoutes, EveryRouteTakesFoldersNotInAsciiAndLongerThanTheOldLimit) {
             more << "a line" << std::endl;
         }
         EXPECT_EQ(text_of(log), "CarvexLite log\na line\n");
+        // Removed, as the crash report removes a dump it sent.
+        ASSERT_TRUE(iface::remove_file(log, &reason)) << reason;
+        EXPECT_EQ(entries(user / "tmp"), std::vector<std::string>{});
 
         // The settings file: written, replaced, read back, no temporary file left.
         const fs::path settings = user / "settings" / "settings.bin";
@@ -205,6 +208,9 @@ TEST_F(FileRoutes, FailuresNameThePathAndTheSystemsOwnError) {
     const std::string missing_text = iface::system_error_text(missing_folder_error);
 
     EXPECT_FALSE(iface::create_folder(missing / "CarvexLite", &reason));
+    EXPECT_EQ(reason, missing_text);
+    reason.clear();
+    EXPECT_FALSE(iface::remove_file(missing / "CarvexLiteSketchUp.dmp", &reason));
     EXPECT_EQ(reason, missing_text);
 
     any_map map;

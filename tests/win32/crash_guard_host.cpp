@@ -1,9 +1,11 @@
 // The structured-exception guard and the minidump under wine: a real access violation, or a C++
 // exception that escapes a guarded body, ends the body and the guard answers false; the first
-// failure of the process leaves one dump file in the temporary folder (here a folder whose name
-// only wide text holds), written at the failure: the dump's exception is the fault, or the throw.
-// C++ exceptions of the type that passes the guard (the host's errors in the library) reach the
-// caller's handler unchanged; those a body handles itself never concern the guard.
+// failure of the process leaves one dump file in the temporary folder (folders whose names only
+// wide text holds, one of them longer than MAX_PATH, which the system's GetTempPathW does not
+// answer), written at the failure: the dump's exception is the fault, or the throw. A temporary
+// folder where no file can be made leaves no dump and the system's reason. C++ exceptions of the
+// type that passes the guard (the host's errors in the library) reach the caller's handler
+// unchanged; those a body handles itself never concern the guard.
 #include "windows/crash_guard_win32.h"
 
 #include <cstdio>
@@ -17,6 +19,7 @@
 
 #include "check.h"
 #include "framework/crash_handler.h"
+#include "framework/file_paths.h"
 
 using iface::crash_handler_t;
 namespace win32 = iface::win32;
@@ -81,10 +84,21 @@ bool dump_name_matches(const std::wstring& name, const std::wstring& prefix) {
     return name.compare(name.size() - 4, 4, L".dmp") == 0;
 }
 
-std::wstring temp_folder() {
-    wchar_t folder[MAX_PATH + 1] = {0};
-    const DWORD n = GetTempPathW(MAX_PATH + 1, folder);
-    return std::wstring(folder, n);
+// The folder that TMP and TEMP name from now on.
+void set_temp_folder(const std::filesystem::path& folder) {
+    CHECK(SetEnvironmentVariableW(L"TMP", folder.c_str()));
+    CHECK(SetEnvironmentVariableW(L"TEMP", folder.c_str()));
+    unsigned long error = 0;
+    CHECK_EQ_TEXT((win32::temp_folder(&error) / L"x").native(), (folder / L"x").native());
+}
+
+// Makes `folder` and the folders above it that are missing, through the wide calls.
+bool make_folders(const std::filesystem::path& folder) {
+    if (CreateDirectoryW(iface::system_form(folder).c_str(), nullptr) ||
+        GetLastError() == ERROR_ALREADY_EXISTS)
+        return true;
+    return GetLastError() == ERROR_PATH_NOT_FOUND && make_folders(folder.parent_path()) &&
+           CreateDirectoryW(iface::system_form(folder).c_str(), nullptr);
 }
 
 // Before any failure: normal bodies, the exceptions a body handles, those that pass the guard.
@@ -125,12 +139,13 @@ void without_failure() {
     CHECK(win32::run_guarded(handled));
     CHECK(inner);
     CHECK(!crash_handler_t::m_exception_raised);
-    CHECK(win32::take_crash_dump().empty());
+    const win32::crash_dump none = win32::take_crash_dump();
+    CHECK(none.path.empty() && none.failure.empty());
 }
 
 // Each kind of failure as the process's first: the body ends, the guard answers false, and one
-// dump is written into the temporary folder at the failure.
-void first_failure() {
+// dump is written into the temporary folder `folder` at the failure.
+void first_failure(const std::filesystem::path& folder) {
     int destroyed = 0;
     bool after = false;
     struct failure {
@@ -147,7 +162,6 @@ void first_failure() {
          [] { std::rethrow_exception(std::make_exception_ptr(std::out_of_range("escaped"))); },
          gcc_throw, true},
     };
-    const std::wstring folder = temp_folder();
     for (const failure& f : failures) {
         std::printf("  first failure: %s\n", f.name);
         crash_handler_t::m_exception_raised = false;
@@ -163,15 +177,15 @@ void first_failure() {
         CHECK(destroyed == (f.unwinds ? 1 : 0));
         CHECK(crash_handler_t::m_exception_raised);
 
-        const std::filesystem::path dump = win32::take_crash_dump();
+        const win32::crash_dump taken = win32::take_crash_dump();
+        const std::filesystem::path& dump = taken.path;
+        CHECK_EQ_TEXT(taken.failure, std::string());
         CHECK(!dump.empty());
-        const std::wstring path = dump.native();
-        const std::wstring name = path.substr(path.find_last_of(L"\\/") + 1);
-        CHECK(dump_name_matches(name, L"CarvexLiteSketchUp"));
-        CHECK_EQ_TEXT(path.substr(0, path.size() - name.size()), folder);
+        CHECK(dump_name_matches(dump.filename().native(), L"CarvexLiteSketchUp"));
+        CHECK_EQ_TEXT(dump.parent_path().native(), folder.native());
         // A minidump: its signature, more than a header, and the failure's exception. Read
-        // through the wide path, as the upload reads it.
-        std::ifstream in(dump, std::ios::binary);
+        // through the path's wide system form, as the upload reads it.
+        std::ifstream in(iface::system_form(dump), std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         CHECK(bytes.size() > 1024);
         CHECK(bytes.compare(0, 4, "MDMP") == 0);
@@ -180,10 +194,32 @@ void first_failure() {
             std::printf("  the dump records exception 0x%08lX\n", static_cast<unsigned long>(code));
         CHECK(code == f.code);
         in.close();
-        CHECK(DeleteFileW(path.c_str()));
+        CHECK(DeleteFileW(iface::system_form(dump).c_str()));
         // Handed out once.
-        CHECK(win32::take_crash_dump().empty());
+        CHECK(win32::take_crash_dump().path.empty());
     }
+}
+
+// A temporary folder that is not there: no dump, and why, with the path and the system's reason.
+void no_dump(const std::filesystem::path& missing) {
+    set_temp_folder(missing);
+    crash_handler_t::m_exception_raised = false;
+    auto body = [] { access_violation(); };
+    CHECK(!win32::run_guarded(body));
+    const win32::crash_dump taken = win32::take_crash_dump();
+    CHECK(taken.path.empty());
+    const std::string start = "cannot create " + iface::path_text(missing / L"CarvexLiteSketchUp-");
+    const std::string end = ".dmp: " + iface::system_error_text(ERROR_PATH_NOT_FOUND);
+    const std::string& failure = taken.failure;
+    if (failure.compare(0, start.size(), start) != 0 || failure.size() < start.size() + end.size() ||
+        failure.compare(failure.size() - end.size(), end.size(), end) != 0)
+        std::printf("  the failure: %s\n", failure.c_str());
+    CHECK(failure.compare(0, start.size(), start) == 0);
+    CHECK(failure.size() == start.size() + 19 + end.size());
+    CHECK(failure.size() >= end.size() &&
+          failure.compare(failure.size() - end.size(), end.size(), end) == 0);
+    const win32::crash_dump again = win32::take_crash_dump();
+    CHECK(again.path.empty() && again.failure.empty());
 }
 
 void later_failures() {
@@ -192,7 +228,7 @@ void later_failures() {
     CHECK(!win32::run_guarded(body));
     auto throwing = [] { throw std::runtime_error("later"); };
     CHECK(!win32::run_guarded(throwing));
-    CHECK(win32::take_crash_dump().empty());
+    CHECK(win32::take_crash_dump().path.empty());
 
     // An inner guard takes the failure of its own body; the outer body goes on.
     bool outer_went_on = false, inner_result = true;
@@ -243,6 +279,11 @@ void dump_names() {
     CHECK(dump_name_matches(a, L"CarvexLiteSketchUp"));
     CHECK(dump_name_matches(b, L"CarvexLiteSketchUp"));
     CHECK(a != b);
+    // The configuration's texts are UTF-8.
+    const std::string product = crash_handler_t::m_product_name;
+    crash_handler_t::m_product_name = "Carv\xC3\xA9x \xE5\xB1\xB1";
+    CHECK(dump_name_matches(win32::crash_dump_name(), L"Carv\u00e9x \u5c71LiteSketchUp"));
+    crash_handler_t::m_product_name = product;
 }
 
 void module_callback() {
@@ -293,18 +334,26 @@ int main() {
     crash_handler_t::m_host_app = "SketchUp";
     win32::pass_through_guard(typeid(host_error));
 
-    // The temporary folder: one whose name no narrow code page holds.
-    const std::wstring temp = temp_folder() + L"carvex \u03a9\u4e2d \u00fc\U0001F600";
-    CHECK(CreateDirectoryW(temp.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
-    CHECK(SetEnvironmentVariableW(L"TMP", temp.c_str()));
-    CHECK(SetEnvironmentVariableW(L"TEMP", temp.c_str()));
-    CHECK_EQ_TEXT(temp_folder(), temp + L"\\");
+    // The temporary folders: one whose name no narrow code page holds, and one in it longer than
+    // MAX_PATH.
+    const std::filesystem::path temp = win32::temp_folder() / L"carvex \u03a9\u4e2d \u00fc\U0001F600";
+    std::filesystem::path deep = temp;
+    while (deep.native().size() <= 300)
+        deep /= L"Tempor\u00e4re Dateien \u05d6\u05de\u05e0\u05d9\u05d9\u05dd \u4e34\u65f6";
+    CHECK(make_folders(deep));
 
+    set_temp_folder(temp);
     without_failure();
     dump_names();
     module_callback();
-    first_failure();
+    for (const std::filesystem::path& folder : {temp, deep}) {
+        std::printf("the temporary folder: %zu characters\n", folder.native().size());
+        set_temp_folder(folder);
+        first_failure(folder);
+    }
+    no_dump(deep / L"missing");
     later_failures();
-    RemoveDirectoryW(temp.c_str());
+    for (std::filesystem::path folder = deep; folder != temp.parent_path(); folder = folder.parent_path())
+        CHECK(RemoveDirectoryW(iface::system_form(folder).c_str()));
     return win32_test::g_failures == 0 ? 0 : 1;
 }

@@ -9,13 +9,17 @@
 #                script's services file): the user is told that the report was not sent and where
 #                the dump is, and the dump stays there
 #   empty_dump   a real fault in "picked" whose dump is emptied while the user is asked: not sent
-# The temporary folder, where the dump is written, has a name that only wide text holds. The
-# session writes what the script checks into CRASH_OUT/<case>.txt: the dump's path as the user
-# was told it, and whether it is still there.
+#   no_temp      a real fault in "run" with a temporary folder that is not there: no dump, nobody
+#                asked (the log says why)
+# The temporary folder, where the dump is written, has a name that only wide text holds and a path
+# longer than MAX_PATH, which the system's GetTempPathW does not answer. The session writes what
+# the script checks into CRASH_OUT/<case>.txt: the name of the dump the user was told of, or the
+# folder where none could be written.
 require 'fiddle'
 require 'fileutils'
 require 'tmpdir'
 require_relative '../../scripts/session_helpers'
+require_relative 'wide_files'
 
 M = CarvexLite
 W = M::WindowTest
@@ -42,11 +46,16 @@ def boxes(text) = Host.messageboxes.map(&:first).select { |box| box.include?(tex
 def questions = boxes('has stopped working')
 def comparable(path) = path.tr('\\', '/').downcase
 
-# The temporary folder of this process: one whose name no narrow code page holds.
-TMP = File.join(Dir.tmpdir, "carvex #{CASE} \u03a9\u4e2d \u00fc\u{1F600}")
+# The temporary folder of this process: one whose name no narrow code page holds, longer than
+# MAX_PATH (in no_temp, one in it that is not there).
+BASE = File.join(Dir.tmpdir, "carvex #{CASE} \u03a9\u4e2d \u00fc\u{1F600}")
+tmp = BASE
+tmp = File.join(tmp, "Tempor\u00e4re Dateien \u05d6\u05de\u05e0\u05d9\u05d9\u05dd \u4e34\u65f6") while tmp.size <= 300
+TMP = tmp
 FileUtils.mkdir_p(TMP)
-ENV['TMP'] = ENV['TEMP'] = TMP.tr('/', '\\')
-def dumps = Dir.children(TMP).grep(/\.dmp\z/).map { |name| File.join(TMP, name) }
+TEMP_FOLDER = CASE == 'no_temp' ? File.join(TMP, 'missing') : TMP
+ENV['TMP'] = ENV['TEMP'] = TEMP_FOLDER.tr('/', '\\')
+def dumps = (WideFiles.children(TMP) || []).grep(/\.dmp\z/).map { |name| File.join(TMP, name) }
 
 # What the user sees while asked: the dump is there already; in the case empty_dump it is
 # emptied then.
@@ -141,7 +150,15 @@ when 'fault', 'empty_dump'
   check(M.onTimer == false, '"onTimer" does nothing after a failure')
   File.write(File.join(ENV.fetch('CRASH_OUT'), "#{CASE}.txt"), "#{File.basename(dump)}\n")
   File.delete(dump)
+when 'no_temp'
+  check(W.fault_next('run'), 'a fault armed in "run"')
+  result = M.run
+  check(result == false, "\"run\" returns false after the failure (#{result.inspect})")
+  check(questions.empty? && $dumps_when_asked.nil?, "nobody was asked: there is no dump (#{Host.messageboxes.inspect})")
+  check(dumps.empty?, "no dump (#{dumps.inspect})")
+  check(ENABLED.call(host_window) != 0, 'the host window is enabled again')
+  File.write(File.join(ENV.fetch('CRASH_OUT'), "#{CASE}.txt"), "#{TEMP_FOLDER.tr('/', '\\')}\n")
 else
   check(false, "a case of this session (#{CASE})")
 end
-FileUtils.rm_rf(TMP)
+WideFiles.remove_tree(BASE)

@@ -14,8 +14,10 @@
 #                          report page; the log says why
 #   empty_dump             a fault in "picked" whose dump is emptied while the user is asked:
 #                          nothing stored, the page told without a file, the log says why
-# The Ruby sessions check what the user sees and that a dump not sent stays where the user was
-# told it is.
+#   no_temp                a fault in "run" with a temporary folder that is not there: no dump,
+#                          nobody asked, the log says why with the system's reason
+# The temporary folder has a name that is not ASCII and a path longer than MAX_PATH. The Ruby
+# sessions check what the user sees and that a dump not sent stays where the user was told it is.
 #   crash_in_host.sh RUBY_EXE LOADER OUTPUT_FOLDER
 set -euo pipefail
 ruby_exe=$1
@@ -102,7 +104,7 @@ rm -f "$dumps"
 # check_not_sent <case> <why in the log> <report requests expected>
 check_not_sent() {
   local kept
-  kept=$(cat "$out/$1.txt")
+  kept=$(tr -d '\r' <"$out/$1.txt")  # the session writes text lines, CRLF on Windows
   [ -z "$(dumps_on_server)" ] || fail "$1: a dump reached the server: $(dumps_on_server)"
   [ "$(echo "$reports" | grep -c .)" = "$3" ] || fail "$1: expected $3 report request(s), the server saw: $reports"
   if [ "$3" = 1 ]; then
@@ -123,3 +125,9 @@ run_case fault "$work/no such folder/services.conf"
 check_not_sent fault "no upload host is configured" 0
 run_case empty_dump "$(services "$ftp_port")"
 check_not_sent empty_dump "the dump is empty" 1
+run_case no_temp "$(services "$ftp_port")"
+missing=$(tr -d '\r' <"$out/no_temp.txt")
+[ -z "$(dumps_on_server)" ] && [ -z "$reports" ] || fail "no_temp: a report without a dump: $reports"
+echo "$log" | grep -F "crash dump failed: not written: cannot create $missing\CarvexLiteSketchUp-" |
+  grep -q '\.dmp: .' || fail "no_temp: the log does not say why there is no dump: $log"
+echo "crash_in_host: no_temp: no dump in $missing, the log says why"

@@ -8,7 +8,7 @@
 #         USER_PATHS_PHASE=second: the setting read back at the start, the same files after quit.
 #
 # Each check prints a line; a failed one ends the process with status 1.
-require 'fiddle'
+require_relative 'wide_files'
 
 PROFILE = ENV.fetch('USERPROFILE')
 PLUGINS = ENV.fetch('USER_PATHS_PLUGINS')
@@ -20,32 +20,6 @@ CHECK_KEY = 'user_paths_check'
 # {"auto_update" => false} in settings.bin: count, key, tag 2 (truth value), 0.
 AUTO_UPDATE_FALSE = ([1, 11].pack('V2') + 'auto_update' + [2, 0].pack('V2')).b
 AUTO_UPDATE_TOOL = 1006
-
-KERNEL32 = Fiddle.dlopen('kernel32.dll')
-FIND_FIRST = Fiddle::Function.new(KERNEL32['FindFirstFileW'], [Fiddle::TYPE_VOIDP, Fiddle::TYPE_VOIDP],
-                                  Fiddle::TYPE_LONG_LONG)
-FIND_NEXT = Fiddle::Function.new(KERNEL32['FindNextFileW'], [Fiddle::TYPE_LONG_LONG, Fiddle::TYPE_VOIDP],
-                                 Fiddle::TYPE_INT)
-FIND_CLOSE = Fiddle::Function.new(KERNEL32['FindClose'], [Fiddle::TYPE_LONG_LONG], Fiddle::TYPE_INT)
-NUL16 = "\0".encode(Encoding::UTF_16LE)
-
-# The names in a folder, sorted, through the system's wide calls with the "\\?\" prefix: Ruby's own
-# listing takes no folder beyond MAX_PATH.
-def children(folder)
-  data = Fiddle::Pointer.malloc(592, Fiddle::RUBY_FREE) # WIN32_FIND_DATAW
-  handle = FIND_FIRST.call("\\\\?\\#{folder}\\*\0".encode(Encoding::UTF_16LE), data)
-  return nil if handle == -1
-
-  names = []
-  loop do
-    wide = data[44, 520].force_encoding(Encoding::UTF_16LE) # cFileName
-    name = wide[0, wide.index(NUL16)].encode(Encoding::UTF_8)
-    names << name unless ['.', '..'].include?(name)
-    break if FIND_NEXT.call(handle, data).zero?
-  end
-  FIND_CLOSE.call(handle)
-  names.sort
-end
 
 def check(ok, what)
   puts "  #{ok ? 'ok' : 'FAILED'}: #{what}"
@@ -64,7 +38,7 @@ def check_after_quit(session)
         "#{session}: services.conf of the plugins folder read")
   check(!log.match?(/^settings/), "#{session}: the settings neither ignored nor left unsaved")
   check(File.binread(SETTINGS) == AUTO_UPDATE_FALSE, "#{session}: settings.bin holds the setting")
-  left = children("#{FOLDER}\\settings")
+  left = WideFiles.children("#{FOLDER}\\settings")
   check(left == ['settings.bin'], "#{session}: no temporary file left (#{left.inspect})")
   puts "  the log:"
   log.each_line { |line| puts "    #{line}" }

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# A Windows user whose name is not ASCII, under wine in the wine prefix and on the display that
-# scripts/run-windows-tests.sh set up. Wine takes the user of a process from USER: its profile is
+# A Windows user whose name is not ASCII, under wine on the display that
+# scripts/run-windows-tests.sh set up. Wine takes the user from USER: its profile is
 # C:\users\<name>, its documents folder C:\users\<name>\Documents. The name is "Zoë Ødegård 山田"
 # run on to 231 characters, so that the documents folder has 250 (the system's answer for it holds
-# at most 259) and the extension's files in it lie beyond MAX_PATH (260). Only the processes
-# started here are that user, so the test runs beside the others in the prefix. The deployment
+# at most 259) and the extension's files in it lie beyond MAX_PATH (260). Wine takes USER from the
+# first process of a wine server's session, and every process that joins the session while it
+# runs is that user too, so the test has a wine prefix of its own (scripts/wine-prefix.sh): in the
+# stage's prefix it would be the user of the other tests running beside it. The deployment
 # folder is linked into a plugins folder whose path is not ASCII either, C:\users\pl-Zoë Ødegård
 # 山田\Plugins, with services.conf copied and one line more, which the extension's log names when
 # it has read the file.
@@ -24,15 +26,15 @@ started=$(date +%s)
 rm -rf "$out"
 mkdir -p "$out"
 
-export LC_ALL=C.UTF-8  # wine's names of files and of the user are UTF-8 (scripts/wine-prefix.sh)
+. "$root/scripts/wine-prefix.sh"
+trap wine_prefix_cleanup EXIT
+wine_prefix_start x11  # its wineboot ends its session: the user's processes start the next one
 name="Zoë Ødegård 山田"
 user=$name
 while [ "${#user}" -lt 231 ]; do user="$user Projekte"; done
 user=${user:0:231}
 profile=$WINEPREFIX/drive_c/users/$user
 user_plugins=$WINEPREFIX/drive_c/users/pl-$name/Plugins
-trap 'rm -rf "$profile" "$(dirname "$user_plugins")"' EXIT
-rm -rf "$profile" "$(dirname "$user_plugins")"
 mkdir -p "$profile/Documents" "$user_plugins"
 for file in "$plugins"/*; do
   [ "$(basename "$file")" = services.conf ] || ln -s "$file" "$user_plugins/"

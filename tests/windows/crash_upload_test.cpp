@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <poll.h>
@@ -351,7 +353,9 @@ TEST_F(CrashUpload, MissingOrEmptyDumpIsNotStoredButTheCrashIsReported) {
         EXPECT_EQ(result, wxID_OK);
         EXPECT_FALSE(fs::exists(m_root / "ftp" / "CarvexLiteSketchUp" / name));
         EXPECT_FALSE(outcome.stored);
-        EXPECT_EQ(outcome.failure, exists ? "the dump is empty" : "the dump cannot be opened");
+        EXPECT_EQ(outcome.failure, exists ? "the dump is empty"
+                                          : "the dump cannot be opened: " +
+                                                std::generic_category().message(ENOENT));
         const auto records = http.wait_for_records(1);
         ASSERT_EQ(records.size(), 1u);
         EXPECT_EQ(records[0].rfind("GET /crash_report.php?df=&", 0), 0u) << records[0];

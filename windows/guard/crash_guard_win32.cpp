@@ -18,11 +18,11 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cwchar>
-#include <iterator>
 #include <typeinfo>
+#include <utility>
 
 #include "framework/crash_handler.h"
+#include "framework/file_paths.h"
 
 extern "C" int carvex_guarded_call(void (*body)(void*), void* context);
 extern "C" LONG carvex_crash_exception_filter(EXCEPTION_POINTERS* pointers, void* frame);
@@ -117,9 +117,10 @@ bool passes_guard(const std::type_info* type) {
     return type && g_passing_type && *type == *g_passing_type;
 }
 
-// The dump of the first fault, until it is taken. Written inside the filter, taken on the UI
-// thread after the unwinding; both run on the failing thread, which is the UI thread.
-wchar_t g_dump_path[MAX_PATH + 128] = {0};
+// The dump of the first fault (or why there is none), until it is taken. Written inside the
+// filter, taken on the UI thread after the unwinding; both run on the failing thread, which is
+// the UI thread.
+iface::win32::crash_dump g_dump;
 
 constexpr MINIDUMP_TYPE dump_type =
     static_cast<MINIDUMP_TYPE>(MiniDumpWithIndirectlyReferencedMemory | MiniDumpScanMemory);
@@ -129,18 +130,48 @@ using write_dump_fn = BOOL(WINAPI*)(HANDLE, DWORD, HANDLE, MINIDUMP_TYPE,
                                     PMINIDUMP_USER_STREAM_INFORMATION,
                                     PMINIDUMP_CALLBACK_INFORMATION);
 
-// Appends a narrow text (the locale's code page, as the configuration is narrow) to `out`.
+// Appends a narrow text of the configuration (UTF-8) to `out`.
 bool append_narrow(std::wstring& out, const std::string& text) {
     if (text.empty())
         return true;
-    const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
                                       nullptr, 0);
     if (n <= 0)
         return false;
     const std::size_t at = out.size();
     out.resize(at + static_cast<std::size_t>(n));
-    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &out[at], n);
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[at], n);
     return true;
+}
+
+// The wide text a system call answers into a buffer of the caller's: `call(buffer, size)` gives
+// the characters it wrote or, when they do not fit, the size it needs (its terminator included),
+// or 0 when it fails. The buffer grows until the answer fits. False, with the system's error in
+// `error` (0 when the call gave none), when the call fails.
+template <typename Call>
+bool wide_answer(Call call, std::wstring& out, DWORD& error) {
+    std::wstring buffer(MAX_PATH + 1, L'\0');
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        SetLastError(ERROR_SUCCESS);
+        const DWORD n = call(&buffer[0], static_cast<DWORD>(buffer.size()));
+        if (n == 0) {
+            error = GetLastError();
+            return false;
+        }
+        if (n < buffer.size()) {
+            buffer.resize(n);
+            out = std::move(buffer);
+            return true;
+        }
+        buffer.resize(n);
+    }
+    error = ERROR_INSUFFICIENT_BUFFER;  // the answer kept growing
+    return false;
+}
+
+// The text of a step that failed, with the system's own description of its error.
+std::string failed_step(const std::string& step, DWORD error) {
+    return error ? step + ": " + iface::system_error_text(static_cast<int>(error)) : step;
 }
 
 }  // namespace
@@ -153,11 +184,8 @@ extern "C" LONG carvex_crash_exception_filter(EXCEPTION_POINTERS* pointers, void
     // guard's business.
     if (cxx && (code != gcc_throw || passes_guard(thrown_type(*record))))
         return EXCEPTION_CONTINUE_SEARCH;
-    if (!iface::crash_handler_t::m_exception_raised.exchange(true)) {
-        const std::wstring path = iface::win32::write_minidump(pointers);
-        if (!path.empty() && path.size() < std::size(g_dump_path))
-            std::wmemcpy(g_dump_path, path.c_str(), path.size() + 1);
-    }
+    if (!iface::crash_handler_t::m_exception_raised.exchange(true))
+        g_dump = iface::win32::write_minidump(pointers);
     // A C++ exception goes on to the handler above the guard, unwinding the C++ way; a fault is
     // taken here.
     return cxx ? EXCEPTION_CONTINUE_SEARCH : EXCEPTION_EXECUTE_HANDLER;
@@ -179,10 +207,35 @@ bool run_guarded(void (*body)(void*), void* context) {
     }
 }
 
-std::filesystem::path take_crash_dump() {
-    const std::wstring path = g_dump_path;
-    g_dump_path[0] = L'\0';
-    return std::filesystem::path(path);
+crash_dump take_crash_dump() { return std::exchange(g_dump, crash_dump()); }
+
+std::filesystem::path temp_folder(unsigned long* error) {
+    DWORD code = 0;
+    std::wstring folder;
+    if (wide_answer([](wchar_t* buffer, DWORD size) { return GetTempPathW(size, buffer); }, folder,
+                    code))
+        return std::filesystem::path(folder);
+    // The system answers no folder longer than MAX_PATH: then the variables it reads, in its
+    // order, as a full path.
+    if (code == ERROR_FILENAME_EXCED_RANGE) {
+        for (const wchar_t* name : {L"TMP", L"TEMP", L"USERPROFILE"}) {
+            std::wstring value;
+            DWORD unset = 0;
+            if (!wide_answer([name](wchar_t* buffer, DWORD size) {
+                    return GetEnvironmentVariableW(name, buffer, size);
+                }, value, unset))
+                continue;
+            std::wstring full;
+            if (wide_answer([&value](wchar_t* buffer, DWORD size) {
+                    return GetFullPathNameW(value.c_str(), size, buffer, nullptr);
+                }, full, code))
+                return std::filesystem::path(full);
+            break;
+        }
+    }
+    if (error)
+        *error = code;
+    return std::filesystem::path();
 }
 
 std::wstring crash_dump_name() {
@@ -206,28 +259,36 @@ std::wstring crash_dump_name() {
     return name + L".dmp";
 }
 
-std::wstring write_minidump(EXCEPTION_POINTERS* pointers) {
+crash_dump write_minidump(EXCEPTION_POINTERS* pointers) {
+    crash_dump dump;
     const HMODULE dbghelp = LoadLibraryW(L"dbghelp.dll");
-    if (!dbghelp)
-        return std::wstring();
-    wchar_t folder[MAX_PATH + 1] = {0};
-    const DWORD length = GetTempPathW(static_cast<DWORD>(std::size(folder)), folder);
-    const std::wstring name = crash_dump_name();
-    if (length == 0 || length >= std::size(folder) || name.empty()) {
-        FreeLibrary(dbghelp);
-        return std::wstring();
+    if (!dbghelp) {
+        dump.failure = failed_step("dbghelp.dll cannot be loaded", GetLastError());
+        return dump;
     }
-    const std::wstring path = std::wstring(folder, length) + name;
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    unsigned long error = 0;
+    const std::filesystem::path folder = temp_folder(&error);
+    const std::wstring name = crash_dump_name();
+    if (folder.empty() || name.empty()) {
+        dump.failure = folder.empty() ? failed_step("the temporary folder is not known", error)
+                                      : "the system's random source gave no name for the dump";
         FreeLibrary(dbghelp);
-        return std::wstring();
+        return dump;
+    }
+    const std::filesystem::path path = folder / name;
+    const HANDLE file = CreateFileW(iface::system_form(path).c_str(), GENERIC_WRITE, 0, nullptr,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        dump.failure = failed_step("cannot create " + iface::path_text(path), GetLastError());
+        FreeLibrary(dbghelp);
+        return dump;
     }
     const auto write_dump =
         reinterpret_cast<write_dump_fn>(reinterpret_cast<void*>(GetProcAddress(dbghelp, "MiniDumpWriteDump")));
     bool written = false;
-    if (write_dump) {
+    if (!write_dump) {
+        dump.failure = failed_step("dbghelp.dll has no MiniDumpWriteDump", GetLastError());
+    } else {
         MINIDUMP_EXCEPTION_INFORMATION exception = {};
         exception.ThreadId = GetCurrentThreadId();
         exception.ExceptionPointers = pointers;
@@ -237,10 +298,14 @@ std::wstring write_minidump(EXCEPTION_POINTERS* pointers) {
         callback.CallbackParam = nullptr;
         written = write_dump(GetCurrentProcess(), GetCurrentProcessId(), file, dump_type,
                              pointers ? &exception : nullptr, nullptr, &callback) != FALSE;
+        if (!written)
+            dump.failure = failed_step("cannot write " + iface::path_text(path), GetLastError());
     }
     CloseHandle(file);
     FreeLibrary(dbghelp);
-    return written ? path : std::wstring();
+    if (written)
+        dump.path = path;
+    return dump;
 }
 
 BOOL CALLBACK minidump_module_callback(PVOID, const PMINIDUMP_CALLBACK_INPUT input,

@@ -3,11 +3,11 @@
 #include "windows/crash_report.h"
 
 #include <exception>
-#include <system_error>
 
 #include <wx/msgdlg.h>
 
 #include "framework/crash_handler.h"
+#include "framework/file_paths.h"
 #include "framework/host_interface.h"
 #include "framework/ui_seams.h"
 #include "windows/crash_upload.h"
@@ -38,7 +38,7 @@ bool send_dump(const std::filesystem::path& dump) {
     boost::thread worker;
     try {
         dialog->setProgress(0);
-        worker = start_crash_upload(dialog, dump.filename().u8string(), dump, outcome);
+        worker = start_crash_upload(dialog, path_text(dump.filename()), dump, outcome);
         dialog->ShowModal();
     } catch (const std::exception& e) {
         failure = e.what();
@@ -48,7 +48,7 @@ bool send_dump(const std::filesystem::path& dump) {
         worker.join();
     if (!outcome.stored && outcome.failure.empty())
         outcome.failure = failure.empty() ? "the upload did not end" : failure;
-    const std::string where = dump.u8string();
+    const std::string where = path_text(dump);
     if (outcome.stored) {
         if (!outcome.page_failure.empty())
             report_failure("crash report page", outcome.page_failure);
@@ -84,8 +84,9 @@ void run_crash_report(const std::filesystem::path& dump) {
     }
     if (!remove)
         return;
-    std::error_code ignored;
-    std::filesystem::remove(dump, ignored);
+    std::string reason;
+    if (!remove_file(dump, &reason))
+        report_failure("crash report", "cannot remove the dump " + path_text(dump) + ": " + reason);
 }
 
 }  // namespace iface

@@ -99,7 +99,10 @@ bool win32_platform::run_guarded(const std::function<void()>& body) {
 void win32_platform::after_fault() {
     win32::restore_host_windows(m_host_windows_depth);
     m_host_windows_depth = 0;
-    run_crash_report(win32::take_crash_dump());
+    const win32::crash_dump dump = win32::take_crash_dump();
+    if (!dump.failure.empty())
+        report_failure("crash dump", "not written: " + dump.failure);
+    run_crash_report(dump.path);
 }
 
 }  // namespace iface

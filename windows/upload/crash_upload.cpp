@@ -4,6 +4,7 @@
 #include "windows/crash_upload.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -20,6 +21,7 @@
 
 #include "bounded_ftp.h"
 #include "framework/crash_handler.h"
+#include "framework/file_paths.h"
 #include "framework/machine_id.h"
 
 namespace iface {
@@ -152,17 +154,26 @@ crash_upload_outcome upload_crash_report(ProgressDlg* dialog, const std::string&
             outcome.failure = why;
     };
     try {
-        // The dump is sent from the file a chunk at a time (on Windows the stream opens the
-        // path's wide text with _wfopen). A missing or empty dump is not sent (an empty file on
-        // the server is no dump), but the report page is still told of the crash, as it is when
-        // the upload fails.
-        std::ifstream dump(full_path, std::ios::binary);
-        std::error_code size_error;
-        const std::uint64_t size = dump ? std::filesystem::file_size(full_path, size_error) : 0;
-        if (!dump)
-            failed("the dump cannot be opened");
-        else if (size_error)
-            failed("the dump's size cannot be read: " + size_error.message());
+        // The dump is sent from the file a chunk at a time. On Windows the stream opens the
+        // path's wide system form with _wfopen, however long it is; its size comes from the open
+        // file too (the C run time's stat takes no such path). A missing or empty dump is not
+        // sent (an empty file on the server is no dump), but the report page is still told of
+        // the crash, as it is when the upload fails.
+        errno = 0;
+        std::ifstream dump(system_form(full_path), std::ios::binary);
+        const int open_error = errno;
+        std::uint64_t size = 0;
+        bool size_known = false;
+        if (dump && dump.seekg(0, std::ios::end)) {
+            const std::streamoff end = dump.tellg();
+            size_known = end >= 0 && dump.seekg(0, std::ios::beg);
+            size = size_known ? static_cast<std::uint64_t>(end) : 0;
+        }
+        if (!dump.is_open())
+            failed("the dump cannot be opened" +
+                   (open_error ? ": " + std::generic_category().message(open_error) : std::string()));
+        else if (!size_known)
+            failed("the dump's size cannot be read");
         else if (size == 0)
             failed("the dump is empty");
         const bool have_dump = outcome.failure.empty();

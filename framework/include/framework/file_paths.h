@@ -44,6 +44,10 @@ std::string system_error_text(int code);
 // system refuses, with its reason in `reason`.
 bool create_folder(const std::filesystem::path& folder, std::string* reason);
 
+// Removes the file at `path` (a wide call on Windows). False when the system refuses, with its
+// reason in `reason`.
+bool remove_file(const std::filesystem::path& path, std::string* reason);
+
 // Opens `out` on the file at `path` through the system's wide call on Windows; `mode` as for
 // `std::ofstream::open`.
 void open_file(std::ofstream& out, const std::filesystem::path& path, std::ios::openmode mode);

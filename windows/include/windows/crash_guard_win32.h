@@ -36,10 +36,22 @@ bool run_guarded(Body& body) {
                        const_cast<void*>(static_cast<const void*>(&body)));
 }
 
-// The full path (the wide text it was written under) of the dump written at the first failure
-// and not taken yet; empty when there is none (no failure yet, the dump could not be written, or
-// it was taken before).
-std::filesystem::path take_crash_dump();
+// The dump of a failure: the file's full path, as the wide text it was written under, or why no
+// dump could be written.
+struct crash_dump {
+    std::filesystem::path path;  // empty when no dump was written
+    std::string failure;         // why not (empty when it was, or when nothing was tried)
+};
+
+// The dump written at the first failure (or why none could be), once: later calls, like calls
+// before any failure, answer an empty path and no failure.
+crash_dump take_crash_dump();
+
+// The temporary folder, where the dump is written: the system's answer (GetTempPathW), or, where
+// it answers no folder longer than MAX_PATH, the first of the variables it reads (TMP, TEMP,
+// USERPROFILE) as a full path, however long. Empty, with the system's error code in `error`, when
+// neither gives a folder.
+std::filesystem::path temp_folder(unsigned long* error = nullptr);
 
 // A new dump file's name without its folder: product name, version and host of the crash
 // configuration, "-", four groups of four random lower-case hexadecimal digits drawn from the
@@ -47,9 +59,11 @@ std::filesystem::path take_crash_dump();
 std::wstring crash_dump_name();
 
 // Writes a minidump of this process, with the exception of `pointers` (may be null), to a new
-// file in the temporary folder; the file's full path, or empty when "dbghelp.dll", the file or
-// "MiniDumpWriteDump" fails (a file that was created is left closed).
-std::wstring write_minidump(EXCEPTION_POINTERS* pointers);
+// file in the temporary folder (through the path's system form, so beyond MAX_PATH too); the
+// file's full path, or why there is none: "dbghelp.dll", the temporary folder, the file's name,
+// the file or "MiniDumpWriteDump" failed, with the system's own description of its error (a file
+// that was created is left closed).
+crash_dump write_minidump(EXCEPTION_POINTERS* pointers);
 
 // The callback of the minidump: every thread; a module only when memory of the process refers to
 // it (the others are named on the standard output and left out).

@@ -66,8 +66,8 @@ struct crash_upload_outcome {
 // The worker's body: uploads the dump `full_path` as `file_name` into the folder product + version
 // + host of the upload account, then sends the report request, which names the dump only when the
 // server holds it; every progress value and, at the end, the end of the modal loop reach `dialog`
-// as calls queued to the UI thread. The dump is read through its wide path on Windows. Never
-// throws and shows nothing: the outcome says what happened.
+// as calls queued to the UI thread. The dump is read through its path's wide system form on
+// Windows, however long the path. Never throws and shows nothing: the outcome says what happened.
 crash_upload_outcome upload_crash_report(
     ProgressDlg* dialog, const std::string& file_name, const std::filesystem::path& full_path,
     const crash_upload_limits& limits = current_crash_upload_limits());

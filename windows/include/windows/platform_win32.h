@@ -24,7 +24,8 @@ public:
     // The structured-exception guard (crash_guard_win32.h), which takes faults and the C++
     // exceptions that escape the body but a host's error; after a failure, the host's windows and
     // their nesting put back as they were when the failing body began, then the report of the
-    // dump written at the process's first failure (crash_report.h).
+    // dump written at the process's first failure (crash_report.h); a dump that could not be
+    // written has the log say why.
     bool run_guarded(const std::function<void()>& body) override;
     void after_fault() override;
 
