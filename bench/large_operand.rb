@@ -26,7 +26,6 @@ def seconds
   Process.clock_gettime(Process::CLOCK_MONOTONIC) - start
 end
 
-
 # Prints the step's seconds split into the extension's and the stand-in's, and the stand-in's
 # methods that took the most of its time.
 def step(what)

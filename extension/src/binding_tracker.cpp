@@ -170,8 +170,11 @@ std::vector<TreeDataPtr> BindingTracker::nodesOf(VALUE element) const {
     if (!iface::is_array(ids))
         return nodes;
     const iface::gc_root idsKept(&ids);
-    // What stays of the array: every element but the integers no node has. Values of other
-    // kinds are left as they are.
+    // What stays of the array: every element but the integers no node has and those of nodes
+    // removed from the project (an Undo may bring back a solid that carries one); while the
+    // stored trees cannot be read, the ids no node has stay, for they may be theirs. Values of
+    // other kinds are left as they are. The array is stored once, however many ids went: the
+    // elements kept are still held by `ids`.
     std::vector<VALUE> kept;
     bool pruned = false;
     const long count = iface::array_length(ids);
@@ -182,37 +185,17 @@ std::vector<TreeDataPtr> BindingTracker::nodesOf(VALUE element) const {
             kept.push_back(value);
             continue;
         }
-        TreeDataPtr node = (id >= INT32_MIN && id <= INT32_MAX)
-                               ? m_registry->getTreeDataByID(static_cast<int>(id))
-                               : TreeDataPtr();
-        // A node removed from the project binds nothing any more (an Undo may bring back a
-        // solid that carries its id).
-        if (node && !inProject(node)) {
-            pruned = true;
-            continue;
-        }
-        if (node) {
+        const TreeDataPtr node = (id >= INT32_MIN && id <= INT32_MAX)
+                                     ? m_registry->getTreeDataByID(static_cast<int>(id))
+                                     : TreeDataPtr();
+        if (node && inProject(node)) {
             nodes.push_back(node);
+            kept.push_back(value);
+        } else if (!node && m_keepUnknownIDs) {
             kept.push_back(value);
         } else {
             pruned = true;
         }
-    }
-    // While the stored trees cannot be read, the ids of their nodes stay on the solids (those
-    // of removed nodes go all the same). The array is stored once, however many ids went: the
-    // elements kept are still held by `ids`.
-    if (pruned && m_keepUnknownIDs) {
-        kept.clear();
-        for (long i = 0; i < count; ++i) {
-            const VALUE value = iface::array_at(ids, i);
-            long long id = 0;
-            if (iface::array_integer_at(ids, i, id) && id >= INT32_MIN && id <= INT32_MAX)
-                if (const TreeDataPtr node = m_registry->getTreeDataByID(static_cast<int>(id)))
-                    if (!inProject(node))
-                        continue;
-            kept.push_back(value);
-        }
-        pruned = static_cast<long>(kept.size()) != count;
     }
     if (pruned)
         tags::set(element, bindingKey, iface::array_new(kept));

@@ -270,7 +270,6 @@ void Solver::invalidate() {
     m_madeFrom.clear();
     m_failures.clear();
     m_dirty = true;
-    ++m_changes;
 }
 
 void Solver::invalidate(TreeDataPtr node) {
@@ -281,7 +280,6 @@ void Solver::invalidate(TreeDataPtr node) {
         m_failures.erase(n);
     }
     m_dirty = true;
-    ++m_changes;
 }
 
 }  // namespace carvexsketchup

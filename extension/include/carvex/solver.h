@@ -150,13 +150,7 @@ public:
     void invalidate(TreeDataPtr node);
 
     bool isDirty() const { return m_dirty; }
-    void makeDirty(bool dirty) {
-        m_dirty = dirty;
-        if (dirty) ++m_changes;
-    }
-    // Counts the invalidations and the times the solver was made dirty: a caller tells by it
-    // whether an input changed while an evaluation ran (which leaves the solver clean).
-    unsigned long long changeCount() const { return m_changes; }
+    void makeDirty(bool dirty) { m_dirty = dirty; }
 
 private:
     // The recursive worker: the node's result, or null when the node is inactive or could not be
@@ -175,7 +169,6 @@ private:
     boost::function<bool(float)> m_progressCallback;
     SolverFunctions m_functions;
     bool m_dirty = true;
-    unsigned long long m_changes = 0;
 };
 
 // Inline, so that only the code that asks for the real calls links the host adapter; the solver
